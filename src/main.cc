@@ -1,0 +1,4 @@
+// vldstrc: compiles VLDDLL.STR of the current directory into VLDRES.STR. Takes no arguments.
+#include "compiler.h"
+
+int main() { return run_compiler(); }

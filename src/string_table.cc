@@ -1,0 +1,61 @@
+#include "string_table.h"
+
+namespace {
+
+void store_le32(uint32_t value, uint8_t* bytes) {
+  bytes[0] = static_cast<uint8_t>(value);
+  bytes[1] = static_cast<uint8_t>(value >> 8);
+  bytes[2] = static_cast<uint8_t>(value >> 16);
+  bytes[3] = static_cast<uint8_t>(value >> 24);
+}
+
+void store_le16(uint16_t value, uint8_t* bytes) {
+  bytes[0] = static_cast<uint8_t>(value);
+  bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint32_t load_le32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+uint16_t load_le16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Field offsets and widths, in file order.
+struct HeaderField {
+  size_t offset;
+  size_t width;
+};
+constexpr HeaderField kHeaderFields[] = {{0, 4}, {4, 4}, {8, 2}, {10, 2}};
+
+}  // namespace
+
+bool reserve_header(FILE* table) { return std::fseek(table, kHeaderSize, SEEK_SET) == 0; }
+
+size_t append_string(FILE* table, const uint8_t* text, uint32_t length) {
+  return std::fwrite(text, 1, static_cast<size_t>(length) + 1, table);
+}
+
+bool write_header(FILE* table, const StringTableHeader& header) {
+  if (std::fseek(table, 0, SEEK_SET) != 0) return false;
+  uint8_t bytes[kHeaderSize];
+  encode_header(header, bytes);
+  for (const HeaderField& field : kHeaderFields) {
+    if (std::fwrite(bytes + field.offset, field.width, 1, table) != 1) return false;
+  }
+  return true;
+}
+
+void encode_header(const StringTableHeader& header, uint8_t bytes[kHeaderSize]) {
+  store_le32(header.string_count, bytes + 0);
+  store_le32(header.data_bytes, bytes + 4);
+  store_le16(header.version_major, bytes + 8);
+  store_le16(header.version_minor, bytes + 10);
+}
+
+StringTableHeader decode_header(const uint8_t bytes[kHeaderSize]) {
+  return StringTableHeader{load_le32(bytes + 0), load_le32(bytes + 4), load_le16(bytes + 8),
+                           load_le16(bytes + 10)};
+}

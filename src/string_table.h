@@ -1,0 +1,43 @@
+// Writer of the compiled string table: a 12-byte header, then every string NUL-terminated.
+//
+// Layout (all numbers unsigned, little-endian, nothing between the fields):
+//   offset  0, 4 bytes  string_count   strings in the string area
+//   offset  4, 4 bytes  data_bytes     length of the string area
+//   offset  8, 2 bytes  version_major  product version the table is for
+//   offset 10, 2 bytes  version_minor
+//   offset 12           string area    each string's bytes and one 0x00, in source order
+#ifndef VLDSTRC_STRING_TABLE_H_
+#define VLDSTRC_STRING_TABLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr uint32_t kHeaderSize = 12;
+
+struct StringTableHeader {
+  uint32_t string_count;
+  uint32_t data_bytes;
+  uint16_t version_major;
+  uint16_t version_minor;
+};
+
+// Moves the write position of the new, empty `table` behind the header, whose bytes read as
+// zero until write_header fills them. Fails when the stream cannot seek there.
+bool reserve_header(FILE* table);
+
+// Writes the `length` bytes at `text` and the NUL behind them as one write, and returns the
+// number of bytes the stream took: length + 1 on success, anything else is a failure.
+size_t append_string(FILE* table, const uint8_t* text, uint32_t length);
+
+// Seeks back to the start, which writes out the buffered strings, and writes the four header
+// fields one by one; stops at the first failure.
+bool write_header(FILE* table, const StringTableHeader& header);
+
+// The header as it stands in the file.
+void encode_header(const StringTableHeader& header, uint8_t bytes[kHeaderSize]);
+
+// The header from the first kHeaderSize bytes of a table.
+StringTableHeader decode_header(const uint8_t bytes[kHeaderSize]);
+
+#endif  // VLDSTRC_STRING_TABLE_H_
