@@ -196,7 +196,9 @@ FILE* create_table(FILE* source) {
     ::close(fd);
     return nullptr;
   }
-  std::setvbuf(table, nullptr, _IOFBF, kTableBufferSize);
+  // The stream would ignore the size without a buffer of the program's own.
+  static char buffer[kTableBufferSize];
+  std::setvbuf(table, buffer, _IOFBF, sizeof buffer);
   return table;
 }
 
