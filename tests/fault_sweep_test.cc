@@ -11,7 +11,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -33,6 +37,36 @@ const char kReadError[] = "\n **Read error on VLDDLL.STR!\n";
 const char kCannotCreate[] = "\n **Can't create VLDRES.STR!\n";
 
 constexpr size_t kStrings = 992;
+
+std::string make_temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vldstrc_sweep_XXXXXX").string();
+  return ::mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
+}
+
+void remove_tree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+bool read_file(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+// Whether anything, even a dangling link, stands at `path`.
+bool path_exists(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0;
+}
 
 // A source and the table it must compile to, built side by side.
 struct Fixture {
@@ -126,9 +160,8 @@ class FaultSweepTest : public ::testing::Test {
   }
 
   // A run that failed with exactly one of `messages` after the banner and left no table.
-  void expect_failure(const ProgramRun& run, const std::vector<std::string>& messages) const {
-    EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
-    EXPECT_EQ(run.exit_status, 1);
+  void expect_failure(const RunResult& run, const std::vector<std::string>& messages) const {
+    EXPECT_EQ(run.exit_status, 1) << "signal " << run.signal;
     bool known = false;
     for (const std::string& message : messages) known = known || run.out == kBanner + message;
     EXPECT_TRUE(known) << "output: " << run.out;
@@ -136,9 +169,8 @@ class FaultSweepTest : public ::testing::Test {
     EXPECT_FALSE(path_exists(path(kTableName))) << "a table was left behind";
   }
 
-  void expect_success(const ProgramRun& run, const std::string& table) const {
-    EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
-    EXPECT_EQ(run.exit_status, 0);
+  void expect_success(const RunResult& run, const std::string& table) const {
+    EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
     EXPECT_EQ(run.out, std::string(kBanner) + kSuccess);
     EXPECT_EQ(run.err, "");
     std::string written;
@@ -166,7 +198,7 @@ TEST_P(FileSizeLimitSweepTest, EveryLimitBelowTheTableFailsCleanly) {
   const std::vector<rlim_t> limits = limits_below(size, small);
   for (size_t i = static_cast<size_t>(shard); i < limits.size(); i += kSweepShards) {
     SCOPED_TRACE("limit " + std::to_string(limits[i]) + " of " + std::to_string(size));
-    expect_failure(run_program(dir_, limits[i]), {kWriteError, kHeaderError});
+    expect_failure(run_program(dir_, RunOptions{limits[i], {}}), {kWriteError, kHeaderError});
     expect_source(fixture.source);
     if (HasFailure()) return;
   }
@@ -174,7 +206,7 @@ TEST_P(FileSizeLimitSweepTest, EveryLimitBelowTheTableFailsCleanly) {
   for (const rlim_t limit : {static_cast<rlim_t>(size), static_cast<rlim_t>(size + 1),
                              static_cast<rlim_t>(RLIM_INFINITY)}) {
     SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(size));
-    expect_success(run_program(dir_, limit), fixture.table);
+    expect_success(run_program(dir_, RunOptions{limit, {}}), fixture.table);
     expect_source(fixture.source);
     ASSERT_EQ(std::remove(path(kTableName).c_str()), 0);
   }
@@ -254,7 +286,7 @@ TEST_F(FaultSweepTest, OutputsThatAreNotRegularFilesChangeNothing) {
         ASSERT_TRUE(write_file(table + "/inside", "kept"));
         break;
     }
-    const ProgramRun run = run_program(dir_);
+    const RunResult run = run_program(dir_);
     expect_source(c.fixture.source);
     switch (c.output) {
       case Output::kFifoWithReader: {
@@ -319,8 +351,8 @@ TEST_F(FaultSweepTest, InterruptLeavesTheSourceAndAZeroHeader) {
         sched_yield();
       }
       ::kill(program.pid, signal_number);
-      const ProgramRun run = finish_program(&program);
-      if (run.exited) continue;
+      const RunResult run = finish_program(&program);
+      if (run.exit_status >= 0) continue;
       interrupted = true;
       EXPECT_EQ(run.signal, signal_number);
       expect_source(fixture.source);

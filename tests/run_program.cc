@@ -1,101 +1,46 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <chrono>
 
 namespace {
 
-ProgramRun describe_status(int status) {
-  ProgramRun run;
-  run.exited = WIFEXITED(status);
-  run.exit_status = run.exited ? WEXITSTATUS(status) : -1;
-  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  return run;
-}
+// A run that has not ended by then is taken as hung and killed; it is no time limit on speed.
+constexpr std::chrono::seconds kHangGuard{120};
 
-// Reads both pipes to their ends together, so that neither can fill up and stall the program.
-void drain(int stdout_fd, int stderr_fd, std::string* out, std::string* err) {
-  pollfd fds[2] = {{stdout_fd, POLLIN, 0}, {stderr_fd, POLLIN, 0}};
-  std::string* sinks[2] = {out, err};
-  int open_count = 2;
-  while (open_count > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-}
-
-void close_pipes(StartedProgram* program) {
-  if (program->stdout_fd >= 0) ::close(program->stdout_fd);
-  if (program->stderr_fd >= 0) ::close(program->stderr_fd);
-  program->stdout_fd = -1;
-  program->stderr_fd = -1;
+void close_if_open(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
 }
 
 }  // namespace
 
-std::string make_temp_dir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vldstrc_test.XXXXXX";
-  return ::mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
-}
+StartedProgram start_program(const std::string& dir, const RunOptions& options) {
+  std::vector<std::string> arg_strings{VLDSTRC_PROGRAM};
+  arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : arg_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
 
-void remove_tree(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove_all(path, error);
-}
-
-bool read_file(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
-}
-
-bool path_exists(const std::string& path) {
-  struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-StartedProgram start_program(const std::string& dir, rlim_t file_size_limit) {
   StartedProgram program;
+  int in_pipe[2];
   int out_pipe[2];
   int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return program;
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ::close(out_pipe[0]);
-    ::close(out_pipe[1]);
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2 failed";
+    return program;
+  }
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2 failed";
+    ::close(in_pipe[0]);
+    ::close(in_pipe[1]);
     return program;
   }
   // vfork, since copying the address space of a sanitized test binary makes a fault sweep of
@@ -103,20 +48,29 @@ StartedProgram start_program(const std::string& dir, rlim_t file_size_limit) {
   // working directory, descriptors) and then execs or exits.
   const pid_t pid = ::vfork();
   if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
-    const rlimit limit{file_size_limit, file_size_limit};
-    if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
-        ::dup2(out_pipe[1], STDOUT_FILENO) < 0 || ::dup2(err_pipe[1], STDERR_FILENO) < 0) {
-      ::_exit(127);
+    if (::dup2(in_pipe[0], 0) < 0 || ::dup2(out_pipe[1], 1) < 0 || ::dup2(err_pipe[1], 2) < 0) {
+      ::_exit(124);
     }
-    ::execl(VLDSTRC_PROGRAM, VLDSTRC_PROGRAM, static_cast<char*>(nullptr));
+    if (::chdir(dir.c_str()) != 0) ::_exit(125);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    if (options.file_size_limit != RLIM_INFINITY) {
+      action.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &action, nullptr);
+      const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  ::close(in_pipe[0]);
+  ::close(in_pipe[1]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   if (pid < 0) {
+    ADD_FAILURE() << "vfork failed";
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
     return program;
@@ -129,35 +83,58 @@ StartedProgram start_program(const std::string& dir, rlim_t file_size_limit) {
 
 bool program_ended(const StartedProgram& program) {
   if (program.pid < 0) return true;
-  siginfo_t info{};
-  // WNOWAIT leaves the ended program to finish_program.
+  siginfo_t info = {};
+  // WNOWAIT leaves the ended program for finish_program to collect.
   if (::waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
     return true;
   }
   return info.si_pid == program.pid;
 }
 
-ProgramRun finish_program(StartedProgram* program) {
-  ProgramRun run;
-  if (program->pid < 0) {
-    close_pipes(program);
-    return run;
+RunResult finish_program(StartedProgram* program) {
+  RunResult result;
+  pollfd fds[2] = {{program->stdout_fd, POLLIN, 0}, {program->stderr_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  bool killed = false;
+  while (program->pid >= 0 && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(program->pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0) {
+      if (errno == EINTR) continue;
+      ADD_FAILURE() << "poll failed";
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+      }
+    }
   }
-  std::string out;
-  std::string err;
-  drain(program->stdout_fd, program->stderr_fd, &out, &err);
-  close_pipes(program);
+  close_if_open(&program->stdout_fd);
+  close_if_open(&program->stderr_fd);
+  if (program->pid < 0) return result;
   int status = 0;
   while (::waitpid(program->pid, &status, 0) < 0 && errno == EINTR) {
   }
   program->pid = -1;
-  run = describe_status(status);
-  run.out = out;
-  run.err = err;
-  return run;
+  if (killed) ADD_FAILURE() << "the program did not end and was killed";
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
 }
 
-ProgramRun run_program(const std::string& dir, rlim_t file_size_limit) {
-  StartedProgram program = start_program(dir, file_size_limit);
+RunResult run_program(const std::string& dir, const RunOptions& options) {
+  StartedProgram program = start_program(dir, options);
   return finish_program(&program);
 }

@@ -1,5 +1,5 @@
-// Running the built program for end-to-end tests: in a temporary directory of the test's own,
-// under a file size limit, with its standard output and standard error caught.
+// Running the built program (VLDSTRC_PROGRAM) for end-to-end tests: in a given directory,
+// under a file size limit, with its standard output and standard error caught whole.
 #ifndef VLDSTRC_TESTS_RUN_PROGRAM_H_
 #define VLDSTRC_TESTS_RUN_PROGRAM_H_
 
@@ -7,21 +7,19 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
-// A new, empty directory under the system's temporary directory; empty on failure.
-std::string make_temp_dir();
+struct RunOptions {
+  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program, SIGXFSZ ignored
+  std::vector<std::string> args;
+};
 
-// Removes `path` and everything below it.
-void remove_tree(const std::string& path);
-
-// The whole content of a file, and whether it could be read.
-bool read_file(const std::string& path, std::string* bytes);
-
-// Creates or replaces a file with `bytes`.
-bool write_file(const std::string& path, const std::string& bytes);
-
-// Whether anything, even a dangling link, stands at `path`.
-bool path_exists(const std::string& path);
+struct RunResult {
+  int exit_status = -1;  // -1 unless the program exited by itself
+  int signal = 0;        // the signal that ended it, if one did
+  std::string out;
+  std::string err;
+};
 
 // A started program and the read ends of the pipes its output goes to.
 struct StartedProgram {
@@ -30,27 +28,18 @@ struct StartedProgram {
   int stderr_fd = -1;
 };
 
-// How a program ended and what it printed.
-struct ProgramRun {
-  bool exited = false;  // ended by returning or exit(), not by a signal
-  int exit_status = -1;
-  int signal = 0;  // the signal that ended it, when it did not exit
-  std::string out;
-  std::string err;
-};
-
-// Starts the program (VLDSTRC_PROGRAM) in `dir` with SIGXFSZ ignored, so that passing
-// `file_size_limit` fails the write instead of ending the process, and with the default action
-// for every other signal.
-StartedProgram start_program(const std::string& dir, rlim_t file_size_limit = RLIM_INFINITY);
+// Starts the program in `dir` with stdin on an empty pipe and the default action for SIGINT
+// and SIGTERM; a failure to start is a test failure and gives a pid of -1.
+StartedProgram start_program(const std::string& dir, const RunOptions& options = {});
 
 // Whether the program has ended, without waiting for it or collecting its status.
 bool program_ended(const StartedProgram& program);
 
-// Reads the program's output to its end and waits for it.
-ProgramRun finish_program(StartedProgram* program);
+// Reads the program's output to its end and waits for it. A program that has not ended after
+// a generous while is taken as hung, killed and reported as a test failure.
+RunResult finish_program(StartedProgram* program);
 
 // start_program and finish_program in one.
-ProgramRun run_program(const std::string& dir, rlim_t file_size_limit = RLIM_INFINITY);
+RunResult run_program(const std::string& dir, const RunOptions& options = {});
 
 #endif  // VLDSTRC_TESTS_RUN_PROGRAM_H_
