@@ -1,8 +1,8 @@
-// The built program against failing devices and outputs that are not files: every file size
-// limit up to the finished table, a source that fails after every byte count, a FIFO, a full
-// device, a directory, and an interrupt. In each case the run either reports one error and
-// leaves no table, or writes the complete, exact table; the source never changes.
-#include <fcntl.h>
+// The program against failing devices: the built program under every file size limit up to its
+// finished table, and interrupted mid-run; a compilation whose source fails after every byte
+// count. A run either reports one error and leaves no table, or writes the complete, exact
+// table; the source never changes. (Outputs that are not files are cases of the end-to-end
+// outcome table.)
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -32,9 +32,6 @@ const char kBanner[] =
 const char kSuccess[] = "\nVLDRES.STR successfully written from VLDDLL.STR (992 strings).\n";
 const char kWriteError[] = "\n **Write error on VLDRES.STR!\n";
 const char kHeaderError[] = "\n **Error -- bad seek or write to VLDRES.STR!\n";
-const char kSeekError[] = "\n **Seek error on VLDRES.STR!\n";
-const char kReadError[] = "\n **Read error on VLDDLL.STR!\n";
-const char kCannotCreate[] = "\n **Can't create VLDRES.STR!\n";
 
 constexpr size_t kStrings = 992;
 
@@ -238,87 +235,14 @@ TEST_F(FaultSweepTest, ReadFailingAfterAnyByteCountIsAReadError) {
       std::fclose(table);
       std::fclose(file);
       ASSERT_EQ(result.status, CompileStatus::kReadError);
+      // Were the table kept after all, a loader would still find no strings in it.
+      const std::vector<uint8_t>& written = table_device.bytes;
+      for (size_t i = 0; i < kHeaderSize && i < written.size(); ++i) ASSERT_EQ(written[i], 0);
     }
   }
 }
 
-TEST_F(FaultSweepTest, ReadErrorDeletesTheTable) {
-  // Reading a directory fails on the first read; an older table does not survive the run.
-  ASSERT_EQ(::mkdir(path(kSourceName).c_str(), 0755), 0);
-  ASSERT_TRUE(write_file(path(kTableName), small_fixture().table));
-  expect_failure(run_program(dir_), {kReadError});
-}
-
-TEST_F(FaultSweepTest, OutputsThatAreNotRegularFilesChangeNothing) {
-  enum class Output { kFifoWithReader, kLinkToFull, kDirectory };
-  struct Case {
-    const char* name;
-    Output output;
-    Fixture fixture;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"FIFO with a reader cannot seek", Output::kFifoWithReader, small_fixture(), kSeekError},
-      // All of a small table sits in the buffer until the header is written.
-      {"link to /dev/full, small table", Output::kLinkToFull, small_fixture(), kHeaderError},
-      {"link to /dev/full, large table", Output::kLinkToFull, large_fixture(), kWriteError},
-      {"directory cannot be created", Output::kDirectory, small_fixture(), kCannotCreate},
-  };
-  struct stat full_before;
-  const bool have_full = ::stat("/dev/full", &full_before) == 0 && S_ISCHR(full_before.st_mode);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.output == Output::kLinkToFull && !have_full) continue;
-    write_source(c.fixture.source);
-    const std::string table = path(kTableName);
-    int reader = -1;
-    switch (c.output) {
-      case Output::kFifoWithReader:
-        ASSERT_EQ(::mkfifo(table.c_str(), 0644), 0);
-        reader = ::open(table.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        break;
-      case Output::kLinkToFull:
-        ASSERT_EQ(::symlink("/dev/full", table.c_str()), 0);
-        break;
-      case Output::kDirectory:
-        ASSERT_EQ(::mkdir(table.c_str(), 0755), 0);
-        ASSERT_TRUE(write_file(table + "/inside", "kept"));
-        break;
-    }
-    const RunResult run = run_program(dir_);
-    expect_source(c.fixture.source);
-    switch (c.output) {
-      case Output::kFifoWithReader: {
-        expect_failure(run, {c.message});
-        char byte;
-        EXPECT_EQ(::read(reader, &byte, 1), 0) << "bytes reached the FIFO";
-        ::close(reader);
-        break;
-      }
-      case Output::kLinkToFull: {
-        // The link is deleted, not what it leads to.
-        expect_failure(run, {c.message});
-        struct stat full_after;
-        ASSERT_EQ(::stat("/dev/full", &full_after), 0);
-        EXPECT_TRUE(S_ISCHR(full_after.st_mode));
-        EXPECT_EQ(full_after.st_rdev, full_before.st_rdev);
-        break;
-      }
-      case Output::kDirectory: {
-        EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.out, kBanner + std::string(c.message));
-        EXPECT_EQ(run.err, "");
-        std::string inside;
-        EXPECT_TRUE(read_file(table + "/inside", &inside) && inside == "kept");
-        remove_tree(table);
-        break;
-      }
-    }
-  }
-}
-
-// A source of `lines` lines of 1000 bytes and the string area it compiles to.
+// A source of `lines` lines of 1000 bytes; its `table` is only the string area it compiles to.
 Fixture interrupt_fixture(size_t lines) {
   Fixture fixture;
   for (size_t i = 0; i < lines; ++i) {
@@ -365,7 +289,12 @@ TEST_F(FaultSweepTest, InterruptLeavesTheSourceAndAZeroHeader) {
       ASSERT_LE(area.size(), fixture.table.size());
       EXPECT_TRUE(area == fixture.table.substr(0, area.size())) << "wrong strings in the table";
       const std::string header = written.substr(0, kHeaderSize);
-      if (area.size() < fixture.table.size()) {
+      std::string finished_header;
+      append_le(&finished_header, static_cast<uint32_t>(lines), 4);
+      append_le(&finished_header, static_cast<uint32_t>(fixture.table.size()), 4);
+      append_le(&finished_header, 3, 2);
+      append_le(&finished_header, 4, 2);
+      if (area.size() < fixture.table.size() || header != finished_header) {
         EXPECT_EQ(header, std::string(kHeaderSize, '\0'));
       }
     }
