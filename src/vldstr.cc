@@ -195,7 +195,7 @@ int run_decompile(const std::vector<const char*>& files) {
     print_error(
         "%s: %u more 0x00 bytes than the header's %u strings: some string held a 0x00 "
         "byte and the table cannot tell which; the last line joins the last %u pieces "
-        "with \\0, which compiles to the same bytes",
+        "with \\x00, which compiles to the same bytes",
         name, result.extra_nuls, count, result.extra_nuls + 1);
     outcome = kVldstrFindings;
   }
