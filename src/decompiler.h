@@ -15,7 +15,7 @@ constexpr char kSourceLineEnd[] = "\r\n";
 struct DecompileResult {
   std::string source;
   // 0x00 bytes beyond one per string: some string held them, and the table cannot tell which.
-  // The decompiler then joins the last pieces into the last string with \0.
+  // The decompiler then joins the last pieces into the last string with \x00.
   uint32_t extra_nuls;
   // Strings too long for any source line, which no compilation gives; the first of them is
   // `first_too_long`.

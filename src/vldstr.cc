@@ -278,13 +278,12 @@ void report_difference(const char* source_name, const char* table_name,
   const SourceString& string = strings[index];
   const std::string want = encode_escapes(expected.data() + string.offset, string.length);
   if (string.offset >= actual.size()) {
-    print_error("%s differs from string %zu on (%s:%u): the table ends before it", table_name,
-                index, source_name, string.line);
+    print_error("%s ends before string %zu (%s:%u)", table_name, index, source_name, string.line);
     return;
   }
   const std::string have = table_text_at(actual, string.offset);
   print_error(
-      "%s differs from string %zu on (%s:%u), at offset %zu: the source gives \"%s\", "
+      "%s first differs in string %zu (%s:%u), at offset %zu: the source gives \"%s\", "
       "the table has \"%s\"%s",
       table_name, index, source_name, string.line, at, want.c_str(), have.c_str(),
       at >= actual.size() ? " and ends there" : "");

@@ -55,21 +55,21 @@ TEST(DecompileTable, WritesCanonicalLinesWithCrLf) {
 TEST(DecompileTable, CompilesBackAtTheEdgesOfALine) {
   const std::string full(kMaxLineLength, 'a');
   const std::vector<std::vector<std::string>> kStrings = {
-      {full},                                   // as long as a line, so it has no line end
-      {full, full},                             // two of them back to back
-      {full, ""},                               // followed by an empty string
-      {full.substr(1) + "\\"},                  // ends in the lone backslash of a full line
-      {std::string(4096, '\\')},                // 4095 pairs and a lone one fill a line
-      {full.substr(1) + "\r"},                  // ends in a CR, which a following LF would eat
-      {full.substr(1) + "\x1A"},                // ends in 0x1A, which at the end is not read
-      {"\r" + full.substr(1)},                  // begins with a CR
+      {full},                                  // as long as a line, so it has no line end
+      {full, full},                            // two of them back to back
+      {full, ""},                              // followed by an empty string
+      {full.substr(1) + "\\"},                 // ends in the lone backslash of a full line
+      {std::string(4096, '\\')},               // 4095 pairs and a lone one fill a line
+      {full.substr(1) + "\r"},                 // ends in a CR, which a following LF would eat
+      {full.substr(1) + "\x1A"},               // ends in 0x1A, which at the end is not read
+      {"\r" + full.substr(1)},                 // begins with a CR
       {std::string(4095, '\n')},               // 4095 escapes of two bytes fill a line with LF
       {std::string(4095, '\n') + "a"},         // and one more byte makes a full line
-      {std::string(4095, '\x01')},              // canonical spelling four times too long
-      {std::string(4095, '\x01') + "\n"},       // compact spelling of exactly one line
-      {"\n", "\r", "\r\n", "\x1A", "\\"},       // the line reader's own bytes, each alone
-      {std::string(kMaxLineLength - 1, 'b')},   // the longest string a line with LF holds
-      {std::string(2047, '\xE9') + "x"},        // \xE9 four bytes each, then no hex digit
+      {std::string(4095, '\x01')},             // canonical spelling four times too long
+      {std::string(4095, '\x01') + "\n"},      // compact spelling of exactly one line
+      {"\n", "\r", "\r\n", "\x1A", "\\"},      // the line reader's own bytes, each alone
+      {std::string(kMaxLineLength - 1, 'b')},  // the longest string a line with LF holds
+      {std::string(2047, '\xE9') + "x"},       // \xE9 four bytes each, then no hex digit
   };
   for (const auto& strings : kStrings) {
     for (const bool strings_first : {true, false}) {

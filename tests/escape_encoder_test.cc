@@ -38,7 +38,9 @@ TEST(EncodeEscapes, SpellsEachByteOneWay) {
       {std::string("\0", 1), "\\x00"},
       {"\x07\x08\x0C\x1A\x7F", "\\x07\\x08\\x0C\\x1A\\x7F"},
       // A hex digit behind \xHH is escaped too, all the way along the run of them.
-      {"\x01" "Ab9g", "\\x01\\x41\\x62\\x39g"},
+      {"\x01"
+       "Ab9g",
+       "\\x01\\x41\\x62\\x39g"},
       {"\x01 A", "\\x01 A"},
       // Digits behind other escapes are safe: only \x escapes are written.
       {"\n12", "\\n12"},
@@ -46,12 +48,14 @@ TEST(EncodeEscapes, SpellsEachByteOneWay) {
       {"Caf\xC3\xA9", "Caf\xC3\xA9"},
       {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"\xE9t\xE9", "\\xE9t\\xE9"},
-      {"\xE9" "e", "\\xE9\\x65"},
-      {"\xC0\x80", "\\xC0\\x80"},          // overlong NUL
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // surrogate
+      {"\xE9"
+       "e",
+       "\\xE9\\x65"},
+      {"\xC0\x80", "\\xC0\\x80"},                    // overlong NUL
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // surrogate
       {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
-      {"\xE2\x82", "\\xE2\\x82"},          // cut short
-      {"\xC3\xA9\xA9", "\xC3\xA9\\xA9"},   // a stray continuation byte
+      {"\xE2\x82", "\\xE2\\x82"},                    // cut short
+      {"\xC3\xA9\xA9", "\xC3\xA9\\xA9"},             // a stray continuation byte
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(canonical(c.bytes), c.spelling);
@@ -67,10 +71,13 @@ TEST(EncodeEscapesCompact, EscapesOnlyWhatALineCannotHold) {
       {"a\x01\r\x1A\xE9\t", "a\x01\r\x1A\xE9\t"},
       {"\n", "\\n"},
       {"a\\b", "a\\\\b"},
-      {"a\\", "a\\"},        // a lone backslash ends the line
-      {"\\\\", "\\\\\\"},    // a pair, then the lone one
+      {"a\\", "a\\"},      // a lone backslash ends the line
+      {"\\\\", "\\\\\\"},  // a pair, then the lone one
       {std::string("a\0b", 3), "a\\0b"},
-      {std::string("\0" "7", 2), "\\0007"},  // \07 would be one escape
+      {std::string("\0"
+                   "7",
+                   2),
+       "\\0007"},  // \07 would be one escape
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(compact(c.bytes), c.spelling);
@@ -107,16 +114,28 @@ TEST(Utf8SequenceLength, AcceptsOnlyWellFormedSequences) {
     std::string bytes;
     size_t length;
   } kCases[] = {
-      {"A", 1},          {"\xC2\x80", 2},         {"\xDF\xBF", 2},     {"\xC1\xBF", 0},
-      {"\xE0\xA0\x80", 3}, {"\xE0\x9F\xBF", 0},   {"\xED\x9F\xBF", 3}, {"\xED\xA0\x80", 0},
-      {"\xEF\xBF\xBF", 3}, {"\xF0\x90\x80\x80", 4}, {"\xF0\x8F\xBF\xBF", 0},
-      {"\xF4\x8F\xBF\xBF", 4}, {"\xF4\x90\x80\x80", 0}, {"\xF5\x80\x80\x80", 0},
-      {"\x80", 0},       {"\xE2\x82", 0},         {"\xE2\x28\xA1", 0},
+      {"A", 1},
+      {"\xC2\x80", 2},
+      {"\xDF\xBF", 2},
+      {"\xC1\xBF", 0},
+      {"\xE0\xA0\x80", 3},
+      {"\xE0\x9F\xBF", 0},
+      {"\xED\x9F\xBF", 3},
+      {"\xED\xA0\x80", 0},
+      {"\xEF\xBF\xBF", 3},
+      {"\xF0\x90\x80\x80", 4},
+      {"\xF0\x8F\xBF\xBF", 0},
+      {"\xF4\x8F\xBF\xBF", 4},
+      {"\xF4\x90\x80\x80", 0},
+      {"\xF5\x80\x80\x80", 0},
+      {"\x80", 0},
+      {"\xE2\x82", 0},
+      {"\xE2\x28\xA1", 0},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(utf8_sequence_length(reinterpret_cast<const uint8_t*>(c.bytes.data()),
-                                   c.bytes.size()),
-              c.length)
+    EXPECT_EQ(
+        utf8_sequence_length(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+        c.length)
         << testing::PrintToString(c.bytes);
   }
 }
