@@ -23,25 +23,26 @@ std::string format_text(const char* pattern, ...) {
   return text;
 }
 
-bool is_hex_digit(uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') ||
-         (byte >= 'A' && byte <= 'F');
+// Digits are looked up as the decoder looks them up, in its own alphabets.
+int32_t hex_value(uint8_t byte) {
+  const uint8_t upper =
+      (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
+  return index_of_char(kHexDigits, upper);
 }
 
-bool is_decimal_digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool is_hex_digit(uint8_t byte) { return hex_value(byte) >= 0; }
 
-int hex_value(uint8_t byte) {
-  if (byte <= '9') return byte - '0';
-  return (byte | 0x20) - 'a' + 10;
-}
+bool is_decimal_digit(uint8_t byte) { return index_of_char(kDecimalDigits, byte) >= 0; }
 
-// Collects the findings of one line; `column` is the editor column of text[0].
+// Collects the findings of one line and the bytes it decodes to; `column` is the editor column
+// of text[0].
 struct LineScan {
   const std::vector<uint8_t>& text;
   uint32_t line;
   uint32_t column;
   uint32_t string_number;
   std::vector<CheckFinding>* findings;
+  std::vector<uint8_t>* decoded;
 
   uint8_t at(size_t i) const { return i < text.size() ? text[i] : 0; }
 
@@ -62,11 +63,12 @@ size_t scan_hex_escape(const LineScan& scan, size_t position) {
   const size_t digits = position + 2;
   if (!is_hex_digit(scan.at(digits))) {
     scan.warn(position, "'\\x' without a hex digit: the compiler keeps the letter x");
+    scan.decoded->push_back('x');
     return digits;
   }
   const size_t count = is_hex_digit(scan.at(digits + 1)) ? 2 : 1;
   const std::string escape(scan.text.begin() + position, scan.text.begin() + digits + count);
-  int value = hex_value(scan.at(digits));
+  int32_t value = hex_value(scan.at(digits));
   if (count == 2) value = value * 16 + hex_value(scan.at(digits + 1));
   if (count == 2 && is_hex_digit(scan.at(digits + 2))) {
     scan.warn(position, format_text("'%s' takes two hex digits only: the '%c' after it is a "
@@ -74,6 +76,7 @@ size_t scan_hex_escape(const LineScan& scan, size_t position) {
                                     escape.c_str(), scan.at(digits + 2)));
   }
   if (value == 0) warn_zero_byte(scan, position, escape);
+  scan.decoded->push_back(static_cast<uint8_t>(value));
   return digits + count;
 }
 
@@ -106,46 +109,51 @@ size_t scan_decimal_escape(const LineScan& scan, size_t position) {
                                     escape.c_str(), scan.at(end)));
   }
   if (byte == 0) warn_zero_byte(scan, position, escape);
+  scan.decoded->push_back(static_cast<uint8_t>(byte));
   return end;
+}
+
+// The byte that a letter escape stands for, or -1 for a byte that is no escape letter.
+int32_t letter_value(uint8_t selector) {
+  switch (selector) {
+    case 'a':
+      return 0x07;
+    case 'b':
+      return 0x08;
+    case 'f':
+      return 0x0C;
+    case 'n':
+      return 0x0A;
+    case 'r':
+      return 0x0D;
+    case 't':
+      return 0x09;
+    default:
+      return -1;
+  }
 }
 
 // The escape whose backslash is at `position`; returns the position behind it.
 size_t scan_escape(const LineScan& scan, size_t position) {
   if (position + 1 >= scan.text.size()) {
     scan.warn(position, "backslash at the end of the line: the compiler keeps it as a backslash");
+    scan.decoded->push_back('\\');
     return position + 1;
   }
   const uint8_t selector = scan.at(position + 1);
-  switch (selector) {
-    case '\\':
-    case '"':
-    case '\'':
-    case '?':
-    case 'a':
-    case 'b':
-    case 'f':
-    case 'n':
-    case 'r':
-    case 't':
-      return position + 2;
-    case 'x':
-      return scan_hex_escape(scan, position);
-    case 'A':
-    case 'B':
-    case 'F':
-    case 'N':
-    case 'R':
-    case 'T':
-    case 'X':
-      scan.warn(position, format_text("'\\%c' is no escape, escape letters are lower case: the "
-                                      "compiler keeps the letter %c",
-                                      selector, selector));
-      return position + 2;
-    default:
-      break;
-  }
+  if (selector == 'x') return scan_hex_escape(scan, position);
   if (is_decimal_digit(selector)) return scan_decimal_escape(scan, position);
-  if (selector >= 0x21 && selector <= 0x7E) {
+  const int32_t letter = letter_value(selector);
+  scan.decoded->push_back(letter >= 0 ? static_cast<uint8_t>(letter) : selector);
+  // \\ \" \' stand for themselves by intent, and \? means ? in C as well.
+  const bool meant =
+      letter >= 0 || selector == '\\' || selector == '"' || selector == '\'' || selector == '?';
+  if (meant) return position + 2;
+  if (letter_value(static_cast<uint8_t>(selector | 0x20)) >= 0 || selector == 'X') {
+    scan.warn(position, format_text("'\\%c' is no escape, escape letters are lower case: the "
+                                    "compiler keeps the letter %c",
+                                    selector, selector));
+  } else if (selector >= 0x21 && selector <= 0x7E) {
     scan.warn(position,
               format_text("'\\%c' has no meaning: the compiler keeps the %c", selector, selector));
   } else {
@@ -184,7 +192,27 @@ void note_non_utf8(const LineScan& scan) {
 
 void scan_line(const SourceLine& line, uint32_t string_number, std::vector<CheckFinding>* out) {
   const std::vector<uint8_t> text = string_text(line);
-  const LineScan scan{text, line.line_number, line.column, string_number, out};
+  std::vector<uint8_t> decoded;
+  scan_string_text(text, line.line_number, line.column, string_number, out, &decoded);
+  if (text.size() < line.bytes.size() && line.bytes[text.size()] == 0) {
+    out->push_back(CheckFinding{
+        line.line_number, line.column + static_cast<uint32_t>(text.size()), false,
+        format_text("NUL byte: the compiler ends the string here and drops the other %zu bytes "
+                    "of the line",
+                    line.bytes.size() - text.size() - 1 - (line.ends_at_lf ? 1 : 0))});
+  }
+}
+
+std::string counted(uint32_t count, const char* noun) {
+  return format_text("%u %s%s", count, noun, count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
+                      uint32_t string_number, std::vector<CheckFinding>* findings,
+                      std::vector<uint8_t>* decoded) {
+  const LineScan scan{text, line, column, string_number, findings, decoded};
   size_t i = 0;
   while (i < text.size()) {
     const uint8_t byte = text[i];
@@ -192,6 +220,7 @@ void scan_line(const SourceLine& line, uint32_t string_number, std::vector<Check
       i = scan_escape(scan, i);
       continue;
     }
+    decoded->push_back(byte);
     if (byte == kCr) {
       scan.warn(i, "CR without LF: the compiler keeps it in the string as 0x0D");
     } else if (byte == kEndMarker) {
@@ -201,20 +230,8 @@ void scan_line(const SourceLine& line, uint32_t string_number, std::vector<Check
     }
     ++i;
   }
-  if (text.size() < line.bytes.size() && line.bytes[text.size()] == 0) {
-    scan.warn(text.size(),
-              format_text("NUL byte: the compiler ends the string here and drops the other %zu "
-                          "bytes of the line",
-                          line.bytes.size() - text.size() - 1 - (line.ends_at_lf ? 1 : 0)));
-  }
   note_non_utf8(scan);
 }
-
-std::string counted(uint32_t count, const char* noun) {
-  return format_text("%u %s%s", count, noun, count == 1 ? "" : "s");
-}
-
-}  // namespace
 
 std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
   std::vector<CheckFinding> findings;

@@ -17,6 +17,13 @@ struct CheckFinding {
   std::string text;
 };
 
+// Finds what is surprising in `text`, the string part of a line (string_text), whose first
+// byte stands in editor column `column` of `line`, and stores the bytes the line decodes to,
+// read by the same rules as decode_escapes, in `decoded`.
+void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
+                      uint32_t string_number, std::vector<CheckFinding>* findings,
+                      std::vector<uint8_t>* decoded);
+
 // Every finding for the source, whose lines `lines` were split from it, in file order; the
 // string count comes last.
 std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
