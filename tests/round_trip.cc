@@ -93,6 +93,12 @@ std::vector<uint8_t> random_source(uint32_t seed) {
   return source;
 }
 
+std::vector<uint8_t> source_from_fuzz_input(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> source(data, data + size);
+  source.insert(source.end(), 992, '\n');
+  return source;
+}
+
 std::string check_round_trip(const std::vector<uint8_t>& source) {
   std::vector<uint8_t> table;
   if (compile_in_memory(source, &table).status != CompileStatus::kOk) return "";

@@ -2,6 +2,7 @@
 #ifndef VLDSTRC_TESTS_ROUND_TRIP_H_
 #define VLDSTRC_TESTS_ROUND_TRIP_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,5 +18,9 @@ std::vector<uint8_t> random_source(uint32_t seed);
 // table again gives the identical source. Returns "" when the property holds or does not apply,
 // otherwise what broke.
 std::string check_round_trip(const std::vector<uint8_t>& source);
+
+// The source a fuzz input stands for: its bytes and 992 empty lines behind them, so that the
+// compiler accepts every input.
+std::vector<uint8_t> source_from_fuzz_input(const uint8_t* data, size_t size);
 
 #endif  // VLDSTRC_TESTS_ROUND_TRIP_H_
