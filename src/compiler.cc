@@ -82,8 +82,7 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
       const bool after_cr = before_lf > 0 && data[before_lf - 1] == kCr;
       copy_into_line(line, &length, data, before_lf - (after_cr ? 1 : 0), true);
       source.begin += before_lf + 1;
-      line[length] = '\0';
-      return true;
+      break;
     }
     // No LF in the window; its last byte may still need the byte behind it.
     const uint8_t last = data[window - 1];
@@ -93,8 +92,7 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
         // The pair straddles the length limit; its LF is the line's last byte.
         copy_into_line(line, &length, data, window - 1, true);
         source.begin += window + 1;
-        line[length] = '\0';
-        return true;
+        break;
       }
     } else if (source.file_exhausted) {
       if (last == kEndMarker) {
@@ -109,6 +107,7 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
     copy_into_line(line, &length, data, take, false);
     source.begin += take;
   }
+  source.line_length = length;
   if (length == 0) return false;
   line[length] = '\0';
   return true;
@@ -184,12 +183,11 @@ FILE* create_table(FILE* source) {
   if (fd < 0) return nullptr;
   struct stat table_status;
   struct stat source_status;
-  const bool identified = ::fstat(fd, &table_status) == 0 &&
-                          ::fstat(::fileno(source), &source_status) == 0;
+  const bool identified =
+      ::fstat(fd, &table_status) == 0 && ::fstat(::fileno(source), &source_status) == 0;
   const bool is_source = identified && table_status.st_dev == source_status.st_dev &&
                          table_status.st_ino == source_status.st_ino;
-  if (!identified || is_source ||
-      (S_ISREG(table_status.st_mode) && ::ftruncate(fd, 0) != 0)) {
+  if (!identified || is_source || (S_ISREG(table_status.st_mode) && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return nullptr;
   }
@@ -198,7 +196,9 @@ FILE* create_table(FILE* source) {
     ::close(fd);
     return nullptr;
   }
-  std::setvbuf(table, nullptr, _IOFBF, kTableBufferSize);
+  // The stream would ignore the size without a buffer of the program's own.
+  static char buffer[kTableBufferSize];
+  std::setvbuf(table, buffer, _IOFBF, sizeof buffer);
   return table;
 }
 
@@ -209,14 +209,23 @@ void report(const CompileResult& result) {
     print_count_message(kTooManyMessage, result.string_count);
   }
   switch (result.status) {
-    case CompileStatus::kOk: break;
-    case CompileStatus::kSeekError: std::printf(kSeekErrorMessage, kTableName); break;
-    case CompileStatus::kReadError: std::printf(kReadErrorMessage, kSourceName); break;
-    case CompileStatus::kWriteError: std::printf(kWriteErrorMessage, kTableName); break;
+    case CompileStatus::kOk:
+      break;
+    case CompileStatus::kSeekError:
+      std::printf(kSeekErrorMessage, kTableName);
+      break;
+    case CompileStatus::kReadError:
+      std::printf(kReadErrorMessage, kSourceName);
+      break;
+    case CompileStatus::kWriteError:
+      std::printf(kWriteErrorMessage, kTableName);
+      break;
     case CompileStatus::kTooFewStrings:
       print_count_message(kTooFewMessage, result.string_count);
       break;
-    case CompileStatus::kHeaderError: std::printf(kHeaderErrorMessage, kTableName); break;
+    case CompileStatus::kHeaderError:
+      std::printf(kHeaderErrorMessage, kTableName);
+      break;
   }
 }
 

@@ -37,6 +37,7 @@ struct SourceReader {
   bool file_exhausted;  // the file has given its last byte
   bool at_end;          // a read needed a further byte and none was left
   bool failed;          // the system failed a read
+  size_t line_length;   // bytes of the line last read, its LF and any NUL bytes included
 };
 
 SourceReader make_source_reader(FILE* file, size_t block_size = kSourceBlockSize);
