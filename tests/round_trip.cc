@@ -94,8 +94,11 @@ std::vector<uint8_t> random_source(uint32_t seed) {
 }
 
 std::vector<uint8_t> source_from_fuzz_input(const uint8_t* data, size_t size) {
+  // An odd first byte puts the empty lines in front, so that the input's own lines end the
+  // file, where a final 0x1A or a last line without LF matter.
   std::vector<uint8_t> source(data, data + size);
-  source.insert(source.end(), 992, '\n');
+  const bool lines_first = size > 0 && (data[0] & 1) != 0;
+  source.insert(lines_first ? source.begin() : source.end(), 992, '\n');
   return source;
 }
 

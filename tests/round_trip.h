@@ -19,8 +19,8 @@ std::vector<uint8_t> random_source(uint32_t seed);
 // otherwise what broke.
 std::string check_round_trip(const std::vector<uint8_t>& source);
 
-// The source a fuzz input stands for: its bytes and 992 empty lines behind them, so that the
-// compiler accepts every input.
+// The source a fuzz input stands for: its bytes and 992 empty lines before or behind them, so
+// that the compiler accepts every input.
 std::vector<uint8_t> source_from_fuzz_input(const uint8_t* data, size_t size);
 
 #endif  // VLDSTRC_TESTS_ROUND_TRIP_H_
