@@ -83,8 +83,10 @@ bool read_file(const char* name, std::vector<uint8_t>* bytes) {
     bytes->insert(bytes->end(), block, block + got);
   }
   const bool failed = std::ferror(file) != 0;
+  const int error = errno;
   std::fclose(file);
-  if (failed) print_error("cannot read %s", name);
+  errno = error;
+  if (failed) print_error("cannot read %s: %s", name, std::strerror(errno));
   return !failed;
 }
 
@@ -107,8 +109,8 @@ void report_extra_nuls(const char* name, const Table& table) {
   const uint32_t extra = static_cast<uint32_t>(table.pieces.size()) - count;
   print_error(
       "%s: %u more 0x00 bytes than the header's %u strings: a string held a 0x00 byte, "
-      "so every string behind it is found that many places late, and the last %u "
-      "pieces, from offset %u on, lie behind string %u",
+      "so the strings behind it stand that many numbers higher than in their source, and the "
+      "last %u pieces, from offset %u on, lie beyond string %u",
       name, extra, count, extra, table.pieces[count].offset, count - 1);
 }
 

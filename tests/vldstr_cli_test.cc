@@ -261,7 +261,15 @@ TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
       compile_in_memory(std::vector<uint8_t>(result.out.begin(), result.out.end()), &again).status,
       CompileStatus::kOk);
   EXPECT_TRUE(again == table);
-  EXPECT_EQ(run("list").status, 0);
+  const Outcome list = run("list");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.err,
+            "vldstr: VLDRES.STR: 1 more 0x00 bytes than the header's 992 strings: a "
+            "string held a 0x00 byte, so the strings behind it stand that many numbers "
+            "higher than in their source, and the last 1 pieces, from offset " +
+                std::to_string(table.size() - 11) + " on, lie beyond string 991\n");
+  const std::string head = "   0      12     1 \"a\"\n   1      14    11 \"bDelete\\t%s?\"\n";
+  EXPECT_EQ(list.out.substr(0, head.size()), head);
 }
 
 TEST_F(VldstrProgram, UsageErrorsAndMissingFilesExitWithTwo) {
