@@ -2,13 +2,16 @@
 
 namespace {
 
+// Bytes that stand as they are in the canonical spelling, unless they follow a \xHH.
 bool is_printable_ascii(uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
 
+// A byte the decoder would take as a digit of \x.
 bool is_hex_digit(uint8_t byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') ||
          (byte >= 'A' && byte <= 'F');
 }
 
+// A byte of the form 10xxxxxx, which continues a UTF-8 sequence.
 bool is_continuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 // The escape of a byte that has a letter of its own, or 0 when it has none.
@@ -29,6 +32,7 @@ char letter_escape(uint8_t byte) {
   }
 }
 
+// Appends \xHH with two upper-case digits, so that the escape never takes a third.
 void append_hex_escape(std::string* text, uint8_t byte) {
   static const char kDigits[] = "0123456789ABCDEF";
   text->append("\\x");

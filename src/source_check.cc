@@ -12,6 +12,7 @@ namespace {
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kEndMarker = 0x1A;
 
+// A finding's text, formatted as printf does.
 std::string format_text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
 std::string format_text(const char* pattern, ...) {
@@ -23,15 +24,17 @@ std::string format_text(const char* pattern, ...) {
   return text;
 }
 
-// Digits are looked up as the decoder looks them up, in its own alphabets.
+// The value of a hex digit, or -1: looked up as the decoder does, in its own alphabet.
 int32_t hex_value(uint8_t byte) {
   const uint8_t upper =
       (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
   return index_of_char(kHexDigits, upper);
 }
 
+// A byte the decoder takes as a digit of \x.
 bool is_hex_digit(uint8_t byte) { return hex_value(byte) >= 0; }
 
+// A byte the decoder takes as a decimal digit.
 bool is_decimal_digit(uint8_t byte) { return index_of_char(kDecimalDigits, byte) >= 0; }
 
 // Collects the findings of one line and the bytes it decodes to; `column` is the editor column
@@ -52,6 +55,7 @@ struct LineScan {
   }
 };
 
+// Warns that an escape gives 0x00, which splits the string when the table is read.
 void warn_zero_byte(const LineScan& scan, size_t position, const std::string& escape) {
   scan.warn(position, format_text("'%s' gives a 0x00 byte: string %u reads back from the table "
                                   "as two strings, and every later string moves up one",
@@ -190,6 +194,7 @@ void note_non_utf8(const LineScan& scan) {
                   count, count == 1 ? "byte is" : "bytes are", scan.text[first])});
 }
 
+// All findings of one line: its escapes and bytes, and a NUL that cuts it.
 void scan_line(const SourceLine& line, uint32_t string_number, std::vector<CheckFinding>* out) {
   const std::vector<uint8_t> text = string_text(line);
   std::vector<uint8_t> decoded;
@@ -203,6 +208,7 @@ void scan_line(const SourceLine& line, uint32_t string_number, std::vector<Check
   }
 }
 
+// "1 warning", "2 warnings".
 std::string counted(uint32_t count, const char* noun) {
   return format_text("%u %s%s", count, noun, count == 1 ? "" : "s");
 }

@@ -14,6 +14,7 @@ constexpr uint8_t kCr = 0x0D;
 // buffer is the one behind the line, whatever NUL bytes the line holds.
 constexpr uint8_t kFill = 0xFF;
 
+// The line's length: the position of the last NUL in the pre-filled buffer.
 size_t line_length(const uint8_t* line) {
   size_t length = kLineBufferSize;
   while (length > 0 && line[length - 1] != 0) --length;

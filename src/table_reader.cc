@@ -6,12 +6,14 @@
 
 namespace {
 
+// The number of 0x00 bytes in `size` bytes.
 size_t count_nuls(const uint8_t* bytes, size_t size) {
   size_t count = 0;
   for (size_t i = 0; i < size; ++i) count += bytes[i] == 0 ? 1 : 0;
   return count;
 }
 
+// A message of up to four numbers.
 std::string format(const char* pattern, unsigned long first, unsigned long second = 0,
                    unsigned long third = 0, unsigned long fourth = 0) {
   char text[200];

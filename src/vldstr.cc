@@ -44,7 +44,8 @@ constexpr char kUsage[] =
     "     string with a 0x00 byte (decompile)\n"
     "  2  usage error, or a file could not be read\n";
 
-// What each command is for, printed by COMMAND --help under its usage line.
+// One command: its name, its arguments and summary for COMMAND --help, how many files it
+// takes, and the function that runs it.
 struct Command {
   const char* name;
   const char* arguments;
@@ -53,6 +54,7 @@ struct Command {
   int (*run)(const std::vector<const char*>& files);
 };
 
+// Writes one message to standard error, behind the program's name.
 void print_error(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
 void print_error(const char* pattern, ...) {
@@ -64,6 +66,7 @@ void print_error(const char* pattern, ...) {
   std::fputc('\n', stderr);
 }
 
+// Writes one line of a command's output, which may hold any byte.
 void print_line(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
@@ -100,10 +103,12 @@ int load_table(const char* name, std::vector<uint8_t>* bytes, Table* table) {
   return kVldstrFindings;
 }
 
+// The text of a string as list shows it: its canonical spelling.
 std::string text_of(const std::vector<uint8_t>& bytes, const TableString& piece) {
   return encode_escapes(bytes.data() + piece.offset, piece.length);
 }
 
+// Says that the table holds more 0x00 bytes than strings, and what the product makes of that.
 void report_extra_nuls(const char* name, const Table& table) {
   const uint32_t count = table.header.string_count;
   const uint32_t extra = static_cast<uint32_t>(table.pieces.size()) - count;
@@ -114,6 +119,7 @@ void report_extra_nuls(const char* name, const Table& table) {
       name, extra, count, extra, table.pieces[count].offset, count - 1);
 }
 
+// check: prints every finding and the summary.
 int run_check(const std::vector<const char*>& files) {
   const char* name = files.empty() ? kSourceName : files[0];
   std::vector<uint8_t> file;
@@ -133,6 +139,7 @@ int run_check(const std::vector<const char*>& files) {
   return warned ? kVldstrFindings : kVldstrOk;
 }
 
+// list: prints every string the header counts, as the product finds it.
 int run_list(const std::vector<const char*>& files) {
   const char* name = files.empty() ? kTableName : files[0];
   std::vector<uint8_t> bytes;
@@ -150,6 +157,7 @@ int run_list(const std::vector<const char*>& files) {
   return kVldstrOk;
 }
 
+// stats: prints the header and figures about the strings.
 int run_stats(const std::vector<const char*>& files) {
   const char* name = files.empty() ? kTableName : files[0];
   std::vector<uint8_t> bytes;
@@ -179,6 +187,7 @@ int run_stats(const std::vector<const char*>& files) {
   return kVldstrOk;
 }
 
+// decompile: writes the source to standard output, then says what it could not make exact.
 int run_decompile(const std::vector<const char*>& files) {
   const char* name = files.empty() ? kTableName : files[0];
   std::vector<uint8_t> bytes;
@@ -218,6 +227,7 @@ struct SourceString {
   uint32_t line;
 };
 
+// Decodes each line as the compiler does to find where its string lands in the table.
 std::vector<SourceString> place_source_strings(const std::vector<SourceLine>& lines) {
   std::vector<SourceString> strings;
   uint32_t offset = kHeaderSize;
@@ -233,29 +243,35 @@ std::vector<SourceString> place_source_strings(const std::vector<SourceLine>& li
   return strings;
 }
 
-// The text of the table's bytes from `offset` to the next 0x00 or the end of the file.
+// The canonical spelling of the table's bytes from `offset` to the next 0x00 or the end of the
+// file.
 std::string table_text_at(const std::vector<uint8_t>& bytes, uint32_t offset) {
   size_t end = offset;
   while (end < bytes.size() && bytes[end] != 0) ++end;
   return encode_escapes(bytes.data() + offset, end - offset);
 }
 
+// Names the first header field in which the table differs from the compiled source.
 void report_header_difference(const char* table_name, const std::vector<uint8_t>& expected,
                               const std::vector<uint8_t>& actual) {
   const StringTableHeader want = decode_header(expected.data());
   const StringTableHeader have = decode_header(actual.data());
-  const char* field = "version_minor";
-  unsigned long want_value = want.version_minor;
-  unsigned long have_value = have.version_minor;
-  if (want.string_count != have.string_count) {
-    field = "string_count", want_value = want.string_count, have_value = have.string_count;
-  } else if (want.data_bytes != have.data_bytes) {
-    field = "data_bytes", want_value = want.data_bytes, have_value = have.data_bytes;
-  } else if (want.version_major != have.version_major) {
-    field = "version_major", want_value = want.version_major, have_value = have.version_major;
+  const struct {
+    const char* name;
+    unsigned long want;
+    unsigned long have;
+  } kFields[] = {
+      {"string_count", want.string_count, have.string_count},
+      {"data_bytes", want.data_bytes, have.data_bytes},
+      {"version_major", want.version_major, have.version_major},
+      {"version_minor", want.version_minor, have.version_minor},
+  };
+  for (const auto& field : kFields) {
+    if (field.want == field.have) continue;
+    print_error("%s differs in the header field %s: the table has %lu, the source gives %lu",
+                table_name, field.name, field.have, field.want);
+    return;
   }
-  print_error("%s differs in the header field %s: the table has %lu, the source gives %lu",
-              table_name, field, have_value, want_value);
 }
 
 // Names the first string where the compiled source and the table differ.
@@ -291,6 +307,7 @@ void report_difference(const char* source_name, const char* table_name,
       at >= actual.size() ? " and ends there" : "");
 }
 
+// verify: compiles the source in memory and compares it with the table byte for byte.
 int run_verify(const std::vector<const char*>& files) {
   const char* source_name = files.size() > 0 ? files[0] : kSourceName;
   const char* table_name = files.size() > 1 ? files[1] : kTableName;
@@ -354,15 +371,18 @@ const Command kCommands[] = {
      2, run_verify},
 };
 
+// The program's usage text, for --help and for a missing command.
 void print_usage(FILE* stream) {
   std::fprintf(stream, kUsage, kVersionMajor, kVersionMinor, kSourceName, kTableName);
 }
 
+// The version line, the same for every command.
 void print_version() {
   std::printf("%s %s, for the string tables of Veldra %d.%d\n", kProgramName, kProgramVersion,
               kVersionMajor, kVersionMinor);
 }
 
+// Reports a usage error and points to --help.
 int usage_error(const char* pattern, const char* detail) {
   std::fprintf(stderr, "%s: ", kProgramName);
   std::fprintf(stderr, pattern, detail);
@@ -370,6 +390,7 @@ int usage_error(const char* pattern, const char* detail) {
   return kVldstrUsage;
 }
 
+// Parses the arguments behind the command's name and runs it.
 int run_command(const Command& command, int argc, char** argv) {
   std::vector<const char*> files;
   bool options_end = false;
