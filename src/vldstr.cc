@@ -234,7 +234,7 @@ std::vector<SourceString> place_source_strings(const std::vector<SourceLine>& li
   uint8_t buffer[kLineBufferSize];
   for (const SourceLine& line : lines) {
     const std::vector<uint8_t> text = string_text(line);
-    std::memcpy(buffer, text.data(), text.size());
+    std::copy(text.begin(), text.end(), buffer);
     buffer[text.size()] = 0;
     const uint32_t length = static_cast<uint32_t>(decode_escapes(buffer));
     strings.push_back(SourceString{offset, length, line.line_number});
