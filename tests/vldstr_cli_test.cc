@@ -93,6 +93,8 @@ TEST_F(VldstrProgram, CheckMatchesItsGoldenFiles) {
   EXPECT_GE(cases, 2);
 }
 
+// list, stats and decompile refuse a damaged table with one message; verify names the damage
+// and then the first difference.
 TEST_F(VldstrProgram, ListAndVerifyReportDamagedTables) {
   write_source_and_table();
   const uint32_t area = static_cast<uint32_t>(table_.size() - kHeaderSize);
@@ -179,6 +181,12 @@ TEST_F(VldstrProgram, ListAndVerifyReportDamagedTables) {
     EXPECT_EQ(list.status, 1) << c.comment;
     EXPECT_EQ(list.out, "") << c.comment;
     EXPECT_EQ(list.err, damage_line) << c.comment;
+    for (const char* command : {"stats", "decompile"}) {
+      const Outcome other = run(command);
+      EXPECT_EQ(other.status, 1) << c.comment << ", " << command;
+      EXPECT_EQ(other.out, "") << c.comment << ", " << command;
+      EXPECT_EQ(other.err, damage_line) << c.comment << ", " << command;
+    }
     const Outcome verify = run("verify");
     EXPECT_EQ(verify.status, 1) << c.comment;
     EXPECT_EQ(verify.err, damage_line + (c.verify.empty() ? "" : "vldstr: " + c.verify + "\n"))
