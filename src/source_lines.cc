@@ -16,9 +16,10 @@ constexpr uint8_t kFill = 0xFF;
 
 // The line's length: the position of the last NUL in the pre-filled buffer.
 size_t line_length(const uint8_t* line) {
-  size_t length = kLineBufferSize;
-  while (length > 0 && line[length - 1] != 0) --length;
-  return length == 0 ? 0 : length - 1;
+  const void* terminator = ::memrchr(line, 0, kLineBufferSize);
+  return terminator == nullptr
+             ? 0
+             : static_cast<size_t>(static_cast<const uint8_t*>(terminator) - line);
 }
 
 // Matches the line's bytes against the file from `offset` on, where a CR LF pair of the file
@@ -54,8 +55,8 @@ bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine
   uint32_t line_number = 1;
   uint32_t column = 1;
   bool traced = true;
+  std::memset(line, kFill, sizeof line);
   while (!source_at_end(reader)) {
-    std::memset(line, kFill, sizeof line);
     if (!read_source_line(reader, line)) break;
     const size_t length = line_length(line);
     const size_t next = match_line(file, offset, line, length);
@@ -66,6 +67,8 @@ bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine
     const bool ends_at_lf = line[length - 1] == kLf;
     lines->push_back(SourceLine{std::vector<uint8_t>(line, line + length), line_number, column,
                                 offset, ends_at_lf});
+    // Only the line and its NUL were written; the rest of the buffer still holds the fill.
+    std::memset(line, kFill, length + 1);
     if (ends_at_lf) {
       ++line_number;
       column = 1;
