@@ -66,7 +66,8 @@ TEST(DecompileTable, CompilesBackAtTheEdgesOfALine) {
       {std::string(4095, '\n')},               // 4095 escapes of two bytes fill a line with LF
       {std::string(4095, '\n') + "a"},         // and one more byte makes a full line
       {std::string(4095, '\x01')},             // canonical spelling four times too long
-      {std::string(4095, '\x01') + "\n"},      // compact spelling of exactly one line
+      {std::string(8189, '\x01') + "\n"},      // compact spelling of exactly one full line
+      {std::string(4000, '\x01') + "\r\n\r"},  // compact, a CR before an LF and at the end
       {"\n", "\r", "\r\n", "\x1A", "\\"},      // the line reader's own bytes, each alone
       {std::string(kMaxLineLength - 1, 'b')},  // the longest string a line with LF holds
       {std::string(2047, '\xE9') + "x"},       // \xE9 four bytes each, then no hex digit
