@@ -50,8 +50,8 @@ Outcome run_vldstr(const fs::path& directory, const std::string& arguments,
 class VldstrProgram : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vldstr_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = testing::TempDir() + "vldstr_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
     dir_ = pattern;
   }
   void TearDown() override { fs::remove_all(dir_); }
