@@ -250,6 +250,22 @@ TEST_F(VldstrProgram, VerifyNamesTheFirstDifferentString) {
             "992\n");
 }
 
+// What verify compiles in memory is what vldstrc writes to disk, for the product's source and
+// for the source decompiled from its table.
+TEST_F(VldstrProgram, VerifyAcceptsWhatTheCompilerWrote) {
+  fs::copy_file(VLDSTRC_EXAMPLE, dir_ / kSourceName);
+  const std::string compile = "cd '" + dir_.string() + "' && '" VLDSTRC_PROGRAM "' >/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0);
+  EXPECT_EQ(run("verify").status, 0);
+  const Outcome decompiled = run("decompile");
+  ASSERT_EQ(decompiled.status, 0);
+  write_bytes(dir_ / "REBUILT.STR",
+              std::vector<uint8_t>(decompiled.out.begin(), decompiled.out.end()));
+  const Outcome again = run("verify REBUILT.STR");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "VLDRES.STR matches REBUILT.STR (992 strings)\n");
+}
+
 TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
   write_source_and_table();
   std::vector<uint8_t> source = source_;
