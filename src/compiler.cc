@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <stdio_ext.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -16,8 +19,11 @@ constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kEndMarker = 0x1A;
 
-// Output stream buffer; strings reach the file a buffer at a time.
-constexpr size_t kTableBufferSize = 64 * 1024;
+// Output stream buffer; strings reach the file a buffer at a time, so that the system is
+// called once for this many bytes. The stream needs storage of its own: given none, the C
+// library may settle for a smaller buffer of its choice.
+constexpr size_t kTableBufferSize = 256 * 1024;
+alignas(64) char table_buffer[kTableBufferSize];
 
 // Makes at least two unread bytes available, enough to decide a CR LF pair or a final 0x1A,
 // unless the file has fewer left. False when the system fails the read.
@@ -171,6 +177,15 @@ constexpr char kTooFewMessage[] =
 constexpr char kHeaderErrorMessage[] = "\n **Error -- bad seek or write to %s!\n";
 constexpr char kSuccessMessage[] = "\n%s successfully written from %s (%lu strings).\n";
 
+// The program has one thread, so its streams need not lock themselves on every call.
+void use_without_locking(FILE* stream) {
+#if defined(__GLIBC__)
+  ::__fsetlocking(stream, FSETLOCKING_BYCALLER);
+#else
+  (void)stream;
+#endif
+}
+
 void print_count_message(const char* message, uint32_t string_count) {
   std::printf(message, static_cast<unsigned long>(kExpectedStringCount),
               static_cast<unsigned long>(string_count));
@@ -198,7 +213,8 @@ FILE* create_table(FILE* source) {
     ::close(fd);
     return nullptr;
   }
-  std::setvbuf(table, nullptr, _IOFBF, kTableBufferSize);
+  std::setvbuf(table, table_buffer, _IOFBF, kTableBufferSize);
+  use_without_locking(table);
   return table;
 }
 
@@ -231,6 +247,7 @@ int run_compiler() {
   }
   // Whole blocks go straight from the file into the reader's own buffer.
   std::setvbuf(source, nullptr, _IONBF, 0);
+  use_without_locking(source);
   FILE* table = create_table(source);
   if (table == nullptr) {
     std::printf(kCannotCreateMessage, kTableName);

@@ -70,11 +70,17 @@ const uint8_t* decode_escape(const uint8_t* escape, uint8_t* value) {
   return escape + 2;
 }
 
-const uint8_t* find_backslash(const uint8_t* text) {
-  return reinterpret_cast<const uint8_t*>(std::strchr(reinterpret_cast<const char*>(text), '\\'));
+// The first backslash of `text`, or its terminating NUL when it has none: one scan serves both.
+const uint8_t* find_backslash_or_end(const uint8_t* text) {
+  const char* start = reinterpret_cast<const char*>(text);
+#if defined(__GLIBC__)
+  return reinterpret_cast<const uint8_t*>(::strchrnul(start, '\\'));
+#else
+  const char* backslash = std::strchr(start, '\\');
+  return reinterpret_cast<const uint8_t*>(backslash != nullptr ? backslash
+                                                                : start + std::strlen(start));
+#endif
 }
-
-size_t length_of(const uint8_t* text) { return std::strlen(reinterpret_cast<const char*>(text)); }
 
 }  // namespace
 
@@ -88,17 +94,20 @@ int32_t decode_escapes(uint8_t* line) {
   if (line == nullptr || line[0] == '\0') return 0;
   // Decoded bytes never outrun the bytes read, so the line is rewritten from left to right in
   // place: `out` never passes `in`. Runs without a backslash are moved as a whole.
-  uint8_t* out = line;
-  const uint8_t* in = line;
+  const uint8_t* stop = find_backslash_or_end(line);
+  // Most lines hold no escape: one scan finds the end, and nothing moves.
+  if (*stop == '\0') return static_cast<int32_t>(stop - line);
+  uint8_t* out = line + (stop - line);
+  const uint8_t* in = stop;
   for (;;) {
-    const uint8_t* backslash = find_backslash(in);
-    const size_t run = backslash == nullptr ? length_of(in) : static_cast<size_t>(backslash - in);
-    if (out != in) std::memmove(out, in, run);
-    out += run;
-    in += run;
-    if (backslash == nullptr) break;
     in = decode_escape(in, out);
     ++out;
+    stop = find_backslash_or_end(in);
+    const size_t run = static_cast<size_t>(stop - in);
+    std::memmove(out, in, run);
+    out += run;
+    in = stop;
+    if (*in == '\0') break;
   }
   *out = '\0';
   return static_cast<int32_t>(out - line);
