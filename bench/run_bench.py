@@ -42,29 +42,24 @@ def build(build_dir):
                    stdout=subprocess.DEVNULL)
 
 
-def run_timed(argv, cwd, stdout_path):
-    """Runs argv in cwd with stdout to a file it creates or empties; returns seconds, max RSS."""
-    start = time.perf_counter()
-    out = os.open(os.path.join(cwd, stdout_path), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)
-    pid = os.posix_spawn(argv[0], argv, os.environ,
-                         file_actions=[(os.POSIX_SPAWN_DUP2, out, 1)], setsid=False)
-    os.close(out)
-    _, status, usage = os.wait4(pid, 0)
-    elapsed = time.perf_counter() - start
-    return elapsed, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+def run_timed(measure_run, argv, cwd, stdout_name):
+    """Runs argv in cwd with stdout to a file it creates or empties; returns seconds, KiB, code."""
+    out = subprocess.run([measure_run, stdout_name] + argv, cwd=cwd, check=True,
+                         capture_output=True, text=True).stdout.split()
+    return float(out[0]), int(out[1]), int(out[2])
 
 
-def compare(vldstrc, work, runs):
+def compare(tools, work, runs):
     """Alternates vldstrc and cat in `work`; returns their medians, vldstrc's RSS and status."""
+    vldstrc, measure_run = tools
     cat = shutil.which("cat")
     ours, floor, rss, codes = [], [], [], set()
-    os.chdir(work)
     for _ in range(runs):
-        seconds, kib, code = run_timed([vldstrc], work, "console.txt")
+        seconds, kib, code = run_timed(measure_run, [vldstrc], work, "console.txt")
         ours.append(seconds)
         rss.append(kib)
         codes.add(code)
-        seconds, _, _ = run_timed([cat, "VLDDLL.STR"], work, "copy")
+        seconds, _, _ = run_timed(measure_run, [cat, "VLDDLL.STR"], work, "copy")
         floor.append(seconds)
     return statistics.median(ours), statistics.median(floor), max(rss), codes
 
@@ -116,6 +111,7 @@ def main():
 
     build(args.build_dir)
     vldstrc = os.path.join(args.build_dir, "vldstrc")
+    tools = (vldstrc, os.path.join(args.build_dir, "bench", "measure_run"))
     make_source = os.path.join(args.build_dir, "bench", "make_source")
     sizes = [int(s) * MIB for s in args.sizes.split(",")]
     work = tempfile.mkdtemp(prefix="vldstrc-bench-")
@@ -128,12 +124,12 @@ def main():
         # Memory must not grow with the input: the smallest source (too few strings, so a
         # failing run) starts the range.
         subprocess.run([make_source, "1024", str(SEED), source], check=True)
-        _, _, small_rss, _ = compare(vldstrc, work, 3)
+        _, _, small_rss, _ = compare(tools, work, 3)
         all_rss = [small_rss]
         rows.append(("1 KiB", line_count(source), None, None, small_rss))
 
         kind = write_example(source, make_source, work)
-        ours, floor, rss, codes = compare(vldstrc, work, args.example_runs)
+        ours, floor, rss, codes = compare(tools, work, args.example_runs)
         all_rss.append(rss)
         rows.append((f"992 ({kind})", line_count(source), ours, floor, rss))
         if codes != {0}:
@@ -143,7 +139,7 @@ def main():
 
         for size in sizes:
             subprocess.run([make_source, str(size), str(SEED), source], check=True)
-            ours, floor, rss, codes = compare(vldstrc, work, args.runs)
+            ours, floor, rss, codes = compare(tools, work, args.runs)
             all_rss.append(rss)
             rows.append((fmt_size(size), line_count(source), ours, floor, rss))
             if codes != {0}:

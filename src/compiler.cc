@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__GLIBC__)
 #include <stdio_ext.h>
 #endif
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "escapes.h"
 #include "string_table.h"
@@ -35,6 +39,7 @@ bool fill_lookahead(SourceReader& source) {
     // A short count from fread means the end of the file or a failure, never a pause.
     const size_t got = std::fread(source.block.data() + carried, 1, source.block_size, source.file);
     source.end = carried + got;
+    ++source.blocks_read;
     if (got < source.block_size) {
       if (std::ferror(source.file)) {
         source.failed = true;
@@ -124,22 +129,141 @@ bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length) {
   return static_cast<uint64_t>(data_bytes) + length + 1 <= UINT32_MAX;
 }
 
+namespace {
+
+// Table bytes are gathered in a stage and handed to the stream a whole stage at a time, which
+// the stream, its buffer as large and empty, writes straight to the file.
+constexpr size_t kStageSize = 256 * 1024;
+
+struct TableStage {
+  FILE* table;
+  uint8_t* bytes;  // kStageSize bytes and room for one more string behind them
+  size_t used;
+};
+
+// Hands the first kStageSize bytes to the stream once the stage holds that many. False when
+// the stream did not take them all.
+bool pass_full_stage(TableStage& stage) {
+  if (stage.used < kStageSize) return true;
+  if (std::fwrite(stage.bytes, 1, kStageSize, stage.table) != kStageSize) return false;
+  stage.used -= kStageSize;
+  std::memmove(stage.bytes, stage.bytes + kStageSize, stage.used);
+  return true;
+}
+
+// Where the block's next NUL and next backslash lie, searched for once for many lines rather
+// than in every line; kept for the block that `blocks_read` names.
+struct BlockMarks {
+  uint64_t blocks_read;
+  size_t nul;
+  size_t backslash;
+};
+
+// Position of the first `byte` of the block at or behind `from`, or the block's end.
+size_t find_in_block(const SourceReader& source, size_t from, uint8_t byte) {
+  const uint8_t* data = source.block.data();
+  const void* found = std::memchr(data + from, byte, source.end - from);
+  return found == nullptr ? source.end
+                          : static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
+}
+
+void update_marks(const SourceReader& source, BlockMarks& marks) {
+  if (marks.blocks_read != source.blocks_read) {
+    marks.blocks_read = source.blocks_read;
+    marks.nul = find_in_block(source, source.begin, '\0');
+    marks.backslash = find_in_block(source, source.begin, '\\');
+    return;
+  }
+  if (marks.nul < source.begin) marks.nul = find_in_block(source, source.begin, '\0');
+  if (marks.backslash < source.begin) marks.backslash = find_in_block(source, source.begin, '\\');
+}
+
+// Copies the bytes of `data` up to its first LF within `window` bytes to `out`, and returns how
+// many there are: `window` when there is no LF. May write up to kCopyOverrun bytes more, but
+// reads nothing beyond the window. Copying while searching passes over each byte once.
+constexpr size_t kCopyOverrun = 16;
+size_t copy_until_lf(const uint8_t* data, size_t window, uint8_t* out) {
+  size_t done = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  for (; done + 16 <= window; done += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), chunk);
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf));
+    if (found != 0) return done + static_cast<size_t>(__builtin_ctz(found));
+  }
+#endif
+  const auto* lf_at = static_cast<const uint8_t*>(std::memchr(data + done, kLf, window - done));
+  const size_t end = lf_at == nullptr ? window : static_cast<size_t>(lf_at - data);
+  std::memcpy(out + done, data + done, end - done);
+  return end;
+}
+
+// Compiles the next line where it lies in the block, when the block holds all of it up to its
+// LF: stores its string and a NUL at `out`, which has room for a line, and its decoded length
+// in `decoded`. Returns false, having taken nothing, when the line reader must take the line:
+// it ends beyond the block or the length limit, or the block's end is too near to decide a
+// CR LF pair or a final 0x1A.
+bool compile_line_in_block(SourceReader& source, BlockMarks& marks, uint8_t* out,
+                           uint32_t* decoded) {
+  const size_t available = source.end - source.begin;
+  if (available < 2) return false;
+  const uint8_t* data = source.block.data() + source.begin;
+  const size_t window = std::min(available, kMaxLineLength);
+  const size_t before_lf = copy_until_lf(data, window, out);
+  if (before_lf == window) return false;
+  // The string is the line without its CR LF or LF, cut at its first NUL.
+  size_t length = before_lf - (before_lf > 0 && data[before_lf - 1] == kCr ? 1 : 0);
+  update_marks(source, marks);
+  length = std::min(length, marks.nul - source.begin);
+  *decoded = static_cast<uint32_t>(length);
+  // The copy is the string already unless it holds an escape.
+  if (marks.backslash < source.begin + length) *decoded = decode_escapes_into(data, length, out);
+  out[*decoded] = '\0';
+  source.begin += before_lf + 1;
+  return true;
+}
+
+// Turns the line that the reader left in `line` into its string, in place, and returns the
+// string's decoded length.
+uint32_t decode_line(uint8_t line[kLineBufferSize]) {
+  line[kLineBufferSize - 1] = '\0';
+  // The string ends at the line's first NUL; only an LF right before it is the line end.
+  const auto* nul = static_cast<uint8_t*>(std::memchr(line, '\0', kLineBufferSize));
+  size_t length = static_cast<size_t>(nul - line);
+  if (length > 0 && line[length - 1] == kLf) line[--length] = '\0';
+  return line[0] == '\0' ? 0 : static_cast<uint32_t>(decode_escapes(line));
+}
+
+}  // namespace
+
 CompileResult compile_table(SourceReader& source, FILE* table) {
   CompileResult result{CompileStatus::kOk, 0, 0};
   if (!reserve_header(table)) {
     result.status = CompileStatus::kSeekError;
     return result;
   }
+  const std::unique_ptr<uint8_t[]> stage_bytes(
+      new uint8_t[kStageSize + kLineBufferSize + kCopyOverrun]);
+  TableStage stage{table, stage_bytes.get(), 0};
+  BlockMarks marks{UINT64_MAX, 0, 0};
   uint8_t line[kLineBufferSize];
-  while (!source_at_end(source) && read_source_line(source, line)) {
-    line[kLineBufferSize - 1] = '\0';
-    // The string ends at the line's first NUL; only an LF right before it is the line end.
-    const auto* nul = static_cast<uint8_t*>(std::memchr(line, '\0', kLineBufferSize));
-    size_t length = static_cast<size_t>(nul - line);
-    if (length > 0 && line[length - 1] == kLf) line[--length] = '\0';
-    const uint32_t decoded = line[0] == '\0' ? 0 : static_cast<uint32_t>(decode_escapes(line));
-    if (!fits_in_data_bytes(result.data_bytes, decoded) ||
-        append_string(table, line, decoded) != static_cast<size_t>(decoded) + 1) {
+  while (!source_at_end(source)) {
+    // Lines that lie whole in the block go straight from it to the stage; the line reader
+    // takes the rest: lines across blocks, long lines and the end of the file.
+    uint8_t* out = stage.bytes + stage.used;
+    uint32_t decoded = 0;
+    if (!compile_line_in_block(source, marks, out, &decoded)) {
+      if (!read_source_line(source, line)) break;
+      decoded = decode_line(line);
+      std::memcpy(out, line, static_cast<size_t>(decoded) + 1);
+    }
+    if (!fits_in_data_bytes(result.data_bytes, decoded)) {
+      result.status = CompileStatus::kWriteError;
+      return result;
+    }
+    stage.used += static_cast<size_t>(decoded) + 1;
+    if (!pass_full_stage(stage)) {
       result.status = CompileStatus::kWriteError;
       return result;
     }
@@ -150,6 +274,8 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
     result.status = CompileStatus::kReadError;
   } else if (result.string_count < kExpectedStringCount) {
     result.status = CompileStatus::kTooFewStrings;
+  } else if (std::fwrite(stage.bytes, 1, stage.used, table) != stage.used) {
+    result.status = CompileStatus::kWriteError;  // the stream's buffer takes the last strings
   } else if (!write_header(table, StringTableHeader{result.string_count, result.data_bytes,
                                                     kVersionMajor, kVersionMinor})) {
     result.status = CompileStatus::kHeaderError;

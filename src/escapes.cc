@@ -13,19 +13,29 @@ uint8_t to_upper_ascii(uint8_t byte) {
   return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
 }
 
-int32_t hex_digit_value(uint8_t byte) { return index_of_char(kHexDigits, to_upper_ascii(byte)); }
+// Digit values by range, as index_of_char gives them for kHexDigits (after upper-casing) and
+// kDecimalDigits, without a search per byte. The byte 0, which ends a line, is no digit.
+int32_t hex_digit_value(uint8_t byte) {
+  const uint8_t upper = to_upper_ascii(byte);
+  if (upper >= '0' && upper <= '9') return upper - '0';
+  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
+  return -1;
+}
 
-int32_t decimal_digit_value(uint8_t byte) { return index_of_char(kDecimalDigits, byte); }
+int32_t decimal_digit_value(uint8_t byte) { return (byte >= '0' && byte <= '9') ? byte - '0' : -1; }
+
+// The byte at `at` of a text that ends at `end`; the end reads as the NUL that ends a line.
+uint8_t byte_at(const uint8_t* at, const uint8_t* end) { return at < end ? *at : 0; }
 
 // `\x` and up to two hex digits; `digits` points behind the x. Without a digit the escape is
 // the letter x and decoding resumes right behind it.
-const uint8_t* decode_hex_escape(const uint8_t* digits, uint8_t* value) {
-  const int32_t high = hex_digit_value(digits[0]);
+const uint8_t* decode_hex_escape(const uint8_t* digits, const uint8_t* end, uint8_t* value) {
+  const int32_t high = hex_digit_value(byte_at(digits, end));
   if (high < 0) {
     *value = 'x';
     return digits;
   }
-  const int32_t low = hex_digit_value(digits[1]);
+  const int32_t low = hex_digit_value(byte_at(digits + 1, end));
   if (low < 0) {
     *value = static_cast<uint8_t>(high);
     return digits + 1;
@@ -35,11 +45,11 @@ const uint8_t* decode_hex_escape(const uint8_t* digits, uint8_t* value) {
 }
 
 // A backslash and one to three decimal (not octal) digits; the value wraps modulo 256.
-const uint8_t* decode_decimal_escape(const uint8_t* digits, uint8_t* value) {
+const uint8_t* decode_decimal_escape(const uint8_t* digits, const uint8_t* end, uint8_t* value) {
   uint8_t accumulator = 0;
   int taken = 0;
   for (; taken < 3; ++taken) {
-    const int32_t digit = decimal_digit_value(digits[taken]);
+    const int32_t digit = decimal_digit_value(byte_at(digits + taken, end));
     if (digit < 0) break;
     accumulator = static_cast<uint8_t>(accumulator * 10 + digit);
   }
@@ -47,11 +57,11 @@ const uint8_t* decode_decimal_escape(const uint8_t* digits, uint8_t* value) {
   return digits + taken;
 }
 
-// Decodes the escape whose backslash is at `escape`: stores the byte it stands for in `value`
-// and returns the position behind it. Every byte of the escape is read before `value` is
-// written, since `value` may point at the backslash itself.
-const uint8_t* decode_escape(const uint8_t* escape, uint8_t* value) {
-  const uint8_t selector = escape[1];
+// Decodes the escape whose backslash is at `escape`, in a text that ends at `end`: stores the
+// byte it stands for in `value` and returns the position behind it. Every byte of the escape
+// is read before `value` is written, since `value` may point at the backslash itself.
+const uint8_t* decode_escape(const uint8_t* escape, const uint8_t* end, uint8_t* value) {
+  const uint8_t selector = byte_at(escape + 1, end);
   switch (selector) {
     case '\0':  // A backslash that ends the line stands for itself.
       *value = '\\';
@@ -62,10 +72,11 @@ const uint8_t* decode_escape(const uint8_t* escape, uint8_t* value) {
     case 'n': *value = 0x0A; return escape + 2;
     case 'r': *value = 0x0D; return escape + 2;
     case 't': *value = 0x09; return escape + 2;
-    case 'x': return decode_hex_escape(escape + 2, value);
+    case 'x':
+      return decode_hex_escape(escape + 2, end, value);
     default: break;
   }
-  if (decimal_digit_value(selector) >= 0) return decode_decimal_escape(escape + 1, value);
+  if (decimal_digit_value(selector) >= 0) return decode_decimal_escape(escape + 1, end, value);
   *value = selector;  // \\ \" \' and every escape without a meaning: the byte itself.
   return escape + 2;
 }
@@ -78,9 +89,11 @@ const uint8_t* find_backslash_or_end(const uint8_t* text) {
 #else
   const char* backslash = std::strchr(start, '\\');
   return reinterpret_cast<const uint8_t*>(backslash != nullptr ? backslash
-                                                                : start + std::strlen(start));
+                                                               : start + std::strlen(start));
 #endif
 }
+
+size_t length_of(const uint8_t* text) { return std::strlen(reinterpret_cast<const char*>(text)); }
 
 }  // namespace
 
@@ -92,23 +105,31 @@ int32_t index_of_char(const char* alphabet, uint8_t byte) {
 
 int32_t decode_escapes(uint8_t* line) {
   if (line == nullptr || line[0] == '\0') return 0;
-  // Decoded bytes never outrun the bytes read, so the line is rewritten from left to right in
-  // place: `out` never passes `in`. Runs without a backslash are moved as a whole.
   const uint8_t* stop = find_backslash_or_end(line);
   // Most lines hold no escape: one scan finds the end, and nothing moves.
   if (*stop == '\0') return static_cast<int32_t>(stop - line);
-  uint8_t* out = line + (stop - line);
-  const uint8_t* in = stop;
+  const size_t length = static_cast<size_t>(stop - line) + length_of(stop);
+  const uint32_t decoded = decode_escapes_into(line, length, line);
+  line[decoded] = '\0';
+  return static_cast<int32_t>(decoded);
+}
+
+uint32_t decode_escapes_into(const uint8_t* text, size_t length, uint8_t* out) {
+  // Decoded bytes never outrun the bytes read, so `out` may be `text` itself: the text is then
+  // rewritten from left to right, `out` never passing `in`. Runs without a backslash are moved
+  // as a whole.
+  const uint8_t* in = text;
+  const uint8_t* const end = text + length;
+  uint8_t* const start = out;
   for (;;) {
-    in = decode_escape(in, out);
-    ++out;
-    stop = find_backslash_or_end(in);
-    const size_t run = static_cast<size_t>(stop - in);
-    std::memmove(out, in, run);
+    const auto* backslash =
+        static_cast<const uint8_t*>(std::memchr(in, '\\', static_cast<size_t>(end - in)));
+    const size_t run = static_cast<size_t>((backslash == nullptr ? end : backslash) - in);
+    if (out != in) std::memmove(out, in, run);
     out += run;
-    in = stop;
-    if (*in == '\0') break;
+    if (backslash == nullptr) break;
+    in = decode_escape(backslash, end, out);
+    ++out;
   }
-  *out = '\0';
-  return static_cast<int32_t>(out - line);
+  return static_cast<uint32_t>(out - start);
 }

@@ -2,6 +2,7 @@
 #ifndef VLDSTRC_ESCAPES_H_
 #define VLDSTRC_ESCAPES_H_
 
+#include <cstddef>
 #include <cstdint>
 
 // Alphabets for digit lookup; a digit's value is its position.
@@ -17,5 +18,10 @@ int32_t index_of_char(const char* alphabet, uint8_t byte);
 // old content. L never exceeds the line's length, and decoded bytes may themselves be 0x00.
 // A null pointer or an empty line gives 0 and nothing is written.
 int32_t decode_escapes(uint8_t* line);
+
+// Decodes the escapes of the `length` bytes at `text`, which hold no NUL and end as a line
+// ends, into `out`, and returns the decoded length; `out` may be `text` itself. Writes no NUL
+// behind the decoded bytes. Lets the compiler decode a line where it lies in the read block.
+uint32_t decode_escapes_into(const uint8_t* text, size_t length, uint8_t* out);
 
 #endif  // VLDSTRC_ESCAPES_H_
