@@ -24,10 +24,8 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kEndMarker = 0x1A;
 
 // Output stream buffer; strings reach the file a buffer at a time, so that the system is
-// called once for this many bytes. The stream needs storage of its own: given none, the C
-// library may settle for a smaller buffer of its choice.
-constexpr size_t kTableBufferSize = 256 * 1024;
-alignas(64) char table_buffer[kTableBufferSize];
+// called once for this many bytes.
+constexpr size_t kTableBufferSize = 64 * 1024;
 
 // Makes at least two unread bytes available, enough to decide a CR LF pair or a final 0x1A,
 // unless the file has fewer left. False when the system fails the read.
@@ -93,8 +91,7 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
       const bool after_cr = before_lf > 0 && data[before_lf - 1] == kCr;
       copy_into_line(line, &length, data, before_lf - (after_cr ? 1 : 0), true);
       source.begin += before_lf + 1;
-      line[length] = '\0';
-      return true;
+      break;
     }
     // No LF in the window; its last byte may still need the byte behind it.
     const uint8_t last = data[window - 1];
@@ -104,8 +101,7 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
         // The pair straddles the length limit; its LF is the line's last byte.
         copy_into_line(line, &length, data, window - 1, true);
         source.begin += window + 1;
-        line[length] = '\0';
-        return true;
+        break;
       }
     } else if (source.file_exhausted) {
       if (last == kEndMarker) {
@@ -120,6 +116,7 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
     copy_into_line(line, &length, data, take, false);
     source.begin += take;
   }
+  source.line_length = length;
   if (length == 0) return false;
   line[length] = '\0';
   return true;
@@ -133,7 +130,7 @@ namespace {
 
 // Table bytes are gathered in a stage and handed to the stream a whole stage at a time, which
 // the stream, its buffer as large and empty, writes straight to the file.
-constexpr size_t kStageSize = 256 * 1024;
+constexpr size_t kStageSize = 64 * 1024;
 
 struct TableStage {
   FILE* table;
@@ -213,13 +210,14 @@ bool compile_line_in_block(SourceReader& source, BlockMarks& marks, uint8_t* out
   const size_t before_lf = copy_until_lf(data, window, out);
   if (before_lf == window) return false;
   // The string is the line without its CR LF or LF, cut at its first NUL.
-  size_t length = before_lf - (before_lf > 0 && data[before_lf - 1] == kCr ? 1 : 0);
+  const size_t line_end = before_lf - (before_lf > 0 && data[before_lf - 1] == kCr ? 1 : 0);
   update_marks(source, marks);
-  length = std::min(length, marks.nul - source.begin);
+  const size_t length = std::min(line_end, marks.nul - source.begin);
   *decoded = static_cast<uint32_t>(length);
   // The copy is the string already unless it holds an escape.
   if (marks.backslash < source.begin + length) *decoded = decode_escapes_into(data, length, out);
   out[*decoded] = '\0';
+  source.line_length = line_end + 1;
   source.begin += before_lf + 1;
   return true;
 }
@@ -325,12 +323,11 @@ FILE* create_table(FILE* source) {
   if (fd < 0) return nullptr;
   struct stat table_status;
   struct stat source_status;
-  const bool identified = ::fstat(fd, &table_status) == 0 &&
-                          ::fstat(::fileno(source), &source_status) == 0;
+  const bool identified =
+      ::fstat(fd, &table_status) == 0 && ::fstat(::fileno(source), &source_status) == 0;
   const bool is_source = identified && table_status.st_dev == source_status.st_dev &&
                          table_status.st_ino == source_status.st_ino;
-  if (!identified || is_source ||
-      (S_ISREG(table_status.st_mode) && ::ftruncate(fd, 0) != 0)) {
+  if (!identified || is_source || (S_ISREG(table_status.st_mode) && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return nullptr;
   }
@@ -339,7 +336,9 @@ FILE* create_table(FILE* source) {
     ::close(fd);
     return nullptr;
   }
-  std::setvbuf(table, table_buffer, _IOFBF, kTableBufferSize);
+  // The stream would ignore the size without a buffer of the program's own.
+  static char buffer[kTableBufferSize];
+  std::setvbuf(table, buffer, _IOFBF, sizeof buffer);
   use_without_locking(table);
   return table;
 }
@@ -351,14 +350,23 @@ void report(const CompileResult& result) {
     print_count_message(kTooManyMessage, result.string_count);
   }
   switch (result.status) {
-    case CompileStatus::kOk: break;
-    case CompileStatus::kSeekError: std::printf(kSeekErrorMessage, kTableName); break;
-    case CompileStatus::kReadError: std::printf(kReadErrorMessage, kSourceName); break;
-    case CompileStatus::kWriteError: std::printf(kWriteErrorMessage, kTableName); break;
+    case CompileStatus::kOk:
+      break;
+    case CompileStatus::kSeekError:
+      std::printf(kSeekErrorMessage, kTableName);
+      break;
+    case CompileStatus::kReadError:
+      std::printf(kReadErrorMessage, kSourceName);
+      break;
+    case CompileStatus::kWriteError:
+      std::printf(kWriteErrorMessage, kTableName);
+      break;
     case CompileStatus::kTooFewStrings:
       print_count_message(kTooFewMessage, result.string_count);
       break;
-    case CompileStatus::kHeaderError: std::printf(kHeaderErrorMessage, kTableName); break;
+    case CompileStatus::kHeaderError:
+      std::printf(kHeaderErrorMessage, kTableName);
+      break;
   }
 }
 

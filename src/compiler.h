@@ -23,7 +23,7 @@ constexpr size_t kLineBufferSize = 8192;
 constexpr size_t kMaxLineLength = kLineBufferSize - 1;
 
 // Bytes asked of the source file by each read.
-constexpr size_t kSourceBlockSize = 256 * 1024;
+constexpr size_t kSourceBlockSize = 64 * 1024;
 
 // Reads the source string file as plain bytes in blocks and splits it into lines by the rules
 // of the source format: CR LF reads as LF, a 0x1A that is the file's last byte is dropped, and
@@ -37,6 +37,7 @@ struct SourceReader {
   bool file_exhausted;  // the file has given its last byte
   bool at_end;          // a read needed a further byte and none was left
   bool failed;          // the system failed a read
+  size_t line_length;   // bytes of the line last read, its LF and any NUL bytes included
   uint64_t blocks_read;  // reads so far; tells positions remembered in `block` apart by block
 };
 

@@ -66,15 +66,28 @@ const uint8_t* decode_escape(const uint8_t* escape, const uint8_t* end, uint8_t*
     case '\0':  // A backslash that ends the line stands for itself.
       *value = '\\';
       return escape + 1;
-    case 'a': *value = 0x07; return escape + 2;
-    case 'b': *value = 0x08; return escape + 2;
-    case 'f': *value = 0x0C; return escape + 2;
-    case 'n': *value = 0x0A; return escape + 2;
-    case 'r': *value = 0x0D; return escape + 2;
-    case 't': *value = 0x09; return escape + 2;
+    case 'a':
+      *value = 0x07;
+      return escape + 2;
+    case 'b':
+      *value = 0x08;
+      return escape + 2;
+    case 'f':
+      *value = 0x0C;
+      return escape + 2;
+    case 'n':
+      *value = 0x0A;
+      return escape + 2;
+    case 'r':
+      *value = 0x0D;
+      return escape + 2;
+    case 't':
+      *value = 0x09;
+      return escape + 2;
     case 'x':
       return decode_hex_escape(escape + 2, end, value);
-    default: break;
+    default:
+      break;
   }
   if (decimal_digit_value(selector) >= 0) return decode_decimal_escape(escape + 1, end, value);
   *value = selector;  // \\ \" \' and every escape without a meaning: the byte itself.

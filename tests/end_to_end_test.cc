@@ -1,1 +1,710 @@
+// End-to-end tests: each case runs the built vldstrc in a fresh scratch directory and checks
+// the whole console output, the exit status, the table it leaves behind and that the source
+// file is never changed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr char kSourceName[] = "VLDDLL.STR";
+constexpr char kTableName[] = "VLDRES.STR";
+constexpr char kFullDevice[] = "/dev/full";
+constexpr size_t kExpectedCount = 992;
+constexpr size_t kHeaderBytes = 12;
+constexpr rlim_t kNoLimit = RLIM_INFINITY;
+
+// A run that has not ended by then is taken as hung and killed; it is no time limit on speed.
+constexpr std::chrono::seconds kHangGuard{120};
+
+// ---- Console messages ----------------------------------------------------------------------
+
+const char kBanner[] =
+    "\nVeldra resource string compiler\n"
+    " Compiles VLDDLL.STR into VLDRES.STR.  For Veldra version 3.4.\n";
+const char kCannotOpen[] = "\n **Can't open VLDDLL.STR!\n";
+const char kCannotCreate[] = "\n **Can't create VLDRES.STR!\n";
+const char kSeekError[] = "\n **Seek error on VLDRES.STR!\n";
+const char kReadError[] = "\n **Read error on VLDDLL.STR!\n";
+const char kWriteError[] = "\n **Write error on VLDRES.STR!\n";
+const char kHeaderError[] = "\n **Error -- bad seek or write to VLDRES.STR!\n";
+
+std::string too_many_message(size_t count) {
+  return "\n **Warning:  There are more strings in file than there should be -- should be 992, "
+         "are " +
+         std::to_string(count) + ".\n";
+}
+
+std::string too_few_message(size_t count) {
+  return "\n **Error -- insufficient strings in file -- should be 992, are " +
+         std::to_string(count) + ".\n";
+}
+
+std::string success_message(size_t count) {
+  return "\nVLDRES.STR successfully written from VLDDLL.STR (" + std::to_string(count) +
+         " strings).\n";
+}
+
+// What follows the banner when `count` strings compile without a fault.
+std::string compiled_message(size_t count) {
+  return (count > kExpectedCount ? too_many_message(count) : "") + success_message(count);
+}
+
+// ---- Files -----------------------------------------------------------------------------------
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool is_char_device(const char* path) {
+  struct stat status;
+  return ::stat(path, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// What a name in the scratch directory stands for, without following a symbolic link.
+struct Entry {
+  enum Kind { kMissing, kRegular, kDirectory, kSymlink, kFifo, kOther };
+  Kind kind = kMissing;
+  std::string content;  // a file's bytes, a link's target or a directory's sorted names
+
+  bool operator==(const Entry& other) const {
+    return kind == other.kind && content == other.content;
+  }
+};
+
+void PrintTo(const Entry& entry, std::ostream* os) {
+  static const char* const kKinds[] = {"missing", "regular file", "directory",
+                                       "symlink", "FIFO",         "other"};
+  *os << kKinds[entry.kind] << " (" << entry.content.size() << " bytes of content)";
+}
+
+Entry inspect(const std::string& path) {
+  Entry entry;
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return entry;
+  if (S_ISREG(status.st_mode)) {
+    entry.kind = Entry::kRegular;
+    entry.content = read_file(path);
+  } else if (S_ISDIR(status.st_mode)) {
+    entry.kind = Entry::kDirectory;
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(path)) {
+      names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) entry.content += name + "\n";
+  } else if (S_ISLNK(status.st_mode)) {
+    entry.kind = Entry::kSymlink;
+    entry.content = std::filesystem::read_symlink(path).string();
+  } else if (S_ISFIFO(status.st_mode)) {
+    entry.kind = Entry::kFifo;
+  } else {
+    entry.kind = Entry::kOther;
+  }
+  return entry;
+}
+
+// Compares two byte strings and names the first offset where they differ.
+testing::AssertionResult same_bytes(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return testing::AssertionSuccess();
+  const auto diff = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  const size_t offset = static_cast<size_t>(diff.first - expected.begin());
+  std::ostringstream message;
+  message << "expected " << expected.size() << " bytes, got " << actual.size()
+          << "; first difference at offset " << offset << std::hex;
+  if (diff.first != expected.end()) {
+    message << ", expected 0x" << (static_cast<unsigned>(*diff.first) & 0xFFu);
+  }
+  if (diff.second != actual.end()) {
+    message << ", got 0x" << (static_cast<unsigned>(*diff.second) & 0xFFu);
+  }
+  return testing::AssertionFailure() << message.str();
+}
+
+// A fresh directory under the system's temporary directory, removed with all it holds. File
+// descriptors handed to hold() stay open until then.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vldstrc_e2e_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    for (int fd : held_) ::close(fd);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  const std::string& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void hold(int fd) { held_.push_back(fd); }
+
+ private:
+  std::string dir_;
+  std::vector<int> held_;
+};
+
+// ---- Running the program ---------------------------------------------------------------------
+
+struct RunOptions {
+  rlim_t file_size_limit = kNoLimit;  // RLIMIT_FSIZE of the program, SIGXFSZ ignored
+  std::vector<std::string> args;
+};
+
+struct RunResult {
+  int exit_status = -1;  // -1 unless the program exited by itself
+  std::string out;
+  std::string err;
+};
+
+// Runs the program in `dir` with stdin on an empty pipe and stdout and stderr captured whole.
+RunResult run_program(const std::string& dir, const RunOptions& options) {
+  std::vector<std::string> arg_strings{VLDSTRC_PROGRAM};
+  arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : arg_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int in_pipe[2];
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 ||
+      ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe2 failed");
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    if (::dup2(in_pipe[0], 0) < 0 || ::dup2(out_pipe[1], 1) < 0 || ::dup2(err_pipe[1], 2) < 0) {
+      ::_exit(124);
+    }
+    if (::chdir(dir.c_str()) != 0) ::_exit(125);
+    if (options.file_size_limit != kNoLimit) {
+      struct sigaction ignore = {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, nullptr);
+      const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(in_pipe[0]);
+  ::close(in_pipe[1]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+
+  RunResult result;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  bool killed = false;
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) ::close(fd.fd);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (killed) ADD_FAILURE() << "the program did not end and was killed";
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  return result;
+}
+
+// Runs the program in `scratch` and checks what holds for every run: nothing on stderr and the
+// source file (or whatever stands in its place) just as it was.
+RunResult run_in(const ScratchDir& scratch, const RunOptions& options = {}) {
+  const Entry source_before = inspect(scratch.path(kSourceName));
+  RunResult result = run_program(scratch.dir(), options);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(inspect(scratch.path(kSourceName)), source_before) << "the source was changed";
+  return result;
+}
+
+// ---- Sources and tables ------------------------------------------------------------------------
+
+// "String 0001", "String 0002", ... starting at `first`, each padded with '.' to `width` bytes.
+std::vector<std::string> numbered_strings(size_t count, size_t width = 0, size_t first = 1) {
+  std::vector<std::string> strings;
+  for (size_t i = first; i < first + count; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "String %04zu", i);
+    std::string line = text;
+    if (line.size() < width) line.append(width - line.size(), '.');
+    strings.push_back(line);
+  }
+  return strings;
+}
+
+// `count` distinct strings whose lines, each with its LF, take exactly `total_bytes`.
+std::vector<std::string> strings_filling(size_t count, size_t total_bytes) {
+  std::vector<std::string> strings;
+  const size_t base = total_bytes / count;
+  const size_t longer = total_bytes % count;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t length = base - 1 + (i < longer ? 1 : 0);
+    std::string text = numbered_strings(1, length, i + 1).front();
+    text.resize(length);
+    strings.push_back(text);
+  }
+  return strings;
+}
+
+// Every string followed by `eol`.
+std::string lines_of(const std::vector<std::string>& strings, const std::string& eol = "\n") {
+  std::string source;
+  for (const std::string& text : strings) source += text + eol;
+  return source;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> first,
+                                   const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+void append_le(std::string* bytes, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+uint32_t load_le(const std::string& bytes, size_t offset, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<uint8_t>(bytes[offset + static_cast<size_t>(i)]);
+  }
+  return value;
+}
+
+// The table the program should write for these strings, in this order.
+std::string table_of(const std::vector<std::string>& strings) {
+  std::string data;
+  for (const std::string& text : strings) data += text + std::string(1, '\0');
+  std::string table;
+  append_le(&table, static_cast<uint32_t>(strings.size()), 4);
+  append_le(&table, static_cast<uint32_t>(data.size()), 4);
+  append_le(&table, 3, 2);
+  append_le(&table, 4, 2);
+  return table + data;
+}
+
+// ---- Outcomes: console output, exit status and the table left behind -----------------------
+
+using Arrange = std::function<void(ScratchDir&)>;
+
+Arrange source_file(std::string bytes) {
+  return [bytes](ScratchDir& scratch) { write_file(scratch.path(kSourceName), bytes); };
+}
+
+Arrange source_directory() {
+  return [](ScratchDir& scratch) { std::filesystem::create_directory(scratch.path(kSourceName)); };
+}
+
+Arrange old_table(std::string bytes) {
+  return [bytes](ScratchDir& scratch) { write_file(scratch.path(kTableName), bytes); };
+}
+
+Arrange table_directory() {
+  return [](ScratchDir& scratch) {
+    std::filesystem::create_directory(scratch.path(kTableName));
+    write_file(scratch.path(kTableName) + "/inside", "keep me");
+  };
+}
+
+Arrange table_symlink(std::string target) {
+  return [target](ScratchDir& scratch) {
+    if (::symlink(target.c_str(), scratch.path(kTableName).c_str()) != 0) {
+      throw std::runtime_error("symlink failed");
+    }
+  };
+}
+
+Arrange table_hard_link_to_source() {
+  return [](ScratchDir& scratch) {
+    if (::link(scratch.path(kSourceName).c_str(), scratch.path(kTableName).c_str()) != 0) {
+      throw std::runtime_error("link failed");
+    }
+  };
+}
+
+// A FIFO with a reader already attached, so that opening it for writing does not block.
+Arrange table_fifo_with_reader() {
+  return [](ScratchDir& scratch) {
+    const std::string path = scratch.path(kTableName);
+    if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) throw std::runtime_error("cannot open the FIFO for reading");
+    scratch.hold(reader);
+  };
+}
+
+Arrange both(Arrange first, Arrange second) {
+  return [first, second](ScratchDir& scratch) {
+    first(scratch);
+    second(scratch);
+  };
+}
+
+enum class TableAfter {
+  kWritten,    // a regular file holding exactly table_of(strings)
+  kAbsent,     // no entry of that name at all
+  kUnchanged,  // whatever stood there before the run, as it was
+};
+
+struct OutcomeCase {
+  std::string name;
+  Arrange setup;
+  std::string stdout_after_banner;
+  int exit_status;
+  TableAfter table;
+  std::vector<std::string> strings = {};  // the table's strings for kWritten
+  rlim_t file_size_limit = kNoLimit;
+  bool on_full_device = false;  // the case needs a character device at kFullDevice
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<OutcomeCase> outcome_cases() {
+  // Small tables stay inside the program's 64 KiB output buffer until the header is written;
+  // large ones do not.
+  const std::vector<std::string> small = numbered_strings(kExpectedCount);
+  const std::vector<std::string> small_plus_one = numbered_strings(kExpectedCount + 1);
+  const std::vector<std::string> large = numbered_strings(kExpectedCount, 100);
+  const rlim_t small_size = table_of(small).size();
+  const rlim_t large_size = table_of(large).size();
+  const std::string small_source = lines_of(small);
+  const std::string large_source = lines_of(large);
+  const std::string stale(200000, '\xFF');
+  return {
+      {"ExactCount", source_file(small_source), success_message(992), 0, TableAfter::kWritten,
+       small},
+      {"OneTooMany", source_file(lines_of(small_plus_one)),
+       too_many_message(993) + success_message(993), 0, TableAfter::kWritten, small_plus_one},
+      {"LargeTable", source_file(large_source), success_message(992), 0, TableAfter::kWritten,
+       large},
+      {"ReplacesLongerTable", both(source_file(small_source), old_table(stale)),
+       success_message(992), 0, TableAfter::kWritten, small},
+      {"OneTooFew", source_file(lines_of(numbered_strings(991))), too_few_message(991), 1,
+       TableAfter::kAbsent},
+      {"EmptySource", source_file(""), too_few_message(0), 1, TableAfter::kAbsent},
+      {"TooFewRemovesOldTable",
+       both(source_file(lines_of(numbered_strings(991))), old_table("old table")),
+       too_few_message(991), 1, TableAfter::kAbsent},
+      {"SourceMissing", [](ScratchDir&) {}, kCannotOpen, 1, TableAfter::kAbsent},
+      {"SourceMissingKeepsOldTable", old_table(stale), kCannotOpen, 1, TableAfter::kUnchanged},
+      {"SourceIsDirectory", source_directory(), kReadError, 1, TableAfter::kAbsent},
+      {"TableIsDirectory", both(source_file(small_source), table_directory()), kCannotCreate, 1,
+       TableAfter::kUnchanged},
+      {"TableIsSymlinkToSource", both(source_file(small_source), table_symlink(kSourceName)),
+       kCannotCreate, 1, TableAfter::kUnchanged},
+      {"TableIsHardLinkToSource", both(source_file(small_source), table_hard_link_to_source()),
+       kCannotCreate, 1, TableAfter::kUnchanged},
+      {"TableIsFifoWithReader", both(source_file(small_source), table_fifo_with_reader()),
+       kSeekError, 1, TableAfter::kAbsent},
+      {"LargeTableOverFileSizeLimit",
+       source_file(large_source),
+       kWriteError,
+       1,
+       TableAfter::kAbsent,
+       {},
+       4096},
+      {"LargeTableOnFullDevice",
+       both(source_file(large_source), table_symlink(kFullDevice)),
+       kWriteError,
+       1,
+       TableAfter::kAbsent,
+       {},
+       kNoLimit,
+       true},
+      {"SmallTableOverFileSizeLimit",
+       source_file(small_source),
+       kHeaderError,
+       1,
+       TableAfter::kAbsent,
+       {},
+       4096},
+      {"SmallTableOnFullDevice",
+       both(source_file(small_source), table_symlink(kFullDevice)),
+       kHeaderError,
+       1,
+       TableAfter::kAbsent,
+       {},
+       kNoLimit,
+       true},
+      {"TooManyThenHeaderError",
+       source_file(lines_of(small_plus_one)),
+       too_many_message(993) + kHeaderError,
+       1,
+       TableAfter::kAbsent,
+       {},
+       4096},
+      // The program must write nothing beyond the table: a limit of exactly its size is enough.
+      {"SmallTableAtFileSizeLimit", source_file(small_source), success_message(992), 0,
+       TableAfter::kWritten, small, small_size},
+      {"SmallTableOneByteOverLimit",
+       source_file(small_source),
+       kHeaderError,
+       1,
+       TableAfter::kAbsent,
+       {},
+       small_size - 1},
+      {"LargeTableAtFileSizeLimit", source_file(large_source), success_message(992), 0,
+       TableAfter::kWritten, large, large_size},
+  };
+}
+
+class EndToEndOutcome : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(EndToEndOutcome, PrintsExitsAndLeavesTable) {
+  const OutcomeCase& c = GetParam();
+  if (c.on_full_device && !is_char_device(kFullDevice)) {
+    GTEST_SKIP() << kFullDevice << " is not a character device here";
+  }
+  ScratchDir scratch;
+  c.setup(scratch);
+  const Entry table_before = inspect(scratch.path(kTableName));
+
+  const RunResult result = run_in(scratch, RunOptions{c.file_size_limit, {}});
+
+  EXPECT_EQ(result.out, kBanner + c.stdout_after_banner);
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  const Entry table_after = inspect(scratch.path(kTableName));
+  switch (c.table) {
+    case TableAfter::kWritten:
+      ASSERT_EQ(table_after.kind, Entry::kRegular);
+      EXPECT_TRUE(same_bytes(table_of(c.strings), table_after.content));
+      break;
+    case TableAfter::kAbsent:
+      EXPECT_EQ(table_after.kind, Entry::kMissing);
+      break;
+    case TableAfter::kUnchanged:
+      EXPECT_EQ(table_after, table_before);
+      break;
+  }
+  if (c.on_full_device) {
+    EXPECT_TRUE(is_char_device(kFullDevice)) << kFullDevice << " was damaged";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndOutcome, testing::ValuesIn(outcome_cases()),
+                         [](const testing::TestParamInfo<OutcomeCase>& info) {
+                           return info.param.name;
+                         });
+
+// ---- Line rules: how source bytes become the table's strings -------------------------------
+
+struct LineCase {
+  std::string name;
+  std::string source;
+  std::vector<std::string> strings;  // what the table must hold, in order
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+// `lines` placed between numbered strings so that the whole source gives `total` strings.
+LineCase amid(std::string name, const std::string& lines, const std::vector<std::string>& strings,
+              size_t total = kExpectedCount) {
+  const size_t around = total - strings.size();
+  const std::vector<std::string> before = numbered_strings(around / 2);
+  const std::vector<std::string> after = numbered_strings(around - around / 2, 0, 5000);
+  return {std::move(name), lines_of(before) + lines + lines_of(after), before + strings + after};
+}
+
+// Numbered strings first, then `tail`, the very end of the file.
+LineCase ending_with(std::string name, const std::string& tail,
+                     const std::vector<std::string>& strings, size_t total = kExpectedCount) {
+  const std::vector<std::string> before = numbered_strings(total - strings.size());
+  return {std::move(name), lines_of(before) + tail, before + strings};
+}
+
+// `lines` starting at byte 65531, so that its fifth byte is the last of the program's first
+// 64 KiB read of the source.
+LineCase across_first_block(std::string name, const std::string& lines,
+                            const std::vector<std::string>& strings) {
+  const std::vector<std::string> before = strings_filling(900, 65531);
+  const std::vector<std::string> after =
+      numbered_strings(kExpectedCount - before.size() - strings.size(), 0, 5000);
+  return {std::move(name), lines_of(before) + lines + lines_of(after), before + strings + after};
+}
+
+std::vector<LineCase> line_cases() {
+  const std::vector<std::string> all = numbered_strings(kExpectedCount);
+  std::string mixed;
+  for (size_t i = 0; i < all.size(); ++i) mixed += all[i] + (i % 2 == 0 ? "\r\n" : "\n");
+  const std::string long_line(10000, 'L');
+  const std::vector<std::string> one_block = strings_filling(kExpectedCount, 65535);
+  return {
+      {"AllCrLf", lines_of(all, "\r\n"), all},
+      {"CrLfAndLfMixed", mixed, all},
+      amid("CrCrLfKeepsOneCr", "abc\r\r\n", {"abc\r"}),
+      amid("LoneCrIsKept", "a\rb\n", {"a\rb"}),
+      ending_with("LastLineWithoutLf", "last", {"last"}),
+      ending_with("EmptyLineAtEnd", lines_of(numbered_strings(1, 0, 992)) + "\n",
+                  {"String 0992", ""}, 993),
+      ending_with("EndMarkerAfterLastLf", "\x1A", {}),
+      ending_with("EndMarkerEndsLastLine", "last\x1A", {"last"}),
+      amid("EndMarkerInsideLineIsKept",
+           "a\x1A"
+           "b\n",
+           {"a\x1A"
+            "b"}),
+      amid("LongLineIsSplit", long_line + "\n",
+           {long_line.substr(0, 8191), long_line.substr(8191)}),
+      amid("NulCutsLine", std::string("ab\0cd\n", 6), {"ab"}),
+      amid("TabEscape", "Delete\\t%s?\n", {"Delete\t%s?"}),
+      amid("DecimalZeroEscape", "ab\\0cd\n", {std::string("ab\0cd", 5)}),
+      amid("TrailingBackslash", "abc\\\n", {"abc\\"}),
+      amid("TrailingBackslashBeforeCrLf", "abc\\\r\n", {"abc\\"}),
+      across_first_block("CrLfAcrossFirstBlock", "edge\r\n", {"edge"}),
+      across_first_block("CrAtFirstBlockEndIsKept", "edge\rx\n", {"edge\rx"}),
+      across_first_block("EndMarkerAtFirstBlockEndIsKept", "edge\x1Amore\n", {"edge\x1Amore"}),
+      across_first_block("LongLineAcrossFirstBlock", long_line + "\n",
+                         {long_line.substr(0, 8191), long_line.substr(8191)}),
+      // The file is exactly one 64 KiB read long: only the next read, which finds nothing,
+      // shows that the 0x1A ending it is the file's last byte.
+      {"EndMarkerAloneInSecondBlock", lines_of(one_block) + "\x1A", one_block},
+  };
+}
+
+class EndToEndLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(EndToEndLines, CompileToStrings) {
+  const LineCase& c = GetParam();
+  ScratchDir scratch;
+  write_file(scratch.path(kSourceName), c.source);
+
+  const RunResult result = run_in(scratch);
+
+  EXPECT_EQ(result.out, kBanner + compiled_message(c.strings.size()));
+  EXPECT_EQ(result.exit_status, 0);
+  const Entry table = inspect(scratch.path(kTableName));
+  ASSERT_EQ(table.kind, Entry::kRegular);
+  EXPECT_TRUE(same_bytes(table_of(c.strings), table.content));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndLines, testing::ValuesIn(line_cases()),
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                           return info.param.name;
+                         });
+
+// ---- Single cases ----------------------------------------------------------------------------
+
+TEST(EndToEndLayout, EmptyLinesGiveHeaderAndZeros) {
+  ScratchDir scratch;
+  write_file(scratch.path(kSourceName), std::string(kExpectedCount, '\n'));
+
+  const RunResult result = run_in(scratch);
+
+  EXPECT_EQ(result.out, kBanner + success_message(992));
+  EXPECT_EQ(result.exit_status, 0);
+  const std::string header("\xE0\x03\x00\x00\xE0\x03\x00\x00\x03\x00\x04\x00", kHeaderBytes);
+  EXPECT_TRUE(
+      same_bytes(header + std::string(kExpectedCount, '\0'), read_file(scratch.path(kTableName))));
+}
+
+TEST(EndToEndExample, ShippedSourceCompiles) {
+  if (!std::filesystem::exists(VLDSTRC_EXAMPLE)) {
+    GTEST_SKIP() << "no shipped example source yet";
+  }
+  ScratchDir scratch;
+  write_file(scratch.path(kSourceName), read_file(VLDSTRC_EXAMPLE));
+
+  const RunResult result = run_in(scratch);
+
+  EXPECT_EQ(result.out, kBanner + success_message(992));
+  EXPECT_EQ(result.exit_status, 0);
+  const std::string table = read_file(scratch.path(kTableName));
+  ASSERT_GT(table.size(), kHeaderBytes);
+  EXPECT_EQ(load_le(table, 0, 4), 992u);
+  EXPECT_EQ(load_le(table, 4, 4), table.size() - kHeaderBytes);
+  EXPECT_EQ(load_le(table, 8, 2), 3u);
+  EXPECT_EQ(load_le(table, 10, 2), 4u);
+  EXPECT_EQ(table.back(), '\0');
+  // Every string ends in a NUL; an escape may add more inside a string.
+  EXPECT_GE(static_cast<size_t>(std::count(table.begin() + kHeaderBytes, table.end(), '\0')),
+            kExpectedCount);
+}
+
+// Arguments change nothing: each run is compared with a run without any, on the same setup.
+TEST(EndToEndArguments, AreIgnored) {
+  const std::vector<std::pair<std::string, Arrange>> setups = {
+      {"success", source_file(lines_of(numbered_strings(993)))},
+      {"too few", source_file(lines_of(numbered_strings(5)))},
+      {"source missing", [](ScratchDir&) {}},
+  };
+  const std::vector<std::vector<std::string>> argument_lists = {{"--help"}, {"x", "y"}};
+  for (const auto& [setup_name, setup] : setups) {
+    ScratchDir plain;
+    setup(plain);
+    const RunResult expected = run_in(plain);
+    const Entry expected_table = inspect(plain.path(kTableName));
+    for (const std::vector<std::string>& args : argument_lists) {
+      SCOPED_TRACE(setup_name + " with " + args.front() + " and " +
+                   std::to_string(args.size() - 1) + " more");
+      ScratchDir scratch;
+      setup(scratch);
+      const RunResult result = run_in(scratch, RunOptions{kNoLimit, args});
+      EXPECT_EQ(result.out, expected.out);
+      EXPECT_EQ(result.exit_status, expected.exit_status);
+      EXPECT_EQ(inspect(scratch.path(kTableName)), expected_table);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "memory_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+ssize_t write_table(void* cookie, const char* data, size_t size) {
+  auto* table = static_cast<MemoryTable*>(cookie);
+  if (table->position >= table->capacity) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const size_t count = std::min(size, table->capacity - table->position);
+  if (table->bytes.size() < table->position + count) table->bytes.resize(table->position + count);
+  std::memcpy(table->bytes.data() + table->position, data, count);
+  table->position += count;
+  return static_cast<ssize_t>(count);
+}
+
+int seek_table(void* cookie, off64_t* offset, int whence) {
+  auto* table = static_cast<MemoryTable*>(cookie);
+  if (!table->seekable) {
+    errno = ESPIPE;
+    return -1;
+  }
+  const off64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<off64_t>(table->position)
+                                            : static_cast<off64_t>(table->bytes.size());
+  if (base + *offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  table->position = static_cast<size_t>(base + *offset);
+  *offset = static_cast<off64_t>(table->position);
+  return 0;
+}
+
+ssize_t read_source(void* cookie, char* data, size_t size) {
+  auto* source = static_cast<MemorySource*>(cookie);
+  if (source->position >= source->fail_after) {
+    errno = EIO;
+    return -1;
+  }
+  const size_t left = source->bytes.size() - std::min(source->position, source->bytes.size());
+  const size_t count = std::min({size, left, source->fail_after - source->position});
+  std::memcpy(data, source->bytes.data() + source->position, count);
+  source->position += count;
+  return static_cast<ssize_t>(count);
+}
+
+}  // namespace
+
+FILE* open_memory_table(MemoryTable* table) {
+  cookie_io_functions_t functions{};
+  functions.write = write_table;
+  functions.seek = seek_table;
+  return fopencookie(table, "wb", functions);
+}
+
+FILE* open_memory_source(MemorySource* source) {
+  cookie_io_functions_t functions{};
+  functions.read = read_source;
+  return fopencookie(source, "rb", functions);
+}
+
+std::string bytes_of(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}

@@ -1,0 +1,35 @@
+// In-memory stdio streams for tests: a table that can refuse to seek or run out of room, and a
+// source that can fail after a given number of bytes. Both stay owned by the test; the FILE*
+// must be closed before they go away.
+#ifndef VLDSTRC_TESTS_MEMORY_STREAM_H_
+#define VLDSTRC_TESTS_MEMORY_STREAM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A write-only, seekable device. Seeking past the end and writing there fills the gap with zeros,
+// as a file does; writes past `capacity` fail as on a full disk.
+struct MemoryTable {
+  std::vector<uint8_t> bytes;
+  size_t capacity = SIZE_MAX;
+  bool seekable = true;
+  size_t position = 0;
+};
+
+// A read-only device holding `bytes`; every read at or past `fail_after` fails as a device error.
+struct MemorySource {
+  std::string bytes;
+  size_t fail_after = SIZE_MAX;
+  size_t position = 0;
+};
+
+FILE* open_memory_table(MemoryTable* table);
+FILE* open_memory_source(MemorySource* source);
+
+// The bytes of `text` as a string, for building sources and comparing tables.
+std::string bytes_of(const std::vector<uint8_t>& bytes);
+
+#endif  // VLDSTRC_TESTS_MEMORY_STREAM_H_
