@@ -53,7 +53,8 @@ def compare(tools, work, runs):
     """Alternates vldstrc and cat in `work`; returns their medians, vldstrc's RSS and status."""
     vldstrc, measure_run = tools
     cat = shutil.which("cat")
-    ours, floor, rss, codes = [], [], [], set()
+    dd = shutil.which("dd")
+    ours, floor, rss, codes, user_copy = [], [], [], set(), []
     for _ in range(runs):
         seconds, kib, code = run_timed(measure_run, [vldstrc], work, "console.txt")
         ours.append(seconds)
@@ -61,7 +62,13 @@ def compare(tools, work, runs):
         codes.add(code)
         seconds, _, _ = run_timed(measure_run, [cat, "VLDDLL.STR"], work, "copy")
         floor.append(seconds)
-    return statistics.median(ours), statistics.median(floor), max(rss), codes
+        # For reference only: a copy through user space in 64 KiB reads and writes, the least
+        # that any program must pay that looks at every byte (cat copies inside the kernel).
+        seconds, _, _ = run_timed(measure_run, [dd, "if=VLDDLL.STR", "bs=64K", "status=none"],
+                                  work, "copy")
+        user_copy.append(seconds)
+    return (statistics.median(ours), statistics.median(floor), max(rss), codes,
+            statistics.median(user_copy))
 
 
 def line_count(path):
@@ -74,7 +81,7 @@ def write_example(path, make_source, work):
     shipped = os.path.join(ROOT, "examples", "VLDDLL.STR")
     if os.path.exists(shipped):
         shutil.copyfile(shipped, path)
-        return "shipped example"
+        return "example"
     scratch = os.path.join(work, "scratch.str")
     subprocess.run([make_source, str(MIB), str(SEED), scratch], check=True)
     with open(scratch, "rb") as f:
@@ -82,7 +89,7 @@ def write_example(path, make_source, work):
     os.remove(scratch)
     with open(path, "wb") as f:
         f.write(b"\n".join(lines) + b"\n\x1a")
-    return "992 generated lines"
+    return "992 generated"
 
 
 def micro_benchmarks(build_dir):
@@ -124,14 +131,14 @@ def main():
         # Memory must not grow with the input: the smallest source (too few strings, so a
         # failing run) starts the range.
         subprocess.run([make_source, "1024", str(SEED), source], check=True)
-        _, _, small_rss, _ = compare(tools, work, 3)
+        _, _, small_rss, _, _ = compare(tools, work, 3)
         all_rss = [small_rss]
-        rows.append(("1 KiB", line_count(source), None, None, small_rss))
+        rows.append(("1 KiB", line_count(source), None, None, small_rss, None))
 
         kind = write_example(source, make_source, work)
-        ours, floor, rss, codes = compare(tools, work, args.example_runs)
+        ours, floor, rss, codes, user_copy = compare(tools, work, args.example_runs)
         all_rss.append(rss)
-        rows.append((f"992 ({kind})", line_count(source), ours, floor, rss))
+        rows.append((f"992 ({kind})", line_count(source), ours, floor, rss, user_copy))
         if codes != {0}:
             failures.append(f"vldstrc failed on the example: exit {sorted(codes)}")
         if ours / floor > MAX_EXAMPLE_RATIO:
@@ -139,9 +146,9 @@ def main():
 
         for size in sizes:
             subprocess.run([make_source, str(size), str(SEED), source], check=True)
-            ours, floor, rss, codes = compare(tools, work, args.runs)
+            ours, floor, rss, codes, user_copy = compare(tools, work, args.runs)
             all_rss.append(rss)
-            rows.append((fmt_size(size), line_count(source), ours, floor, rss))
+            rows.append((fmt_size(size), line_count(source), ours, floor, rss, user_copy))
             if codes != {0}:
                 failures.append(f"vldstrc failed on {fmt_size(size)}: exit {sorted(codes)}")
             if size >= 64 * MIB and ours / floor > MAX_RATIO:
@@ -151,12 +158,14 @@ def main():
     finally:
         shutil.rmtree(work)
 
-    print(f"{'source':<28}{'lines':>11}{'vldstrc s':>12}{'cat s':>11}{'ratio':>8}"
-          f"{'peak RSS':>12}")
-    for name, lines, ours, floor, rss in rows:
-        times = (f"{ours:>12.4f}{floor:>11.4f}{ours / floor:>8.2f}" if ours is not None
-                 else f"{'(too few strings: exit 1)':>31}")
-        print(f"{name:<28}{lines:>11}{times}{rss / 1024:>8.2f} MiB")
+    print(f"{'source':<22}{'lines':>10}{'vldstrc s':>11}{'cat s':>9}{'ratio':>7}{'peak RSS':>12}"
+          f"{'dd 64K s':>10}{'vs dd':>7}")
+    for name, lines, ours, floor, rss, user_copy in rows:
+        if ours is None:
+            print(f"{name:<22}{lines:>10}{'(too few strings, exit 1)':>27}{rss / 1024:>8.2f} MiB")
+            continue
+        print(f"{name:<22}{lines:>10}{ours:>11.4f}{floor:>9.4f}{ours / floor:>7.2f}"
+              f"{rss / 1024:>8.2f} MiB{user_copy:>10.4f}{ours / user_copy:>7.2f}")
     spread = max(all_rss) - min(all_rss)
     print(f"peak RSS from {min(all_rss) / 1024:.2f} to {max(all_rss) / 1024:.2f} MiB "
           f"(spread {spread / 1024:.2f} MiB)")
