@@ -74,11 +74,12 @@ void BM_DecodeEscapedLines(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeEscapedLines);
 
-// A generated source as it lies in the file, CR LF endings and final 0x1A included.
-std::string make_source_bytes() {
+// A generated source as it lies in the file, CR LF endings and final 0x1A included, with
+// `escape_share` percent of its lines holding escapes.
+std::string make_source_bytes(uint32_t escape_share = 25) {
   SourceText text = make_source_text(1);
   std::string source;
-  append_source_lines(text, source, kPoolBytes);
+  append_source_lines(text, source, kPoolBytes, escape_share);
   source += '\x1A';
   return source;
 }
@@ -110,9 +111,10 @@ void BM_ReadSourceLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSourceLines);
 
-// Reading, decoding and writing together, into a table on /dev/null so that no disk is timed.
+// Reading, decoding and writing together, into a table on /dev/null so that no disk is timed;
+// the argument is the percentage of lines with escapes.
 void BM_CompileTable(benchmark::State& state) {
-  const std::string source = make_source_bytes();
+  const std::string source = make_source_bytes(static_cast<uint32_t>(state.range(0)));
   FILE* file = make_source_file(source);
   FILE* table = std::fopen("/dev/null", "wb");
   for (auto _ : state) {
@@ -124,7 +126,7 @@ void BM_CompileTable(benchmark::State& state) {
   std::fclose(file);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
-BENCHMARK(BM_CompileTable);
+BENCHMARK(BM_CompileTable)->Arg(0)->Arg(25);
 
 }  // namespace
 

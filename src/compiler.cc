@@ -214,8 +214,12 @@ bool compile_line_in_block(SourceReader& source, BlockMarks& marks, uint8_t* out
   update_marks(source, marks);
   const size_t length = std::min(line_end, marks.nul - source.begin);
   *decoded = static_cast<uint32_t>(length);
-  // The copy is the string already unless it holds an escape.
-  if (marks.backslash < source.begin + length) *decoded = decode_escapes_into(data, length, out);
+  // The copy is the string already up to its first escape, if any; the rest decodes in place.
+  if (marks.backslash < source.begin + length) {
+    const size_t first = marks.backslash - source.begin;
+    *decoded = static_cast<uint32_t>(first) +
+               decode_escapes_into(out + first, length - first, out + first);
+  }
   out[*decoded] = '\0';
   source.line_length = line_end + 1;
   source.begin += before_lf + 1;

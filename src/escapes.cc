@@ -129,19 +129,18 @@ int32_t decode_escapes(uint8_t* line) {
 
 uint32_t decode_escapes_into(const uint8_t* text, size_t length, uint8_t* out) {
   // Decoded bytes never outrun the bytes read, so `out` may be `text` itself: the text is then
-  // rewritten from left to right, `out` never passing `in`. Runs without a backslash are moved
-  // as a whole.
+  // rewritten from left to right, `out` never passing `in`. Lines are short and their escapes
+  // close together, so bytes are copied one by one, which costs less than a search and a move
+  // for every short run.
   const uint8_t* in = text;
   const uint8_t* const end = text + length;
   uint8_t* const start = out;
-  for (;;) {
-    const auto* backslash =
-        static_cast<const uint8_t*>(std::memchr(in, '\\', static_cast<size_t>(end - in)));
-    const size_t run = static_cast<size_t>((backslash == nullptr ? end : backslash) - in);
-    if (out != in) std::memmove(out, in, run);
-    out += run;
-    if (backslash == nullptr) break;
-    in = decode_escape(backslash, end, out);
+  while (in < end) {
+    if (*in != '\\') {
+      *out++ = *in++;
+      continue;
+    }
+    in = decode_escape(in, end, out);
     ++out;
   }
   return static_cast<uint32_t>(out - start);
