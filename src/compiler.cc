@@ -178,15 +178,19 @@ void update_marks(const SourceReader& source, BlockMarks& marks) {
 // Copies the bytes of `data` up to its first LF within `window` bytes to `out`, and returns how
 // many there are: `window` when there is no LF. May write up to kCopyOverrun bytes more, but
 // reads nothing beyond the window. Copying while searching passes over each byte once.
-constexpr size_t kCopyOverrun = 16;
+constexpr size_t kCopyOverrun = 32;
 size_t copy_until_lf(const uint8_t* data, size_t window, uint8_t* out) {
   size_t done = 0;
 #if defined(__SSE2__)
+  // 32 bytes a step: most lines end within two steps.
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  for (; done + 16 <= window; done += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), chunk);
-    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf));
+  for (; done + 32 <= window; done += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 16), high);
+    const uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
+                           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16;
     if (found != 0) return done + static_cast<size_t>(__builtin_ctz(found));
   }
 #endif
