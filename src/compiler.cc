@@ -148,12 +148,11 @@ bool pass_full_stage(TableStage& stage) {
   return true;
 }
 
-// Where the block's next NUL and next backslash lie, searched for once for many lines rather
-// than in every line; kept for the block that `blocks_read` names.
+// Where the block's next NUL lies, searched for once for many lines rather than in every
+// line; kept for the block that `blocks_read` names.
 struct BlockMarks {
   uint64_t blocks_read;
   size_t nul;
-  size_t backslash;
 };
 
 // Position of the first `byte` of the block at or behind `from`, or the block's end.
@@ -165,30 +164,36 @@ size_t find_in_block(const SourceReader& source, size_t from, uint8_t byte) {
 }
 
 void update_marks(const SourceReader& source, BlockMarks& marks) {
-  if (marks.blocks_read != source.blocks_read) {
+  if (marks.blocks_read != source.blocks_read || marks.nul < source.begin) {
     marks.blocks_read = source.blocks_read;
     marks.nul = find_in_block(source, source.begin, '\0');
-    marks.backslash = find_in_block(source, source.begin, '\\');
-    return;
   }
-  if (marks.nul < source.begin) marks.nul = find_in_block(source, source.begin, '\0');
-  if (marks.backslash < source.begin) marks.backslash = find_in_block(source, source.begin, '\\');
 }
 
 // Copies the bytes of `data` up to its first LF within `window` bytes to `out`, and returns how
-// many there are: `window` when there is no LF. May write up to kCopyOverrun bytes more, but
-// reads nothing beyond the window. Copying while searching passes over each byte once.
+// many there are: `window` when there is no LF. Stores in `backslash` the position of the
+// first backslash that it copied, or `window` when it copied none; one that follows the LF in
+// the same step may be stored too. May write up to kCopyOverrun bytes more, but reads nothing
+// beyond the window. Copying while searching passes over each byte once.
 constexpr size_t kCopyOverrun = 32;
-size_t copy_until_lf(const uint8_t* data, size_t window, uint8_t* out) {
+size_t copy_until_lf(const uint8_t* data, size_t window, uint8_t* out, size_t* backslash) {
   size_t done = 0;
+  *backslash = window;
 #if defined(__SSE2__)
   // 32 bytes a step: most lines end within two steps.
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i escape = _mm_set1_epi8('\\');
   for (; done + 32 <= window; done += 32) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done + 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), low);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 16), high);
+    const uint32_t escapes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, escape))) |
+                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, escape)))
+                                 << 16;
+    if (escapes != 0 && *backslash == window) {
+      *backslash = done + static_cast<size_t>(__builtin_ctz(escapes));
+    }
     const uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16;
     if (found != 0) return done + static_cast<size_t>(__builtin_ctz(found));
@@ -197,6 +202,11 @@ size_t copy_until_lf(const uint8_t* data, size_t window, uint8_t* out) {
   const auto* lf_at = static_cast<const uint8_t*>(std::memchr(data + done, kLf, window - done));
   const size_t end = lf_at == nullptr ? window : static_cast<size_t>(lf_at - data);
   std::memcpy(out + done, data + done, end - done);
+  if (*backslash == window) {
+    const void* found = std::memchr(data + done, '\\', end - done);
+    if (found != nullptr)
+      *backslash = static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
+  }
   return end;
 }
 
@@ -211,7 +221,8 @@ bool compile_line_in_block(SourceReader& source, BlockMarks& marks, uint8_t* out
   if (available < 2) return false;
   const uint8_t* data = source.block.data() + source.begin;
   const size_t window = std::min(available, kMaxLineLength);
-  const size_t before_lf = copy_until_lf(data, window, out);
+  size_t backslash = 0;
+  const size_t before_lf = copy_until_lf(data, window, out, &backslash);
   if (before_lf == window) return false;
   // The string is the line without its CR LF or LF, cut at its first NUL.
   const size_t line_end = before_lf - (before_lf > 0 && data[before_lf - 1] == kCr ? 1 : 0);
@@ -219,10 +230,9 @@ bool compile_line_in_block(SourceReader& source, BlockMarks& marks, uint8_t* out
   const size_t length = std::min(line_end, marks.nul - source.begin);
   *decoded = static_cast<uint32_t>(length);
   // The copy is the string already up to its first escape, if any; the rest decodes in place.
-  if (marks.backslash < source.begin + length) {
-    const size_t first = marks.backslash - source.begin;
-    *decoded = static_cast<uint32_t>(first) +
-               decode_escapes_into(out + first, length - first, out + first);
+  if (backslash < length) {
+    *decoded = static_cast<uint32_t>(backslash) +
+               decode_escapes_into(out + backslash, length - backslash, out + backslash);
   }
   out[*decoded] = '\0';
   source.line_length = line_end + 1;
@@ -252,7 +262,7 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   const std::unique_ptr<uint8_t[]> stage_bytes(
       new uint8_t[kStageSize + kLineBufferSize + kCopyOverrun]);
   TableStage stage{table, stage_bytes.get(), 0};
-  BlockMarks marks{UINT64_MAX, 0, 0};
+  BlockMarks marks{UINT64_MAX, 0};
   uint8_t line[kLineBufferSize];
   while (!source_at_end(source)) {
     // Lines that lie whole in the block go straight from it to the stage; the line reader
