@@ -1,5 +1,6 @@
 #include "escapes.h"
 
+#include <array>
 #include <cstring>
 
 const char kHexDigits[] = "0123456789ABCDEF";
@@ -28,69 +29,58 @@ int32_t decimal_digit_value(uint8_t byte) { return (byte >= '0' && byte <= '9') 
 uint8_t byte_at(const uint8_t* at, const uint8_t* end) { return at < end ? *at : 0; }
 
 // `\x` and up to two hex digits; `digits` points behind the x. Without a digit the escape is
-// the letter x and decoding resumes right behind it.
+// the letter x and decoding resumes right behind it. The digit count picks the result by
+// selection rather than by branches, since it varies from escape to escape.
 const uint8_t* decode_hex_escape(const uint8_t* digits, const uint8_t* end, uint8_t* value) {
   const int32_t high = hex_digit_value(byte_at(digits, end));
-  if (high < 0) {
-    *value = 'x';
-    return digits;
-  }
   const int32_t low = hex_digit_value(byte_at(digits + 1, end));
-  if (low < 0) {
-    *value = static_cast<uint8_t>(high);
-    return digits + 1;
-  }
-  *value = static_cast<uint8_t>(high * 16 + low);
-  return digits + 2;
+  const bool has_high = high >= 0;
+  const bool has_low = has_high && low >= 0;
+  const int32_t one_digit = has_high ? high : 'x';
+  *value = static_cast<uint8_t>(has_low ? high * 16 + low : one_digit);
+  return digits + has_high + has_low;
 }
 
-// A backslash and one to three decimal (not octal) digits; the value wraps modulo 256.
+// A backslash and one to three decimal (not octal) digits, the first of them at `digits`; the
+// value wraps modulo 256. Selection as for hex escapes.
 const uint8_t* decode_decimal_escape(const uint8_t* digits, const uint8_t* end, uint8_t* value) {
-  uint8_t accumulator = 0;
-  int taken = 0;
-  for (; taken < 3; ++taken) {
-    const int32_t digit = decimal_digit_value(byte_at(digits + taken, end));
-    if (digit < 0) break;
-    accumulator = static_cast<uint8_t>(accumulator * 10 + digit);
-  }
-  *value = accumulator;
-  return digits + taken;
+  const int32_t first = decimal_digit_value(digits[0]);
+  const int32_t second = decimal_digit_value(byte_at(digits + 1, end));
+  const int32_t third = decimal_digit_value(byte_at(digits + 2, end));
+  const bool has_second = second >= 0;
+  const bool has_third = has_second && third >= 0;
+  const int32_t two_digits = has_second ? first * 10 + second : first;
+  *value = static_cast<uint8_t>(has_third ? two_digits * 10 + third : two_digits);
+  return digits + 1 + has_second + has_third;
 }
+
+// What an escape's selector, the byte behind the backslash, stands for: a control byte of its
+// own, or the selector itself (\\ \" \' and every escape without a meaning).
+constexpr std::array<uint8_t, 256> make_escaped_bytes() {
+  std::array<uint8_t, 256> bytes{};
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  bytes['a'] = 0x07;
+  bytes['b'] = 0x08;
+  bytes['f'] = 0x0C;
+  bytes['n'] = 0x0A;
+  bytes['r'] = 0x0D;
+  bytes['t'] = 0x09;
+  return bytes;
+}
+constexpr std::array<uint8_t, 256> kEscapedBytes = make_escaped_bytes();
 
 // Decodes the escape whose backslash is at `escape`, in a text that ends at `end`: stores the
 // byte it stands for in `value` and returns the position behind it. Every byte of the escape
 // is read before `value` is written, since `value` may point at the backslash itself.
 const uint8_t* decode_escape(const uint8_t* escape, const uint8_t* end, uint8_t* value) {
   const uint8_t selector = byte_at(escape + 1, end);
-  switch (selector) {
-    case '\0':  // A backslash that ends the line stands for itself.
-      *value = '\\';
-      return escape + 1;
-    case 'a':
-      *value = 0x07;
-      return escape + 2;
-    case 'b':
-      *value = 0x08;
-      return escape + 2;
-    case 'f':
-      *value = 0x0C;
-      return escape + 2;
-    case 'n':
-      *value = 0x0A;
-      return escape + 2;
-    case 'r':
-      *value = 0x0D;
-      return escape + 2;
-    case 't':
-      *value = 0x09;
-      return escape + 2;
-    case 'x':
-      return decode_hex_escape(escape + 2, end, value);
-    default:
-      break;
+  if (selector == '\0') {  // A backslash that ends the line stands for itself.
+    *value = '\\';
+    return escape + 1;
   }
+  if (selector == 'x') return decode_hex_escape(escape + 2, end, value);
   if (decimal_digit_value(selector) >= 0) return decode_decimal_escape(escape + 1, end, value);
-  *value = selector;  // \\ \" \' and every escape without a meaning: the byte itself.
+  *value = kEscapedBytes[selector];
   return escape + 2;
 }
 
