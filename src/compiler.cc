@@ -57,6 +57,46 @@ void copy_into_line(uint8_t* line, size_t* length, const uint8_t* bytes, size_t 
   if (ends_line) line[(*length)++] = kLf;
 }
 
+// Copies the bytes of `data` up to its first LF within `window` bytes to `out`, and returns how
+// many there are: `window` when there is no LF. Stores in `backslash` the position of the
+// first backslash that it copied, or `window` when it copied none; one that follows the LF in
+// the same step may be stored too. May copy bytes behind the LF, but neither reads nor writes
+// beyond the window. Copying while searching passes over each byte once.
+[[gnu::always_inline]] inline size_t copy_until_lf(const uint8_t* data, size_t window, uint8_t* out,
+                                                   size_t* backslash) {
+  size_t done = 0;
+  *backslash = window;
+#if defined(__SSE2__)
+  // 32 bytes a step: most lines end within two steps.
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i escape = _mm_set1_epi8('\\');
+  for (; done + 32 <= window; done += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 16), high);
+    const uint32_t escapes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, escape))) |
+                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, escape)))
+                                 << 16;
+    if (escapes != 0 && *backslash == window) {
+      *backslash = done + static_cast<size_t>(__builtin_ctz(escapes));
+    }
+    const uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
+                           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16;
+    if (found != 0) return done + static_cast<size_t>(__builtin_ctz(found));
+  }
+#endif
+  const auto* lf_at = static_cast<const uint8_t*>(std::memchr(data + done, kLf, window - done));
+  const size_t end = lf_at == nullptr ? window : static_cast<size_t>(lf_at - data);
+  std::memcpy(out + done, data + done, end - done);
+  if (*backslash == window) {
+    const void* found = std::memchr(data + done, '\\', end - done);
+    if (found != nullptr)
+      *backslash = static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
+  }
+  return end;
+}
+
 }  // namespace
 
 SourceReader make_source_reader(FILE* file, size_t block_size) {
@@ -85,15 +125,17 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
     // Each unread byte adds at most one byte to the line, so the line cannot outgrow the
     // buffer within this window; a CR LF pair adds one byte for two.
     const size_t window = std::min(available, kMaxLineLength - length);
-    const auto* lf = static_cast<const uint8_t*>(std::memchr(data, kLf, window));
-    if (lf != nullptr) {
-      const size_t before_lf = static_cast<size_t>(lf - data);
+    size_t backslash = 0;
+    const size_t before_lf = copy_until_lf(data, window, line + length, &backslash);
+    if (before_lf < window) {
       const bool after_cr = before_lf > 0 && data[before_lf - 1] == kCr;
-      copy_into_line(line, &length, data, before_lf - (after_cr ? 1 : 0), true);
+      length += before_lf - (after_cr ? 1 : 0);
+      line[length++] = kLf;
       source.begin += before_lf + 1;
       break;
     }
-    // No LF in the window; its last byte may still need the byte behind it.
+    // No LF in the window, which is copied already; its last byte may still need the byte
+    // behind it.
     const uint8_t last = data[window - 1];
     size_t take = window;
     if (window < available) {
@@ -170,46 +212,6 @@ void update_marks(const SourceReader& source, BlockMarks& marks) {
   }
 }
 
-// Copies the bytes of `data` up to its first LF within `window` bytes to `out`, and returns how
-// many there are: `window` when there is no LF. Stores in `backslash` the position of the
-// first backslash that it copied, or `window` when it copied none; one that follows the LF in
-// the same step may be stored too. May write up to kCopyOverrun bytes more, but reads nothing
-// beyond the window. Copying while searching passes over each byte once.
-constexpr size_t kCopyOverrun = 32;
-size_t copy_until_lf(const uint8_t* data, size_t window, uint8_t* out, size_t* backslash) {
-  size_t done = 0;
-  *backslash = window;
-#if defined(__SSE2__)
-  // 32 bytes a step: most lines end within two steps.
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  const __m128i escape = _mm_set1_epi8('\\');
-  for (; done + 32 <= window; done += 32) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 16), high);
-    const uint32_t escapes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, escape))) |
-                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, escape)))
-                                 << 16;
-    if (escapes != 0 && *backslash == window) {
-      *backslash = done + static_cast<size_t>(__builtin_ctz(escapes));
-    }
-    const uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
-                           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16;
-    if (found != 0) return done + static_cast<size_t>(__builtin_ctz(found));
-  }
-#endif
-  const auto* lf_at = static_cast<const uint8_t*>(std::memchr(data + done, kLf, window - done));
-  const size_t end = lf_at == nullptr ? window : static_cast<size_t>(lf_at - data);
-  std::memcpy(out + done, data + done, end - done);
-  if (*backslash == window) {
-    const void* found = std::memchr(data + done, '\\', end - done);
-    if (found != nullptr)
-      *backslash = static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
-  }
-  return end;
-}
-
 // Compiles the next line where it lies in the block, when the block holds all of it up to its
 // LF: stores its string and a NUL at `out`, which has room for a line, and its decoded length
 // in `decoded`. Returns false, having taken nothing, when the line reader must take the line:
@@ -259,8 +261,7 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
     result.status = CompileStatus::kSeekError;
     return result;
   }
-  const std::unique_ptr<uint8_t[]> stage_bytes(
-      new uint8_t[kStageSize + kLineBufferSize + kCopyOverrun]);
+  const std::unique_ptr<uint8_t[]> stage_bytes(new uint8_t[kStageSize + kLineBufferSize]);
   TableStage stage{table, stage_bytes.get(), 0};
   BlockMarks marks{UINT64_MAX, 0};
   uint8_t line[kLineBufferSize];
