@@ -60,10 +60,12 @@ void copy_into_line(uint8_t* line, size_t* length, const uint8_t* bytes, size_t 
 // Copies the bytes of `data` up to its first LF within `window` bytes to `out`, and returns how
 // many there are: `window` when there is no LF. Stores in `backslash` the position of the
 // first backslash that it copied, or `window` when it copied none; one that follows the LF in
-// the same step may be stored too. May copy bytes behind the LF, but neither reads nor writes
-// beyond the window. Copying while searching passes over each byte once.
+// the same step may be stored too. Reads nothing beyond the window. Unless `exact`, it may
+// write bytes behind the LF, though none beyond the window; the line reader writes exactly the
+// line, since its callers may rely on the rest of their buffer. Copying while searching passes
+// over each byte once.
 [[gnu::always_inline]] inline size_t copy_until_lf(const uint8_t* data, size_t window, uint8_t* out,
-                                                   size_t* backslash) {
+                                                   size_t* backslash, bool exact) {
   size_t done = 0;
   *backslash = window;
 #if defined(__SSE2__)
@@ -73,8 +75,6 @@ void copy_into_line(uint8_t* line, size_t* length, const uint8_t* bytes, size_t 
   for (; done + 32 <= window; done += 32) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 16), high);
     const uint32_t escapes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, escape))) |
                              static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, escape)))
                                  << 16;
@@ -83,8 +83,26 @@ void copy_into_line(uint8_t* line, size_t* length, const uint8_t* bytes, size_t 
     }
     const uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16;
-    if (found != 0) return done + static_cast<size_t>(__builtin_ctz(found));
+    if (found == 0 || !exact) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 16), high);
+      if (found != 0) return done + static_cast<size_t>(__builtin_ctz(found));
+      continue;
+    }
+    // Exactly the bytes before the LF: two 16-byte stores that may overlap cover them once the
+    // line has 16 bytes.
+    const size_t end = done + static_cast<size_t>(__builtin_ctz(found));
+    if (end < 16) {
+      std::memcpy(out, data, end);
+      return end;
+    }
+    if (end - done > 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + end - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + end - 16)));
+    return end;
   }
+#else
+  (void)exact;
 #endif
   const auto* lf_at = static_cast<const uint8_t*>(std::memchr(data + done, kLf, window - done));
   const size_t end = lf_at == nullptr ? window : static_cast<size_t>(lf_at - data);
@@ -126,7 +144,7 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
     // buffer within this window; a CR LF pair adds one byte for two.
     const size_t window = std::min(available, kMaxLineLength - length);
     size_t backslash = 0;
-    const size_t before_lf = copy_until_lf(data, window, line + length, &backslash);
+    const size_t before_lf = copy_until_lf(data, window, line + length, &backslash, true);
     if (before_lf < window) {
       const bool after_cr = before_lf > 0 && data[before_lf - 1] == kCr;
       length += before_lf - (after_cr ? 1 : 0);
@@ -224,7 +242,7 @@ bool compile_line_in_block(SourceReader& source, BlockMarks& marks, uint8_t* out
   const uint8_t* data = source.block.data() + source.begin;
   const size_t window = std::min(available, kMaxLineLength);
   size_t backslash = 0;
-  const size_t before_lf = copy_until_lf(data, window, out, &backslash);
+  const size_t before_lf = copy_until_lf(data, window, out, &backslash, false);
   if (before_lf == window) return false;
   // The string is the line without its CR LF or LF, cut at its first NUL.
   const size_t line_end = before_lf - (before_lf > 0 && data[before_lf - 1] == kCr ? 1 : 0);

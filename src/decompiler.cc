@@ -1,0 +1,55 @@
+#include "decompiler.h"
+
+#include "compiler.h"
+#include "escape_encoder.h"
+
+namespace {
+
+constexpr uint8_t kEndMarker = 0x1A;
+
+// The bytes of string `index`: its piece, or for the last string with extra 0x00 bytes every
+// remaining piece joined by 0x00.
+std::vector<uint8_t> string_bytes(const std::vector<uint8_t>& bytes, const Table& table,
+                                  uint32_t index) {
+  const TableString& first = table.pieces[index];
+  const bool joins_rest = index + 1 == table.header.string_count;
+  const TableString& last = joins_rest ? table.pieces.back() : first;
+  const auto begin = bytes.begin() + first.offset;
+  return std::vector<uint8_t>(begin, bytes.begin() + last.offset + last.length);
+}
+
+// Appends the line for one string; returns false when no source line can hold it.
+bool append_line(const std::vector<uint8_t>& text, bool is_last, std::string* source) {
+  // A line and its CR LF must fit the compiler's line length, the LF counted.
+  const size_t room = kMaxLineLength - 1;
+  std::string line = encode_escapes(text.data(), text.size());
+  if (line.size() > room) line = encode_escapes_compact(text.data(), text.size());
+  source->append(line);
+  if (line.size() != kMaxLineLength) {
+    source->append(kSourceLineEnd);
+    return line.size() <= room;
+  }
+  // The compiler ends this line by its length. A last line that ends in 0x1A gets another
+  // 0x1A, since the file's very last 0x1A is not read.
+  if (is_last && line.back() == static_cast<char>(kEndMarker)) {
+    source->push_back(static_cast<char>(kEndMarker));
+  }
+  return true;
+}
+
+}  // namespace
+
+DecompileResult decompile_table(const std::vector<uint8_t>& bytes, const Table& table) {
+  DecompileResult result{std::string(), 0, 0, 0};
+  const uint32_t count = table.header.string_count;
+  result.extra_nuls = static_cast<uint32_t>(table.pieces.size()) - count;
+  result.source.reserve(bytes.size() + bytes.size() / 4 + 2 * count);
+  for (uint32_t index = 0; index < count; ++index) {
+    const std::vector<uint8_t> text = string_bytes(bytes, table, index);
+    if (!append_line(text, index + 1 == count, &result.source)) {
+      if (result.too_long_count == 0) result.first_too_long = index;
+      ++result.too_long_count;
+    }
+  }
+  return result;
+}

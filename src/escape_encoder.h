@@ -1,0 +1,27 @@
+// Encoder of the source escape language: the bytes of a string in, a line of source text out
+// that decode_escapes turns back into exactly those bytes.
+#ifndef VLDSTRC_ESCAPE_ENCODER_H_
+#define VLDSTRC_ESCAPE_ENCODER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Length of the well-formed UTF-8 sequence at the start of `bytes` (at most `size` bytes are
+// looked at), or 0 when none starts there. Overlong forms, surrogates and values beyond
+// U+10FFFF are not well-formed.
+size_t utf8_sequence_length(const uint8_t* bytes, size_t size);
+
+// The canonical spelling of a string: printable ASCII and well-formed UTF-8 as they stand;
+// \\ \" \t \n \r for those five bytes; \xHH (upper-case digits) for every other byte. A hex digit
+// right behind a \xHH is itself written as \xHH, so that no escape is followed by a character a
+// reader could take for a third digit.
+std::string encode_escapes(const uint8_t* bytes, size_t size);
+
+// The shortest spelling of a string, for strings whose canonical spelling is too long for one
+// source line: every byte as it stands except LF (\n), backslash (\\, or a lone backslash as
+// the last byte) and 0x00 (\0, or \000 before a decimal digit). It is never longer than any
+// source line that decodes to the same bytes.
+std::string encode_escapes_compact(const uint8_t* bytes, size_t size);
+
+#endif  // VLDSTRC_ESCAPE_ENCODER_H_

@@ -1,0 +1,286 @@
+#include "source_check.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "compiler.h"
+#include "escape_encoder.h"
+#include "escapes.h"
+
+namespace {
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kEndMarker = 0x1A;
+
+// A finding's text, formatted as printf does.
+std::string format_text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format_text(const char* pattern, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, pattern);
+  std::vsnprintf(text, sizeof text, pattern, arguments);
+  va_end(arguments);
+  return text;
+}
+
+// The value of a hex digit, or -1: looked up as the decoder does, in its own alphabet.
+int32_t hex_value(uint8_t byte) {
+  const uint8_t upper =
+      (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
+  return index_of_char(kHexDigits, upper);
+}
+
+// A byte the decoder takes as a digit of \x.
+bool is_hex_digit(uint8_t byte) { return hex_value(byte) >= 0; }
+
+// A byte the decoder takes as a decimal digit.
+bool is_decimal_digit(uint8_t byte) { return index_of_char(kDecimalDigits, byte) >= 0; }
+
+// Collects the findings of one line and the bytes it decodes to; `column` is the editor column
+// of text[0].
+struct LineScan {
+  const std::vector<uint8_t>& text;
+  uint32_t line;
+  uint32_t column;
+  uint32_t string_number;
+  std::vector<CheckFinding>* findings;
+  std::vector<uint8_t>* decoded;
+
+  uint8_t at(size_t i) const { return i < text.size() ? text[i] : 0; }
+
+  void warn(size_t position, std::string message) const {
+    findings->push_back(
+        CheckFinding{line, column + static_cast<uint32_t>(position), false, std::move(message)});
+  }
+};
+
+// Warns that an escape gives 0x00, which splits the string when the table is read.
+void warn_zero_byte(const LineScan& scan, size_t position, const std::string& escape) {
+  scan.warn(position, format_text("'%s' gives a 0x00 byte: string %u reads back from the table "
+                                  "as two strings, and every later string moves up one",
+                                  escape.c_str(), scan.string_number));
+}
+
+// \x and what follows it; returns the position behind the escape.
+size_t scan_hex_escape(const LineScan& scan, size_t position) {
+  const size_t digits = position + 2;
+  if (!is_hex_digit(scan.at(digits))) {
+    scan.warn(position, "'\\x' without a hex digit: the compiler keeps the letter x");
+    scan.decoded->push_back('x');
+    return digits;
+  }
+  const size_t count = is_hex_digit(scan.at(digits + 1)) ? 2 : 1;
+  const std::string escape(scan.text.begin() + position, scan.text.begin() + digits + count);
+  int32_t value = hex_value(scan.at(digits));
+  if (count == 2) value = value * 16 + hex_value(scan.at(digits + 1));
+  if (count == 2 && is_hex_digit(scan.at(digits + 2))) {
+    scan.warn(position, format_text("'%s' takes two hex digits only: the '%c' after it is a "
+                                    "character of its own",
+                                    escape.c_str(), scan.at(digits + 2)));
+  }
+  if (value == 0) warn_zero_byte(scan, position, escape);
+  scan.decoded->push_back(static_cast<uint8_t>(value));
+  return digits + count;
+}
+
+// A backslash and decimal digits; returns the position behind the escape.
+size_t scan_decimal_escape(const LineScan& scan, size_t position) {
+  size_t end = position + 1;
+  unsigned value = 0;
+  unsigned octal = 0;
+  bool looks_octal = true;
+  while (end < position + 4 && is_decimal_digit(scan.at(end))) {
+    const unsigned digit = scan.at(end) - '0';
+    value = value * 10 + digit;
+    octal = octal * 8 + digit;
+    looks_octal = looks_octal && digit < 8;
+    ++end;
+  }
+  const std::string escape(scan.text.begin() + position, scan.text.begin() + end);
+  const unsigned byte = value % 256;
+  if (looks_octal && octal != value) {
+    scan.warn(position, format_text("'%s' is decimal: it gives 0x%02X, not octal %s (0x%02X)",
+                                    escape.c_str(), byte, escape.c_str() + 1, octal));
+  }
+  if (value > 255) {
+    scan.warn(position, format_text("'%s' is over 255: it wraps to 0x%02X (%u modulo 256)",
+                                    escape.c_str(), byte, value));
+  }
+  if (is_decimal_digit(scan.at(end))) {
+    scan.warn(position, format_text("'%s' takes three digits only: the '%c' after it is a "
+                                    "character of its own",
+                                    escape.c_str(), scan.at(end)));
+  }
+  if (byte == 0) warn_zero_byte(scan, position, escape);
+  scan.decoded->push_back(static_cast<uint8_t>(byte));
+  return end;
+}
+
+// The byte that a letter escape stands for, or -1 for a byte that is no escape letter.
+int32_t letter_value(uint8_t selector) {
+  switch (selector) {
+    case 'a':
+      return 0x07;
+    case 'b':
+      return 0x08;
+    case 'f':
+      return 0x0C;
+    case 'n':
+      return 0x0A;
+    case 'r':
+      return 0x0D;
+    case 't':
+      return 0x09;
+    default:
+      return -1;
+  }
+}
+
+// The escape whose backslash is at `position`; returns the position behind it.
+size_t scan_escape(const LineScan& scan, size_t position) {
+  if (position + 1 >= scan.text.size()) {
+    scan.warn(position, "backslash at the end of the line: the compiler keeps it as a backslash");
+    scan.decoded->push_back('\\');
+    return position + 1;
+  }
+  const uint8_t selector = scan.at(position + 1);
+  if (selector == 'x') return scan_hex_escape(scan, position);
+  if (is_decimal_digit(selector)) return scan_decimal_escape(scan, position);
+  const int32_t letter = letter_value(selector);
+  scan.decoded->push_back(letter >= 0 ? static_cast<uint8_t>(letter) : selector);
+  // \\ \" \' stand for themselves by intent, and \? means ? in C as well.
+  const bool meant =
+      letter >= 0 || selector == '\\' || selector == '"' || selector == '\'' || selector == '?';
+  if (meant) return position + 2;
+  if (letter_value(static_cast<uint8_t>(selector | 0x20)) >= 0 || selector == 'X') {
+    scan.warn(position, format_text("'\\%c' is no escape, escape letters are lower case: the "
+                                    "compiler keeps the letter %c",
+                                    selector, selector));
+  } else if (selector >= 0x21 && selector <= 0x7E) {
+    scan.warn(position,
+              format_text("'\\%c' has no meaning: the compiler keeps the %c", selector, selector));
+  } else {
+    scan.warn(position, format_text("backslash before byte 0x%02X has no meaning: the compiler "
+                                    "keeps the byte",
+                                    selector));
+  }
+  return position + 2;
+}
+
+// Bytes 0x80 to 0xFF outside well-formed UTF-8: one note for the line.
+void note_non_utf8(const LineScan& scan) {
+  size_t count = 0;
+  size_t first = 0;
+  for (size_t i = 0; i < scan.text.size();) {
+    if (scan.text[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t sequence = utf8_sequence_length(scan.text.data() + i, scan.text.size() - i);
+    if (sequence > 0) {
+      i += sequence;
+      continue;
+    }
+    if (count == 0) first = i;
+    ++count;
+    ++i;
+  }
+  if (count == 0) return;
+  scan.findings->push_back(CheckFinding{
+      scan.line, scan.column + static_cast<uint32_t>(first), true,
+      format_text("%zu %s not UTF-8, the first 0x%02X: the compiler passes bytes through as they "
+                  "are",
+                  count, count == 1 ? "byte is" : "bytes are", scan.text[first])});
+}
+
+// All findings of one line: its escapes and bytes, and a NUL that cuts it.
+void scan_line(const SourceLine& line, uint32_t string_number, std::vector<CheckFinding>* out) {
+  const std::vector<uint8_t> text = string_text(line);
+  std::vector<uint8_t> decoded;
+  scan_string_text(text, line.line_number, line.column, string_number, out, &decoded);
+  if (text.size() < line.bytes.size() && line.bytes[text.size()] == 0) {
+    out->push_back(CheckFinding{
+        line.line_number, line.column + static_cast<uint32_t>(text.size()), false,
+        format_text("NUL byte: the compiler ends the string here and drops the other %zu bytes "
+                    "of the line",
+                    line.bytes.size() - text.size() - 1 - (line.ends_at_lf ? 1 : 0))});
+  }
+}
+
+// "1 warning", "2 warnings".
+std::string counted(uint32_t count, const char* noun) {
+  return format_text("%u %s%s", count, noun, count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
+                      uint32_t string_number, std::vector<CheckFinding>* findings,
+                      std::vector<uint8_t>* decoded) {
+  const LineScan scan{text, line, column, string_number, findings, decoded};
+  size_t i = 0;
+  while (i < text.size()) {
+    const uint8_t byte = text[i];
+    if (byte == '\\') {
+      i = scan_escape(scan, i);
+      continue;
+    }
+    decoded->push_back(byte);
+    if (byte == kCr) {
+      scan.warn(i, "CR without LF: the compiler keeps it in the string as 0x0D");
+    } else if (byte == kEndMarker) {
+      scan.warn(i,
+                "0x1A (Ctrl-Z) before the end of the file: the compiler keeps it as data; "
+                "only the file's last byte is dropped");
+    }
+    ++i;
+  }
+  note_non_utf8(scan);
+}
+
+std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
+  std::vector<CheckFinding> findings;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const uint32_t string_number = static_cast<uint32_t>(i);
+    if (i > 0 && !lines[i - 1].ends_at_lf) {
+      findings.push_back(CheckFinding{
+          lines[i].line_number, lines[i].column, false,
+          format_text("line longer than %zu bytes: the compiler splits it here, the rest is "
+                      "string %u, and every later string moves up one",
+                      kMaxLineLength, string_number)});
+    }
+    scan_line(lines[i], string_number, &findings);
+  }
+  const uint32_t count = static_cast<uint32_t>(lines.size());
+  if (count < kExpectedStringCount) {
+    findings.push_back(CheckFinding{
+        0, 0, false,
+        format_text("%u strings, fewer than the %u of version %d.%d: the compiler refuses the "
+                    "file",
+                    count, kExpectedStringCount, kVersionMajor, kVersionMinor)});
+  } else if (count > kExpectedStringCount) {
+    findings.push_back(CheckFinding{
+        0, 0, false,
+        format_text("%u strings, more than the %u of version %d.%d: the compiler warns and "
+                    "writes them all",
+                    count, kExpectedStringCount, kVersionMajor, kVersionMinor)});
+  }
+  return findings;
+}
+
+std::string format_finding(const char* source_name, const CheckFinding& finding) {
+  const char* kind = finding.is_note ? "note" : "warning";
+  if (finding.line == 0) return format_text("%s: %s: %s", source_name, kind, finding.text.c_str());
+  return format_text("%s:%u:%u: %s: %s", source_name, finding.line, finding.column, kind,
+                     finding.text.c_str());
+}
+
+std::string format_check_summary(const char* source_name, uint32_t string_count,
+                                 const std::vector<CheckFinding>& findings) {
+  uint32_t notes = 0;
+  for (const CheckFinding& finding : findings) notes += finding.is_note ? 1 : 0;
+  const uint32_t warnings = static_cast<uint32_t>(findings.size()) - notes;
+  return format_text("%s: %s, %s, %s", source_name, counted(string_count, "string").c_str(),
+                     counted(warnings, "warning").c_str(), counted(notes, "note").c_str());
+}

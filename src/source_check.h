@@ -1,0 +1,38 @@
+// The check of a source string file: finds every construct whose meaning to the compiler
+// differs from what a C programmer would expect, or that changes how lines become strings.
+#ifndef VLDSTRC_SOURCE_CHECK_H_
+#define VLDSTRC_SOURCE_CHECK_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "source_lines.h"
+
+// One finding; line 0 means the file as a whole. Notes are information and fail no check.
+struct CheckFinding {
+  uint32_t line;
+  uint32_t column;
+  bool is_note;
+  std::string text;
+};
+
+// Finds what is surprising in `text`, the string part of a line (string_text), whose first
+// byte stands in editor column `column` of `line`, and stores the bytes the line decodes to,
+// read by the same rules as decode_escapes, in `decoded`.
+void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
+                      uint32_t string_number, std::vector<CheckFinding>* findings,
+                      std::vector<uint8_t>* decoded);
+
+// Every finding for the source, whose lines `lines` were split from it, in file order; the
+// string count comes last.
+std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
+
+// The finding as one output line, "SOURCE:LINE:COLUMN: warning: text", without a line end.
+std::string format_finding(const char* source_name, const CheckFinding& finding);
+
+// The closing summary line for `string_count` strings and the findings, without a line end.
+std::string format_check_summary(const char* source_name, uint32_t string_count,
+                                 const std::vector<CheckFinding>& findings);
+
+#endif  // VLDSTRC_SOURCE_CHECK_H_

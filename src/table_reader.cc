@@ -1,0 +1,81 @@
+#include "table_reader.h"
+
+#include <cstring>
+
+#include "compiler.h"
+
+namespace {
+
+// The number of 0x00 bytes in `size` bytes.
+size_t count_nuls(const uint8_t* bytes, size_t size) {
+  size_t count = 0;
+  for (size_t i = 0; i < size; ++i) count += bytes[i] == 0 ? 1 : 0;
+  return count;
+}
+
+// A message of up to four numbers.
+std::string format(const char* pattern, unsigned long first, unsigned long second = 0,
+                   unsigned long third = 0, unsigned long fourth = 0) {
+  char text[200];
+  std::snprintf(text, sizeof text, pattern, first, second, third, fourth);
+  return text;
+}
+
+}  // namespace
+
+TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table) {
+  if (bytes.size() < kHeaderSize) return TableDamage::kShorterThanHeader;
+  const StringTableHeader header = decode_header(bytes.data());
+  if (bytes.size() - kHeaderSize != header.data_bytes) return TableDamage::kSizeMismatch;
+  if (header.version_major != kVersionMajor || header.version_minor != kVersionMinor) {
+    return TableDamage::kWrongVersion;
+  }
+  if (header.string_count < kExpectedStringCount) return TableDamage::kTooFewStrings;
+  if (header.data_bytes == 0 || bytes.back() != 0) return TableDamage::kNoFinalNul;
+  const uint8_t* area = bytes.data() + kHeaderSize;
+  if (count_nuls(area, header.data_bytes) < header.string_count) return TableDamage::kTooFewNuls;
+  table->header = header;
+  table->pieces.clear();
+  table->pieces.reserve(header.string_count);
+  uint32_t start = 0;
+  while (start < header.data_bytes) {
+    const auto* nul =
+        static_cast<const uint8_t*>(std::memchr(area + start, 0, header.data_bytes - start));
+    const uint32_t length = static_cast<uint32_t>(nul - (area + start));
+    table->pieces.push_back(TableString{kHeaderSize + start, length});
+    start += length + 1;
+  }
+  return TableDamage::kNone;
+}
+
+std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& bytes) {
+  if (damage == TableDamage::kShorterThanHeader) {
+    return format("truncated: %lu bytes, shorter than the 12-byte header", bytes.size());
+  }
+  const StringTableHeader header = decode_header(bytes.data());
+  const unsigned long area = bytes.size() - kHeaderSize;
+  switch (damage) {
+    case TableDamage::kNone:
+      return "no damage";
+    case TableDamage::kShorterThanHeader:
+      break;
+    case TableDamage::kSizeMismatch:
+      return format(area < header.data_bytes
+                        ? "truncated: the header gives %lu bytes of strings, the file holds %lu"
+                        : "the header gives %lu bytes of strings, the file holds %lu",
+                    header.data_bytes, area);
+    case TableDamage::kWrongVersion:
+      return format("version %lu.%lu in the header, not %lu.%lu", header.version_major,
+                    header.version_minor, kVersionMajor, kVersionMinor);
+    case TableDamage::kTooFewStrings:
+      return format("the header counts %lu strings, fewer than the %lu a table holds",
+                    header.string_count, kExpectedStringCount);
+    case TableDamage::kNoFinalNul:
+      return area == 0 ? "the string area is empty"
+                       : "the last byte is not 0x00: the last string has no end";
+    case TableDamage::kTooFewNuls:
+      return format("the header counts %lu strings, the string area ends only %lu",
+                    header.string_count, count_nuls(bytes.data() + kHeaderSize, area));
+  }
+  return "unknown damage";
+}

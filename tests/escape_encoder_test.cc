@@ -1,0 +1,143 @@
+// The encoder must be the exact inverse of decode_escapes, and its canonical spelling must not
+// hold constructs that check warns about.
+#include "escape_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "escapes.h"
+
+namespace {
+
+std::string decode(const std::string& line) {
+  std::vector<uint8_t> buffer(line.begin(), line.end());
+  buffer.push_back(0);
+  const int32_t length = decode_escapes(buffer.data());
+  return std::string(buffer.begin(), buffer.begin() + length);
+}
+
+std::string canonical(const std::string& bytes) {
+  return encode_escapes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::string compact(const std::string& bytes) {
+  return encode_escapes_compact(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(EncodeEscapes, SpellsEachByteOneWay) {
+  const struct {
+    std::string bytes;
+    std::string spelling;
+  } kCases[] = {
+      {"Delete %s?", "Delete %s?"},
+      {"\\", "\\\\"},
+      {"\"'?", "\\\"'?"},
+      {"\t\n\r", "\\t\\n\\r"},
+      {std::string("\0", 1), "\\x00"},
+      {"\x07\x08\x0C\x1A\x7F", "\\x07\\x08\\x0C\\x1A\\x7F"},
+      // A hex digit behind \xHH is escaped too, all the way along the run of them.
+      {"\x01"
+       "Ab9g",
+       "\\x01\\x41\\x62\\x39g"},
+      {"\x01 A", "\\x01 A"},
+      // Digits behind other escapes are safe: only \x escapes are written.
+      {"\n12", "\\n12"},
+      // Well-formed UTF-8 stands as it is; anything else of 0x80 and above is escaped.
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"\xE9t\xE9", "\\xE9t\\xE9"},
+      {"\xE9"
+       "e",
+       "\\xE9\\x65"},
+      {"\xC0\x80", "\\xC0\\x80"},                    // overlong NUL
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+      {"\xE2\x82", "\\xE2\\x82"},                    // cut short
+      {"\xC3\xA9\xA9", "\xC3\xA9\\xA9"},             // a stray continuation byte
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(canonical(c.bytes), c.spelling);
+    EXPECT_EQ(decode(c.spelling), c.bytes) << c.spelling;
+  }
+}
+
+TEST(EncodeEscapesCompact, EscapesOnlyWhatALineCannotHold) {
+  const struct {
+    std::string bytes;
+    std::string spelling;
+  } kCases[] = {
+      {"a\x01\r\x1A\xE9\t", "a\x01\r\x1A\xE9\t"},
+      {"\n", "\\n"},
+      {"a\\b", "a\\\\b"},
+      {"a\\", "a\\"},      // a lone backslash ends the line
+      {"\\\\", "\\\\\\"},  // a pair, then the lone one
+      {std::string("a\0b", 3), "a\\0b"},
+      {std::string("\0"
+                   "7",
+                   2),
+       "\\0007"},  // \07 would be one escape
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(compact(c.bytes), c.spelling);
+    EXPECT_EQ(decode(c.spelling), c.bytes) << c.spelling;
+  }
+}
+
+// Every string of up to two bytes, and every three-byte string of the bytes where the two
+// languages meet (escape letters, digits, backslash, line bytes, UTF-8 leads), decodes back.
+TEST(EncodeEscapes, DecodesBackForEveryShortString) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = -1; second < 256; ++second) {
+      std::string bytes(1, static_cast<char>(first));
+      if (second >= 0) bytes.push_back(static_cast<char>(second));
+      ASSERT_EQ(decode(canonical(bytes)), bytes) << canonical(bytes);
+      ASSERT_EQ(decode(compact(bytes)), bytes) << compact(bytes);
+    }
+  }
+  static const char kAlphabet[] = "\\x0189aAfFgnN\r\n\t\x1A\"\xC3\xA9\xE2\x82\xAC\xFF";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  for (char a : alphabet) {
+    for (char b : alphabet) {
+      for (char c : alphabet) {
+        const std::string bytes{a, b, c};
+        ASSERT_EQ(decode(canonical(bytes)), bytes) << canonical(bytes);
+        ASSERT_EQ(decode(compact(bytes)), bytes) << compact(bytes);
+      }
+    }
+  }
+}
+
+TEST(Utf8SequenceLength, AcceptsOnlyWellFormedSequences) {
+  const struct {
+    std::string bytes;
+    size_t length;
+  } kCases[] = {
+      {"A", 1},
+      {"\xC2\x80", 2},
+      {"\xDF\xBF", 2},
+      {"\xC1\xBF", 0},
+      {"\xE0\xA0\x80", 3},
+      {"\xE0\x9F\xBF", 0},
+      {"\xED\x9F\xBF", 3},
+      {"\xED\xA0\x80", 0},
+      {"\xEF\xBF\xBF", 3},
+      {"\xF0\x90\x80\x80", 4},
+      {"\xF0\x8F\xBF\xBF", 0},
+      {"\xF4\x8F\xBF\xBF", 4},
+      {"\xF4\x90\x80\x80", 0},
+      {"\xF5\x80\x80\x80", 0},
+      {"\x80", 0},
+      {"\xE2\x82", 0},
+      {"\xE2\x28\xA1", 0},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(
+        utf8_sequence_length(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+        c.length)
+        << testing::PrintToString(c.bytes);
+  }
+}
+
+}  // namespace

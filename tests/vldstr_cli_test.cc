@@ -1,0 +1,339 @@
+// vldstr as a program: the check golden files, damaged tables for list and verify, usage.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "compiler.h"
+#include "memory_compile.h"
+#include "string_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// Runs vldstr with `arguments` (shell words) in `directory`.
+Outcome run_vldstr(const fs::path& directory, const std::string& arguments,
+                   const fs::path& scratch) {
+  const fs::path out = scratch / "stdout";
+  const fs::path err = scratch / "stderr";
+  const std::string command = "cd '" + directory.string() + "' && '" VLDSTR_PROGRAM "' " +
+                              arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  return Outcome{read_text(out), read_text(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+class VldstrProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "vldstr_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome run(const std::string& arguments) { return run_vldstr(dir_, arguments, dir_); }
+
+  // A source of 992 strings, the first three of them with text, and its table.
+  void write_source_and_table() {
+    std::string source = "Delete\\t%s?\r\n\r\nCaf\\xE9\r\n";
+    for (int i = 3; i < 992; ++i) source += "String " + std::to_string(i) + "\r\n";
+    source_.assign(source.begin(), source.end());
+    ASSERT_EQ(compile_in_memory(source_, &table_).status, CompileStatus::kOk);
+    write_bytes(dir_ / kSourceName, source_);
+    write_bytes(dir_ / kTableName, table_);
+  }
+
+  fs::path dir_;
+  std::vector<uint8_t> source_;
+  std::vector<uint8_t> table_;
+};
+
+// Each directory under golden/check holds a VLDDLL.STR, the output of `vldstr check` on it and
+// its exit status. VLDSTR_UPDATE_GOLDEN=1 rewrites the expected files.
+TEST_F(VldstrProgram, CheckMatchesItsGoldenFiles) {
+  const fs::path golden = fs::path(VLDSTR_GOLDEN_DIR) / "check";
+  int cases = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(golden)) {
+    const Outcome result = run_vldstr(entry.path(), "check", dir_);
+    if (std::getenv("VLDSTR_UPDATE_GOLDEN") != nullptr) {
+      std::ofstream(entry.path() / "expected_output", std::ios::binary) << result.out;
+      std::ofstream(entry.path() / "expected_status") << result.status << "\n";
+    }
+    EXPECT_EQ(result.out, read_text(entry.path() / "expected_output")) << entry.path();
+    EXPECT_EQ(std::to_string(result.status) + "\n", read_text(entry.path() / "expected_status"))
+        << entry.path();
+    EXPECT_EQ(result.err, "");
+    ++cases;
+  }
+  EXPECT_GE(cases, 2);
+}
+
+// list, stats and decompile refuse a damaged table with one message; verify names the damage
+// and then the first difference.
+TEST_F(VldstrProgram, ListAndVerifyReportDamagedTables) {
+  write_source_and_table();
+  const uint32_t area = static_cast<uint32_t>(table_.size() - kHeaderSize);
+  const auto set_header = [](std::vector<uint8_t>& bytes, StringTableHeader header) {
+    encode_header(header, bytes.data());
+  };
+  const struct {
+    const char* comment;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    std::string message;  // what list says behind "damaged: "
+    std::string verify;   // what verify adds behind the damage
+  } kCases[] = {
+      {"an empty file", [](std::vector<uint8_t>& b) { b.clear(); },
+       "truncated: 0 bytes, shorter than the 12-byte header", ""},
+      {"cut inside the header", [](std::vector<uint8_t>& b) { b.resize(11); },
+       "truncated: 11 bytes, shorter than the 12-byte header", ""},
+      {"the header alone", [](std::vector<uint8_t>& b) { b.resize(kHeaderSize); },
+       "truncated: the header gives " + std::to_string(area) +
+           " bytes of strings, the file "
+           "holds 0",
+       "VLDRES.STR ends before string 0 (VLDDLL.STR:1)"},
+      {"the last byte cut off", [](std::vector<uint8_t>& b) { b.pop_back(); },
+       "truncated: the header gives " + std::to_string(area) +
+           " bytes of strings, the file "
+           "holds " +
+           std::to_string(area - 1),
+       "VLDRES.STR first differs in string 991 (VLDDLL.STR:992), at offset " +
+           std::to_string(area + 11) +
+           ": the source gives \"String 991\", the table has "
+           "\"String 991\" and ends there"},
+      {"a byte behind the last string", [](std::vector<uint8_t>& b) { b.push_back('x'); },
+       "the header gives " + std::to_string(area) + " bytes of strings, the file holds " +
+           std::to_string(area + 1),
+       "VLDRES.STR differs: it holds 1 bytes behind the last string of VLDDLL.STR"},
+      {"data_bytes far beyond the file",
+       [&](std::vector<uint8_t>& b) {
+         set_header(b, {992, 0xFFFFFFFF, 3, 4});
+       },
+       "truncated: the header gives 4294967295 bytes of strings, the file holds " +
+           std::to_string(area),
+       "VLDRES.STR differs in the header field data_bytes: the table has 4294967295, the "
+       "source gives " +
+           std::to_string(area)},
+      {"another version",
+       [&](std::vector<uint8_t>& b) {
+         set_header(b, {992, area, 3, 5});
+       },
+       "version 3.5 in the header, not 3.4",
+       "VLDRES.STR differs in the header field version_minor: the table has 5, the source "
+       "gives 4"},
+      {"too few strings counted",
+       [&](std::vector<uint8_t>& b) {
+         set_header(b, {991, area, 3, 4});
+       },
+       "the header counts 991 strings, fewer than the 992 a table holds",
+       "VLDRES.STR differs in the header field string_count: the table has 991, the source "
+       "gives 992"},
+      {"more strings counted than ended",
+       [&](std::vector<uint8_t>& b) {
+         set_header(b, {993, area, 3, 4});
+       },
+       "the header counts 993 strings, the string area ends only 992",
+       "VLDRES.STR differs in the header field string_count: the table has 993, the source "
+       "gives 992"},
+      {"the final 0x00 overwritten", [](std::vector<uint8_t>& b) { b.back() = 'x'; },
+       "the last byte is not 0x00: the last string has no end",
+       "VLDRES.STR first differs in string 991 (VLDDLL.STR:992), at offset " +
+           std::to_string(area + 11) +
+           ": the source gives \"String 991\", the table has "
+           "\"String 991x\""},
+      {"an empty string area",
+       [&](std::vector<uint8_t>& b) {
+         b.resize(kHeaderSize);
+         set_header(b, {992, 0, 3, 4});
+       },
+       "the string area is empty", "VLDRES.STR ends before string 0 (VLDDLL.STR:1)"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<uint8_t> damaged = table_;
+    c.damage(damaged);
+    write_bytes(dir_ / kTableName, damaged);
+    const std::string damage_line = "vldstr: VLDRES.STR: damaged: " + c.message + "\n";
+    const Outcome list = run("list");
+    EXPECT_EQ(list.status, 1) << c.comment;
+    EXPECT_EQ(list.out, "") << c.comment;
+    EXPECT_EQ(list.err, damage_line) << c.comment;
+    for (const char* command : {"stats", "decompile"}) {
+      const Outcome other = run(command);
+      EXPECT_EQ(other.status, 1) << c.comment << ", " << command;
+      EXPECT_EQ(other.out, "") << c.comment << ", " << command;
+      EXPECT_EQ(other.err, damage_line) << c.comment << ", " << command;
+    }
+    const Outcome verify = run("verify");
+    EXPECT_EQ(verify.status, 1) << c.comment;
+    EXPECT_EQ(verify.err, damage_line + (c.verify.empty() ? "" : "vldstr: " + c.verify + "\n"))
+        << c.comment;
+  }
+}
+
+TEST_F(VldstrProgram, ListPrintsEachStringWithItsPlace) {
+  write_source_and_table();
+  const Outcome result = run("list");
+  EXPECT_EQ(result.status, 0);
+  const std::string head =
+      "   0      12    10 \"Delete\\t%s?\"\n"
+      "   1      23     0 \"\"\n"
+      "   2      24     4 \"Caf\\xE9\"\n";
+  EXPECT_EQ(result.out.substr(0, head.size()), head);
+  EXPECT_NE(result.out.find("\n 991 "), std::string::npos);
+}
+
+TEST_F(VldstrProgram, StatsSumsUpTheTable) {
+  write_source_and_table();
+  const Outcome result = run("stats");
+  EXPECT_EQ(result.status, 0);
+  const std::string size = std::to_string(table_.size());
+  const std::string area = std::to_string(table_.size() - kHeaderSize);
+  EXPECT_EQ(result.out, "table           VLDRES.STR, " + size +
+                            " bytes\n"
+                            "string_count    992\n"
+                            "data_bytes      " +
+                            area +
+                            "\n"
+                            "version         3.4\n"
+                            "0x00 bytes      992, one per string\n"
+                            "text bytes      " +
+                            std::to_string(table_.size() - 12 - 992) +
+                            ", without the 0x00 bytes\n"
+                            "longest string  0, 10 bytes, at offset 12\n"
+                            "empty strings   1\n");
+}
+
+TEST_F(VldstrProgram, VerifyNamesTheFirstDifferentString) {
+  write_source_and_table();
+  const Outcome same = run("verify");
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "VLDRES.STR matches VLDDLL.STR (992 strings)\n");
+  std::vector<uint8_t> edited = table_;
+  edited[edited.size() - 3] = 'X';  // "String 991" becomes "String 9X1"
+  write_bytes(dir_ / kTableName, edited);
+  const Outcome different = run("verify");
+  EXPECT_EQ(different.status, 1);
+  EXPECT_EQ(different.err,
+            "vldstr: VLDRES.STR first differs in string 991 (VLDDLL.STR:992), "
+            "at offset " +
+                std::to_string(edited.size() - 3) +
+                ": the source gives \"String 991\", the table has \"String 9X1\"\n");
+  write_bytes(dir_ / "SHORT.STR", std::vector<uint8_t>(991, '\n'));
+  const Outcome refused = run("verify SHORT.STR");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "vldstr: SHORT.STR: the compiler refuses it: 991 strings, fewer than "
+            "992\n");
+}
+
+// What verify compiles in memory is what vldstrc writes to disk, for the product's source and
+// for the source decompiled from its table.
+TEST_F(VldstrProgram, VerifyAcceptsWhatTheCompilerWrote) {
+  fs::copy_file(VLDSTRC_EXAMPLE, dir_ / kSourceName);
+  const std::string compile = "cd '" + dir_.string() + "' && '" VLDSTRC_PROGRAM "' >/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0);
+  EXPECT_EQ(run("verify").status, 0);
+  const Outcome decompiled = run("decompile");
+  ASSERT_EQ(decompiled.status, 0);
+  write_bytes(dir_ / "REBUILT.STR",
+              std::vector<uint8_t>(decompiled.out.begin(), decompiled.out.end()));
+  const Outcome again = run("verify REBUILT.STR");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "VLDRES.STR matches REBUILT.STR (992 strings)\n");
+}
+
+TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
+  write_source_and_table();
+  std::vector<uint8_t> source = source_;
+  source.insert(source.begin(), {'a', '\\', '0', 'b'});
+  std::vector<uint8_t> table;
+  ASSERT_EQ(compile_in_memory(source, &table).status, CompileStatus::kOk);
+  write_bytes(dir_ / kTableName, table);
+  const Outcome result = run("decompile");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "vldstr: VLDRES.STR: 1 more 0x00 bytes than the header's 992 strings: "
+            "some string held a 0x00 byte and the table cannot tell which; the last "
+            "line joins the last 2 pieces with \\x00, which compiles to the same "
+            "bytes\n");
+  std::vector<uint8_t> again;
+  ASSERT_EQ(
+      compile_in_memory(std::vector<uint8_t>(result.out.begin(), result.out.end()), &again).status,
+      CompileStatus::kOk);
+  EXPECT_TRUE(again == table);
+  const Outcome list = run("list");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.err,
+            "vldstr: VLDRES.STR: 1 more 0x00 bytes than the header's 992 strings: a "
+            "string held a 0x00 byte, so the strings behind it stand that many numbers "
+            "higher than in their source, and the last 1 pieces, from offset " +
+                std::to_string(table.size() - 11) + " on, lie beyond string 991\n");
+  const std::string head = "   0      12     1 \"a\"\n   1      14    11 \"bDelete\\t%s?\"\n";
+  EXPECT_EQ(list.out.substr(0, head.size()), head);
+}
+
+TEST_F(VldstrProgram, UsageErrorsAndMissingFilesExitWithTwo) {
+  const struct {
+    const char* arguments;
+    std::string err;
+  } kCases[] = {
+      {"", ""},  // the usage text
+      {"frobnicate", "vldstr: unknown command 'frobnicate'\nTry 'vldstr --help'.\n"},
+      {"--frobnicate", "vldstr: unknown option '--frobnicate'\nTry 'vldstr --help'.\n"},
+      {"list -x", "vldstr: unknown option '-x'\nTry 'vldstr --help'.\n"},
+      {"list A B", "vldstr: too many files for 'list'\nTry 'vldstr --help'.\n"},
+      {"verify A B C", "vldstr: too many files for 'verify'\nTry 'vldstr --help'.\n"},
+      {"check", "vldstr: cannot open VLDDLL.STR: No such file or directory\n"},
+      {"stats -- -missing", "vldstr: cannot open -missing: No such file or directory\n"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome result = run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.arguments;
+    EXPECT_EQ(result.out, "") << c.arguments;
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.err, c.err) << c.arguments;
+    }
+  }
+}
+
+TEST_F(VldstrProgram, EveryCommandHasHelpAndVersion) {
+  const Outcome help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  const Outcome version = run("--version");
+  EXPECT_EQ(version.status, 0);
+  for (const char* command : {"check", "list", "stats", "decompile", "verify"}) {
+    const Outcome command_help = run(std::string(command) + " --help");
+    EXPECT_EQ(command_help.status, 0) << command;
+    EXPECT_EQ(command_help.out.find("Usage: vldstr " + std::string(command)), 0u) << command;
+    EXPECT_NE(command_help.out.find("Exit status:"), std::string::npos) << command;
+    const Outcome command_version = run(std::string(command) + " --version");
+    EXPECT_EQ(command_version.out, version.out) << command;
+  }
+}
+
+}  // namespace
