@@ -122,6 +122,28 @@ TEST(ReadSourceLine, SplitsLinesAtEveryBlockSize) {
   }
 }
 
+// Callers may keep data of their own behind the line (vldstr finds a line's end by the last
+// NUL of a pre-filled buffer), so a read writes the line and its NUL and nothing else.
+TEST(ReadSourceLine, WritesNothingBehindTheLinesNul) {
+  for (const LineCase& c : line_cases()) {
+    for (size_t block_size : kBlockSizes) {
+      MemorySource device{c.input};
+      FILE* file = open_memory_source(&device);
+      SourceReader source = make_source_reader(file, block_size);
+      uint8_t line[kLineBufferSize];
+      while (!source_at_end(source)) {
+        std::memset(line, 0xEE, sizeof line);
+        if (!read_source_line(source, line)) break;
+        const size_t behind = source.line_length + 1;
+        const std::string rest(reinterpret_cast<char*>(line) + behind, kLineBufferSize - behind);
+        EXPECT_EQ(rest, std::string(kLineBufferSize - behind, '\xEE'))
+            << c.name << ", block size " << block_size << ", line of " << source.line_length;
+      }
+      std::fclose(file);
+    }
+  }
+}
+
 TEST(ReadSourceLine, EndFlagIsSetOnlyByAReadThatFindsNoByte) {
   struct Case {
     const char* name;
