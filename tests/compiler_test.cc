@@ -125,7 +125,14 @@ TEST(ReadSourceLine, SplitsLinesAtEveryBlockSize) {
 // Callers may keep data of their own behind the line (vldstr finds a line's end by the last
 // NUL of a pre-filled buffer), so a read writes the line and its NUL and nothing else.
 TEST(ReadSourceLine, WritesNothingBehindTheLinesNul) {
-  for (const LineCase& c : line_cases()) {
+  std::vector<LineCase> cases = line_cases();
+  // Lines short and long, one after another, so that bytes behind a line's LF are in reach.
+  std::string runs;
+  for (int i = 0; i < 200; ++i) {
+    runs += "ok\n" + repeat(static_cast<size_t>(i % 70), 'r') + "\r\nthird line, of 28 bytes\n";
+  }
+  cases.push_back(LineCase{"runs of lines", runs, {}});
+  for (const LineCase& c : cases) {
     for (size_t block_size : kBlockSizes) {
       MemorySource device{c.input};
       FILE* file = open_memory_source(&device);
