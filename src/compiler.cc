@@ -347,9 +347,9 @@ void use_without_locking(FILE* stream) {
 #endif
 }
 
-void print_count_message(const char* message, uint32_t string_count) {
-  std::printf(message, static_cast<unsigned long>(kExpectedStringCount),
-              static_cast<unsigned long>(string_count));
+void print_count_message(FILE* console, const char* message, uint32_t string_count) {
+  std::fprintf(console, message, static_cast<unsigned long>(kExpectedStringCount),
+               static_cast<unsigned long>(string_count));
 }
 
 // Creates or empties the table for binary writing. The file is opened before it is emptied so
@@ -380,34 +380,55 @@ FILE* create_table(FILE* source) {
   return table;
 }
 
-void report(const CompileResult& result) {
+void report(FILE* console, const CompileResult& result) {
   const bool count_checked =
       result.status == CompileStatus::kOk || result.status == CompileStatus::kHeaderError;
   if (count_checked && result.string_count > kExpectedStringCount) {
-    print_count_message(kTooManyMessage, result.string_count);
+    print_count_message(console, kTooManyMessage, result.string_count);
   }
   switch (result.status) {
     case CompileStatus::kOk:
       break;
     case CompileStatus::kSeekError:
-      std::printf(kSeekErrorMessage, kTableName);
+      std::fprintf(console, kSeekErrorMessage, kTableName);
       break;
     case CompileStatus::kReadError:
-      std::printf(kReadErrorMessage, kSourceName);
+      std::fprintf(console, kReadErrorMessage, kSourceName);
       break;
     case CompileStatus::kWriteError:
-      std::printf(kWriteErrorMessage, kTableName);
+      std::fprintf(console, kWriteErrorMessage, kTableName);
       break;
     case CompileStatus::kTooFewStrings:
-      print_count_message(kTooFewMessage, result.string_count);
+      print_count_message(console, kTooFewMessage, result.string_count);
       break;
     case CompileStatus::kHeaderError:
-      std::printf(kHeaderErrorMessage, kTableName);
+      std::fprintf(console, kHeaderErrorMessage, kTableName);
       break;
   }
 }
 
 }  // namespace
+
+int compile_and_close(FILE* source, FILE* table, FILE* console) {
+  SourceReader reader = make_source_reader(source);
+  const CompileResult result = compile_table(reader, table);
+  report(console, result);
+  if (result.status != CompileStatus::kOk) {
+    std::fclose(source);
+    std::fclose(table);
+    return kExitFailure;
+  }
+  // Closing writes out the header and the last strings; a failure there loses the table.
+  if (std::fclose(table) != 0) {
+    std::fprintf(console, kWriteErrorMessage, kTableName);
+    std::fclose(source);
+    return kExitFailure;
+  }
+  std::fprintf(console, kSuccessMessage, kTableName, kSourceName,
+               static_cast<unsigned long>(result.string_count));
+  std::fclose(source);
+  return kExitSuccess;
+}
 
 int run_compiler() {
   std::printf(kBannerMessage, kVersionMajor, kVersionMinor);
@@ -425,24 +446,8 @@ int run_compiler() {
     std::fclose(source);
     return kExitFailure;
   }
-  SourceReader reader = make_source_reader(source);
-  const CompileResult result = compile_table(reader, table);
-  report(result);
-  if (result.status != CompileStatus::kOk) {
-    std::fclose(source);
-    std::fclose(table);
-    std::remove(kTableName);
-    return kExitFailure;
-  }
-  // Closing writes out the header and the last strings; a failure there loses the table.
-  if (std::fclose(table) != 0) {
-    std::printf(kWriteErrorMessage, kTableName);
-    std::fclose(source);
-    std::remove(kTableName);
-    return kExitFailure;
-  }
-  std::printf(kSuccessMessage, kTableName, kSourceName,
-              static_cast<unsigned long>(result.string_count));
-  std::fclose(source);
-  return kExitSuccess;
+  const int status = compile_and_close(source, table, stdout);
+  // A table that is not complete does not stay behind.
+  if (status != kExitSuccess) std::remove(kTableName);
+  return status;
 }

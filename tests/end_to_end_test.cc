@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "run_program.h"
+
 namespace {
 
 constexpr char kSourceName[] = "VLDDLL.STR";
@@ -35,9 +37,6 @@ constexpr char kFullDevice[] = "/dev/full";
 constexpr size_t kExpectedCount = 992;
 constexpr size_t kHeaderBytes = 12;
 constexpr rlim_t kNoLimit = RLIM_INFINITY;
-
-// A run that has not ended by then is taken as hung and killed; it is no time limit on speed.
-constexpr std::chrono::seconds kHangGuard{120};
 
 // ---- Console messages ----------------------------------------------------------------------
 
@@ -178,95 +177,6 @@ class ScratchDir {
 };
 
 // ---- Running the program ---------------------------------------------------------------------
-
-struct RunOptions {
-  rlim_t file_size_limit = kNoLimit;  // RLIMIT_FSIZE of the program, SIGXFSZ ignored
-  std::vector<std::string> args;
-};
-
-struct RunResult {
-  int exit_status = -1;  // -1 unless the program exited by itself
-  std::string out;
-  std::string err;
-};
-
-// Runs the program in `dir` with stdin on an empty pipe and stdout and stderr captured whole.
-RunResult run_program(const std::string& dir, const RunOptions& options) {
-  std::vector<std::string> arg_strings{VLDSTRC_PROGRAM};
-  arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : arg_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  int in_pipe[2];
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 ||
-      ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe2 failed");
-  }
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    if (::dup2(in_pipe[0], 0) < 0 || ::dup2(out_pipe[1], 1) < 0 || ::dup2(err_pipe[1], 2) < 0) {
-      ::_exit(124);
-    }
-    if (::chdir(dir.c_str()) != 0) ::_exit(125);
-    if (options.file_size_limit != kNoLimit) {
-      struct sigaction ignore = {};
-      ignore.sa_handler = SIG_IGN;
-      ::sigaction(SIGXFSZ, &ignore, nullptr);
-      const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(in_pipe[0]);
-  ::close(in_pipe[1]);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-
-  RunResult result;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-  bool killed = false;
-  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ::kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    if (::poll(fds, 2, static_cast<int>(left.count())) < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("poll failed");
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-      }
-    }
-  }
-  for (const pollfd& fd : fds) {
-    if (fd.fd >= 0) ::close(fd.fd);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (killed) ADD_FAILURE() << "the program did not end and was killed";
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  return result;
-}
 
 // Runs the program in `scratch` and checks what holds for every run: nothing on stderr and the
 // source file (or whatever stands in its place) just as it was.

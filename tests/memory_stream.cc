@@ -8,6 +8,11 @@ namespace {
 
 ssize_t write_table(void* cookie, const char* data, size_t size) {
   auto* table = static_cast<MemoryTable*>(cookie);
+  if (table->writes_allowed == 0) {
+    errno = EIO;
+    return -1;
+  }
+  --table->writes_allowed;
   if (table->position >= table->capacity) {
     errno = ENOSPC;
     return -1;

@@ -11,12 +11,14 @@
 #include <vector>
 
 // A write-only, seekable device. Seeking past the end and writing there fills the gap with zeros,
-// as a file does; writes past `capacity` fail as on a full disk.
+// as a file does; writes past `capacity` fail as on a full disk, and every write after the first
+// `writes_allowed` fails as a device error.
 struct MemoryTable {
   std::vector<uint8_t> bytes;
   size_t capacity = SIZE_MAX;
   bool seekable = true;
   size_t position = 0;
+  size_t writes_allowed = SIZE_MAX;
 };
 
 // A read-only device holding `bytes`; every read at or past `fail_after` fails as a device error.

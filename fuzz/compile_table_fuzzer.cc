@@ -1,0 +1,85 @@
+// Property: compiling any byte stream into memory either fails with too few strings, exactly
+// when the source has fewer lines than the product expects, or gives a complete table: 12 +
+// data_bytes long, ending with 0x00, string_count equal to the lines read, at least that many
+// NUL bytes in the string area, and every string the reference decoding of its line. On a
+// device with less room than the table needs, the compilation never reports success.
+//
+// The first input byte steers: bit 0 puts 991 empty lines first, so that most inputs reach a
+// finished table; bit 1 gives the device (byte >> 2) / 64 of the room the table needs. The rest
+// of the input is the source as it stands, its end included.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler.h"
+#include "fuzz_check.h"
+#include "memory_stream.h"
+#include "reference.h"
+#include "string_table.h"
+
+namespace {
+
+// Runs a compilation of `bytes` onto `table_device`; `closed` says whether closing the table
+// stream, which writes out its buffer, succeeded.
+CompileResult compile(const std::string& bytes, MemoryTable* table_device, bool* closed) {
+  MemorySource source_device{bytes};
+  FILE* source_file = open_memory_source(&source_device);
+  FILE* table_file = open_memory_table(table_device);
+  FUZZ_CHECK(source_file != nullptr && table_file != nullptr);
+  SourceReader source = make_source_reader(source_file);
+  const CompileResult result = compile_table(source, table_file);
+  *closed = std::fclose(table_file) == 0;
+  std::fclose(source_file);
+  return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const bool padded = (data[0] & 1) != 0;
+  const bool short_of_room = (data[0] & 2) != 0;
+  std::string bytes(padded ? kExpectedStringCount - 1 : 0, '\n');
+  bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::vector<std::string> lines = reference_lines(bytes);
+  std::string expected_area;
+  for (const std::string& line : lines) {
+    expected_area += reference_decode(reference_line_text(line));
+    expected_area += '\0';
+  }
+  const size_t table_size = kHeaderSize + expected_area.size();
+  const bool enough_lines = lines.size() >= kExpectedStringCount;
+
+  MemoryTable table_device;
+  if (short_of_room) table_device.capacity = table_size * (data[0] >> 2) / 64;
+  bool closed = false;
+  const CompileResult result = compile(bytes, &table_device, &closed);
+
+  if (short_of_room) {
+    FUZZ_CHECK(result.status == CompileStatus::kWriteError ||
+               result.status == CompileStatus::kHeaderError ||
+               (result.status == CompileStatus::kTooFewStrings && !enough_lines));
+    return 0;
+  }
+  FUZZ_CHECK(closed);
+  FUZZ_CHECK(result.string_count == lines.size());
+  if (!enough_lines) {
+    FUZZ_CHECK(result.status == CompileStatus::kTooFewStrings);
+    return 0;
+  }
+  FUZZ_CHECK(result.status == CompileStatus::kOk);
+  const std::vector<uint8_t>& table = table_device.bytes;
+  FUZZ_CHECK(table.size() == table_size);
+  FUZZ_CHECK(table.size() == kHeaderSize + static_cast<size_t>(result.data_bytes));
+  FUZZ_CHECK(table.back() == 0x00);
+  const StringTableHeader header = decode_header(table.data());
+  FUZZ_CHECK(header.string_count == result.string_count);
+  FUZZ_CHECK(header.data_bytes == result.data_bytes);
+  FUZZ_CHECK(header.version_major == kVersionMajor && header.version_minor == kVersionMinor);
+  size_t nul_count = 0;
+  for (size_t i = kHeaderSize; i < table.size(); ++i) nul_count += table[i] == 0x00 ? 1 : 0;
+  FUZZ_CHECK(nul_count >= header.string_count);
+  FUZZ_CHECK(std::string(table.begin() + kHeaderSize, table.end()) == expected_area);
+  return 0;
+}

@@ -1,0 +1,305 @@
+// The program against failing devices: the built program under every file size limit up to its
+// finished table, and interrupted mid-run; a compilation whose source fails after every byte
+// count. A run either reports one error and leaves no table, or writes the complete, exact
+// table; the source never changes. (Outputs that are not files are cases of the end-to-end
+// outcome table.)
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+#include "compiler.h"
+#include "memory_stream.h"
+#include "run_program.h"
+#include "string_table.h"
+
+namespace {
+
+const char kBanner[] =
+    "\nVeldra resource string compiler"
+    "\n Compiles VLDDLL.STR into VLDRES.STR.  For Veldra version 3.4.\n";
+const char kSuccess[] = "\nVLDRES.STR successfully written from VLDDLL.STR (992 strings).\n";
+const char kWriteError[] = "\n **Write error on VLDRES.STR!\n";
+const char kHeaderError[] = "\n **Error -- bad seek or write to VLDRES.STR!\n";
+
+constexpr size_t kStrings = 992;
+
+std::string make_temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vldstrc_sweep_XXXXXX").string();
+  return ::mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
+}
+
+void remove_tree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+bool read_file(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+// Whether anything, even a dangling link, stands at `path`.
+bool path_exists(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// A source and the table it must compile to, built side by side.
+struct Fixture {
+  std::string source;
+  std::string table;
+};
+
+void append_le(std::string* bytes, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes->push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// The table for `strings`, laid out byte by byte as a loader reads it.
+std::string table_of(const std::vector<std::string>& strings) {
+  std::string area;
+  for (const std::string& text : strings) area += text + '\0';
+  std::string table;
+  append_le(&table, static_cast<uint32_t>(strings.size()), 4);
+  append_le(&table, static_cast<uint32_t>(area.size()), 4);
+  append_le(&table, 3, 2);
+  append_le(&table, 4, 2);
+  return table + area;
+}
+
+// A line of source text and the string it decodes to.
+struct Piece {
+  const char* text;
+  const char* decoded;
+};
+
+// 992 short lines with escapes and both line ends: a table of a few kilobytes.
+Fixture small_fixture() {
+  static const Piece kPieces[] = {
+      {"", ""}, {"\\x41", "A"}, {"ab", "ab"}, {"\\t\\065\\", "\tA\\"}, {"\\\"q\\'", "\"q'"},
+  };
+  Fixture fixture;
+  std::vector<std::string> strings;
+  for (size_t i = 0; i < kStrings; ++i) {
+    const Piece& piece = kPieces[i % (sizeof kPieces / sizeof kPieces[0])];
+    fixture.source += std::string(piece.text) + (i % 3 == 0 ? "\r\n" : "\n");
+    strings.push_back(piece.decoded);
+  }
+  fixture.table = table_of(strings);
+  return fixture;
+}
+
+// 992 lines of about 200 bytes: a table of many output buffers.
+Fixture large_fixture() {
+  Fixture fixture;
+  std::vector<std::string> strings;
+  for (size_t i = 0; i < kStrings; ++i) {
+    const std::string filler(190 + i % 17, static_cast<char>('a' + i % 26));
+    fixture.source += "String " + std::to_string(i) + "\\t" + filler + "\\\\\n";
+    strings.push_back("String " + std::to_string(i) + "\t" + filler + "\\");
+  }
+  fixture.table = table_of(strings);
+  return fixture;
+}
+
+// Every limit up to `size` for a small table; for a large one the first bytes, both sides of
+// every 4096-byte boundary in the file and behind the header (a multiple of every buffer size
+// the stream may use), a stride through the rest and the last bytes.
+std::vector<rlim_t> limits_below(size_t size, bool every_byte) {
+  std::vector<rlim_t> limits;
+  for (size_t limit = 0; limit < size; ++limit) {
+    const size_t offset = limit % 4096;
+    const bool near_boundary =
+        offset <= 1 || offset >= 4095 || (offset >= kHeaderSize - 1 && offset <= kHeaderSize + 1);
+    if (every_byte || limit < 32 || near_boundary || limit % 509 == 0 || size - limit <= 16) {
+      limits.push_back(limit);
+    }
+  }
+  return limits;
+}
+
+class FaultSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir();
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override { remove_tree(dir_); }
+
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+
+  void write_source(const std::string& bytes) { ASSERT_TRUE(write_file(path(kSourceName), bytes)); }
+
+  void expect_source(const std::string& bytes) const {
+    std::string now;
+    ASSERT_TRUE(read_file(path(kSourceName), &now));
+    EXPECT_TRUE(now == bytes) << "the source was changed";
+  }
+
+  // A run that failed with exactly one of `messages` after the banner and left no table.
+  void expect_failure(const RunResult& run, const std::vector<std::string>& messages) const {
+    EXPECT_EQ(run.exit_status, 1) << "signal " << run.signal;
+    bool known = false;
+    for (const std::string& message : messages) known = known || run.out == kBanner + message;
+    EXPECT_TRUE(known) << "output: " << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(path_exists(path(kTableName))) << "a table was left behind";
+  }
+
+  void expect_success(const RunResult& run, const std::string& table) const {
+    EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+    EXPECT_EQ(run.out, std::string(kBanner) + kSuccess);
+    EXPECT_EQ(run.err, "");
+    std::string written;
+    ASSERT_TRUE(read_file(path(kTableName), &written));
+    EXPECT_TRUE(written == table) << "the table differs from the expected one";
+  }
+
+  std::string dir_;
+};
+
+// The sweep over file size limits, split into shards that the test runner can run side by
+// side: a shard takes every kSweepShards-th limit. Its parameter is whether the table is the
+// small one, swept at every limit, or the one of many buffers, and the shard's number.
+constexpr int kSweepShards = 4;
+
+class FileSizeLimitSweepTest : public FaultSweepTest,
+                               public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(FileSizeLimitSweepTest, EveryLimitBelowTheTableFailsCleanly) {
+  const bool small = std::get<0>(GetParam());
+  const int shard = std::get<1>(GetParam());
+  const Fixture fixture = small ? small_fixture() : large_fixture();
+  write_source(fixture.source);
+  const size_t size = fixture.table.size();
+  const std::vector<rlim_t> limits = limits_below(size, small);
+  for (size_t i = static_cast<size_t>(shard); i < limits.size(); i += kSweepShards) {
+    SCOPED_TRACE("limit " + std::to_string(limits[i]) + " of " + std::to_string(size));
+    expect_failure(run_program(dir_, RunOptions{limits[i], {}}), {kWriteError, kHeaderError});
+    expect_source(fixture.source);
+    if (HasFailure()) return;
+  }
+  if (shard != 0) return;
+  for (const rlim_t limit : {static_cast<rlim_t>(size), static_cast<rlim_t>(size + 1),
+                             static_cast<rlim_t>(RLIM_INFINITY)}) {
+    SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(size));
+    expect_success(run_program(dir_, RunOptions{limit, {}}), fixture.table);
+    expect_source(fixture.source);
+    ASSERT_EQ(std::remove(path(kTableName).c_str()), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLargeTables, FileSizeLimitSweepTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, kSweepShards)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                           return std::string(std::get<0>(info.param) ? "Small" : "Large") +
+                                  "Shard" + std::to_string(std::get<1>(info.param));
+                         });
+
+TEST_F(FaultSweepTest, ReadFailingAfterAnyByteCountIsAReadError) {
+  const Fixture fixture = small_fixture();
+  const size_t kBlockSizes[] = {1, 7, kSourceBlockSize};
+  for (const size_t block_size : kBlockSizes) {
+    // Failing at the end of the bytes, where a read would have found the end, counts too.
+    for (size_t fail_after = 0; fail_after <= fixture.source.size(); ++fail_after) {
+      SCOPED_TRACE("block size " + std::to_string(block_size) + ", failing after " +
+                   std::to_string(fail_after));
+      MemorySource device{fixture.source, fail_after};
+      MemoryTable table_device;
+      FILE* file = open_memory_source(&device);
+      FILE* table = open_memory_table(&table_device);
+      ASSERT_TRUE(file != nullptr && table != nullptr);
+      std::setvbuf(file, nullptr, _IONBF, 0);  // as the program reads
+      SourceReader source = make_source_reader(file, block_size);
+      const CompileResult result = compile_table(source, table);
+      std::fclose(table);
+      std::fclose(file);
+      ASSERT_EQ(result.status, CompileStatus::kReadError);
+      // Were the table kept after all, a loader would still find no strings in it.
+      const std::vector<uint8_t>& written = table_device.bytes;
+      for (size_t i = 0; i < kHeaderSize && i < written.size(); ++i) ASSERT_EQ(written[i], 0);
+    }
+  }
+}
+
+// A source of `lines` lines of 1000 bytes; its `table` is only the string area it compiles to.
+Fixture interrupt_fixture(size_t lines) {
+  Fixture fixture;
+  for (size_t i = 0; i < lines; ++i) {
+    const std::string text(1000, static_cast<char>('a' + i % 26));
+    fixture.source += text + '\n';
+    fixture.table += text + '\0';
+  }
+  return fixture;
+}
+
+off_t size_of(const std::string& file) {
+  struct stat status;
+  return ::stat(file.c_str(), &status) == 0 ? status.st_size : -1;
+}
+
+TEST_F(FaultSweepTest, InterruptLeavesTheSourceAndAZeroHeader) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    // The signal goes out once strings have reached the table. A run that finishes first
+    // proves nothing, so the next try has a source twice as long.
+    bool interrupted = false;
+    for (size_t lines = 32 * 1024; !interrupted && lines <= 256 * 1024; lines *= 2) {
+      const Fixture fixture = interrupt_fixture(lines);
+      write_source(fixture.source);
+      const std::string table = path(kTableName);
+      std::remove(table.c_str());
+      StartedProgram program = start_program(dir_);
+      ASSERT_GT(program.pid, 0);
+      while (!program_ended(program) && size_of(table) <= static_cast<off_t>(kHeaderSize)) {
+        sched_yield();
+      }
+      ::kill(program.pid, signal_number);
+      const RunResult run = finish_program(&program);
+      if (run.exit_status >= 0) continue;
+      interrupted = true;
+      EXPECT_EQ(run.signal, signal_number);
+      expect_source(fixture.source);
+      std::string written;
+      if (!read_file(table, &written)) continue;
+      // Strings stand behind the header as far as they were written; the header is written
+      // last, so it reads as zero strings, unless the signal came after the table was closed.
+      ASSERT_GE(written.size(), kHeaderSize);
+      const std::string area = written.substr(kHeaderSize);
+      ASSERT_LE(area.size(), fixture.table.size());
+      EXPECT_TRUE(area == fixture.table.substr(0, area.size())) << "wrong strings in the table";
+      const std::string header = written.substr(0, kHeaderSize);
+      std::string finished_header;
+      append_le(&finished_header, static_cast<uint32_t>(lines), 4);
+      append_le(&finished_header, static_cast<uint32_t>(fixture.table.size()), 4);
+      append_le(&finished_header, 3, 2);
+      append_le(&finished_header, 4, 2);
+      if (area.size() < fixture.table.size() || header != finished_header) {
+        EXPECT_EQ(header, std::string(kHeaderSize, '\0'));
+      }
+    }
+    EXPECT_TRUE(interrupted) << "every run finished before the signal reached it";
+  }
+}
+
+}  // namespace

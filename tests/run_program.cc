@@ -1,0 +1,140 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+// A run that has not ended by then is taken as hung and killed; it is no time limit on speed.
+constexpr std::chrono::seconds kHangGuard{120};
+
+void close_if_open(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+}
+
+}  // namespace
+
+StartedProgram start_program(const std::string& dir, const RunOptions& options) {
+  std::vector<std::string> arg_strings{VLDSTRC_PROGRAM};
+  arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : arg_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  StartedProgram program;
+  int in_pipe[2];
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2 failed";
+    return program;
+  }
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2 failed";
+    ::close(in_pipe[0]);
+    ::close(in_pipe[1]);
+    return program;
+  }
+  // vfork, since copying the address space of a sanitized test binary makes a fault sweep of
+  // thousands of runs slow. The child changes only what is its own (signal actions, limits,
+  // working directory, descriptors) and then execs or exits.
+  const pid_t pid = ::vfork();
+  if (pid == 0) {
+    if (::dup2(in_pipe[0], 0) < 0 || ::dup2(out_pipe[1], 1) < 0 || ::dup2(err_pipe[1], 2) < 0) {
+      ::_exit(124);
+    }
+    if (::chdir(dir.c_str()) != 0) ::_exit(125);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    if (options.file_size_limit != RLIM_INFINITY) {
+      action.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &action, nullptr);
+      const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(in_pipe[0]);
+  ::close(in_pipe[1]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  if (pid < 0) {
+    ADD_FAILURE() << "vfork failed";
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    return program;
+  }
+  program.pid = pid;
+  program.stdout_fd = out_pipe[0];
+  program.stderr_fd = err_pipe[0];
+  return program;
+}
+
+bool program_ended(const StartedProgram& program) {
+  if (program.pid < 0) return true;
+  siginfo_t info = {};
+  // WNOWAIT leaves the ended program for finish_program to collect.
+  if (::waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return true;
+  }
+  return info.si_pid == program.pid;
+}
+
+RunResult finish_program(StartedProgram* program) {
+  RunResult result;
+  pollfd fds[2] = {{program->stdout_fd, POLLIN, 0}, {program->stderr_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  bool killed = false;
+  while (program->pid >= 0 && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(program->pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0) {
+      if (errno == EINTR) continue;
+      ADD_FAILURE() << "poll failed";
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+      }
+    }
+  }
+  close_if_open(&program->stdout_fd);
+  close_if_open(&program->stderr_fd);
+  if (program->pid < 0) return result;
+  int status = 0;
+  while (::waitpid(program->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  program->pid = -1;
+  if (killed) ADD_FAILURE() << "the program did not end and was killed";
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+RunResult run_program(const std::string& dir, const RunOptions& options) {
+  StartedProgram program = start_program(dir, options);
+  return finish_program(&program);
+}
