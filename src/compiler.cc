@@ -1,6 +1,7 @@
 #include "compiler.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,11 +127,12 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   uint8_t line[kLineBufferSize];
   while (!source_at_end(source) && read_source_line(source, line)) {
     line[kLineBufferSize - 1] = '\0';
-    // The string ends at the line's first NUL; only an LF right before it is the line end.
-    const auto* nul = static_cast<uint8_t*>(std::memchr(line, '\0', kLineBufferSize));
-    size_t length = static_cast<size_t>(nul - line);
-    if (length > 0 && line[length - 1] == kLf) line[--length] = '\0';
-    const uint32_t decoded = line[0] == '\0' ? 0 : static_cast<uint32_t>(decode_escapes(line));
+    // The string ends at the line's first NUL, where decoding stops. Its line end is an LF right
+    // before that NUL, and a line holds an LF only as its last byte, so that LF is removed, and
+    // an LF behind a NUL inside the line is no part of the string either way.
+    const size_t length = source.line_length;
+    if (length > 0 && line[length - 1] == kLf) line[length - 1] = '\0';
+    const uint32_t decoded = static_cast<uint32_t>(decode_escapes(line));
     if (!fits_in_data_bytes(result.data_bytes, decoded) ||
         append_string(table, line, decoded) != static_cast<size_t>(decoded) + 1) {
       result.status = CompileStatus::kWriteError;
@@ -170,6 +172,9 @@ constexpr char kTooFewMessage[] =
 constexpr char kHeaderErrorMessage[] = "\n **Error -- bad seek or write to %s!\n";
 constexpr char kSuccessMessage[] = "\n%s successfully written from %s (%lu strings).\n";
 
+// The program has one thread, so its file streams need not lock themselves on every call.
+void use_without_locking(FILE* stream) { ::__fsetlocking(stream, FSETLOCKING_BYCALLER); }
+
 void print_count_message(FILE* console, const char* message, uint32_t string_count) {
   std::fprintf(console, message, static_cast<unsigned long>(kExpectedStringCount),
                static_cast<unsigned long>(string_count));
@@ -199,6 +204,7 @@ FILE* create_table(FILE* source) {
   // The stream would ignore the size without a buffer of the program's own.
   static char buffer[kTableBufferSize];
   std::setvbuf(table, buffer, _IOFBF, sizeof buffer);
+  use_without_locking(table);
   return table;
 }
 
@@ -261,6 +267,7 @@ int run_compiler() {
   }
   // Whole blocks go straight from the file into the reader's own buffer.
   std::setvbuf(source, nullptr, _IONBF, 0);
+  use_without_locking(source);
   FILE* table = create_table(source);
   if (table == nullptr) {
     std::printf(kCannotCreateMessage, kTableName);

@@ -84,11 +84,10 @@ const uint8_t* decode_escape(const uint8_t* escape, uint8_t* value) {
   return escape + 2;
 }
 
-const uint8_t* find_backslash(const uint8_t* text) {
-  return reinterpret_cast<const uint8_t*>(std::strchr(reinterpret_cast<const char*>(text), '\\'));
+// The first backslash of `text`, or its terminating NUL when it has none: one scan for both.
+const uint8_t* find_backslash_or_end(const uint8_t* text) {
+  return reinterpret_cast<const uint8_t*>(::strchrnul(reinterpret_cast<const char*>(text), '\\'));
 }
-
-size_t length_of(const uint8_t* text) { return std::strlen(reinterpret_cast<const char*>(text)); }
 
 }  // namespace
 
@@ -105,12 +104,12 @@ int32_t decode_escapes(uint8_t* line) {
   uint8_t* out = line;
   const uint8_t* in = line;
   for (;;) {
-    const uint8_t* backslash = find_backslash(in);
-    const size_t run = backslash == nullptr ? length_of(in) : static_cast<size_t>(backslash - in);
+    const uint8_t* stop = find_backslash_or_end(in);
+    const auto run = static_cast<size_t>(stop - in);
     if (out != in) std::memmove(out, in, run);
     out += run;
     in += run;
-    if (backslash == nullptr) break;
+    if (*stop == '\0') break;
     in = decode_escape(in, out);
     ++out;
   }

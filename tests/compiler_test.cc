@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "escapes.h"
 #include "memory_stream.h"
 #include "string_table.h"
 
@@ -117,6 +119,35 @@ TEST(ReadSourceLine, SplitsLinesAtEveryBlockSize) {
           << c.name << ", block size " << block_size << ": got " << summarize(result.lines)
           << ", want " << summarize(c.lines);
       EXPECT_FALSE(result.failed) << c.name;
+    }
+  }
+}
+
+// Callers may keep data of their own behind the line (vldstr finds a line's end by the last
+// NUL of a pre-filled buffer), so a read writes the line and its NUL and nothing else.
+TEST(ReadSourceLine, WritesNothingBehindTheLinesNul) {
+  std::vector<LineCase> cases = line_cases();
+  // Lines short and long, one after another, so that bytes behind a line's LF are in reach.
+  std::string runs;
+  for (int i = 0; i < 200; ++i) {
+    runs += "ok\n" + repeat(static_cast<size_t>(i % 70), 'r') + "\r\nthird line, of 28 bytes\n";
+  }
+  cases.push_back(LineCase{"runs of lines", runs, {}});
+  for (const LineCase& c : cases) {
+    for (size_t block_size : kBlockSizes) {
+      MemorySource device{c.input};
+      FILE* file = open_memory_source(&device);
+      SourceReader source = make_source_reader(file, block_size);
+      uint8_t line[kLineBufferSize];
+      while (!source_at_end(source)) {
+        std::memset(line, 0xEE, sizeof line);
+        if (!read_source_line(source, line)) break;
+        const size_t behind = source.line_length + 1;
+        const std::string rest(reinterpret_cast<char*>(line) + behind, kLineBufferSize - behind);
+        EXPECT_EQ(rest, std::string(kLineBufferSize - behind, '\xEE'))
+            << c.name << ", block size " << block_size << ", line of " << source.line_length;
+      }
+      std::fclose(file);
     }
   }
 }
@@ -328,6 +359,75 @@ TEST(CompileTable, DataBytesNeverWraps) {
   EXPECT_FALSE(fits_in_data_bytes(UINT32_MAX, 0));
   EXPECT_TRUE(fits_in_data_bytes(UINT32_MAX - 8192, 8191));
   EXPECT_FALSE(fits_in_data_bytes(UINT32_MAX - 8191, 8191));
+}
+
+// A source in which lines of every kind meet block boundaries: CR LF, LF and lone CRs, escapes
+// up to the line end, NUL bytes, 0x1A inside lines, long lines split at the limit (one with its
+// CR LF across it), and a final 0x1A.
+std::string mixed_source() {
+  const std::string kinds[] = {
+      "Copy %s to %s?\r\n",
+      "plain line\n",
+      "tab\\there\r\n",
+      "hex \\x41\\x4\\xg and \\x\r\n",
+      "decimal \\65\\300\\0 end\\9\r\n",
+      "trailing backslash\\\r\n",
+      "lone\rCR\n",
+      std::string("NUL\0cuts \\t this\r\n", 18),
+      "ctrl-z\x1Ainside\r\n",
+      "\r\n",
+      "\n",
+      repeat(8190, 'a') + "\r\n",
+      repeat(8191, 'b') + "\r\n",
+      repeat(10000, 'c') + "\\n\n",
+  };
+  std::string source;
+  // The kinds follow each other in a pseudo-random order, so that each meets every other.
+  uint32_t state = 1;
+  while (source.size() < 300000) {
+    state = state * 1103515245u + 12345u;
+    source += kinds[(state >> 16) % (sizeof kinds / sizeof kinds[0])];
+  }
+  return source + lines(992, "x\n") + "last\x1A";
+}
+
+// The table as the line rules and the decoder define it, line by line through the reader.
+std::string expected_strings(const std::string& source_bytes) {
+  MemorySource device{source_bytes};
+  FILE* file = open_memory_source(&device);
+  SourceReader source = make_source_reader(file, 1);
+  std::string strings;
+  uint8_t line[kLineBufferSize];
+  while (!source_at_end(source) && read_source_line(source, line)) {
+    size_t length = std::strlen(reinterpret_cast<char*>(line));
+    if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
+    const int32_t decoded = decode_escapes(line);
+    strings.append(reinterpret_cast<char*>(line), static_cast<size_t>(decoded) + 1);
+  }
+  std::fclose(file);
+  return strings;
+}
+
+TEST(CompileTable, SameTableAtEveryBlockSize) {
+  const std::string source_bytes = mixed_source();
+  const std::string strings = expected_strings(source_bytes);
+  const size_t sizes[] = {1, 2, 3, 7, 4096, 8191, 8192, kSourceBlockSize};
+  for (size_t block_size : sizes) {
+    MemorySource source_device{source_bytes};
+    MemoryTable table_device;
+    FILE* source_file = open_memory_source(&source_device);
+    FILE* table_file = open_memory_table(&table_device);
+    SourceReader source = make_source_reader(source_file, block_size);
+    const CompileResult result = compile_table(source, table_file);
+    std::fclose(table_file);
+    std::fclose(source_file);
+    ASSERT_EQ(result.status, CompileStatus::kOk) << "block size " << block_size;
+    EXPECT_EQ(result.data_bytes, strings.size()) << "block size " << block_size;
+    const std::string table = bytes_of(table_device.bytes);
+    ASSERT_GE(table.size(), kHeaderSize) << "block size " << block_size;
+    EXPECT_TRUE(table.compare(kHeaderSize, std::string::npos, strings) == 0)
+        << "block size " << block_size;
+  }
 }
 
 }  // namespace
