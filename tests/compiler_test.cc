@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "escapes.h"
+#include "expected_messages.h"
 #include "memory_stream.h"
 #include "string_table.h"
 
@@ -326,19 +327,16 @@ TEST(CompileAndClose, ReportsEveryOutcomeAndClosesBoth) {
     int exit_status;
     std::string console;
   };
-  const std::string success = "\nVLDRES.STR successfully written from VLDDLL.STR (992 strings).\n";
   const Case cases[] = {
-      {"992 strings", lines(992, "ab\n"), MemoryTable{}, SIZE_MAX, kExitSuccess, success},
+      {"992 strings", lines(992, "ab\n"), MemoryTable{}, SIZE_MAX, kExitSuccess,
+       success_message(992)},
       {"993 strings", lines(993, "ab\n"), MemoryTable{}, SIZE_MAX, kExitSuccess,
-       "\n **Warning:  There are more strings in file than there should be -- should be 992, are "
-       "993.\n"
-       "\nVLDRES.STR successfully written from VLDDLL.STR (993 strings).\n"},
+       too_many_message(993) + success_message(993)},
       {"991 strings", lines(991, "ab\n"), MemoryTable{}, SIZE_MAX, kExitFailure,
-       "\n **Error -- insufficient strings in file -- should be 992, are 991.\n"},
-      {"read fails", lines(992, "ab\n"), MemoryTable{}, 100, kExitFailure,
-       "\n **Read error on VLDDLL.STR!\n"},
+       too_few_message(991)},
+      {"read fails", lines(992, "ab\n"), MemoryTable{}, 100, kExitFailure, kReadError},
       {"header cannot be written out at the close", lines(992, "ab\n"), fails_at_close, SIZE_MAX,
-       kExitFailure, "\n **Write error on VLDRES.STR!\n"},
+       kExitFailure, kWriteError},
   };
   for (const Case& c : cases) {
     const DriverRun run = compile_and_close_in_memory(c.source, c.device, c.fail_after);

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "expected_messages.h"
 #include "run_program.h"
 
 namespace {
@@ -39,32 +40,6 @@ constexpr size_t kHeaderBytes = 12;
 constexpr rlim_t kNoLimit = RLIM_INFINITY;
 
 // ---- Console messages ----------------------------------------------------------------------
-
-const char kBanner[] =
-    "\nVeldra resource string compiler\n"
-    " Compiles VLDDLL.STR into VLDRES.STR.  For Veldra version 3.4.\n";
-const char kCannotOpen[] = "\n **Can't open VLDDLL.STR!\n";
-const char kCannotCreate[] = "\n **Can't create VLDRES.STR!\n";
-const char kSeekError[] = "\n **Seek error on VLDRES.STR!\n";
-const char kReadError[] = "\n **Read error on VLDDLL.STR!\n";
-const char kWriteError[] = "\n **Write error on VLDRES.STR!\n";
-const char kHeaderError[] = "\n **Error -- bad seek or write to VLDRES.STR!\n";
-
-std::string too_many_message(size_t count) {
-  return "\n **Warning:  There are more strings in file than there should be -- should be 992, "
-         "are " +
-         std::to_string(count) + ".\n";
-}
-
-std::string too_few_message(size_t count) {
-  return "\n **Error -- insufficient strings in file -- should be 992, are " +
-         std::to_string(count) + ".\n";
-}
-
-std::string success_message(size_t count) {
-  return "\nVLDRES.STR successfully written from VLDDLL.STR (" + std::to_string(count) +
-         " strings).\n";
-}
 
 // What follows the banner when `count` strings compile without a fault.
 std::string compiled_message(size_t count) {

@@ -20,18 +20,12 @@
 #include <vector>
 
 #include "compiler.h"
+#include "expected_messages.h"
 #include "memory_stream.h"
 #include "run_program.h"
 #include "string_table.h"
 
 namespace {
-
-const char kBanner[] =
-    "\nVeldra resource string compiler"
-    "\n Compiles VLDDLL.STR into VLDRES.STR.  For Veldra version 3.4.\n";
-const char kSuccess[] = "\nVLDRES.STR successfully written from VLDDLL.STR (992 strings).\n";
-const char kWriteError[] = "\n **Write error on VLDRES.STR!\n";
-const char kHeaderError[] = "\n **Error -- bad seek or write to VLDRES.STR!\n";
 
 constexpr size_t kStrings = 992;
 
@@ -168,7 +162,7 @@ class FaultSweepTest : public ::testing::Test {
 
   void expect_success(const RunResult& run, const std::string& table) const {
     EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
-    EXPECT_EQ(run.out, std::string(kBanner) + kSuccess);
+    EXPECT_EQ(run.out, std::string(kBanner) + success_message(kStrings));
     EXPECT_EQ(run.err, "");
     std::string written;
     ASSERT_TRUE(read_file(path(kTableName), &written));
