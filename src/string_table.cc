@@ -21,12 +21,8 @@ uint32_t load_le32(const uint8_t* bytes) {
 
 uint16_t load_le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
-// Field offsets and widths, in file order.
-struct HeaderField {
-  size_t offset;
-  size_t width;
-};
-constexpr HeaderField kHeaderFields[] = {{0, 4}, {4, 4}, {8, 2}, {10, 2}};
+// Widths of the header fields, in file order.
+constexpr size_t kHeaderFieldWidths[] = {4, 4, 2, 2};
 
 }  // namespace
 
@@ -40,8 +36,10 @@ bool write_header(FILE* table, const StringTableHeader& header) {
   if (std::fseek(table, 0, SEEK_SET) != 0) return false;
   uint8_t bytes[kHeaderSize];
   encode_header(header, bytes);
-  for (const HeaderField& field : kHeaderFields) {
-    if (std::fwrite(bytes + field.offset, field.width, 1, table) != 1) return false;
+  size_t offset = 0;
+  for (size_t width : kHeaderFieldWidths) {
+    if (std::fwrite(bytes + offset, width, 1, table) != 1) return false;
+    offset += width;
   }
   return true;
 }

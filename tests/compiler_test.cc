@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "escapes.h"
-#include "expected_messages.h"
+#include "expected_output.h"
 #include "memory_stream.h"
 #include "string_table.h"
 

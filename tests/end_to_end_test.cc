@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "expected_messages.h"
+#include "expected_output.h"
 #include "run_program.h"
 
 namespace {
@@ -205,28 +205,12 @@ std::vector<std::string> operator+(std::vector<std::string> first,
   return first;
 }
 
-void append_le(std::string* bytes, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 uint32_t load_le(const std::string& bytes, size_t offset, int width) {
   uint32_t value = 0;
   for (int i = width - 1; i >= 0; --i) {
     value = value << 8 | static_cast<uint8_t>(bytes[offset + static_cast<size_t>(i)]);
   }
   return value;
-}
-
-// The table the program should write for these strings, in this order.
-std::string table_of(const std::vector<std::string>& strings) {
-  std::string data;
-  for (const std::string& text : strings) data += text + std::string(1, '\0');
-  std::string table;
-  append_le(&table, static_cast<uint32_t>(strings.size()), 4);
-  append_le(&table, static_cast<uint32_t>(data.size()), 4);
-  append_le(&table, 3, 2);
-  append_le(&table, 4, 2);
-  return table + data;
 }
 
 // ---- Outcomes: console output, exit status and the table left behind -----------------------

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "compiler.h"
-#include "expected_messages.h"
+#include "expected_output.h"
 #include "memory_stream.h"
 #include "run_program.h"
 #include "string_table.h"
@@ -64,22 +64,6 @@ struct Fixture {
   std::string source;
   std::string table;
 };
-
-void append_le(std::string* bytes, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes->push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// The table for `strings`, laid out byte by byte as a loader reads it.
-std::string table_of(const std::vector<std::string>& strings) {
-  std::string area;
-  for (const std::string& text : strings) area += text + '\0';
-  std::string table;
-  append_le(&table, static_cast<uint32_t>(strings.size()), 4);
-  append_le(&table, static_cast<uint32_t>(area.size()), 4);
-  append_le(&table, 3, 2);
-  append_le(&table, 4, 2);
-  return table + area;
-}
 
 // A line of source text and the string it decodes to.
 struct Piece {

@@ -1,9 +1,12 @@
-// The console texts of vldstrc, written out as a user sees them, for the tests that run it.
-#ifndef VLDSTRC_TESTS_EXPECTED_MESSAGES_H_
-#define VLDSTRC_TESTS_EXPECTED_MESSAGES_H_
+// What vldstrc prints and writes, spelled out by hand as a user or a loader sees it, for the
+// tests that check its output.
+#ifndef VLDSTRC_TESTS_EXPECTED_OUTPUT_H_
+#define VLDSTRC_TESTS_EXPECTED_OUTPUT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr char kBanner[] =
     "\nVeldra resource string compiler\n"
@@ -31,4 +34,21 @@ inline std::string success_message(size_t count) {
          " strings).\n";
 }
 
-#endif  // VLDSTRC_TESTS_EXPECTED_MESSAGES_H_
+// Appends the `width` low bytes of `value`, least significant first.
+inline void append_le(std::string* bytes, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The table for `strings` in this order, laid out byte by byte as a loader reads it.
+inline std::string table_of(const std::vector<std::string>& strings) {
+  std::string area;
+  for (const std::string& text : strings) area += text + '\0';
+  std::string table;
+  append_le(&table, static_cast<uint32_t>(strings.size()), 4);
+  append_le(&table, static_cast<uint32_t>(area.size()), 4);
+  append_le(&table, 3, 2);
+  append_le(&table, 4, 2);
+  return table + area;
+}
+
+#endif  // VLDSTRC_TESTS_EXPECTED_OUTPUT_H_
