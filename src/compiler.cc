@@ -1,11 +1,15 @@
 #include "compiler.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "escapes.h"
@@ -119,7 +123,7 @@ bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length) {
 }
 
 CompileResult compile_table(SourceReader& source, FILE* table) {
-  CompileResult result{CompileStatus::kOk, 0, 0};
+  CompileResult result{CompileStatus::kOk, 0, 0, false};
   if (!reserve_header(table)) {
     result.status = CompileStatus::kSeekError;
     return result;
@@ -143,8 +147,15 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   }
   if (source_failed(source)) {
     result.status = CompileStatus::kReadError;
-  } else if (result.string_count < kExpectedStringCount) {
+    return result;
+  }
+  result.counted = true;
+  if (result.string_count < kExpectedStringCount) {
     result.status = CompileStatus::kTooFewStrings;
+  } else if (std::fflush(table) != 0) {
+    // The strings still in the stream's buffer go out before the header, so that a device that
+    // fills up under them reports a failed write, not a failed header.
+    result.status = CompileStatus::kWriteError;
   } else if (!write_header(table, StringTableHeader{result.string_count, result.data_bytes,
                                                     kVersionMajor, kVersionMinor})) {
     result.status = CompileStatus::kHeaderError;
@@ -170,6 +181,7 @@ constexpr char kTooManyMessage[] =
 constexpr char kTooFewMessage[] =
     "\n **Error -- insufficient strings in file -- should be %lu, are %lu.\n";
 constexpr char kHeaderErrorMessage[] = "\n **Error -- bad seek or write to %s!\n";
+constexpr char kCannotDeleteMessage[] = "\n **Can't delete %s!\n";
 constexpr char kSuccessMessage[] = "\n%s successfully written from %s (%lu strings).\n";
 
 // The program has one thread, so its file streams need not lock themselves on every call.
@@ -180,12 +192,41 @@ void print_count_message(FILE* console, const char* message, uint32_t string_cou
                static_cast<unsigned long>(string_count));
 }
 
+// The table as the driver holds it: its stream, and what it takes to leave nothing behind
+// after a failure.
+struct TableFile {
+  FILE* stream = nullptr;
+  bool created = false;     // the run created the file, possibly at the end of a dangling link
+  bool is_symlink = false;  // the name is a symbolic link to the file written
+};
+
+// Opens the table's name for writing without blocking, so that a FIFO without a reader is
+// refused at once instead of waiting for one; creates the file when nothing is there.
+int open_table_name(TableFile* table) {
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(kTableName, kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(kTableName, kFlags | O_CREAT, 0666);
+    table->created = fd >= 0;
+  }
+  if (fd < 0) return -1;
+  // Writes are to wait for a slow device as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  struct stat link_status;
+  table->is_symlink = ::lstat(kTableName, &link_status) == 0 && S_ISLNK(link_status.st_mode);
+  return fd;
+}
+
 // Creates or empties the table for binary writing. The file is opened before it is emptied so
 // that a table name that leads to the source itself (a symbolic or hard link) is refused with
 // the source untouched.
-FILE* create_table(FILE* source) {
-  const int fd = ::open(kTableName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+bool create_table(FILE* source, TableFile* table) {
+  const int fd = open_table_name(table);
+  if (fd < 0) return false;
   struct stat table_status;
   struct stat source_status;
   const bool identified =
@@ -194,24 +235,48 @@ FILE* create_table(FILE* source) {
                          table_status.st_ino == source_status.st_ino;
   if (!identified || is_source || (S_ISREG(table_status.st_mode) && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
-    return nullptr;
+    return false;
   }
-  FILE* table = ::fdopen(fd, "wb");
-  if (table == nullptr) {
+  table->stream = ::fdopen(fd, "wb");
+  if (table->stream == nullptr) {
     ::close(fd);
-    return nullptr;
+    return false;
   }
   // The stream would ignore the size without a buffer of the program's own.
   static char buffer[kTableBufferSize];
-  std::setvbuf(table, buffer, _IOFBF, sizeof buffer);
-  use_without_locking(table);
-  return table;
+  std::setvbuf(table->stream, buffer, _IOFBF, sizeof buffer);
+  use_without_locking(table->stream);
+  return true;
+}
+
+// Closes a table that failed. What is still buffered is dropped and what reached the file is
+// cut away through the open descriptor, so no partial table survives at the file the name
+// leads to, even when the name itself cannot be deleted. A stream without a descriptor (a
+// test's in-memory device) is only closed.
+void discard_table(FILE* table) {
+  ::__fpurge(table);
+  const int fd = ::fileno(table);
+  struct stat status;
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    static_cast<void>(::ftruncate(fd, 0));
+  }
+  std::fclose(table);
+}
+
+// Deletes the failed table by its name; a file that the run created at the end of a symbolic
+// link goes too. False when the name could not be deleted.
+bool delete_table(const TableFile& table) {
+  // Emptied already through its descriptor, unless closing it was what failed.
+  static_cast<void>(::truncate(kTableName, 0));
+  if (table.is_symlink && table.created) {
+    char target[PATH_MAX];
+    if (::realpath(kTableName, target) != nullptr) static_cast<void>(::unlink(target));
+  }
+  return ::unlink(kTableName) == 0 || errno == ENOENT;
 }
 
 void report(FILE* console, const CompileResult& result) {
-  const bool count_checked =
-      result.status == CompileStatus::kOk || result.status == CompileStatus::kHeaderError;
-  if (count_checked && result.string_count > kExpectedStringCount) {
+  if (result.counted && result.string_count > kExpectedStringCount) {
     print_count_message(console, kTooManyMessage, result.string_count);
   }
   switch (result.status) {
@@ -241,24 +306,30 @@ int compile_and_close(FILE* source, FILE* table, FILE* console) {
   SourceReader reader = make_source_reader(source);
   const CompileResult result = compile_table(reader, table);
   report(console, result);
+  std::fclose(source);
   if (result.status != CompileStatus::kOk) {
-    std::fclose(source);
-    std::fclose(table);
+    discard_table(table);
     return kExitFailure;
   }
-  // Closing writes out the header and the last strings; a failure there loses the table.
+  // The header and anything left in the buffer go out now; a failure there loses the table.
+  if (std::fflush(table) != 0) {
+    std::fprintf(console, kWriteErrorMessage, kTableName);
+    discard_table(table);
+    return kExitFailure;
+  }
   if (std::fclose(table) != 0) {
     std::fprintf(console, kWriteErrorMessage, kTableName);
-    std::fclose(source);
     return kExitFailure;
   }
   std::fprintf(console, kSuccessMessage, kTableName, kSourceName,
                static_cast<unsigned long>(result.string_count));
-  std::fclose(source);
   return kExitSuccess;
 }
 
 int run_compiler() {
+  // A file size limit is to fail the write that passes it, as a full disk does, instead of
+  // ending the program before it can report and clean up.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::printf(kBannerMessage, kVersionMajor, kVersionMinor);
   FILE* source = std::fopen(kSourceName, "rb");
   if (source == nullptr) {
@@ -268,14 +339,16 @@ int run_compiler() {
   // Whole blocks go straight from the file into the reader's own buffer.
   std::setvbuf(source, nullptr, _IONBF, 0);
   use_without_locking(source);
-  FILE* table = create_table(source);
-  if (table == nullptr) {
+  TableFile table;
+  if (!create_table(source, &table)) {
     std::printf(kCannotCreateMessage, kTableName);
     std::fclose(source);
     return kExitFailure;
   }
-  const int status = compile_and_close(source, table, stdout);
+  const int status = compile_and_close(source, table.stream, stdout);
   // A table that is not complete does not stay behind.
-  if (status != kExitSuccess) std::remove(kTableName);
+  if (status != kExitSuccess && !delete_table(table)) {
+    std::printf(kCannotDeleteMessage, kTableName);
+  }
   return status;
 }

@@ -65,6 +65,7 @@ struct CompileResult {
   CompileStatus status;
   uint32_t string_count;
   uint32_t data_bytes;
+  bool counted;  // every line was read, so string_count is the source's count
 };
 
 // Whether a string of `length` decoded bytes and its NUL still fit a data_bytes total.

@@ -10,7 +10,7 @@ CompileResult compile_in_memory(const std::vector<uint8_t>& source, std::vector<
   std::vector<uint8_t> input(source.begin(), source.end());
   input.push_back(0);
   std::vector<uint8_t> output(kHeaderSize + 2 * source.size(), 0);
-  CompileResult result{CompileStatus::kReadError, 0, 0};
+  CompileResult result{CompileStatus::kReadError, 0, 0, false};
   FILE* input_stream = ::fmemopen(input.data(), source.size(), "rb");
   // "r+" writes in place and never adds a NUL behind the written bytes.
   FILE* output_stream = ::fmemopen(output.data(), output.size(), "r+b");

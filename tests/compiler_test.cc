@@ -275,9 +275,10 @@ TEST(CompileTable, StopsAtTheFirstFailure) {
       // Strings overflow the stream buffer onto a full device while they are appended.
       {"device full while writing strings", long_lines, small_device, SIZE_MAX,
        CompileStatus::kWriteError, 0},
-      // All strings fit the stream buffer; writing them out before the header fails.
-      {"device full when the header is written", lines(992, "ab\n"), small_device, SIZE_MAX,
-       CompileStatus::kHeaderError, 992},
+      // All strings fit the stream buffer; writing them out before the header fails, and that
+      // is a failed write of the strings, not of the header.
+      {"device full when the buffered strings go out", lines(992, "ab\n"), small_device,
+       SIZE_MAX, CompileStatus::kWriteError, 992},
       {"source read fails mid-file", lines(992, "ab\n"), MemoryTable{}, 1000,
        CompileStatus::kReadError, 0},
   };

@@ -343,22 +343,22 @@ std::vector<OutcomeCase> outcome_cases() {
        true},
       {"SmallTableOverFileSizeLimit",
        source_file(small_source),
-       kHeaderError,
+       kWriteError,
        1,
        TableAfter::kAbsent,
        {},
        4096},
       {"SmallTableOnFullDevice",
        both(source_file(small_source), table_symlink(kFullDevice)),
-       kHeaderError,
+       kWriteError,
        1,
        TableAfter::kAbsent,
        {},
        kNoLimit,
        true},
-      {"TooManyThenHeaderError",
+      {"TooManyThenWriteError",
        source_file(lines_of(small_plus_one)),
-       too_many_message(993) + kHeaderError,
+       too_many_message(993) + kWriteError,
        1,
        TableAfter::kAbsent,
        {},
@@ -368,7 +368,7 @@ std::vector<OutcomeCase> outcome_cases() {
        TableAfter::kWritten, small, small_size},
       {"SmallTableOneByteOverLimit",
        source_file(small_source),
-       kHeaderError,
+       kWriteError,
        1,
        TableAfter::kAbsent,
        {},
@@ -548,6 +548,111 @@ TEST(EndToEndExample, ShippedSourceCompiles) {
   // Every string ends in a NUL; an escape may add more inside a string.
   EXPECT_GE(static_cast<size_t>(std::count(table.begin() + kHeaderBytes, table.end(), '\0')),
             kExpectedCount);
+}
+
+// ---- What a failed run leaves where the table's name leads ---------------------------------
+
+// A run that fails after the table was opened leaves no partial table, neither at the name nor
+// at the file a symbolic link makes of it.
+TEST(EndToEndFailure, ThroughASymlinkEmptiesTheOldTableAndRemovesTheLink) {
+  const std::string too_few = lines_of(numbered_strings(991));
+  const std::string large_source = lines_of(numbered_strings(kExpectedCount, 100));
+  struct Case {
+    const char* name;
+    std::string source;
+    rlim_t file_size_limit;
+    std::string stdout_after_banner;
+  };
+  const Case cases[] = {
+      {"too few strings", too_few, kNoLimit, too_few_message(991)},
+      {"write error", large_source, 4096, kWriteError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    write_file(scratch.path(kSourceName), c.source);
+    write_file(scratch.path("old.tbl"), std::string(70000, 'o'));
+    table_symlink("old.tbl")(scratch);
+
+    const RunResult result = run_in(scratch, RunOptions{c.file_size_limit, {}});
+
+    EXPECT_EQ(result.out, kBanner + c.stdout_after_banner);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(inspect(scratch.path(kTableName)).kind, Entry::kMissing);
+    const Entry target = inspect(scratch.path("old.tbl"));
+    EXPECT_EQ(target.kind, Entry::kRegular);
+    EXPECT_TRUE(same_bytes("", target.content)) << "a partial table stayed at the link's target";
+  }
+}
+
+TEST(EndToEndFailure, ThroughADanglingSymlinkLeavesNoFileItCreated) {
+  ScratchDir scratch;
+  write_file(scratch.path(kSourceName), lines_of(numbered_strings(991)));
+  table_symlink("new.tbl")(scratch);
+
+  const RunResult result = run_in(scratch);
+
+  EXPECT_EQ(result.out, kBanner + too_few_message(991));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(inspect(scratch.path(kTableName)).kind, Entry::kMissing);
+  EXPECT_EQ(inspect(scratch.path("new.tbl")).kind, Entry::kMissing);
+}
+
+TEST(EndToEndFailure, ThroughASymlinkSucceedsIntoItsTarget) {
+  ScratchDir scratch;
+  const std::vector<std::string> strings = numbered_strings(kExpectedCount);
+  write_file(scratch.path(kSourceName), lines_of(strings));
+  write_file(scratch.path("old.tbl"), std::string(70000, 'o'));
+  table_symlink("old.tbl")(scratch);
+
+  const RunResult result = run_in(scratch);
+
+  EXPECT_EQ(result.out, kBanner + success_message(992));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(inspect(scratch.path(kTableName)).kind, Entry::kSymlink);
+  EXPECT_TRUE(same_bytes(table_of(strings), read_file(scratch.path("old.tbl"))));
+}
+
+// In a directory the user may not change, the table can be written but not deleted: it is
+// emptied, and the run says that it stays.
+TEST(EndToEndFailure, InAReadOnlyDirectoryEmptiesTheTableAndSaysItStays) {
+  ScratchDir scratch;
+  write_file(scratch.path(kSourceName), lines_of(numbered_strings(991)));
+  write_file(scratch.path(kTableName), "old table");
+  ASSERT_EQ(::chmod(scratch.path(kTableName).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
+
+  RunOptions options;
+  options.unprivileged = true;
+  const RunResult result = run_in(scratch, options);
+  ASSERT_EQ(::chmod(scratch.dir().c_str(), 0755), 0);
+
+  EXPECT_EQ(result.out, kBanner + too_few_message(991) + kCannotDelete);
+  EXPECT_EQ(result.exit_status, 1);
+  const Entry table = inspect(scratch.path(kTableName));
+  EXPECT_EQ(table.kind, Entry::kRegular);
+  EXPECT_TRUE(same_bytes("", table.content)) << "a partial table stayed";
+}
+
+// A FIFO nobody reads from cannot take a table; the program says so instead of waiting.
+TEST(EndToEndFailure, FifoWithoutReaderIsRefusedAtOnce) {
+  ScratchDir scratch;
+  write_file(scratch.path(kSourceName), lines_of(numbered_strings(kExpectedCount)));
+  ASSERT_EQ(::mkfifo(scratch.path(kTableName).c_str(), 0666), 0);
+
+  StartedProgram program = start_program(scratch.dir());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!program_ended(program) && std::chrono::steady_clock::now() < deadline) {
+    ::usleep(10000);
+  }
+  const bool ended = program_ended(program);
+  if (!ended) ::kill(program.pid, SIGKILL);
+  const RunResult result = finish_program(&program);
+
+  ASSERT_TRUE(ended) << "the program waited for a reader of the FIFO";
+  EXPECT_EQ(result.out, kBanner + std::string(kCannotCreate));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(inspect(scratch.path(kTableName)).kind, Entry::kFifo);
 }
 
 // Arguments change nothing: each run is compared with a run without any, on the same setup.

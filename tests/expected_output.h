@@ -17,6 +17,7 @@ inline constexpr char kSeekError[] = "\n **Seek error on VLDRES.STR!\n";
 inline constexpr char kReadError[] = "\n **Read error on VLDDLL.STR!\n";
 inline constexpr char kWriteError[] = "\n **Write error on VLDRES.STR!\n";
 inline constexpr char kHeaderError[] = "\n **Error -- bad seek or write to VLDRES.STR!\n";
+inline constexpr char kCannotDelete[] = "\n **Can't delete VLDRES.STR!\n";
 
 inline std::string too_many_message(size_t count) {
   return "\n **Warning:  There are more strings in file than there should be -- should be 992, "

@@ -173,7 +173,7 @@ TEST_P(FileSizeLimitSweepTest, EveryLimitBelowTheTableFailsCleanly) {
   const std::vector<rlim_t> limits = limits_below(size, small);
   for (size_t i = static_cast<size_t>(shard); i < limits.size(); i += kSweepShards) {
     SCOPED_TRACE("limit " + std::to_string(limits[i]) + " of " + std::to_string(size));
-    expect_failure(run_program(dir_, RunOptions{limits[i], {}}), {kWriteError, kHeaderError});
+    expect_failure(run_program(dir_, RunOptions{limits[i], {}}), {kWriteError});
     expect_source(fixture.source);
     if (HasFailure()) return;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,15 +53,26 @@ StartedProgram start_program(const std::string& dir, const RunOptions& options) 
       ::_exit(124);
     }
     if (::chdir(dir.c_str()) != 0) ::_exit(125);
+    // The default actions a user's shell leaves the program, whatever the test runner set:
+    // a file size limit that is passed ends a program that does not see to it itself.
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGXFSZ, &action, nullptr);
     if (options.file_size_limit != RLIM_INFINITY) {
-      action.sa_handler = SIG_IGN;
-      ::sigaction(SIGXFSZ, &action, nullptr);
       const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (options.unprivileged && ::geteuid() == 0) {
+      // Raw system calls: the C library's wrappers would try to change every thread of the
+      // parent, whose memory this child shares.
+      constexpr long kNobody = 65534;
+      if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+          ::syscall(SYS_setresgid, kNobody, kNobody, kNobody) != 0 ||
+          ::syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0) {
+        ::_exit(123);
+      }
     }
     ::execv(argv[0], argv.data());
     ::_exit(127);

@@ -10,8 +10,11 @@
 #include <vector>
 
 struct RunOptions {
-  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program, SIGXFSZ ignored
+  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program
   std::vector<std::string> args;
+  // Run as the unprivileged user "nobody" when the tests run as root, whom file permissions do
+  // not stop.
+  bool unprivileged = false;
 };
 
 struct RunResult {
@@ -28,8 +31,8 @@ struct StartedProgram {
   int stderr_fd = -1;
 };
 
-// Starts the program in `dir` with stdin on an empty pipe and the default action for SIGINT
-// and SIGTERM; a failure to start is a test failure and gives a pid of -1.
+// Starts the program in `dir` with stdin on an empty pipe and the default action for SIGINT,
+// SIGTERM and SIGXFSZ; a failure to start is a test failure and gives a pid of -1.
 StartedProgram start_program(const std::string& dir, const RunOptions& options = {});
 
 // Whether the program has ended, without waiting for it or collecting its status.
