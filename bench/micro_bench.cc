@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
+#include "product.h"
+#include "source_reader.h"
+#include "table_compiler.h"
 #include "escapes.h"
 #include "source_text.h"
 

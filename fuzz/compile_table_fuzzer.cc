@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
+#include "product.h"
+#include "source_reader.h"
+#include "table_compiler.h"
 #include "fuzz_check.h"
 #include "memory_stream.h"
 #include "reference.h"

@@ -1,11 +1,9 @@
 #include "decompiler.h"
 
-#include "compiler.h"
 #include "escape_encoder.h"
+#include "source_reader.h"
 
 namespace {
-
-constexpr uint8_t kEndMarker = 0x1A;
 
 // The bytes of string `index`: its piece, or for the last string with extra 0x00 bytes every
 // remaining piece joined by 0x00.

@@ -7,11 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// Length of the well-formed UTF-8 sequence at the start of `bytes` (at most `size` bytes are
-// looked at), or 0 when none starts there. Overlong forms, surrogates and values beyond
-// U+10FFFF are not well-formed.
-size_t utf8_sequence_length(const uint8_t* bytes, size_t size);
-
 // The canonical spelling of a string: printable ASCII and well-formed UTF-8 as they stand;
 // \\ \" \t \n \r for those five bytes; \xHH (upper-case digits) for every other byte. A hex digit
 // right behind a \xHH is itself written as \xHH, so that no escape is followed by a character a

@@ -13,75 +13,50 @@ uint8_t to_upper_ascii(uint8_t byte) {
   return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
 }
 
-int32_t hex_digit_value(uint8_t byte) { return index_of_char(kHexDigits, to_upper_ascii(byte)); }
-
-int32_t decimal_digit_value(uint8_t byte) { return index_of_char(kDecimalDigits, byte); }
-
-// `\x` and up to two hex digits; `digits` points behind the x. Without a digit the escape is
-// the letter x and decoding resumes right behind it.
-const uint8_t* decode_hex_escape(const uint8_t* digits, uint8_t* value) {
-  const int32_t high = hex_digit_value(digits[0]);
-  if (high < 0) {
-    *value = 'x';
-    return digits;
+// The byte of an escape letter or sign with a fixed meaning, or -1 for any other byte.
+int32_t named_value(uint8_t selector) {
+  switch (selector) {
+    case '\\':
+    case '"':
+    case '\'':
+      return selector;
+    case 'a':
+      return 0x07;
+    case 'b':
+      return 0x08;
+    case 'f':
+      return 0x0C;
+    case 'n':
+      return 0x0A;
+    case 'r':
+      return 0x0D;
+    case 't':
+      return 0x09;
+    default:
+      return -1;
   }
-  const int32_t low = hex_digit_value(digits[1]);
-  if (low < 0) {
-    *value = static_cast<uint8_t>(high);
-    return digits + 1;
-  }
-  *value = static_cast<uint8_t>(high * 16 + low);
-  return digits + 2;
+}
+
+// `\x` and up to two hex digits at `backslash`. Without a digit the escape is the letter x
+// and decoding resumes right behind it.
+Escape read_hex_escape(const uint8_t* backslash) {
+  const int32_t high = hex_digit_value(backslash[2]);
+  if (high < 0) return Escape{EscapeKind::kHexWithoutDigit, 'x', 2, 0};
+  const int32_t low = hex_digit_value(backslash[3]);
+  if (low < 0) return Escape{EscapeKind::kHex, static_cast<uint8_t>(high), 3, 1};
+  return Escape{EscapeKind::kHex, static_cast<uint8_t>(high * 16 + low), 4, 2};
 }
 
 // A backslash and one to three decimal (not octal) digits; the value wraps modulo 256.
-const uint8_t* decode_decimal_escape(const uint8_t* digits, uint8_t* value) {
+Escape read_decimal_escape(const uint8_t* backslash) {
   uint8_t accumulator = 0;
-  int taken = 0;
+  uint8_t taken = 0;
   for (; taken < 3; ++taken) {
-    const int32_t digit = decimal_digit_value(digits[taken]);
+    const int32_t digit = decimal_digit_value(backslash[1 + taken]);
     if (digit < 0) break;
     accumulator = static_cast<uint8_t>(accumulator * 10 + digit);
   }
-  *value = accumulator;
-  return digits + taken;
-}
-
-// Decodes the escape whose backslash is at `escape`: stores the byte it stands for in `value`
-// and returns the position behind it. Every byte of the escape is read before `value` is
-// written, since `value` may point at the backslash itself.
-const uint8_t* decode_escape(const uint8_t* escape, uint8_t* value) {
-  const uint8_t selector = escape[1];
-  switch (selector) {
-    case '\0':  // A backslash that ends the line stands for itself.
-      *value = '\\';
-      return escape + 1;
-    case 'a':
-      *value = 0x07;
-      return escape + 2;
-    case 'b':
-      *value = 0x08;
-      return escape + 2;
-    case 'f':
-      *value = 0x0C;
-      return escape + 2;
-    case 'n':
-      *value = 0x0A;
-      return escape + 2;
-    case 'r':
-      *value = 0x0D;
-      return escape + 2;
-    case 't':
-      *value = 0x09;
-      return escape + 2;
-    case 'x':
-      return decode_hex_escape(escape + 2, value);
-    default:
-      break;
-  }
-  if (decimal_digit_value(selector) >= 0) return decode_decimal_escape(escape + 1, value);
-  *value = selector;  // \\ \" \' and every escape without a meaning: the byte itself.
-  return escape + 2;
+  return Escape{EscapeKind::kDecimal, accumulator, static_cast<uint8_t>(1 + taken), taken};
 }
 
 // The first backslash of `text`, or its terminating NUL when it has none: one scan for both.
@@ -97,10 +72,25 @@ int32_t index_of_char(const char* alphabet, uint8_t byte) {
   return found == nullptr ? -1 : static_cast<int32_t>(found - alphabet);
 }
 
+int32_t hex_digit_value(uint8_t byte) { return index_of_char(kHexDigits, to_upper_ascii(byte)); }
+
+int32_t decimal_digit_value(uint8_t byte) { return index_of_char(kDecimalDigits, byte); }
+
+Escape read_escape(const uint8_t* backslash) {
+  const uint8_t selector = backslash[1];
+  if (selector == '\0') return Escape{EscapeKind::kTrailingBackslash, '\\', 1, 0};
+  if (selector == 'x') return read_hex_escape(backslash);
+  const int32_t named = named_value(selector);
+  if (named >= 0) return Escape{EscapeKind::kNamed, static_cast<uint8_t>(named), 2, 0};
+  if (decimal_digit_value(selector) >= 0) return read_decimal_escape(backslash);
+  return Escape{EscapeKind::kMeaningless, selector, 2, 0};
+}
+
 int32_t decode_escapes(uint8_t* line) {
   if (line == nullptr || line[0] == '\0') return 0;
   // Decoded bytes never outrun the bytes read, so the line is rewritten from left to right in
-  // place: `out` never passes `in`. Runs without a backslash are moved as a whole.
+  // place: `out` never passes `in`. Runs without a backslash are moved as a whole. Each escape
+  // is read whole before its byte is written, since that byte may land on its backslash.
   uint8_t* out = line;
   const uint8_t* in = line;
   for (;;) {
@@ -110,8 +100,9 @@ int32_t decode_escapes(uint8_t* line) {
     out += run;
     in += run;
     if (*stop == '\0') break;
-    in = decode_escape(in, out);
-    ++out;
+    const Escape escape = read_escape(in);
+    *out++ = escape.value;
+    in += escape.length;
   }
   *out = '\0';
   return static_cast<int32_t>(out - line);

@@ -1,4 +1,6 @@
 // Backslash escapes of the source string file: one line of text in, the bytes of its string out.
+// This is the one place that knows the escape grammar; the decoder, the check of a source and
+// the encoder all read it from here.
 #ifndef VLDSTRC_ESCAPES_H_
 #define VLDSTRC_ESCAPES_H_
 
@@ -11,6 +13,34 @@ extern const char kDecimalDigits[];  // "0123456789"
 // Position of `byte` in the NUL-terminated `alphabet`, or -1 when it does not occur.
 // The byte 0 never matches, so a digit test never accepts the end of a line.
 int32_t index_of_char(const char* alphabet, uint8_t byte);
+
+// The value of a hex digit in either case, or -1 for any other byte.
+int32_t hex_digit_value(uint8_t byte);
+
+// The value of a decimal digit, or -1 for any other byte.
+int32_t decimal_digit_value(uint8_t byte);
+
+// What kind of escape a backslash starts.
+enum class EscapeKind : uint8_t {
+  kNamed,              // \\ \" \' \a \b \f \n \r \t: a fixed byte
+  kHex,                // \x and one or two hex digits
+  kHexWithoutDigit,    // \x and no hex digit: the letter x
+  kDecimal,            // a backslash and one to three decimal digits, modulo 256
+  kMeaningless,        // a backslash and any other byte: that byte
+  kTrailingBackslash,  // a backslash that ends the line: a backslash
+};
+
+// One escape as it stands in a line.
+struct Escape {
+  EscapeKind kind;
+  uint8_t value;   // the byte it stands for
+  uint8_t length;  // bytes of the line it takes, its backslash included: 1 to 4
+  uint8_t digits;  // digits taken by kHex and kDecimal, 0 for the others
+};
+
+// Reads the escape whose backslash is at `backslash`, in a NUL-terminated line. Reads nothing
+// behind the line's NUL.
+Escape read_escape(const uint8_t* backslash);
 
 // Decodes the escapes of the NUL-terminated `line` in place and returns the decoded length L.
 // Afterwards the line starts with the L decoded bytes and a NUL; bytes behind them keep their

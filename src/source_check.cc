@@ -2,15 +2,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
-#include "compiler.h"
-#include "escape_encoder.h"
 #include "escapes.h"
+#include "product.h"
+#include "source_reader.h"
+#include "utf8.h"
 
 namespace {
-
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kEndMarker = 0x1A;
 
 // A finding's text, formatted as printf does.
 std::string format_text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
@@ -24,23 +23,11 @@ std::string format_text(const char* pattern, ...) {
   return text;
 }
 
-// The value of a hex digit, or -1: looked up as the decoder does, in its own alphabet.
-int32_t hex_value(uint8_t byte) {
-  const uint8_t upper =
-      (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
-  return index_of_char(kHexDigits, upper);
-}
-
-// A byte the decoder takes as a digit of \x.
-bool is_hex_digit(uint8_t byte) { return hex_value(byte) >= 0; }
-
-// A byte the decoder takes as a decimal digit.
-bool is_decimal_digit(uint8_t byte) { return index_of_char(kDecimalDigits, byte) >= 0; }
-
 // Collects the findings of one line and the bytes it decodes to; `column` is the editor column
 // of text[0].
 struct LineScan {
   const std::vector<uint8_t>& text;
+  const uint8_t* terminated;  // text and a NUL, as the decoder reads a line
   uint32_t line;
   uint32_t column;
   uint32_t string_number;
@@ -62,98 +49,56 @@ void warn_zero_byte(const LineScan& scan, size_t position, const std::string& es
                                   escape.c_str(), scan.string_number));
 }
 
-// \x and what follows it; returns the position behind the escape.
-size_t scan_hex_escape(const LineScan& scan, size_t position) {
-  const size_t digits = position + 2;
-  if (!is_hex_digit(scan.at(digits))) {
-    scan.warn(position, "'\\x' without a hex digit: the compiler keeps the letter x");
-    scan.decoded->push_back('x');
-    return digits;
-  }
-  const size_t count = is_hex_digit(scan.at(digits + 1)) ? 2 : 1;
-  const std::string escape(scan.text.begin() + position, scan.text.begin() + digits + count);
-  int32_t value = hex_value(scan.at(digits));
-  if (count == 2) value = value * 16 + hex_value(scan.at(digits + 1));
-  if (count == 2 && is_hex_digit(scan.at(digits + 2))) {
+// The warnings for a \x escape that took `escape.digits` digits at `position`.
+void warn_hex(const LineScan& scan, size_t position, const Escape& escape,
+              const std::string& spelling) {
+  const uint8_t next = scan.at(position + escape.length);
+  if (escape.digits == 2 && hex_digit_value(next) >= 0) {
     scan.warn(position, format_text("'%s' takes two hex digits only: the '%c' after it is a "
                                     "character of its own",
-                                    escape.c_str(), scan.at(digits + 2)));
+                                    spelling.c_str(), next));
   }
-  if (value == 0) warn_zero_byte(scan, position, escape);
-  scan.decoded->push_back(static_cast<uint8_t>(value));
-  return digits + count;
 }
 
-// A backslash and decimal digits; returns the position behind the escape.
-size_t scan_decimal_escape(const LineScan& scan, size_t position) {
-  size_t end = position + 1;
+// The warnings for a decimal escape at `position`: digits that read as octal in C, a value that
+// wraps, a fourth digit.
+void warn_decimal(const LineScan& scan, size_t position, const Escape& escape,
+                  const std::string& spelling) {
   unsigned value = 0;
   unsigned octal = 0;
   bool looks_octal = true;
-  while (end < position + 4 && is_decimal_digit(scan.at(end))) {
-    const unsigned digit = scan.at(end) - '0';
+  for (size_t i = 1; i <= escape.digits; ++i) {
+    const unsigned digit = static_cast<unsigned>(decimal_digit_value(scan.at(position + i)));
     value = value * 10 + digit;
     octal = octal * 8 + digit;
     looks_octal = looks_octal && digit < 8;
-    ++end;
   }
-  const std::string escape(scan.text.begin() + position, scan.text.begin() + end);
-  const unsigned byte = value % 256;
   if (looks_octal && octal != value) {
     scan.warn(position, format_text("'%s' is decimal: it gives 0x%02X, not octal %s (0x%02X)",
-                                    escape.c_str(), byte, escape.c_str() + 1, octal));
+                                    spelling.c_str(), escape.value, spelling.c_str() + 1, octal));
   }
   if (value > 255) {
     scan.warn(position, format_text("'%s' is over 255: it wraps to 0x%02X (%u modulo 256)",
-                                    escape.c_str(), byte, value));
+                                    spelling.c_str(), escape.value, value));
   }
-  if (is_decimal_digit(scan.at(end))) {
+  const uint8_t next = scan.at(position + escape.length);
+  if (decimal_digit_value(next) >= 0) {
     scan.warn(position, format_text("'%s' takes three digits only: the '%c' after it is a "
                                     "character of its own",
-                                    escape.c_str(), scan.at(end)));
-  }
-  if (byte == 0) warn_zero_byte(scan, position, escape);
-  scan.decoded->push_back(static_cast<uint8_t>(byte));
-  return end;
-}
-
-// The byte that a letter escape stands for, or -1 for a byte that is no escape letter.
-int32_t letter_value(uint8_t selector) {
-  switch (selector) {
-    case 'a':
-      return 0x07;
-    case 'b':
-      return 0x08;
-    case 'f':
-      return 0x0C;
-    case 'n':
-      return 0x0A;
-    case 'r':
-      return 0x0D;
-    case 't':
-      return 0x09;
-    default:
-      return -1;
+                                    spelling.c_str(), next));
   }
 }
 
-// The escape whose backslash is at `position`; returns the position behind it.
-size_t scan_escape(const LineScan& scan, size_t position) {
-  if (position + 1 >= scan.text.size()) {
-    scan.warn(position, "backslash at the end of the line: the compiler keeps it as a backslash");
-    scan.decoded->push_back('\\');
-    return position + 1;
-  }
-  const uint8_t selector = scan.at(position + 1);
-  if (selector == 'x') return scan_hex_escape(scan, position);
-  if (is_decimal_digit(selector)) return scan_decimal_escape(scan, position);
-  const int32_t letter = letter_value(selector);
-  scan.decoded->push_back(letter >= 0 ? static_cast<uint8_t>(letter) : selector);
-  // \\ \" \' stand for themselves by intent, and \? means ? in C as well.
-  const bool meant =
-      letter >= 0 || selector == '\\' || selector == '"' || selector == '\'' || selector == '?';
-  if (meant) return position + 2;
-  if (letter_value(static_cast<uint8_t>(selector | 0x20)) >= 0 || selector == 'X') {
+// The upper-case forms of the escape letters, which the compiler reads as plain letters.
+bool is_upper_case_escape_letter(uint8_t byte) {
+  return byte != 0 && std::strchr("ABFNRTX", byte) != nullptr;
+}
+
+// The warning for a backslash before a byte without meaning, unless it is one a C programmer
+// writes on purpose (\? means ? in C as well).
+void warn_meaningless(const LineScan& scan, size_t position, uint8_t selector) {
+  if (selector == '?') return;
+  if (is_upper_case_escape_letter(selector)) {
     scan.warn(position, format_text("'\\%c' is no escape, escape letters are lower case: the "
                                     "compiler keeps the letter %c",
                                     selector, selector));
@@ -165,7 +110,37 @@ size_t scan_escape(const LineScan& scan, size_t position) {
                                     "keeps the byte",
                                     selector));
   }
-  return position + 2;
+}
+
+// The escape whose backslash is at `position`, read by the decoder's own grammar; warns about
+// what a C programmer would read otherwise and returns the position behind the escape.
+size_t scan_escape(const LineScan& scan, size_t position) {
+  const Escape escape = read_escape(scan.terminated + position);
+  const std::string spelling(scan.text.begin() + position,
+                             scan.text.begin() + position + escape.length);
+  switch (escape.kind) {
+    case EscapeKind::kNamed:
+      break;
+    case EscapeKind::kHex:
+      warn_hex(scan, position, escape, spelling);
+      break;
+    case EscapeKind::kHexWithoutDigit:
+      scan.warn(position, "'\\x' without a hex digit: the compiler keeps the letter x");
+      break;
+    case EscapeKind::kDecimal:
+      warn_decimal(scan, position, escape, spelling);
+      break;
+    case EscapeKind::kMeaningless:
+      warn_meaningless(scan, position, escape.value);
+      break;
+    case EscapeKind::kTrailingBackslash:
+      scan.warn(position, "backslash at the end of the line: the compiler keeps it as a backslash");
+      break;
+  }
+  const bool numeric = escape.kind == EscapeKind::kHex || escape.kind == EscapeKind::kDecimal;
+  if (numeric && escape.value == 0) warn_zero_byte(scan, position, spelling);
+  scan.decoded->push_back(escape.value);
+  return position + escape.length;
 }
 
 // Bytes 0x80 to 0xFF outside well-formed UTF-8: one note for the line.
@@ -218,7 +193,9 @@ std::string counted(uint32_t count, const char* noun) {
 void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
                       uint32_t string_number, std::vector<CheckFinding>* findings,
                       std::vector<uint8_t>* decoded) {
-  const LineScan scan{text, line, column, string_number, findings, decoded};
+  std::vector<uint8_t> terminated(text);
+  terminated.push_back(0);
+  const LineScan scan{text, terminated.data(), line, column, string_number, findings, decoded};
   size_t i = 0;
   while (i < text.size()) {
     const uint8_t byte = text[i];

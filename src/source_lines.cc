@@ -3,12 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compiler.h"
+#include "source_reader.h"
 
 namespace {
-
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kCr = 0x0D;
 
 // Matches the line's bytes against the file from `offset` on, where a CR LF pair of the file
 // gives the line's LF; returns the offset behind the line, or 0 when they do not match.
@@ -68,9 +65,6 @@ bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine
 }
 
 std::vector<uint8_t> string_text(const SourceLine& line) {
-  const auto* nul =
-      static_cast<const uint8_t*>(std::memchr(line.bytes.data(), 0, line.bytes.size()));
-  size_t length = nul == nullptr ? line.bytes.size() : static_cast<size_t>(nul - line.bytes.data());
-  if (length > 0 && line.bytes[length - 1] == kLf) --length;
+  const size_t length = line_string_length(line.bytes.data(), line.bytes.size());
   return std::vector<uint8_t>(line.bytes.begin(), line.bytes.begin() + length);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "compiler.h"
+#include "product.h"
 
 namespace {
 

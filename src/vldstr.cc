@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
 #include "decompiler.h"
 #include "escape_encoder.h"
 #include "escapes.h"
-#include "memory_compile.h"
+#include "product.h"
 #include "source_check.h"
 #include "source_lines.h"
+#include "source_reader.h"
+#include "string_table.h"
+#include "table_compiler.h"
 #include "table_reader.h"
 
 namespace {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
-#include "memory_compile.h"
+#include "product.h"
+#include "source_reader.h"
+#include "table_compiler.h"
 #include "string_table.h"
 #include "table_reader.h"
 

@@ -19,7 +19,9 @@
 #include <tuple>
 #include <vector>
 
-#include "compiler.h"
+#include "product.h"
+#include "source_reader.h"
+#include "table_compiler.h"
 #include "expected_output.h"
 #include "memory_stream.h"
 #include "run_program.h"

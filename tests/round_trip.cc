@@ -3,7 +3,7 @@
 #include <random>
 
 #include "decompiler.h"
-#include "memory_compile.h"
+#include "table_compiler.h"
 #include "table_reader.h"
 
 namespace {

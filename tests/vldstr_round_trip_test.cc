@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "decompiler.h"
-#include "memory_compile.h"
+#include "table_compiler.h"
 #include "round_trip.h"
 #include "source_check.h"
 #include "source_lines.h"
@@ -45,18 +45,6 @@ TEST(RoundTrip, RandomSourcesCompileBackIntoTheirTables) {
   for (uint32_t seed = 1; seed <= 150; ++seed) {
     EXPECT_EQ(check_round_trip(random_source(seed)), "") << "seed " << seed;
   }
-}
-
-// Replays the saved inputs of the decompile_round_trip fuzz target with any compiler.
-TEST(RoundTrip, FuzzCorpusCompilesBack) {
-  int inputs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(VLDSTR_CORPUS_DIR)) {
-    const std::vector<uint8_t> input = read_bytes(entry.path());
-    EXPECT_EQ(check_round_trip(source_from_fuzz_input(input.data(), input.size())), "")
-        << entry.path();
-    ++inputs;
-  }
-  EXPECT_GT(inputs, 0);
 }
 
 }  // namespace

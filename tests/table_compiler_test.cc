@@ -1,4 +1,7 @@
-#include "compiler.h"
+#include "product.h"
+#include "source_reader.h"
+#include "table_compiler.h"
+#include "vldstrc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
 // vldstrc: compiles VLDDLL.STR of the current directory into VLDRES.STR. Takes no arguments.
-#include "compiler.h"
+#include "vldstrc.h"
 
 int main() { return run_compiler(); }

@@ -1,0 +1,39 @@
+// One compilation on open streams: every line of a source through the decoder into a table.
+// Holds no console text and no exit status; the programs' drivers decide what a result means.
+#ifndef VLDSTRC_TABLE_COMPILER_H_
+#define VLDSTRC_TABLE_COMPILER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "source_reader.h"
+
+enum class CompileStatus {
+  kOk,
+  kSeekError,      // the header could not be reserved
+  kReadError,      // the system failed a read of the source
+  kWriteError,     // a string was not written in full, or would overflow data_bytes
+  kTooFewStrings,  // fewer than kExpectedStringCount strings; no header was written
+  kHeaderError,    // the header could not be written
+};
+
+struct CompileResult {
+  CompileStatus status;
+  uint32_t string_count;
+  uint32_t data_bytes;
+  bool counted;  // every line was read, so string_count is the source's count
+};
+
+// Whether a string of `length` decoded bytes and its NUL still fit a data_bytes total.
+bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length);
+
+// Compiles every line of `source` into the new, empty, seekable `table`. On kOk the table is
+// complete once the stream is closed; on any other status it must be discarded.
+CompileResult compile_table(SourceReader& source, FILE* table);
+
+// Compiles `source`, the bytes of a source string file, as vldstrc would; on kOk `table` holds
+// the bytes that vldstrc writes.
+CompileResult compile_in_memory(const std::vector<uint8_t>& source, std::vector<uint8_t>* table);
+
+#endif  // VLDSTRC_TABLE_COMPILER_H_
