@@ -11,6 +11,7 @@ bool fill_lookahead(SourceReader& source) {
   while (source.end - source.begin < 2 && !source.file_exhausted) {
     const size_t carried = source.end - source.begin;
     std::memmove(source.block.data(), source.block.data() + source.begin, carried);
+    source.block_offset += source.begin;
     source.begin = 0;
     // A short count from fread means the end of the file or a failure, never a pause.
     const size_t got = std::fread(source.block.data() + carried, 1, source.block_size, source.file);
@@ -47,6 +48,8 @@ SourceReader make_source_reader(FILE* file, size_t block_size) {
 bool source_at_end(const SourceReader& source) { return source.at_end; }
 
 bool source_failed(const SourceReader& source) { return source.failed; }
+
+uint64_t source_offset(const SourceReader& source) { return source.block_offset + source.begin; }
 
 bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
   size_t length = 0;

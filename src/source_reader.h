@@ -33,12 +33,17 @@ struct SourceReader {
   bool at_end;          // a read needed a further byte and none was left
   bool failed;          // the system failed a read
   size_t line_length;   // bytes of the line last read, its LF and any NUL bytes included
+  uint64_t block_offset;  // offset in the file of block[0]
 };
 
 SourceReader make_source_reader(FILE* file, size_t block_size = kSourceBlockSize);
 
 // True once a read has needed a further byte and found none; a final 0x1A counts as none.
 bool source_at_end(const SourceReader& source);
+
+// Offset in the file of the first byte not yet read into a line: behind the last line read,
+// its CR LF or final 0x1A included.
+uint64_t source_offset(const SourceReader& source);
 
 // True once the system has failed a read of the source.
 bool source_failed(const SourceReader& source);

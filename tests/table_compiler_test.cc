@@ -24,6 +24,7 @@ const size_t kBlockSizes[] = {1, 2, 3, 7, 4096, kSourceBlockSize};
 struct ReadResult {
   std::vector<std::string> lines;  // each as read, LF and NUL bytes included
   std::vector<bool> at_end_after;  // the end flag after each line
+  std::vector<uint64_t> offsets;   // source_offset after each line
   bool failed = false;
 };
 
@@ -38,6 +39,7 @@ ReadResult read_all(const std::string& bytes, size_t block_size, size_t fail_aft
     EXPECT_EQ(line[source.line_length], '\0') << "no NUL behind the line";
     result.lines.emplace_back(reinterpret_cast<char*>(line), source.line_length);
     result.at_end_after.push_back(source_at_end(source));
+    result.offsets.push_back(source_offset(source));
   }
   result.failed = source_failed(source);
   std::fclose(file);
@@ -152,6 +154,36 @@ TEST(ReadSourceLine, WritesNothingBehindTheLinesNul) {
             << c.name << ", block size " << block_size << ", line of " << source.line_length;
       }
       std::fclose(file);
+    }
+  }
+}
+
+// The file bytes between one line's offset and the next are that line as it stands in the file:
+// its CR LF where it reads LF, and a final 0x1A with the last line.
+TEST(ReadSourceLine, OffsetsTraceEachLineBackToTheFile) {
+  for (const LineCase& c : line_cases()) {
+    for (size_t block_size : kBlockSizes) {
+      const ReadResult result = read_all(c.input, block_size);
+      uint64_t start = 0;
+      for (size_t i = 0; i < result.lines.size(); ++i) {
+        const uint64_t end = result.offsets[i];
+        ASSERT_LE(start, end) << c.name;
+        ASSERT_LE(end, c.input.size()) << c.name;
+        std::string raw = c.input.substr(start, end - start);
+        if (raw.size() >= 2 && raw.compare(raw.size() - 2, 2, "\r\n") == 0) {
+          raw.erase(raw.size() - 2, 1);
+        }
+        if (end == c.input.size() && !raw.empty() && raw.back() == '\x1A' &&
+            raw != result.lines[i]) {
+          raw.pop_back();
+        }
+        EXPECT_TRUE(raw == result.lines[i])
+            << c.name << ", block size " << block_size << ", line " << i;
+        start = end;
+      }
+      // Behind the last line there is nothing left but a final 0x1A.
+      const std::string rest = c.input.substr(start);
+      EXPECT_TRUE(rest.empty() || rest == "\x1A") << c.name << ", block size " << block_size;
     }
   }
 }
