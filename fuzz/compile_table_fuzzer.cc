@@ -12,31 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "product.h"
-#include "source_reader.h"
-#include "table_compiler.h"
 #include "fuzz_check.h"
 #include "memory_stream.h"
+#include "product.h"
 #include "reference.h"
 #include "string_table.h"
-
-namespace {
-
-// Runs a compilation of `bytes` onto `table_device`; `closed` says whether closing the table
-// stream, which writes out its buffer, succeeded.
-CompileResult compile(const std::string& bytes, MemoryTable* table_device, bool* closed) {
-  MemorySource source_device{bytes};
-  FILE* source_file = open_memory_source(&source_device);
-  FILE* table_file = open_memory_table(table_device);
-  FUZZ_CHECK(source_file != nullptr && table_file != nullptr);
-  SourceReader source = make_source_reader(source_file);
-  const CompileResult result = compile_table(source, table_file);
-  *closed = std::fclose(table_file) == 0;
-  std::fclose(source_file);
-  return result;
-}
-
-}  // namespace
+#include "table_compiler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -55,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MemoryTable table_device;
   if (short_of_room) table_device.capacity = table_size * (data[0] >> 2) / 64;
-  bool closed = false;
-  const CompileResult result = compile(bytes, &table_device, &closed);
+  const MemoryCompilation compilation = compile_on_memory(bytes, &table_device);
+  const CompileResult& result = compilation.result;
+  const bool closed = compilation.closed;
 
   if (short_of_room) {
     FUZZ_CHECK(result.status == CompileStatus::kWriteError ||

@@ -10,8 +10,8 @@
 
 #include "product.h"
 #include "source_reader.h"
-#include "table_compiler.h"
 #include "string_table.h"
+#include "table_compiler.h"
 #include "table_reader.h"
 
 namespace {

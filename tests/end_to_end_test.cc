@@ -3,23 +3,18 @@
 // file is never changed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -29,6 +24,7 @@
 
 #include "expected_output.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -47,18 +43,6 @@ std::string compiled_message(size_t count) {
 }
 
 // ---- Files -----------------------------------------------------------------------------------
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 bool is_char_device(const char* path) {
   struct stat status;
@@ -124,32 +108,6 @@ testing::AssertionResult same_bytes(const std::string& expected, const std::stri
   }
   return testing::AssertionFailure() << message.str();
 }
-
-// A fresh directory under the system's temporary directory, removed with all it holds. File
-// descriptors handed to hold() stay open until then.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vldstrc_e2e_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    for (int fd : held_) ::close(fd);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  const std::string& dir() const { return dir_; }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void hold(int fd) { held_.push_back(fd); }
-
- private:
-  std::string dir_;
-  std::vector<int> held_;
-};
 
 // ---- Running the program ---------------------------------------------------------------------
 

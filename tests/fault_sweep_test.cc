@@ -11,55 +11,22 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
-#include "product.h"
-#include "source_reader.h"
-#include "table_compiler.h"
 #include "expected_output.h"
 #include "memory_stream.h"
+#include "product.h"
 #include "run_program.h"
+#include "scratch_dir.h"
+#include "source_reader.h"
 #include "string_table.h"
+#include "table_compiler.h"
 
 namespace {
 
 constexpr size_t kStrings = 992;
-
-std::string make_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vldstrc_sweep_XXXXXX").string();
-  return ::mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
-}
-
-void remove_tree(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
-
-bool read_file(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
-}
-
-// Whether anything, even a dangling link, stands at `path`.
-bool path_exists(const std::string& path) {
-  struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
-}
 
 // A source and the table it must compile to, built side by side.
 struct Fixture {
@@ -120,20 +87,12 @@ std::vector<rlim_t> limits_below(size_t size, bool every_byte) {
 
 class FaultSweepTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = make_temp_dir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { remove_tree(dir_); }
+  std::string path(const char* name) const { return scratch_.path(name); }
 
-  std::string path(const char* name) const { return dir_ + "/" + name; }
-
-  void write_source(const std::string& bytes) { ASSERT_TRUE(write_file(path(kSourceName), bytes)); }
+  void write_source(const std::string& bytes) { write_file(path(kSourceName), bytes); }
 
   void expect_source(const std::string& bytes) const {
-    std::string now;
-    ASSERT_TRUE(read_file(path(kSourceName), &now));
-    EXPECT_TRUE(now == bytes) << "the source was changed";
+    EXPECT_TRUE(read_file(path(kSourceName)) == bytes) << "the source was changed";
   }
 
   // A run that failed with exactly one of `messages` after the banner and left no table.
@@ -150,12 +109,10 @@ class FaultSweepTest : public ::testing::Test {
     EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
     EXPECT_EQ(run.out, std::string(kBanner) + success_message(kStrings));
     EXPECT_EQ(run.err, "");
-    std::string written;
-    ASSERT_TRUE(read_file(path(kTableName), &written));
-    EXPECT_TRUE(written == table) << "the table differs from the expected one";
+    EXPECT_TRUE(read_file(path(kTableName)) == table) << "the table differs from the expected one";
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
 };
 
 // The sweep over file size limits, split into shards that the test runner can run side by
@@ -175,7 +132,7 @@ TEST_P(FileSizeLimitSweepTest, EveryLimitBelowTheTableFailsCleanly) {
   const std::vector<rlim_t> limits = limits_below(size, small);
   for (size_t i = static_cast<size_t>(shard); i < limits.size(); i += kSweepShards) {
     SCOPED_TRACE("limit " + std::to_string(limits[i]) + " of " + std::to_string(size));
-    expect_failure(run_program(dir_, RunOptions{limits[i], {}}), {kWriteError});
+    expect_failure(run_program(scratch_.dir(), RunOptions{limits[i], {}}), {kWriteError});
     expect_source(fixture.source);
     if (HasFailure()) return;
   }
@@ -183,7 +140,7 @@ TEST_P(FileSizeLimitSweepTest, EveryLimitBelowTheTableFailsCleanly) {
   for (const rlim_t limit : {static_cast<rlim_t>(size), static_cast<rlim_t>(size + 1),
                              static_cast<rlim_t>(RLIM_INFINITY)}) {
     SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(size));
-    expect_success(run_program(dir_, RunOptions{limit, {}}), fixture.table);
+    expect_success(run_program(scratch_.dir(), RunOptions{limit, {}}), fixture.table);
     expect_source(fixture.source);
     ASSERT_EQ(std::remove(path(kTableName).c_str()), 0);
   }
@@ -204,16 +161,9 @@ TEST_F(FaultSweepTest, ReadFailingAfterAnyByteCountIsAReadError) {
     for (size_t fail_after = 0; fail_after <= fixture.source.size(); ++fail_after) {
       SCOPED_TRACE("block size " + std::to_string(block_size) + ", failing after " +
                    std::to_string(fail_after));
-      MemorySource device{fixture.source, fail_after};
       MemoryTable table_device;
-      FILE* file = open_memory_source(&device);
-      FILE* table = open_memory_table(&table_device);
-      ASSERT_TRUE(file != nullptr && table != nullptr);
-      std::setvbuf(file, nullptr, _IONBF, 0);  // as the program reads
-      SourceReader source = make_source_reader(file, block_size);
-      const CompileResult result = compile_table(source, table);
-      std::fclose(table);
-      std::fclose(file);
+      const CompileResult result =
+          compile_on_memory(fixture.source, &table_device, fail_after, block_size).result;
       ASSERT_EQ(result.status, CompileStatus::kReadError);
       // Were the table kept after all, a loader would still find no strings in it.
       const std::vector<uint8_t>& written = table_device.bytes;
@@ -249,7 +199,7 @@ TEST_F(FaultSweepTest, InterruptLeavesTheSourceAndAZeroHeader) {
       write_source(fixture.source);
       const std::string table = path(kTableName);
       std::remove(table.c_str());
-      StartedProgram program = start_program(dir_);
+      StartedProgram program = start_program(scratch_.dir());
       ASSERT_GT(program.pid, 0);
       while (!program_ended(program) && size_of(table) <= static_cast<off_t>(kHeaderSize)) {
         sched_yield();
@@ -261,7 +211,7 @@ TEST_F(FaultSweepTest, InterruptLeavesTheSourceAndAZeroHeader) {
       EXPECT_EQ(run.signal, signal_number);
       expect_source(fixture.source);
       std::string written;
-      if (!read_file(table, &written)) continue;
+      if (!try_read_file(table, &written)) continue;
       // Strings stand behind the header as far as they were written; the header is written
       // last, so it reads as zero strings, unless the signal came after the table was closed.
       ASSERT_GE(written.size(), kHeaderSize);

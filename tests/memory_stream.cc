@@ -70,6 +70,22 @@ FILE* open_memory_source(MemorySource* source) {
   return fopencookie(source, "rb", functions);
 }
 
+MemoryCompilation compile_on_memory(const std::string& source, MemoryTable* table,
+                                    size_t fail_after, size_t block_size) {
+  MemorySource source_device{source, fail_after};
+  FILE* source_file = open_memory_source(&source_device);
+  FILE* table_file = open_memory_table(table);
+  MemoryCompilation compilation{CompileResult{CompileStatus::kReadError, 0, 0, false}, false};
+  if (source_file != nullptr && table_file != nullptr) {
+    std::setvbuf(source_file, nullptr, _IONBF, 0);
+    SourceReader reader = make_source_reader(source_file, block_size);
+    compilation.result = compile_table(reader, table_file);
+  }
+  if (table_file != nullptr) compilation.closed = std::fclose(table_file) == 0;
+  if (source_file != nullptr) std::fclose(source_file);
+  return compilation;
+}
+
 std::string bytes_of(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }

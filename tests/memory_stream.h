@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "source_reader.h"
+#include "table_compiler.h"
+
 // A write-only, seekable device. Seeking past the end and writing there fills the gap with zeros,
 // as a file does; writes past `capacity` fail as on a full disk, and every write after the first
 // `writes_allowed` fails as a device error.
@@ -30,6 +33,18 @@ struct MemorySource {
 
 FILE* open_memory_table(MemoryTable* table);
 FILE* open_memory_source(MemorySource* source);
+
+// One compilation of `source` read from an in-memory device, unbuffered as the program reads,
+// in blocks of `block_size`, failing after `fail_after` bytes, onto `table`, which keeps what
+// was written. `closed` says whether closing the table stream, which writes out what it still
+// buffers, succeeded.
+struct MemoryCompilation {
+  CompileResult result;
+  bool closed;
+};
+MemoryCompilation compile_on_memory(const std::string& source, MemoryTable* table,
+                                    size_t fail_after = SIZE_MAX,
+                                    size_t block_size = kSourceBlockSize);
 
 // The bytes of `text` as a string, for building sources and comparing tables.
 std::string bytes_of(const std::vector<uint8_t>& bytes);

@@ -24,7 +24,7 @@ void close_if_open(int* fd) {
 }  // namespace
 
 StartedProgram start_program(const std::string& dir, const RunOptions& options) {
-  std::vector<std::string> arg_strings{VLDSTRC_PROGRAM};
+  std::vector<std::string> arg_strings{options.program};
   arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& arg : arg_strings) argv.push_back(arg.data());

@@ -1,5 +1,6 @@
-// Running the built program (VLDSTRC_PROGRAM) for end-to-end tests: in a given directory,
-// under a file size limit, with its standard output and standard error caught whole.
+// Running a built program for end-to-end tests: in a given directory, under a file size limit,
+// with its standard output and standard error caught whole. The programs under test are
+// VLDSTRC_PROGRAM and VLDSTR_PROGRAM.
 #ifndef VLDSTRC_TESTS_RUN_PROGRAM_H_
 #define VLDSTRC_TESTS_RUN_PROGRAM_H_
 
@@ -12,6 +13,7 @@
 struct RunOptions {
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program
   std::vector<std::string> args;
+  std::string program = VLDSTRC_PROGRAM;
   // Run as the unprivileged user "nobody" when the tests run as root, whom file permissions do
   // not stop.
   bool unprivileged = false;

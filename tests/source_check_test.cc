@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "product.h"
-#include "source_reader.h"
-#include "table_compiler.h"
 #include "escapes.h"
+#include "product.h"
 #include "round_trip.h"
 #include "source_lines.h"
+#include "source_reader.h"
+#include "table_compiler.h"
 
 namespace {
 

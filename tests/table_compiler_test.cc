@@ -1,7 +1,4 @@
-#include "product.h"
-#include "source_reader.h"
 #include "table_compiler.h"
-#include "vldstrc.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +10,10 @@
 #include "escapes.h"
 #include "expected_output.h"
 #include "memory_stream.h"
+#include "product.h"
+#include "source_reader.h"
 #include "string_table.h"
+#include "vldstrc.h"
 
 namespace {
 
@@ -228,15 +228,10 @@ struct Compiled {
 };
 
 Compiled compile(const std::string& source_bytes, MemoryTable device = MemoryTable{},
-                 size_t fail_after = SIZE_MAX) {
-  MemorySource source_device{source_bytes, fail_after};
-  FILE* source_file = open_memory_source(&source_device);
-  FILE* table_file = open_memory_table(&device);
-  SourceReader source = make_source_reader(source_file);
-  const CompileResult result = compile_table(source, table_file);
-  std::fclose(table_file);
-  std::fclose(source_file);
-  return Compiled{result, bytes_of(device.bytes)};
+                 size_t fail_after = SIZE_MAX, size_t block_size = kSourceBlockSize) {
+  const MemoryCompilation compilation =
+      compile_on_memory(source_bytes, &device, fail_after, block_size);
+  return Compiled{compilation.result, bytes_of(device.bytes)};
 }
 
 std::string lines(size_t count, const std::string& line) {
@@ -312,8 +307,8 @@ TEST(CompileTable, StopsAtTheFirstFailure) {
        CompileStatus::kWriteError, 0},
       // All strings fit the stream buffer; writing them out before the header fails, and that
       // is a failed write of the strings, not of the header.
-      {"device full when the buffered strings go out", lines(992, "ab\n"), small_device,
-       SIZE_MAX, CompileStatus::kWriteError, 992},
+      {"device full when the buffered strings go out", lines(992, "ab\n"), small_device, SIZE_MAX,
+       CompileStatus::kWriteError, 992},
       {"source read fails mid-file", lines(992, "ab\n"), MemoryTable{}, 1000,
        CompileStatus::kReadError, 0},
   };
@@ -447,17 +442,11 @@ TEST(CompileTable, SameTableAtEveryBlockSize) {
   const std::string strings = expected_strings(source_bytes);
   const size_t sizes[] = {1, 2, 3, 7, 4096, 8191, 8192, kSourceBlockSize};
   for (size_t block_size : sizes) {
-    MemorySource source_device{source_bytes};
-    MemoryTable table_device;
-    FILE* source_file = open_memory_source(&source_device);
-    FILE* table_file = open_memory_table(&table_device);
-    SourceReader source = make_source_reader(source_file, block_size);
-    const CompileResult result = compile_table(source, table_file);
-    std::fclose(table_file);
-    std::fclose(source_file);
+    const Compiled compiled = compile(source_bytes, MemoryTable{}, SIZE_MAX, block_size);
+    const CompileResult& result = compiled.result;
     ASSERT_EQ(result.status, CompileStatus::kOk) << "block size " << block_size;
     EXPECT_EQ(result.data_bytes, strings.size()) << "block size " << block_size;
-    const std::string table = bytes_of(table_device.bytes);
+    const std::string& table = compiled.table;
     ASSERT_GE(table.size(), kHeaderSize) << "block size " << block_size;
     EXPECT_TRUE(table.compare(kHeaderSize, std::string::npos, strings) == 0)
         << "block size " << block_size;

@@ -13,8 +13,8 @@
 
 #include "product.h"
 #include "source_reader.h"
-#include "table_compiler.h"
 #include "string_table.h"
+#include "table_compiler.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "decompiler.h"
-#include "table_compiler.h"
 #include "round_trip.h"
 #include "source_check.h"
 #include "source_lines.h"
+#include "table_compiler.h"
 #include "table_reader.h"
 
 namespace {
