@@ -1,28 +1,14 @@
 #include "source_check.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "compiler.h"
 #include "escape_encoder.h"
 #include "escapes.h"
+#include "text_format.h"
 
 namespace {
 
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kEndMarker = 0x1A;
-
-// A finding's text, formatted as printf does.
-std::string format_text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-
-std::string format_text(const char* pattern, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, pattern);
-  std::vsnprintf(text, sizeof text, pattern, arguments);
-  va_end(arguments);
-  return text;
-}
 
 // The value of a hex digit, or -1: looked up as the decoder does, in its own alphabet.
 int32_t hex_value(uint8_t byte) {
@@ -206,11 +192,6 @@ void scan_line(const SourceLine& line, uint32_t string_number, std::vector<Check
                     "of the line",
                     line.bytes.size() - text.size() - 1 - (line.ends_at_lf ? 1 : 0))});
   }
-}
-
-// "1 warning", "2 warnings".
-std::string counted(uint32_t count, const char* noun) {
-  return format_text("%u %s%s", count, noun, count == 1 ? "" : "s");
 }
 
 }  // namespace
