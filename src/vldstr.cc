@@ -13,6 +13,7 @@
 #include "escape_encoder.h"
 #include "escapes.h"
 #include "memory_compile.h"
+#include "shell_quote.h"
 #include "source_check.h"
 #include "source_lines.h"
 #include "table_reader.h"
@@ -76,7 +77,7 @@ void print_line(const std::string& line) {
 bool read_file(const char* name, std::vector<uint8_t>* bytes) {
   FILE* file = std::fopen(name, "rb");
   if (file == nullptr) {
-    print_error("cannot open %s: %s", name, std::strerror(errno));
+    print_error("cannot open %s: %s", quote_name(name).c_str(), std::strerror(errno));
     return false;
   }
   bytes->clear();
@@ -89,7 +90,7 @@ bool read_file(const char* name, std::vector<uint8_t>* bytes) {
   const int error = errno;
   std::fclose(file);
   errno = error;
-  if (failed) print_error("cannot read %s: %s", name, std::strerror(errno));
+  if (failed) print_error("cannot read %s: %s", quote_name(name).c_str(), std::strerror(errno));
   return !failed;
 }
 
@@ -99,7 +100,7 @@ int load_table(const char* name, std::vector<uint8_t>* bytes, Table* table) {
   if (!read_file(name, bytes)) return kVldstrUsage;
   const TableDamage damage = read_table(*bytes, table);
   if (damage == TableDamage::kNone) return kVldstrOk;
-  print_error("%s: damaged: %s", name, describe_damage(damage, *bytes).c_str());
+  print_error("%s: damaged: %s", quote_name(name).c_str(), describe_damage(damage, *bytes).c_str());
   return kVldstrFindings;
 }
 
@@ -122,20 +123,21 @@ void report_extra_nuls(const char* name, const Table& table) {
 // check: prints every finding and the summary.
 int run_check(const std::vector<const char*>& files) {
   const char* name = files.empty() ? kSourceName : files[0];
+  const std::string shown = quote_name(name);
   std::vector<uint8_t> file;
   if (!read_file(name, &file)) return kVldstrUsage;
   std::vector<SourceLine> lines;
   if (!split_source_lines(file, &lines)) {
-    print_error("cannot read %s", name);
+    print_error("cannot read %s", shown.c_str());
     return kVldstrUsage;
   }
   const std::vector<CheckFinding> findings = check_source(lines);
   bool warned = false;
   for (const CheckFinding& finding : findings) {
-    print_line(format_finding(name, finding));
+    print_line(format_finding(shown.c_str(), finding));
     warned = warned || !finding.is_note;
   }
-  print_line(format_check_summary(name, static_cast<uint32_t>(lines.size()), findings));
+  print_line(format_check_summary(shown.c_str(), static_cast<uint32_t>(lines.size()), findings));
   return warned ? kVldstrFindings : kVldstrOk;
 }
 
@@ -153,7 +155,9 @@ int run_list(const std::vector<const char*>& files) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputs("\"\n", stdout);
   }
-  if (table.pieces.size() > table.header.string_count) report_extra_nuls(name, table);
+  if (table.pieces.size() > table.header.string_count) {
+    report_extra_nuls(quote_name(name).c_str(), table);
+  }
   return kVldstrOk;
 }
 
@@ -173,7 +177,7 @@ int run_stats(const std::vector<const char*>& files) {
     empty += length == 0 ? 1 : 0;
   }
   const unsigned long pieces = table.pieces.size();
-  std::printf("table           %s, %zu bytes\n", name, bytes.size());
+  std::printf("table           %s, %zu bytes\n", quote_name(name).c_str(), bytes.size());
   std::printf("string_count    %u\n", header.string_count);
   std::printf("data_bytes      %u\n", header.data_bytes);
   std::printf("version         %u.%u\n", header.version_major, header.version_minor);
@@ -183,7 +187,7 @@ int run_stats(const std::vector<const char*>& files) {
   std::printf("longest string  %u, %u bytes, at offset %u\n", longest, table.pieces[longest].length,
               table.pieces[longest].offset);
   std::printf("empty strings   %u\n", empty);
-  if (pieces > header.string_count) report_extra_nuls(name, table);
+  if (pieces > header.string_count) report_extra_nuls(quote_name(name).c_str(), table);
   return kVldstrOk;
 }
 
@@ -207,14 +211,14 @@ int run_decompile(const std::vector<const char*>& files) {
         "%s: %u more 0x00 bytes than the header's %u strings: some string held a 0x00 "
         "byte and the table cannot tell which; the last line joins the last %u pieces "
         "with \\x00, which compiles to the same bytes",
-        name, result.extra_nuls, count, result.extra_nuls + 1);
+        quote_name(name).c_str(), result.extra_nuls, count, result.extra_nuls + 1);
     outcome = kVldstrFindings;
   }
   if (result.too_long_count > 0) {
     print_error(
         "%s: %u strings, the first string %u, are too long for any source line: the "
         "compiler cannot have written them, and their lines will be split",
-        name, result.too_long_count, result.first_too_long);
+        quote_name(name).c_str(), result.too_long_count, result.first_too_long);
     outcome = kVldstrFindings;
   }
   return outcome;
@@ -309,11 +313,15 @@ void report_difference(const char* source_name, const char* table_name,
 
 // verify: compiles the source in memory and compares it with the table byte for byte.
 int run_verify(const std::vector<const char*>& files) {
-  const char* source_name = files.size() > 0 ? files[0] : kSourceName;
-  const char* table_name = files.size() > 1 ? files[1] : kTableName;
+  const char* source_file = files.size() > 0 ? files[0] : kSourceName;
+  const char* table_file = files.size() > 1 ? files[1] : kTableName;
+  const std::string source_shown = quote_name(source_file);
+  const std::string table_shown = quote_name(table_file);
+  const char* source_name = source_shown.c_str();
+  const char* table_name = table_shown.c_str();
   std::vector<uint8_t> source;
   std::vector<uint8_t> actual;
-  if (!read_file(source_name, &source) || !read_file(table_name, &actual)) return kVldstrUsage;
+  if (!read_file(source_file, &source) || !read_file(table_file, &actual)) return kVldstrUsage;
   std::vector<uint8_t> expected;
   const CompileResult result = compile_in_memory(source, &expected);
   if (result.status == CompileStatus::kTooFewStrings) {
@@ -408,7 +416,7 @@ int run_command(const Command& command, int argc, char** argv) {
     if (!options_end && std::strcmp(argument, "--") == 0) {
       options_end = true;
     } else if (!options_end && argument[0] == '-' && argument[1] != '\0') {
-      return usage_error("unknown option '%s'", argument);
+      return usage_error("unknown option %s", quote_argument(argument).c_str());
     } else {
       files.push_back(argument);
     }
@@ -438,5 +446,6 @@ int run_vldstr(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (std::strcmp(name, command.name) == 0) return run_command(command, argc - 2, argv + 2);
   }
-  return usage_error(name[0] == '-' ? "unknown option '%s'" : "unknown command '%s'", name);
+  return usage_error(name[0] == '-' ? "unknown option %s" : "unknown command %s",
+                     quote_argument(name).c_str());
 }

@@ -296,6 +296,48 @@ TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
   EXPECT_EQ(list.out.substr(0, head.size()), head);
 }
 
+// A name with a line end or an escape sequence is printed quoted, on standard output and
+// standard error alike, so it can neither fake a verdict line nor reach the terminal raw.
+TEST_F(VldstrProgram, NamesWithControlBytesArePrintedQuoted) {
+  write_source_and_table();
+  const std::string source = "S\x1B[2J.STR";
+  const std::string source_shown = "'S'$'\\033''[2J.STR'";
+  const std::string table = "T\nvldstr: VLDRES.STR matches VLDDLL.STR (992 strings)";
+  const std::string table_shown = "'T'$'\\n''vldstr: VLDRES.STR matches VLDDLL.STR (992 strings)'";
+  const std::string cut = "C\t.STR";
+  const std::string cut_shown = "'C'$'\\t''.STR'";
+  write_bytes(dir_ / source, source_);
+  write_bytes(dir_ / table, table_);
+  write_bytes(dir_ / cut, std::vector<uint8_t>(table_.begin(), table_.end() - 1));
+  const std::string size = std::to_string(table_.size());
+  const struct {
+    std::string arguments;
+    std::string out;  // the first line of standard output, without its LF
+    std::string err;
+    int status;
+  } kCases[] = {
+      {"check '" + source + "'", source_shown + ": 992 strings, 0 warnings, 0 notes", "", 0},
+      {"stats '" + table + "'", "table           " + table_shown + ", " + size + " bytes", "", 0},
+      {"verify '" + source + "' '" + table + "'",
+       table_shown + " matches " + source_shown + " (992 strings)", "", 0},
+      {"list '" + cut + "'", "",
+       "vldstr: " + cut_shown + ": damaged: truncated: the header gives " +
+           std::to_string(table_.size() - kHeaderSize) + " bytes of strings, the file holds " +
+           std::to_string(table_.size() - kHeaderSize - 1) + "\n",
+       1},
+      {"decompile 'no\nsuch'", "",
+       "vldstr: cannot open 'no'$'\\n''such': No such file or directory\n", 2},
+      {"'x\ny'", "", "vldstr: unknown command 'x'$'\\n''y'\nTry 'vldstr --help'.\n", 2},
+      {"list '-\x7F'", "", "vldstr: unknown option '-'$'\\177'\nTry 'vldstr --help'.\n", 2},
+  };
+  for (const auto& c : kCases) {
+    const Outcome result = run(c.arguments);
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.out) << c.arguments;
+    EXPECT_EQ(result.err, c.err) << c.arguments;
+    EXPECT_EQ(result.status, c.status) << c.arguments;
+  }
+}
+
 TEST_F(VldstrProgram, UsageErrorsAndMissingFilesExitWithTwo) {
   const struct {
     const char* arguments;
