@@ -1,7 +1,12 @@
-// vldstr as a program: the check golden files, damaged tables for list and verify, usage.
+// vldstr as a program: the check golden files, damaged tables for list and verify, usage,
+// output that cannot be written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +18,9 @@
 
 #include "compiler.h"
 #include "memory_compile.h"
+#include "memory_stream.h"
 #include "string_table.h"
+#include "vldstr.h"
 
 namespace {
 
@@ -45,6 +52,69 @@ Outcome run_vldstr(const fs::path& directory, const std::string& arguments,
                               arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
   return Outcome{read_text(out), read_text(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+// Where a run of the program sends its standard output.
+struct OutputTarget {
+  std::string path;                        // opened for writing; "" runs with fd 1 closed
+  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ at its default action
+};
+
+// Runs vldstr with `args` in `directory`, its standard output on `target` and its standard
+// error on a pipe, which no file size limit applies to; `out` of the outcome stays empty, and a
+// program ended by signal N gets status 128 + N.
+Outcome run_vldstr_into(const fs::path& directory, const std::vector<std::string>& args,
+                        const OutputTarget& target) {
+  std::vector<std::string> words{VLDSTR_PROGRAM};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  int err_pipe[2];
+  if (::pipe(err_pipe) != 0) return Outcome{"", "pipe failed", -1};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(err_pipe[1], 2) < 0 || ::chdir(directory.c_str()) != 0) ::_exit(124);
+    ::close(err_pipe[0]);
+    ::close(err_pipe[1]);
+    if (target.path.empty()) {
+      ::close(1);
+    } else {
+      const int out_fd = ::open(target.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (out_fd < 0 || ::dup2(out_fd, 1) < 0) ::_exit(125);
+    }
+    ::signal(SIGXFSZ, SIG_DFL);
+    const struct rlimit limit = {target.file_size_limit, target.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(err_pipe[1]);
+  std::string err;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(err_pipe[0], buffer, sizeof buffer)) > 0) {
+    err.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(err_pipe[0]);
+  int raw = 0;
+  if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) return Outcome{"", "fork or wait failed", -1};
+  return Outcome{"", err, WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw)};
+}
+
+// Runs vldstr in this process on `out`, which it closes, with standard error caught.
+Outcome run_vldstr_on(const std::vector<std::string>& args, FILE* out) {
+  std::vector<std::string> words{"vldstr"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  MemoryTable err;
+  FILE* err_stream = open_memory_table(&err);
+  const int status =
+      run_vldstr_and_close(static_cast<int>(words.size()), argv.data(), out, err_stream);
+  std::fclose(err_stream);
+  return Outcome{"", bytes_of(err.bytes), status};
 }
 
 class VldstrProgram : public testing::Test {
@@ -335,6 +405,91 @@ TEST_F(VldstrProgram, NamesWithControlBytesArePrintedQuoted) {
     EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.out) << c.arguments;
     EXPECT_EQ(result.err, c.err) << c.arguments;
     EXPECT_EQ(result.status, c.status) << c.arguments;
+  }
+}
+
+// Every command's output, however short, on every kind of failing device: a message that
+// names the cause and exit status 2, never success.
+TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
+  write_source_and_table();
+  const std::vector<std::vector<std::string>> kCommands = {
+      {"check"},  {"list"},      {"stats"},          {"decompile"},           {"verify"},
+      {"--help"}, {"--version"}, {"list", "--help"}, {"verify", "--version"},
+  };
+  const struct {
+    const char* comment;
+    OutputTarget target;
+    const char* cause;
+  } kDevices[] = {
+      {"a full device", {"/dev/full"}, "No space left on device"},
+      {"standard output closed", {""}, "Bad file descriptor"},
+      {"beyond the file size limit", {(dir_ / "limited").string(), 0}, "File too large"},
+  };
+  for (const auto& device : kDevices) {
+    for (const std::vector<std::string>& command : kCommands) {
+      const Outcome result = run_vldstr_into(dir_, command, device.target);
+      EXPECT_EQ(result.status, 2) << device.comment << ", " << command[0];
+      EXPECT_EQ(result.err, "vldstr: cannot write the output: " + std::string(device.cause) + "\n")
+          << device.comment << ", " << command[0];
+    }
+  }
+}
+
+// On a device with room for 8 KiB, or under a file size limit of 8 KiB, the commands write
+// what fits and fail; the output does not pass for whole.
+TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
+  write_source_and_table();
+  const std::string table = (dir_ / kTableName).string();
+  const std::string source = (dir_ / kSourceName).string();
+  for (const char* command : {"decompile", "list"}) {
+    MemoryTable device;
+    device.capacity = 8192;
+    const Outcome in_memory = run_vldstr_on({command, table}, open_memory_table(&device));
+    EXPECT_EQ(in_memory.status, 2) << command;
+    EXPECT_EQ(in_memory.err, "vldstr: cannot write the output: No space left on device\n")
+        << command;
+    EXPECT_EQ(device.bytes.size(), 8192u) << command;
+
+    const fs::path limited = dir_ / "limited";
+    const Outcome on_disk = run_vldstr_into(dir_, {command}, {limited.string(), 8192});
+    EXPECT_EQ(on_disk.status, 2) << command;
+    EXPECT_EQ(on_disk.err, "vldstr: cannot write the output: File too large\n") << command;
+    EXPECT_EQ(fs::file_size(limited), 8192u) << command;
+  }
+  // With room enough the same runs succeed, and the output is closed: nothing more can go in.
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"decompile", table},
+                                                  {"list", table},
+                                                  {"stats", table},
+                                                  {"check", source},
+                                                  {"verify", source, table},
+                                                  {"--help"}}) {
+    MemoryTable device;
+    const Outcome result = run_vldstr_on(command, open_memory_table(&device));
+    EXPECT_EQ(result.status, 0) << command[0];
+    EXPECT_EQ(result.err, "") << command[0];
+    EXPECT_FALSE(device.bytes.empty()) << command[0];
+  }
+}
+
+// Once a write has failed, list and check stop instead of trying every further line on a
+// device that takes nothing.
+TEST_F(VldstrProgram, CommandsStopWritingAtTheFirstFailure) {
+  std::string source;
+  for (int i = 0; i < 100000; ++i) source += "String " + std::to_string(i) + " \\v\r\n";
+  std::vector<uint8_t> table;
+  ASSERT_EQ(compile_in_memory(std::vector<uint8_t>(source.begin(), source.end()), &table).status,
+            CompileStatus::kOk);
+  write_bytes(dir_ / kSourceName, std::vector<uint8_t>(source.begin(), source.end()));
+  write_bytes(dir_ / kTableName, table);
+  for (const char* command : {"list", "check"}) {
+    const char* file = std::string(command) == "list" ? kTableName : kSourceName;
+    MemoryTable device;
+    device.capacity = 0;
+    device.writes_allowed = 1000;
+    const Outcome result =
+        run_vldstr_on({command, (dir_ / file).string()}, open_memory_table(&device));
+    EXPECT_EQ(result.status, 2) << command;
+    EXPECT_LE(1000 - device.writes_allowed, 2u) << command << ": writes tried";
   }
 }
 
