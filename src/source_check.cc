@@ -188,9 +188,10 @@ void scan_line(const SourceLine& line, uint32_t string_number, std::vector<Check
   if (text.size() < line.bytes.size() && line.bytes[text.size()] == 0) {
     out->push_back(CheckFinding{
         line.line_number, line.column + static_cast<uint32_t>(text.size()), false,
-        format_text("NUL byte: the compiler ends the string here and drops the other %zu bytes "
-                    "of the line",
-                    line.bytes.size() - text.size() - 1 - (line.ends_at_lf ? 1 : 0))});
+        format_text("NUL byte: the compiler ends the string here and drops the other %s of the "
+                    "line",
+                    counted(line.bytes.size() - text.size() - 1 - (line.ends_at_lf ? 1 : 0), "byte")
+                        .c_str())});
   }
 }
 
@@ -237,9 +238,9 @@ std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
   if (count < kExpectedStringCount) {
     findings.push_back(CheckFinding{
         0, 0, false,
-        format_text("%u strings, fewer than the %u of version %d.%d: the compiler refuses the "
-                    "file",
-                    count, kExpectedStringCount, kVersionMajor, kVersionMinor)});
+        format_text("%s, fewer than the %u of version %d.%d: the compiler refuses the file",
+                    counted(count, "string").c_str(), kExpectedStringCount, kVersionMajor,
+                    kVersionMinor)});
   } else if (count > kExpectedStringCount) {
     findings.push_back(CheckFinding{
         0, 0, false,

@@ -43,7 +43,8 @@ TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table) {
 
 std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& bytes) {
   if (damage == TableDamage::kShorterThanHeader) {
-    return format_text("truncated: %zu bytes, shorter than the 12-byte header", bytes.size());
+    return format_text("truncated: %s, shorter than the 12-byte header",
+                       counted(bytes.size(), "byte").c_str());
   }
   const StringTableHeader header = decode_header(bytes.data());
   const size_t area = bytes.size() - kHeaderSize;
@@ -53,20 +54,22 @@ std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& byte
     case TableDamage::kShorterThanHeader:
       break;
     case TableDamage::kSizeMismatch:
-      return format_text("%sthe header gives %u bytes of strings, the file holds %zu",
-                         area < header.data_bytes ? "truncated: " : "", header.data_bytes, area);
+      return format_text("%sthe header gives %s of strings, the file holds %zu",
+                         area < header.data_bytes ? "truncated: " : "",
+                         counted(header.data_bytes, "byte").c_str(), area);
     case TableDamage::kWrongVersion:
       return format_text("version %u.%u in the header, not %u.%u", header.version_major,
                          header.version_minor, kVersionMajor, kVersionMinor);
     case TableDamage::kTooFewStrings:
-      return format_text("the header counts %u strings, fewer than the %u a table holds",
-                         header.string_count, kExpectedStringCount);
+      return format_text("the header counts %s, fewer than the %u a table holds",
+                         counted(header.string_count, "string").c_str(), kExpectedStringCount);
     case TableDamage::kNoFinalNul:
       return area == 0 ? "the string area is empty"
                        : "the last byte is not 0x00: the last string has no end";
     case TableDamage::kTooFewNuls:
-      return format_text("the header counts %u strings, the string area ends only %zu",
-                         header.string_count, count_nuls(bytes.data() + kHeaderSize, area));
+      return format_text("the header counts %s, the string area ends only %zu",
+                         counted(header.string_count, "string").c_str(),
+                         count_nuls(bytes.data() + kHeaderSize, area));
   }
   return "unknown damage";
 }

@@ -157,12 +157,15 @@ std::string text_of(const std::vector<uint8_t>& bytes, const TableString& piece)
 void report_extra_nuls(Streams* io, const char* name, const Table& table) {
   const uint32_t count = table.header.string_count;
   const uint32_t extra = static_cast<uint32_t>(table.pieces.size()) - count;
-  print_error(
-      io,
-      "%s: %u more 0x00 bytes than the header's %u strings: a string held a 0x00 byte, "
-      "so the strings behind it stand that many numbers higher than in their source, and the "
-      "last %u pieces, from offset %u on, lie beyond string %u",
-      name, extra, count, extra, table.pieces[count].offset, count - 1);
+  const uint32_t offset = table.pieces[count].offset;
+  const std::string beyond =
+      extra == 1 ? format_text("last piece, from offset %u on, lies", offset)
+                 : format_text("last %u pieces, from offset %u on, lie", extra, offset);
+  print_error(io,
+              "%s: %s than the header's %s: a string held a 0x00 byte, so the strings behind it "
+              "stand that many numbers higher than in their source, and the %s beyond string %u",
+              name, counted(extra, "more 0x00 byte").c_str(), counted(count, "string").c_str(),
+              beyond.c_str(), count - 1);
 }
 
 // check: prints every finding and the summary.
@@ -222,15 +225,16 @@ int run_stats(const std::vector<const char*>& files, Streams* io) {
     empty += length == 0 ? 1 : 0;
   }
   const unsigned long pieces = table.pieces.size();
-  print_output(io, "table           %s, %zu bytes\n", quote_name(name).c_str(), bytes.size());
+  print_output(io, "table           %s, %s\n", quote_name(name).c_str(),
+               counted(bytes.size(), "byte").c_str());
   print_output(io, "string_count    %u\n", header.string_count);
   print_output(io, "data_bytes      %u\n", header.data_bytes);
   print_output(io, "version         %u.%u\n", header.version_major, header.version_minor);
   print_output(io, "0x00 bytes      %lu%s\n", pieces,
                pieces == header.string_count ? ", one per string" : ", more than strings");
   print_output(io, "text bytes      %lu, without the 0x00 bytes\n", header.data_bytes - pieces);
-  print_output(io, "longest string  %u, %u bytes, at offset %u\n", longest,
-               table.pieces[longest].length, table.pieces[longest].offset);
+  print_output(io, "longest string  %u, %s, at offset %u\n", longest,
+               counted(table.pieces[longest].length, "byte").c_str(), table.pieces[longest].offset);
   print_output(io, "empty strings   %u\n", empty);
   if (pieces > header.string_count) report_extra_nuls(io, quote_name(name).c_str(), table);
   return kVldstrOk;
@@ -249,17 +253,25 @@ int run_decompile(const std::vector<const char*>& files, Streams* io) {
   if (result.extra_nuls > 0) {
     const uint32_t count = table.header.string_count;
     print_error(io,
-                "%s: %u more 0x00 bytes than the header's %u strings: some string held a 0x00 "
-                "byte and the table cannot tell which; the last line joins the last %u pieces "
-                "with \\x00, which compiles to the same bytes",
-                quote_name(name).c_str(), result.extra_nuls, count, result.extra_nuls + 1);
+                "%s: %s than the header's %s: some string held a 0x00 byte and the table cannot "
+                "tell which; the last line joins the last %u pieces with \\x00, which compiles "
+                "to the same bytes",
+                quote_name(name).c_str(), counted(result.extra_nuls, "more 0x00 byte").c_str(),
+                counted(count, "string").c_str(), result.extra_nuls + 1);
     outcome = kVldstrFindings;
   }
   if (result.too_long_count > 0) {
-    print_error(io,
-                "%s: %u strings, the first string %u, are too long for any source line: the "
-                "compiler cannot have written them, and their lines will be split",
-                quote_name(name).c_str(), result.too_long_count, result.first_too_long);
+    if (result.too_long_count == 1) {
+      print_error(io,
+                  "%s: 1 string, string %u, is too long for any source line: the compiler "
+                  "cannot have written it, and its line will be split",
+                  quote_name(name).c_str(), result.first_too_long);
+    } else {
+      print_error(io,
+                  "%s: %u strings, the first string %u, are too long for any source line: the "
+                  "compiler cannot have written them, and their lines will be split",
+                  quote_name(name).c_str(), result.too_long_count, result.first_too_long);
+    }
     outcome = kVldstrFindings;
   }
   return outcome;
@@ -296,10 +308,11 @@ std::string table_text_at(const std::vector<uint8_t>& bytes, uint32_t offset) {
   return encode_escapes(bytes.data() + offset, end - offset);
 }
 
-// Names the first header field in which the table differs from the compiled source.
-void report_header_difference(Streams* io, const char* table_name,
-                              const std::vector<uint8_t>& expected,
-                              const std::vector<uint8_t>& actual) {
+// Names every header field in which the table differs from the compiled source, one line
+// each, in the order of the header.
+void report_header_differences(Streams* io, const char* table_name,
+                               const std::vector<uint8_t>& expected,
+                               const std::vector<uint8_t>& actual) {
   const StringTableHeader want = decode_header(expected.data());
   const StringTableHeader have = decode_header(actual.data());
   const struct {
@@ -316,42 +329,64 @@ void report_header_difference(Streams* io, const char* table_name,
     if (field.want == field.have) continue;
     print_error(io, "%s differs in the header field %s: the table has %lu, the source gives %lu",
                 table_name, field.name, field.have, field.want);
-    return;
   }
 }
 
-// Names the first string where the compiled source and the table differ.
+// Says where a table ends that holds the compiled source's bytes, but not all of them.
+void report_early_end(Streams* io, const char* source_name, const char* table_name,
+                      const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
+                      const SourceString& string, size_t index) {
+  const size_t missing = expected.size() - actual.size();
+  const std::string early = missing == 1 ? "one byte" : counted(missing, "byte");
+  const size_t end = actual.size();
+  if (string.offset == end) {
+    print_error(io, "%s ends %s early, at offset %zu, where string %zu (%s:%u) would begin",
+                table_name, early.c_str(), end, index, source_name, string.line);
+    return;
+  }
+  const std::string want = encode_escapes(expected.data() + string.offset, string.length);
+  if (string.offset + string.length == end) {
+    print_error(io, "%s ends %s early, at offset %zu: string %zu (%s:%u), \"%s\", lacks its 0x00",
+                table_name, early.c_str(), end, index, source_name, string.line, want.c_str());
+    return;
+  }
+  const std::string have = table_text_at(actual, string.offset);
+  print_error(io,
+              "%s ends %s early, at offset %zu, inside string %zu (%s:%u): the source gives "
+              "\"%s\", the table has only \"%s\"",
+              table_name, early.c_str(), end, index, source_name, string.line, want.c_str(),
+              have.c_str());
+}
+
+// Names every header field that differs, then the first string where the compiled source and
+// the table differ, or how much longer or shorter the table is.
 void report_difference(Streams* io, const char* source_name, const char* table_name,
                        const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
                        const std::vector<SourceLine>& lines) {
+  report_header_differences(io, table_name, expected, actual);
   size_t at = kHeaderSize;
   const size_t common = std::min(expected.size(), actual.size());
   while (at < common && expected[at] == actual[at]) ++at;
-  if (at == expected.size() && at == actual.size()) {
-    report_header_difference(io, table_name, expected, actual);
-    return;
-  }
+  if (at == expected.size() && at == actual.size()) return;
   if (at == expected.size()) {
-    print_error(io, "%s differs: it holds %zu bytes behind the last string of %s", table_name,
-                actual.size() - at, source_name);
+    print_error(io, "%s differs: it holds %s behind the last string of %s", table_name,
+                counted(actual.size() - at, "byte").c_str(), source_name);
     return;
   }
   const std::vector<SourceString> strings = place_source_strings(lines);
   size_t index = 0;
   while (index + 1 < strings.size() && strings[index + 1].offset <= at) ++index;
   const SourceString& string = strings[index];
-  const std::string want = encode_escapes(expected.data() + string.offset, string.length);
-  if (string.offset >= actual.size()) {
-    print_error(io, "%s ends before string %zu (%s:%u)", table_name, index, source_name,
-                string.line);
+  if (at == actual.size()) {
+    report_early_end(io, source_name, table_name, expected, actual, string, index);
     return;
   }
+  const std::string want = encode_escapes(expected.data() + string.offset, string.length);
   const std::string have = table_text_at(actual, string.offset);
   print_error(io,
               "%s first differs in string %zu (%s:%u), at offset %zu: the source gives \"%s\", "
-              "the table has \"%s\"%s",
-              table_name, index, source_name, string.line, at, want.c_str(), have.c_str(),
-              at >= actual.size() ? " and ends there" : "");
+              "the table has \"%s\"",
+              table_name, index, source_name, string.line, at, want.c_str(), have.c_str());
 }
 
 // verify: compiles the source in memory and compares it with the table byte for byte.
@@ -370,8 +405,8 @@ int run_verify(const std::vector<const char*>& files, Streams* io) {
   std::vector<uint8_t> expected;
   const CompileResult result = compile_in_memory(source, &expected);
   if (result.status == CompileStatus::kTooFewStrings) {
-    print_error(io, "%s: the compiler refuses it: %u strings, fewer than %u", source_name,
-                result.string_count, kExpectedStringCount);
+    print_error(io, "%s: the compiler refuses it: %s, fewer than %u", source_name,
+                counted(result.string_count, "string").c_str(), kExpectedStringCount);
     return kVldstrFindings;
   }
   std::vector<SourceLine> lines;
@@ -380,7 +415,8 @@ int run_verify(const std::vector<const char*>& files, Streams* io) {
     return kVldstrUsage;
   }
   if (expected == actual) {
-    print_output(io, "%s matches %s (%u strings)\n", table_name, source_name, result.string_count);
+    print_output(io, "%s matches %s (%s)\n", table_name, source_name,
+                 counted(result.string_count, "string").c_str());
     return kVldstrOk;
   }
   Table table;
@@ -419,7 +455,8 @@ const Command kCommands[] = {
      1, run_decompile},
     {"verify", "[SOURCE] [TABLE]",
      "Compiles the source in memory with the compiler's code and compares the result with the\n"
-     "table; names the first string that differs.\n"
+     "table; names each header field that differs, then the first string that differs, or\n"
+     "how many bytes the table lacks or has too many.\n"
      "Exit status: 0 identical, 1 different or not compilable, 2 usage or I/O error.",
      2, run_verify},
 };

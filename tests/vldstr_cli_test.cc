@@ -185,20 +185,19 @@ TEST_F(VldstrProgram, ListAndVerifyReportDamagedTables) {
        "truncated: the header gives " + std::to_string(area) +
            " bytes of strings, the file "
            "holds 0",
-       "VLDRES.STR ends before string 0 (VLDDLL.STR:1)"},
+       "VLDRES.STR ends " + std::to_string(area) +
+           " bytes early, at offset 12, where string 0 (VLDDLL.STR:1) would begin"},
       {"the last byte cut off", [](std::vector<uint8_t>& b) { b.pop_back(); },
        "truncated: the header gives " + std::to_string(area) +
            " bytes of strings, the file "
            "holds " +
            std::to_string(area - 1),
-       "VLDRES.STR first differs in string 991 (VLDDLL.STR:992), at offset " +
-           std::to_string(area + 11) +
-           ": the source gives \"String 991\", the table has "
-           "\"String 991\" and ends there"},
+       "VLDRES.STR ends one byte early, at offset " + std::to_string(area + 11) +
+           ": string 991 (VLDDLL.STR:992), \"String 991\", lacks its 0x00"},
       {"a byte behind the last string", [](std::vector<uint8_t>& b) { b.push_back('x'); },
        "the header gives " + std::to_string(area) + " bytes of strings, the file holds " +
            std::to_string(area + 1),
-       "VLDRES.STR differs: it holds 1 bytes behind the last string of VLDDLL.STR"},
+       "VLDRES.STR differs: it holds 1 byte behind the last string of VLDDLL.STR"},
       {"data_bytes far beyond the file",
        [&](std::vector<uint8_t>& b) {
          set_header(b, {992, 0xFFFFFFFF, 3, 4});
@@ -240,7 +239,10 @@ TEST_F(VldstrProgram, ListAndVerifyReportDamagedTables) {
          b.resize(kHeaderSize);
          set_header(b, {992, 0, 3, 4});
        },
-       "the string area is empty", "VLDRES.STR ends before string 0 (VLDDLL.STR:1)"},
+       "the string area is empty",
+       "VLDRES.STR differs in the header field data_bytes: the table has 0, the source gives " +
+           std::to_string(area) + "\nvldstr: VLDRES.STR ends " + std::to_string(area) +
+           " bytes early, at offset 12, where string 0 (VLDDLL.STR:1) would begin"},
   };
   for (const auto& c : kCases) {
     std::vector<uint8_t> damaged = table_;
@@ -320,6 +322,147 @@ TEST_F(VldstrProgram, VerifyNamesTheFirstDifferentString) {
             "992\n");
 }
 
+// verify names every header field that differs, one line each, before the first string that
+// differs; a table cut short says how many bytes it lacks and where it stops.
+TEST_F(VldstrProgram, VerifyNamesHeaderFieldsFirstAndSaysWhereATableEnds) {
+  write_source_and_table();
+  const uint32_t area = static_cast<uint32_t>(table_.size() - kHeaderSize);
+  const size_t last = table_.size() - 11;  // offset of "String 991"
+  const struct {
+    const char* comment;
+    std::function<void(std::vector<uint8_t>&)> edit;
+    std::string err;  // standard error of verify, behind the damage line if any
+  } kCases[] = {
+      {"two header fields and a string",
+       [&](std::vector<uint8_t>& b) {
+         encode_header({991, area, 3, 5}, b.data());
+         b[last + 7] = 'X';
+       },
+       "vldstr: VLDRES.STR: damaged: version 3.5 in the header, not 3.4\n"
+       "vldstr: VLDRES.STR differs in the header field string_count: the table has 991, the "
+       "source gives 992\n"
+       "vldstr: VLDRES.STR differs in the header field version_minor: the table has 5, the "
+       "source gives 4\n"
+       "vldstr: VLDRES.STR first differs in string 991 (VLDDLL.STR:992), at offset " +
+           std::to_string(last + 7) +
+           ": the source gives \"String 991\", the table has \"String X91\"\n"},
+      {"every header field",
+       [&](std::vector<uint8_t>& b) {
+         encode_header({1000, area + 1, 4, 0}, b.data());
+       },
+       "vldstr: VLDRES.STR: damaged: truncated: the header gives " + std::to_string(area + 1) +
+           " bytes of strings, the file holds " + std::to_string(area) +
+           "\n"
+           "vldstr: VLDRES.STR differs in the header field string_count: the table has 1000, "
+           "the source gives 992\n"
+           "vldstr: VLDRES.STR differs in the header field data_bytes: the table has " +
+           std::to_string(area + 1) + ", the source gives " + std::to_string(area) +
+           "\n"
+           "vldstr: VLDRES.STR differs in the header field version_major: the table has 4, the "
+           "source gives 3\n"
+           "vldstr: VLDRES.STR differs in the header field version_minor: the table has 0, the "
+           "source gives 4\n"},
+      {"cut inside the last string", [](std::vector<uint8_t>& b) { b.resize(b.size() - 6); },
+       "vldstr: VLDRES.STR: damaged: truncated: the header gives " + std::to_string(area) +
+           " bytes of strings, the file holds " + std::to_string(area - 6) +
+           "\n"
+           "vldstr: VLDRES.STR ends 6 bytes early, at offset " +
+           std::to_string(last + 5) +
+           ", inside string 991 (VLDDLL.STR:992): the source gives \"String 991\", the table "
+           "has only \"Strin\"\n"},
+      {"cut where the last string begins", [](std::vector<uint8_t>& b) { b.resize(b.size() - 11); },
+       "vldstr: VLDRES.STR: damaged: truncated: the header gives " + std::to_string(area) +
+           " bytes of strings, the file holds " + std::to_string(area - 11) +
+           "\n"
+           "vldstr: VLDRES.STR ends 11 bytes early, at offset " +
+           std::to_string(last) + ", where string 991 (VLDDLL.STR:992) would begin\n"},
+      {"cut and its header made to match",
+       [&](std::vector<uint8_t>& b) {
+         b.resize(b.size() - 12);
+         encode_header({992, area - 12, 3, 4}, b.data());
+       },
+       "vldstr: VLDRES.STR: damaged: the last byte is not 0x00: the last string has no end\n"
+       "vldstr: VLDRES.STR differs in the header field data_bytes: the table has " +
+           std::to_string(area - 12) + ", the source gives " + std::to_string(area) +
+           "\n"
+           "vldstr: VLDRES.STR ends 12 bytes early, at offset " +
+           std::to_string(last - 1) +
+           ": string 990 (VLDDLL.STR:991), \"String 990\", lacks its "
+           "0x00\n"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<uint8_t> edited = table_;
+    c.edit(edited);
+    write_bytes(dir_ / kTableName, edited);
+    const Outcome result = run("verify");
+    EXPECT_EQ(result.status, 1) << c.comment;
+    EXPECT_EQ(result.out, "") << c.comment;
+    EXPECT_EQ(result.err, c.err) << c.comment;
+  }
+}
+
+// Every count of one takes the singular: of bytes, strings and 0x00 bytes, in findings,
+// damage, figures and differences.
+TEST_F(VldstrProgram, CountsOfOneAreSingular) {
+  write_source_and_table();
+  std::vector<uint8_t> table_of_short_strings(kHeaderSize, 0);
+  table_of_short_strings.push_back('a');
+  table_of_short_strings.insert(table_of_short_strings.end(), 992, 0);
+  encode_header({992, 993, 3, 4}, table_of_short_strings.data());
+  std::vector<uint8_t> table_too_long(kHeaderSize, 0);
+  table_too_long.insert(table_too_long.end(), kMaxLineLength + 1, 'a');
+  table_too_long.insert(table_too_long.end(), 992, 0);
+  encode_header({992, kMaxLineLength + 1 + 992, 3, 4}, table_too_long.data());
+  std::vector<uint8_t> one_string_counted = table_;
+  encode_header({1, static_cast<uint32_t>(table_.size() - kHeaderSize), 3, 4},
+                one_string_counted.data());
+  std::string dropped_byte("a\0b\n", 4);
+  for (int i = 1; i < 992; ++i) dropped_byte += "\n";
+  const struct {
+    std::string file;
+    std::vector<uint8_t> bytes;
+    std::string arguments;
+    std::string line;  // a line of standard output or standard error, without its LF
+  } kCases[] = {
+      {"ONE.STR",
+       {0},
+       "list ONE.STR",
+       "vldstr: ONE.STR: damaged: truncated: 1 byte, shorter than the 12-byte header"},
+      {"ONE.STR",
+       {1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 4, 0},
+       "list ONE.STR",
+       "vldstr: ONE.STR: damaged: truncated: the header gives 1 byte of strings, the file holds 0"},
+      {"ONE.STR", one_string_counted, "stats ONE.STR",
+       "vldstr: ONE.STR: damaged: the header counts 1 string, fewer than the 992 a table holds"},
+      {"ONE.STR", table_of_short_strings, "stats ONE.STR",
+       "longest string  0, 1 byte, at offset 12"},
+      {"ONE.STR", table_too_long, "decompile ONE.STR",
+       "vldstr: ONE.STR: 1 string, string 0, is too long for any source line: the compiler "
+       "cannot have written it, and its line will be split"},
+      {"ONE.STR",
+       {'x', '\n'},
+       "verify ONE.STR",
+       "vldstr: ONE.STR: the compiler refuses it: 1 string, fewer than 992"},
+      {"ONE.STR",
+       {'x', '\n'},
+       "check ONE.STR",
+       "ONE.STR: warning: 1 string, fewer than the 992 of version 3.4: the compiler refuses the "
+       "file"},
+      {"ONE.STR", {'x', '\n'}, "check ONE.STR", "ONE.STR: 1 string, 1 warning, 0 notes"},
+      {"ONE.STR", std::vector<uint8_t>(dropped_byte.begin(), dropped_byte.end()), "check ONE.STR",
+       "ONE.STR:1:2: warning: NUL byte: the compiler ends the string here and drops the other 1 "
+       "byte of the line"},
+  };
+  for (const auto& c : kCases) {
+    write_bytes(dir_ / c.file, c.bytes);
+    const Outcome result = run(c.arguments);
+    const std::string both = "\n" + result.out + result.err;
+    EXPECT_NE(both.find("\n" + c.line + "\n"), std::string::npos)
+        << c.arguments << "\n"
+        << result.out.substr(0, 200) << result.err;
+  }
+}
+
 // What verify compiles in memory is what vldstrc writes to disk, for the product's source and
 // for the source decompiled from its table.
 TEST_F(VldstrProgram, VerifyAcceptsWhatTheCompilerWrote) {
@@ -346,7 +489,7 @@ TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
   const Outcome result = run("decompile");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "vldstr: VLDRES.STR: 1 more 0x00 bytes than the header's 992 strings: "
+            "vldstr: VLDRES.STR: 1 more 0x00 byte than the header's 992 strings: "
             "some string held a 0x00 byte and the table cannot tell which; the last "
             "line joins the last 2 pieces with \\x00, which compiles to the same "
             "bytes\n");
@@ -358,10 +501,10 @@ TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
   const Outcome list = run("list");
   EXPECT_EQ(list.status, 0);
   EXPECT_EQ(list.err,
-            "vldstr: VLDRES.STR: 1 more 0x00 bytes than the header's 992 strings: a "
+            "vldstr: VLDRES.STR: 1 more 0x00 byte than the header's 992 strings: a "
             "string held a 0x00 byte, so the strings behind it stand that many numbers "
-            "higher than in their source, and the last 1 pieces, from offset " +
-                std::to_string(table.size() - 11) + " on, lie beyond string 991\n");
+            "higher than in their source, and the last piece, from offset " +
+                std::to_string(table.size() - 11) + " on, lies beyond string 991\n");
   const std::string head = "   0      12     1 \"a\"\n   1      14    11 \"bDelete\\t%s?\"\n";
   EXPECT_EQ(list.out.substr(0, head.size()), head);
 }
