@@ -1,27 +1,15 @@
 #include "source_check.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "escapes.h"
 #include "product.h"
 #include "source_reader.h"
+#include "text_format.h"
 #include "utf8.h"
 
 namespace {
-
-// A finding's text, formatted as printf does.
-std::string format_text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-
-std::string format_text(const char* pattern, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, pattern);
-  std::vsnprintf(text, sizeof text, pattern, arguments);
-  va_end(arguments);
-  return text;
-}
 
 // Collects the findings of one line and the bytes it decodes to; `column` is the editor column
 // of text[0].
@@ -177,15 +165,11 @@ void scan_line(const SourceLine& line, uint32_t string_number, std::vector<Check
   if (text.size() < line.bytes.size() && line.bytes[text.size()] == 0) {
     out->push_back(CheckFinding{
         line.line_number, line.column + static_cast<uint32_t>(text.size()), false,
-        format_text("NUL byte: the compiler ends the string here and drops the other %zu bytes "
-                    "of the line",
-                    line.bytes.size() - text.size() - 1 - (line.ends_at_lf ? 1 : 0))});
+        format_text("NUL byte: the compiler ends the string here and drops the other %s of the "
+                    "line",
+                    counted(line.bytes.size() - text.size() - 1 - (line.ends_at_lf ? 1 : 0), "byte")
+                        .c_str())});
   }
-}
-
-// "1 warning", "2 warnings".
-std::string counted(uint32_t count, const char* noun) {
-  return format_text("%u %s%s", count, noun, count == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -233,9 +217,9 @@ std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
   if (count < kExpectedStringCount) {
     findings.push_back(CheckFinding{
         0, 0, false,
-        format_text("%u strings, fewer than the %u of version %d.%d: the compiler refuses the "
-                    "file",
-                    count, kExpectedStringCount, kVersionMajor, kVersionMinor)});
+        format_text("%s, fewer than the %u of version %d.%d: the compiler refuses the file",
+                    counted(count, "string").c_str(), kExpectedStringCount, kVersionMajor,
+                    kVersionMinor)});
   } else if (count > kExpectedStringCount) {
     findings.push_back(CheckFinding{
         0, 0, false,

@@ -28,7 +28,8 @@ void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t 
 // string count comes last.
 std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
 
-// The finding as one output line, "SOURCE:LINE:COLUMN: warning: text", without a line end.
+// The finding as one output line, "SOURCE:LINE:COLUMN: warning: text", without a line end;
+// `source_name` is the name as it is to be shown (quoted where it needs to be).
 std::string format_finding(const char* source_name, const CheckFinding& finding);
 
 // The closing summary line for `string_count` strings and the findings, without a line end.

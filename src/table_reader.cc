@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "product.h"
+#include "text_format.h"
 
 namespace {
 
@@ -11,14 +12,6 @@ size_t count_nuls(const uint8_t* bytes, size_t size) {
   size_t count = 0;
   for (size_t i = 0; i < size; ++i) count += bytes[i] == 0 ? 1 : 0;
   return count;
-}
-
-// A message of up to four numbers.
-std::string format(const char* pattern, unsigned long first, unsigned long second = 0,
-                   unsigned long third = 0, unsigned long fourth = 0) {
-  char text[200];
-  std::snprintf(text, sizeof text, pattern, first, second, third, fourth);
-  return text;
 }
 
 }  // namespace
@@ -50,32 +43,33 @@ TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table) {
 
 std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& bytes) {
   if (damage == TableDamage::kShorterThanHeader) {
-    return format("truncated: %lu bytes, shorter than the 12-byte header", bytes.size());
+    return format_text("truncated: %s, shorter than the 12-byte header",
+                       counted(bytes.size(), "byte").c_str());
   }
   const StringTableHeader header = decode_header(bytes.data());
-  const unsigned long area = bytes.size() - kHeaderSize;
+  const size_t area = bytes.size() - kHeaderSize;
   switch (damage) {
     case TableDamage::kNone:
       return "no damage";
     case TableDamage::kShorterThanHeader:
       break;
     case TableDamage::kSizeMismatch:
-      return format(area < header.data_bytes
-                        ? "truncated: the header gives %lu bytes of strings, the file holds %lu"
-                        : "the header gives %lu bytes of strings, the file holds %lu",
-                    header.data_bytes, area);
+      return format_text("%sthe header gives %s of strings, the file holds %zu",
+                         area < header.data_bytes ? "truncated: " : "",
+                         counted(header.data_bytes, "byte").c_str(), area);
     case TableDamage::kWrongVersion:
-      return format("version %lu.%lu in the header, not %lu.%lu", header.version_major,
-                    header.version_minor, kVersionMajor, kVersionMinor);
+      return format_text("version %u.%u in the header, not %u.%u", header.version_major,
+                         header.version_minor, kVersionMajor, kVersionMinor);
     case TableDamage::kTooFewStrings:
-      return format("the header counts %lu strings, fewer than the %lu a table holds",
-                    header.string_count, kExpectedStringCount);
+      return format_text("the header counts %s, fewer than the %u a table holds",
+                         counted(header.string_count, "string").c_str(), kExpectedStringCount);
     case TableDamage::kNoFinalNul:
       return area == 0 ? "the string area is empty"
                        : "the last byte is not 0x00: the last string has no end";
     case TableDamage::kTooFewNuls:
-      return format("the header counts %lu strings, the string area ends only %lu",
-                    header.string_count, count_nuls(bytes.data() + kHeaderSize, area));
+      return format_text("the header counts %s, the string area ends only %zu",
+                         counted(header.string_count, "string").c_str(),
+                         count_nuls(bytes.data() + kHeaderSize, area));
   }
   return "unknown damage";
 }

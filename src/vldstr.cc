@@ -12,12 +12,14 @@
 #include "escape_encoder.h"
 #include "escapes.h"
 #include "product.h"
+#include "shell_quote.h"
 #include "source_check.h"
 #include "source_lines.h"
 #include "source_reader.h"
 #include "string_table.h"
 #include "table_compiler.h"
 #include "table_reader.h"
+#include "text_format.h"
 
 namespace {
 
@@ -44,7 +46,15 @@ constexpr char kUsage[] =
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
     "  1  check found warnings; the table is damaged, differs from the source, or held a\n"
     "     string with a 0x00 byte (decompile)\n"
-    "  2  usage error, or a file could not be read\n";
+    "  2  usage error, a file could not be read, or the output could not be written\n";
+
+// Where a command writes: its output, the first error that writing the output met, and its
+// messages.
+struct Streams {
+  FILE* out;
+  FILE* err;
+  int out_error;  // errno of the first write to `out` that failed; 0 while none has
+};
 
 // One command: its name, its arguments and summary for COMMAND --help, how many files it
 // takes, and the function that runs it.
@@ -53,32 +63,66 @@ struct Command {
   const char* arguments;
   const char* summary;
   int max_files;
-  int (*run)(const std::vector<const char*>& files);
+  int (*run)(const std::vector<const char*>& files, Streams* io);
 };
 
-// Writes one message to standard error, behind the program's name.
-void print_error(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+// Writes one message to the command's standard error, behind the program's name.
+void print_error(Streams* io, const char* pattern, ...) __attribute__((format(printf, 2, 3)));
 
-void print_error(const char* pattern, ...) {
-  std::fprintf(stderr, "%s: ", kProgramName);
+void print_error(Streams* io, const char* pattern, ...) {
+  std::fprintf(io->err, "%s: ", kProgramName);
   va_list arguments;
   va_start(arguments, pattern);
-  std::vfprintf(stderr, pattern, arguments);
+  std::vfprintf(io->err, pattern, arguments);
   va_end(arguments);
-  std::fputc('\n', stderr);
+  std::fputc('\n', io->err);
 }
 
-// Writes one line of a command's output, which may hold any byte.
-void print_line(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+// Keeps `error` as the cause of the output's failure, unless an earlier cause is kept.
+void keep_output_error(Streams* io, int error) {
+  if (io->out_error == 0) io->out_error = error != 0 ? error : EIO;
+}
+
+// Keeps the cause of a write to the output that failed. Called right behind each write: the
+// stream's error flag stays set once a write failed, but errno holds the cause only until the
+// next call that sets it.
+void note_output_error(Streams* io) {
+  if (std::ferror(io->out) != 0) keep_output_error(io, errno);
+}
+
+// Whether a write to the output has failed: a command stops writing then, rather than
+// pouring the rest into a full device or a closed pipe.
+bool output_failed(const Streams& io) { return io.out_error != 0; }
+
+// Writes `size` bytes of the command's output, which may hold any byte.
+void write_output(Streams* io, const char* bytes, size_t size) {
+  std::fwrite(bytes, 1, size, io->out);
+  note_output_error(io);
+}
+
+// Writes to the command's output as printf does.
+void print_output(Streams* io, const char* pattern, ...) __attribute__((format(printf, 2, 3)));
+
+void print_output(Streams* io, const char* pattern, ...) {
+  va_list arguments;
+  va_start(arguments, pattern);
+  std::vfprintf(io->out, pattern, arguments);
+  va_end(arguments);
+  note_output_error(io);
+}
+
+// Writes one line of the command's output, which may hold any byte.
+void print_line(Streams* io, const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), io->out);
+  std::fputc('\n', io->out);
+  note_output_error(io);
 }
 
 // Reads the whole file; on failure says why and returns false.
-bool read_file(const char* name, std::vector<uint8_t>* bytes) {
+bool read_file(Streams* io, const char* name, std::vector<uint8_t>* bytes) {
   FILE* file = std::fopen(name, "rb");
   if (file == nullptr) {
-    print_error("cannot open %s: %s", name, std::strerror(errno));
+    print_error(io, "cannot open %s: %s", quote_name(name).c_str(), std::strerror(errno));
     return false;
   }
   bytes->clear();
@@ -91,17 +135,18 @@ bool read_file(const char* name, std::vector<uint8_t>* bytes) {
   const int error = errno;
   std::fclose(file);
   errno = error;
-  if (failed) print_error("cannot read %s: %s", name, std::strerror(errno));
+  if (failed) print_error(io, "cannot read %s: %s", quote_name(name).c_str(), std::strerror(errno));
   return !failed;
 }
 
 // Reads and checks a table; says what is wrong and returns the exit status when it is not
 // whole, kVldstrOk when it is.
-int load_table(const char* name, std::vector<uint8_t>* bytes, Table* table) {
-  if (!read_file(name, bytes)) return kVldstrUsage;
+int load_table(Streams* io, const char* name, std::vector<uint8_t>* bytes, Table* table) {
+  if (!read_file(io, name, bytes)) return kVldstrUsage;
   const TableDamage damage = read_table(*bytes, table);
   if (damage == TableDamage::kNone) return kVldstrOk;
-  print_error("%s: damaged: %s", name, describe_damage(damage, *bytes).c_str());
+  print_error(io, "%s: damaged: %s", quote_name(name).c_str(),
+              describe_damage(damage, *bytes).c_str());
   return kVldstrFindings;
 }
 
@@ -111,60 +156,67 @@ std::string text_of(const std::vector<uint8_t>& bytes, const TableString& piece)
 }
 
 // Says that the table holds more 0x00 bytes than strings, and what the product makes of that.
-void report_extra_nuls(const char* name, const Table& table) {
+void report_extra_nuls(Streams* io, const char* name, const Table& table) {
   const uint32_t count = table.header.string_count;
   const uint32_t extra = static_cast<uint32_t>(table.pieces.size()) - count;
-  print_error(
-      "%s: %u more 0x00 bytes than the header's %u strings: a string held a 0x00 byte, "
-      "so the strings behind it stand that many numbers higher than in their source, and the "
-      "last %u pieces, from offset %u on, lie beyond string %u",
-      name, extra, count, extra, table.pieces[count].offset, count - 1);
+  const uint32_t offset = table.pieces[count].offset;
+  const std::string beyond =
+      extra == 1 ? format_text("last piece, from offset %u on, lies", offset)
+                 : format_text("last %u pieces, from offset %u on, lie", extra, offset);
+  print_error(io,
+              "%s: %s than the header's %s: a string held a 0x00 byte, so the strings behind it "
+              "stand that many numbers higher than in their source, and the %s beyond string %u",
+              name, counted(extra, "more 0x00 byte").c_str(), counted(count, "string").c_str(),
+              beyond.c_str(), count - 1);
 }
 
 // check: prints every finding and the summary.
-int run_check(const std::vector<const char*>& files) {
+int run_check(const std::vector<const char*>& files, Streams* io) {
   const char* name = files.empty() ? kSourceName : files[0];
+  const std::string shown = quote_name(name);
   std::vector<uint8_t> file;
-  if (!read_file(name, &file)) return kVldstrUsage;
+  if (!read_file(io, name, &file)) return kVldstrUsage;
   std::vector<SourceLine> lines;
   if (!split_source_lines(file, &lines)) {
-    print_error("cannot read %s", name);
+    print_error(io, "cannot read %s", shown.c_str());
     return kVldstrUsage;
   }
   const std::vector<CheckFinding> findings = check_source(lines);
   bool warned = false;
   for (const CheckFinding& finding : findings) {
-    print_line(format_finding(name, finding));
+    if (output_failed(*io)) break;
+    print_line(io, format_finding(shown.c_str(), finding));
     warned = warned || !finding.is_note;
   }
-  print_line(format_check_summary(name, static_cast<uint32_t>(lines.size()), findings));
+  print_line(io,
+             format_check_summary(shown.c_str(), static_cast<uint32_t>(lines.size()), findings));
   return warned ? kVldstrFindings : kVldstrOk;
 }
 
 // list: prints every string the header counts, as the product finds it.
-int run_list(const std::vector<const char*>& files) {
+int run_list(const std::vector<const char*>& files, Streams* io) {
   const char* name = files.empty() ? kTableName : files[0];
   std::vector<uint8_t> bytes;
   Table table;
-  const int status = load_table(name, &bytes, &table);
+  const int status = load_table(io, name, &bytes, &table);
   if (status != kVldstrOk) return status;
-  for (uint32_t index = 0; index < table.header.string_count; ++index) {
+  for (uint32_t index = 0; index < table.header.string_count && !output_failed(*io); ++index) {
     const TableString& piece = table.pieces[index];
-    std::printf("%4u %7u %5u \"", index, piece.offset, piece.length);
-    const std::string text = text_of(bytes, piece);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputs("\"\n", stdout);
+    print_output(io, "%4u %7u %5u \"", index, piece.offset, piece.length);
+    print_line(io, text_of(bytes, piece) + '"');
   }
-  if (table.pieces.size() > table.header.string_count) report_extra_nuls(name, table);
+  if (table.pieces.size() > table.header.string_count) {
+    report_extra_nuls(io, quote_name(name).c_str(), table);
+  }
   return kVldstrOk;
 }
 
 // stats: prints the header and figures about the strings.
-int run_stats(const std::vector<const char*>& files) {
+int run_stats(const std::vector<const char*>& files, Streams* io) {
   const char* name = files.empty() ? kTableName : files[0];
   std::vector<uint8_t> bytes;
   Table table;
-  const int status = load_table(name, &bytes, &table);
+  const int status = load_table(io, name, &bytes, &table);
   if (status != kVldstrOk) return status;
   const StringTableHeader& header = table.header;
   uint32_t longest = 0;
@@ -175,48 +227,53 @@ int run_stats(const std::vector<const char*>& files) {
     empty += length == 0 ? 1 : 0;
   }
   const unsigned long pieces = table.pieces.size();
-  std::printf("table           %s, %zu bytes\n", name, bytes.size());
-  std::printf("string_count    %u\n", header.string_count);
-  std::printf("data_bytes      %u\n", header.data_bytes);
-  std::printf("version         %u.%u\n", header.version_major, header.version_minor);
-  std::printf("0x00 bytes      %lu%s\n", pieces,
-              pieces == header.string_count ? ", one per string" : ", more than strings");
-  std::printf("text bytes      %lu, without the 0x00 bytes\n", header.data_bytes - pieces);
-  std::printf("longest string  %u, %u bytes, at offset %u\n", longest, table.pieces[longest].length,
-              table.pieces[longest].offset);
-  std::printf("empty strings   %u\n", empty);
-  if (pieces > header.string_count) report_extra_nuls(name, table);
+  print_output(io, "table           %s, %s\n", quote_name(name).c_str(),
+               counted(bytes.size(), "byte").c_str());
+  print_output(io, "string_count    %u\n", header.string_count);
+  print_output(io, "data_bytes      %u\n", header.data_bytes);
+  print_output(io, "version         %u.%u\n", header.version_major, header.version_minor);
+  print_output(io, "0x00 bytes      %lu%s\n", pieces,
+               pieces == header.string_count ? ", one per string" : ", more than strings");
+  print_output(io, "text bytes      %lu, without the 0x00 bytes\n", header.data_bytes - pieces);
+  print_output(io, "longest string  %u, %s, at offset %u\n", longest,
+               counted(table.pieces[longest].length, "byte").c_str(), table.pieces[longest].offset);
+  print_output(io, "empty strings   %u\n", empty);
+  if (pieces > header.string_count) report_extra_nuls(io, quote_name(name).c_str(), table);
   return kVldstrOk;
 }
 
-// decompile: writes the source to standard output, then says what it could not make exact.
-int run_decompile(const std::vector<const char*>& files) {
+// decompile: writes the source to the output, then says what it could not make exact.
+int run_decompile(const std::vector<const char*>& files, Streams* io) {
   const char* name = files.empty() ? kTableName : files[0];
   std::vector<uint8_t> bytes;
   Table table;
-  const int status = load_table(name, &bytes, &table);
+  const int status = load_table(io, name, &bytes, &table);
   if (status != kVldstrOk) return status;
   const DecompileResult result = decompile_table(bytes, table);
-  std::fwrite(result.source.data(), 1, result.source.size(), stdout);
-  if (std::fflush(stdout) != 0) {
-    print_error("cannot write the source: %s", std::strerror(errno));
-    return kVldstrUsage;
-  }
+  write_output(io, result.source.data(), result.source.size());
   int outcome = kVldstrOk;
   if (result.extra_nuls > 0) {
     const uint32_t count = table.header.string_count;
-    print_error(
-        "%s: %u more 0x00 bytes than the header's %u strings: some string held a 0x00 "
-        "byte and the table cannot tell which; the last line joins the last %u pieces "
-        "with \\x00, which compiles to the same bytes",
-        name, result.extra_nuls, count, result.extra_nuls + 1);
+    print_error(io,
+                "%s: %s than the header's %s: some string held a 0x00 byte and the table cannot "
+                "tell which; the last line joins the last %u pieces with \\x00, which compiles "
+                "to the same bytes",
+                quote_name(name).c_str(), counted(result.extra_nuls, "more 0x00 byte").c_str(),
+                counted(count, "string").c_str(), result.extra_nuls + 1);
     outcome = kVldstrFindings;
   }
   if (result.too_long_count > 0) {
-    print_error(
-        "%s: %u strings, the first string %u, are too long for any source line: the "
-        "compiler cannot have written them, and their lines will be split",
-        name, result.too_long_count, result.first_too_long);
+    if (result.too_long_count == 1) {
+      print_error(io,
+                  "%s: 1 string, string %u, is too long for any source line: the compiler "
+                  "cannot have written it, and its line will be split",
+                  quote_name(name).c_str(), result.first_too_long);
+    } else {
+      print_error(io,
+                  "%s: %u strings, the first string %u, are too long for any source line: the "
+                  "compiler cannot have written them, and their lines will be split",
+                  quote_name(name).c_str(), result.too_long_count, result.first_too_long);
+    }
     outcome = kVldstrFindings;
   }
   return outcome;
@@ -253,9 +310,11 @@ std::string table_text_at(const std::vector<uint8_t>& bytes, uint32_t offset) {
   return encode_escapes(bytes.data() + offset, end - offset);
 }
 
-// Names the first header field in which the table differs from the compiled source.
-void report_header_difference(const char* table_name, const std::vector<uint8_t>& expected,
-                              const std::vector<uint8_t>& actual) {
+// Names every header field in which the table differs from the compiled source, one line
+// each, in the order of the header.
+void report_header_differences(Streams* io, const char* table_name,
+                               const std::vector<uint8_t>& expected,
+                               const std::vector<uint8_t>& actual) {
   const StringTableHeader want = decode_header(expected.data());
   const StringTableHeader have = decode_header(actual.data());
   const struct {
@@ -270,75 +329,105 @@ void report_header_difference(const char* table_name, const std::vector<uint8_t>
   };
   for (const auto& field : kFields) {
     if (field.want == field.have) continue;
-    print_error("%s differs in the header field %s: the table has %lu, the source gives %lu",
+    print_error(io, "%s differs in the header field %s: the table has %lu, the source gives %lu",
                 table_name, field.name, field.have, field.want);
-    return;
   }
 }
 
-// Names the first string where the compiled source and the table differ.
-void report_difference(const char* source_name, const char* table_name,
+// Says where a table ends that holds the compiled source's bytes, but not all of them.
+void report_early_end(Streams* io, const char* source_name, const char* table_name,
+                      const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
+                      const SourceString& string, size_t index) {
+  const size_t missing = expected.size() - actual.size();
+  const std::string early = missing == 1 ? "one byte" : counted(missing, "byte");
+  const size_t end = actual.size();
+  if (string.offset == end) {
+    print_error(io, "%s ends %s early, at offset %zu, where string %zu (%s:%u) would begin",
+                table_name, early.c_str(), end, index, source_name, string.line);
+    return;
+  }
+  const std::string want = encode_escapes(expected.data() + string.offset, string.length);
+  if (string.offset + string.length == end) {
+    print_error(io, "%s ends %s early, at offset %zu: string %zu (%s:%u), \"%s\", lacks its 0x00",
+                table_name, early.c_str(), end, index, source_name, string.line, want.c_str());
+    return;
+  }
+  const std::string have = table_text_at(actual, string.offset);
+  print_error(io,
+              "%s ends %s early, at offset %zu, inside string %zu (%s:%u): the source gives "
+              "\"%s\", the table has only \"%s\"",
+              table_name, early.c_str(), end, index, source_name, string.line, want.c_str(),
+              have.c_str());
+}
+
+// Names every header field that differs, then the first string where the compiled source and
+// the table differ, or how much longer or shorter the table is.
+void report_difference(Streams* io, const char* source_name, const char* table_name,
                        const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
                        const std::vector<SourceLine>& lines) {
+  report_header_differences(io, table_name, expected, actual);
   size_t at = kHeaderSize;
   const size_t common = std::min(expected.size(), actual.size());
   while (at < common && expected[at] == actual[at]) ++at;
-  if (at == expected.size() && at == actual.size()) {
-    report_header_difference(table_name, expected, actual);
-    return;
-  }
+  if (at == expected.size() && at == actual.size()) return;
   if (at == expected.size()) {
-    print_error("%s differs: it holds %zu bytes behind the last string of %s", table_name,
-                actual.size() - at, source_name);
+    print_error(io, "%s differs: it holds %s behind the last string of %s", table_name,
+                counted(actual.size() - at, "byte").c_str(), source_name);
     return;
   }
   const std::vector<SourceString> strings = place_source_strings(lines);
   size_t index = 0;
   while (index + 1 < strings.size() && strings[index + 1].offset <= at) ++index;
   const SourceString& string = strings[index];
-  const std::string want = encode_escapes(expected.data() + string.offset, string.length);
-  if (string.offset >= actual.size()) {
-    print_error("%s ends before string %zu (%s:%u)", table_name, index, source_name, string.line);
+  if (at == actual.size()) {
+    report_early_end(io, source_name, table_name, expected, actual, string, index);
     return;
   }
+  const std::string want = encode_escapes(expected.data() + string.offset, string.length);
   const std::string have = table_text_at(actual, string.offset);
-  print_error(
-      "%s first differs in string %zu (%s:%u), at offset %zu: the source gives \"%s\", "
-      "the table has \"%s\"%s",
-      table_name, index, source_name, string.line, at, want.c_str(), have.c_str(),
-      at >= actual.size() ? " and ends there" : "");
+  print_error(io,
+              "%s first differs in string %zu (%s:%u), at offset %zu: the source gives \"%s\", "
+              "the table has \"%s\"",
+              table_name, index, source_name, string.line, at, want.c_str(), have.c_str());
 }
 
 // verify: compiles the source in memory and compares it with the table byte for byte.
-int run_verify(const std::vector<const char*>& files) {
-  const char* source_name = files.size() > 0 ? files[0] : kSourceName;
-  const char* table_name = files.size() > 1 ? files[1] : kTableName;
+int run_verify(const std::vector<const char*>& files, Streams* io) {
+  const char* source_file = files.size() > 0 ? files[0] : kSourceName;
+  const char* table_file = files.size() > 1 ? files[1] : kTableName;
+  const std::string source_shown = quote_name(source_file);
+  const std::string table_shown = quote_name(table_file);
+  const char* source_name = source_shown.c_str();
+  const char* table_name = table_shown.c_str();
   std::vector<uint8_t> source;
   std::vector<uint8_t> actual;
-  if (!read_file(source_name, &source) || !read_file(table_name, &actual)) return kVldstrUsage;
+  if (!read_file(io, source_file, &source) || !read_file(io, table_file, &actual)) {
+    return kVldstrUsage;
+  }
   std::vector<uint8_t> expected;
   const CompileResult result = compile_in_memory(source, &expected);
   if (result.status == CompileStatus::kTooFewStrings) {
-    print_error("%s: the compiler refuses it: %u strings, fewer than %u", source_name,
-                result.string_count, kExpectedStringCount);
+    print_error(io, "%s: the compiler refuses it: %s, fewer than %u", source_name,
+                counted(result.string_count, "string").c_str(), kExpectedStringCount);
     return kVldstrFindings;
   }
   std::vector<SourceLine> lines;
   if (result.status != CompileStatus::kOk || !split_source_lines(source, &lines)) {
-    print_error("cannot compile %s in memory", source_name);
+    print_error(io, "cannot compile %s in memory", source_name);
     return kVldstrUsage;
   }
   if (expected == actual) {
-    std::printf("%s matches %s (%u strings)\n", table_name, source_name, result.string_count);
+    print_output(io, "%s matches %s (%s)\n", table_name, source_name,
+                 counted(result.string_count, "string").c_str());
     return kVldstrOk;
   }
   Table table;
   const TableDamage damage = read_table(actual, &table);
   if (damage != TableDamage::kNone) {
-    print_error("%s: damaged: %s", table_name, describe_damage(damage, actual).c_str());
+    print_error(io, "%s: damaged: %s", table_name, describe_damage(damage, actual).c_str());
   }
   if (actual.size() < kHeaderSize) return kVldstrFindings;
-  report_difference(source_name, table_name, expected, actual, lines);
+  report_difference(io, source_name, table_name, expected, actual, lines);
   return kVldstrFindings;
 }
 
@@ -368,77 +457,100 @@ const Command kCommands[] = {
      1, run_decompile},
     {"verify", "[SOURCE] [TABLE]",
      "Compiles the source in memory with the compiler's code and compares the result with the\n"
-     "table; names the first string that differs.\n"
+     "table; names each header field that differs, then the first string that differs, or\n"
+     "how many bytes the table lacks or has too many.\n"
      "Exit status: 0 identical, 1 different or not compilable, 2 usage or I/O error.",
      2, run_verify},
 };
 
 // The program's usage text, for --help and for a missing command.
-void print_usage(FILE* stream) {
-  std::fprintf(stream, kUsage, kVersionMajor, kVersionMinor, kSourceName, kTableName);
+std::string usage_text() {
+  return format_text(kUsage, kVersionMajor, kVersionMinor, kSourceName, kTableName);
 }
 
 // The version line, the same for every command.
-void print_version() {
-  std::printf("%s %s, for the string tables of Veldra %d.%d\n", kProgramName, kProgramVersion,
-              kVersionMajor, kVersionMinor);
+void print_version(Streams* io) {
+  print_output(io, "%s %s, for the string tables of Veldra %d.%d\n", kProgramName, kProgramVersion,
+               kVersionMajor, kVersionMinor);
 }
 
-// Reports a usage error and points to --help.
-int usage_error(const char* pattern, const char* detail) {
-  std::fprintf(stderr, "%s: ", kProgramName);
-  std::fprintf(stderr, pattern, detail);
-  std::fprintf(stderr, "\nTry '%s --help'.\n", kProgramName);
+// Reports a usage error, `pattern` with its one %s filled by `detail`, and points to --help.
+int usage_error(Streams* io, const char* pattern, const char* detail) {
+  std::fprintf(io->err, "%s: ", kProgramName);
+  std::fprintf(io->err, pattern, detail);
+  std::fprintf(io->err, "\nTry '%s --help'.\n", kProgramName);
   return kVldstrUsage;
 }
 
 // Parses the arguments behind the command's name and runs it.
-int run_command(const Command& command, int argc, char** argv) {
+int run_command(const Command& command, int argc, char** argv, Streams* io) {
   std::vector<const char*> files;
   bool options_end = false;
   for (int i = 0; i < argc; ++i) {
     const char* argument = argv[i];
     if (!options_end && std::strcmp(argument, "--help") == 0) {
-      std::printf("Usage: %s %s %s\n%s\n", kProgramName, command.name, command.arguments,
-                  command.summary);
+      print_output(io, "Usage: %s %s %s\n%s\n", kProgramName, command.name, command.arguments,
+                   command.summary);
       return kVldstrOk;
     }
     if (!options_end && std::strcmp(argument, "--version") == 0) {
-      print_version();
+      print_version(io);
       return kVldstrOk;
     }
     if (!options_end && std::strcmp(argument, "--") == 0) {
       options_end = true;
     } else if (!options_end && argument[0] == '-' && argument[1] != '\0') {
-      return usage_error("unknown option '%s'", argument);
+      return usage_error(io, "unknown option %s", quote_argument(argument).c_str());
     } else {
       files.push_back(argument);
     }
   }
   if (files.size() > static_cast<size_t>(command.max_files)) {
-    return usage_error("too many files for '%s'", command.name);
+    return usage_error(io, "too many files for '%s'", command.name);
   }
-  return command.run(files);
+  return command.run(files, io);
 }
 
-}  // namespace
-
-int run_vldstr(int argc, char** argv) {
+// Runs the command line `argv` on `io`, leaving the output open.
+int run_arguments(int argc, char** argv, Streams* io) {
   if (argc < 2) {
-    print_usage(stderr);
+    std::fputs(usage_text().c_str(), io->err);
     return kVldstrUsage;
   }
   const char* name = argv[1];
   if (std::strcmp(name, "--help") == 0) {
-    print_usage(stdout);
+    const std::string usage = usage_text();
+    write_output(io, usage.data(), usage.size());
     return kVldstrOk;
   }
   if (std::strcmp(name, "--version") == 0) {
-    print_version();
+    print_version(io);
     return kVldstrOk;
   }
   for (const Command& command : kCommands) {
-    if (std::strcmp(name, command.name) == 0) return run_command(command, argc - 2, argv + 2);
+    if (std::strcmp(name, command.name) == 0) return run_command(command, argc - 2, argv + 2, io);
   }
-  return usage_error(name[0] == '-' ? "unknown option '%s'" : "unknown command '%s'", name);
+  return usage_error(io, name[0] == '-' ? "unknown option %s" : "unknown command %s",
+                     quote_argument(name).c_str());
 }
+
+// Writes out what the output still holds and closes it; returns false, with the cause kept in
+// `io`, unless every byte of the output was written.
+bool close_output(Streams* io) {
+  if (std::fflush(io->out) != 0) keep_output_error(io, errno);
+  note_output_error(io);
+  if (std::fclose(io->out) != 0) keep_output_error(io, errno);
+  return io->out_error == 0;
+}
+
+}  // namespace
+
+int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
+  Streams io{out, err, 0};
+  const int status = run_arguments(argc, argv, &io);
+  if (close_output(&io)) return status;
+  print_error(&io, "cannot write the output: %s", std::strerror(io.out_error));
+  return kVldstrUsage;
+}
+
+int run_vldstr(int argc, char** argv) { return run_vldstr_and_close(argc, argv, stdout, stderr); }

@@ -174,6 +174,18 @@ TEST(CheckSource, WarnsAtTheRightPlace) {
   }
 }
 
+// A name of any length reaches the output whole, with the finding behind it.
+TEST(CheckSource, FormatsLinesOfAnyLength) {
+  const std::string name = std::string(600, 'd') + "/VLDDLL.STR";
+  const CheckFinding finding{3, 7, false, "CR without LF: the compiler keeps it as 0x0D"};
+  EXPECT_EQ(format_finding(name.c_str(), finding),
+            name + ":3:7: warning: CR without LF: the compiler keeps it as 0x0D");
+  const CheckFinding whole_file{0, 0, false, std::string(700, 'w')};
+  EXPECT_EQ(format_finding(name.c_str(), whole_file), name + ": warning: " + std::string(700, 'w'));
+  EXPECT_EQ(format_check_summary(name.c_str(), 992, {finding}),
+            name + ": 992 strings, 1 warning, 0 notes");
+}
+
 TEST(CheckSource, ComparesTheStringCountWith992) {
   const struct {
     size_t lines;

@@ -1,0 +1,26 @@
+#include "text_format.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+std::string format_text(const char* pattern, ...) {
+  va_list arguments;
+  va_start(arguments, pattern);
+  va_list again;
+  va_copy(again, arguments);
+  // The first pass only measures, so that no line is ever cut to a buffer's size.
+  const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
+  va_end(arguments);
+  std::string text;
+  if (length > 0) {
+    text.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(&text[0], text.size(), pattern, again);
+    text.resize(static_cast<size_t>(length));
+  }
+  va_end(again);
+  return text;
+}
+
+std::string counted(unsigned long count, const char* noun) {
+  return format_text("%lu %s%s", count, noun, count == 1 ? "" : "s");
+}

@@ -1,0 +1,14 @@
+// Message text for vldstr: printf formatting into strings of any length, and counts with their
+// nouns.
+#ifndef VLDSTRC_TEXT_FORMAT_H_
+#define VLDSTRC_TEXT_FORMAT_H_
+
+#include <string>
+
+// The text printf would write for `pattern` and the arguments, however long it is.
+std::string format_text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+// A count and its noun, the noun with an s unless the count is 1: "1 byte", "2 bytes".
+std::string counted(unsigned long count, const char* noun);
+
+#endif  // VLDSTRC_TEXT_FORMAT_H_
