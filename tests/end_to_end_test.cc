@@ -347,7 +347,7 @@ TEST_P(EndToEndOutcome, PrintsExitsAndLeavesTable) {
   c.setup(scratch);
   const Entry table_before = inspect(scratch.path(kTableName));
 
-  const RunResult result = run_in(scratch, RunOptions{c.file_size_limit, {}});
+  const RunResult result = run_in(scratch, with_file_size_limit(c.file_size_limit));
 
   EXPECT_EQ(result.out, kBanner + c.stdout_after_banner);
   EXPECT_EQ(result.exit_status, c.exit_status);
@@ -532,7 +532,7 @@ TEST(EndToEndFailure, ThroughASymlinkEmptiesTheOldTableAndRemovesTheLink) {
     write_file(scratch.path("old.tbl"), std::string(70000, 'o'));
     table_symlink("old.tbl")(scratch);
 
-    const RunResult result = run_in(scratch, RunOptions{c.file_size_limit, {}});
+    const RunResult result = run_in(scratch, with_file_size_limit(c.file_size_limit));
 
     EXPECT_EQ(result.out, kBanner + c.stdout_after_banner);
     EXPECT_EQ(result.exit_status, 1);
@@ -631,7 +631,7 @@ TEST(EndToEndArguments, AreIgnored) {
                    std::to_string(args.size() - 1) + " more");
       ScratchDir scratch;
       setup(scratch);
-      const RunResult result = run_in(scratch, RunOptions{kNoLimit, args});
+      const RunResult result = run_in(scratch, with_args(args));
       EXPECT_EQ(result.out, expected.out);
       EXPECT_EQ(result.exit_status, expected.exit_status);
       EXPECT_EQ(inspect(scratch.path(kTableName)), expected_table);

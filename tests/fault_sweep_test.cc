@@ -132,7 +132,7 @@ TEST_P(FileSizeLimitSweepTest, EveryLimitBelowTheTableFailsCleanly) {
   const std::vector<rlim_t> limits = limits_below(size, small);
   for (size_t i = static_cast<size_t>(shard); i < limits.size(); i += kSweepShards) {
     SCOPED_TRACE("limit " + std::to_string(limits[i]) + " of " + std::to_string(size));
-    expect_failure(run_program(scratch_.dir(), RunOptions{limits[i], {}}), {kWriteError});
+    expect_failure(run_program(scratch_.dir(), with_file_size_limit(limits[i])), {kWriteError});
     expect_source(fixture.source);
     if (HasFailure()) return;
   }
@@ -140,7 +140,7 @@ TEST_P(FileSizeLimitSweepTest, EveryLimitBelowTheTableFailsCleanly) {
   for (const rlim_t limit : {static_cast<rlim_t>(size), static_cast<rlim_t>(size + 1),
                              static_cast<rlim_t>(RLIM_INFINITY)}) {
     SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(size));
-    expect_success(run_program(scratch_.dir(), RunOptions{limit, {}}), fixture.table);
+    expect_success(run_program(scratch_.dir(), with_file_size_limit(limit)), fixture.table);
     expect_source(fixture.source);
     ASSERT_EQ(std::remove(path(kTableName).c_str()), 0);
   }

@@ -10,6 +10,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "vldstr.h"
 
 namespace {
 
@@ -22,6 +27,18 @@ void close_if_open(int* fd) {
 }
 
 }  // namespace
+
+RunOptions with_file_size_limit(rlim_t limit) {
+  RunOptions options;
+  options.file_size_limit = limit;
+  return options;
+}
+
+RunOptions with_args(std::vector<std::string> args) {
+  RunOptions options;
+  options.args = std::move(args);
+  return options;
+}
 
 StartedProgram start_program(const std::string& dir, const RunOptions& options) {
   std::vector<std::string> arg_strings{options.program};
@@ -51,6 +68,13 @@ StartedProgram start_program(const std::string& dir, const RunOptions& options) 
   if (pid == 0) {
     if (::dup2(in_pipe[0], 0) < 0 || ::dup2(out_pipe[1], 1) < 0 || ::dup2(err_pipe[1], 2) < 0) {
       ::_exit(124);
+    }
+    if (options.stdout_closed) {
+      ::close(1);
+    } else if (!options.stdout_path.empty()) {
+      const int out = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (out < 0 || ::dup2(out, 1) < 0) ::_exit(124);
+      ::close(out);
     }
     if (::chdir(dir.c_str()) != 0) ::_exit(125);
     // The default actions a user's shell leaves the program, whatever the test runner set:
@@ -149,4 +173,39 @@ RunResult finish_program(StartedProgram* program) {
 RunResult run_program(const std::string& dir, const RunOptions& options) {
   StartedProgram program = start_program(dir, options);
   return finish_program(&program);
+}
+
+RunResult run_vldstr_on_stream(const std::vector<std::string>& args, FILE* out) {
+  std::vector<std::string> words{"vldstr"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  char* err_text = nullptr;
+  size_t err_size = 0;
+  FILE* err = ::open_memstream(&err_text, &err_size);
+  RunResult result;
+  if (out == nullptr || err == nullptr) {
+    ADD_FAILURE() << "cannot open the streams for vldstr";
+    if (out != nullptr) std::fclose(out);
+    if (err != nullptr) std::fclose(err);
+    std::free(err_text);
+    return result;
+  }
+  result.exit_status = run_vldstr_and_close(static_cast<int>(words.size()), argv.data(), out, err);
+  std::fclose(err);
+  result.err.assign(err_text, err_size);
+  std::free(err_text);
+  return result;
+}
+
+RunResult run_vldstr_in_process(const std::vector<std::string>& args) {
+  char* out_text = nullptr;
+  size_t out_size = 0;
+  FILE* out = ::open_memstream(&out_text, &out_size);
+  RunResult result = run_vldstr_on_stream(args, out);
+  // vldstr has closed the stream, which leaves its bytes in out_text.
+  if (out != nullptr) result.out.assign(out_text, out_size);
+  std::free(out_text);
+  return result;
 }

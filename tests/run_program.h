@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,18 @@ struct RunOptions {
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program
   std::vector<std::string> args;
   std::string program = VLDSTRC_PROGRAM;
+  // Where standard output goes: a pipe whose bytes come back in RunResult::out, or, when
+  // `stdout_path` is set, that file, created or emptied; or nowhere, descriptor 1 closed.
+  std::string stdout_path;
+  bool stdout_closed = false;
   // Run as the unprivileged user "nobody" when the tests run as root, whom file permissions do
   // not stop.
   bool unprivileged = false;
 };
+
+// The default options but for the file size limit, or for the arguments.
+RunOptions with_file_size_limit(rlim_t limit);
+RunOptions with_args(std::vector<std::string> args);
 
 struct RunResult {
   int exit_status = -1;  // -1 unless the program exited by itself
@@ -46,5 +55,12 @@ RunResult finish_program(StartedProgram* program);
 
 // start_program and finish_program in one.
 RunResult run_program(const std::string& dir, const RunOptions& options = {});
+
+// vldstr run in this process with the arguments behind its name, in the current directory as
+// it is, its output on `out`, which it closes, and its standard error caught in RunResult::err.
+RunResult run_vldstr_on_stream(const std::vector<std::string>& args, FILE* out);
+
+// run_vldstr_on_stream on an in-memory stream, whose bytes come back in RunResult::out.
+RunResult run_vldstr_in_process(const std::vector<std::string>& args);
 
 #endif  // VLDSTRC_TESTS_RUN_PROGRAM_H_

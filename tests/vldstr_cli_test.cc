@@ -1,23 +1,19 @@
-// vldstr as a program: the check golden files, damaged tables for list and verify, usage,
-// output that cannot be written.
-#include <fcntl.h>
+// vldstr's commands as a user runs them: the golden files, damaged tables for list and verify,
+// usage, output that cannot be written. Most run in this process on in-memory streams; a few
+// run the built program, on real devices and command lines.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "memory_stream.h"
 #include "product.h"
+#include "run_program.h"
+#include "scratch_dir.h"
 #include "source_reader.h"
 #include "string_table.h"
 #include "table_compiler.h"
@@ -27,107 +23,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  write_file(path.string(), std::string(bytes.begin(), bytes.end()));
 }
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status;
+// Makes `dir` the current directory while it lives, as a user's shell would for a run of the
+// program; the commands name their files relative to it.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& dir) : previous_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+  ~CurrentDirectory() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
 };
 
-// Runs vldstr with `arguments` (shell words) in `directory`.
-Outcome run_vldstr(const fs::path& directory, const std::string& arguments,
-                   const fs::path& scratch) {
-  const fs::path out = scratch / "stdout";
-  const fs::path err = scratch / "stderr";
-  const std::string command = "cd '" + directory.string() + "' && '" VLDSTR_PROGRAM "' " +
-                              arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  return Outcome{read_text(out), read_text(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+// vldstr in this process, in `dir`.
+RunResult run_vldstr_in(const std::string& dir, const std::vector<std::string>& args) {
+  const CurrentDirectory current(dir);
+  return run_vldstr_in_process(args);
 }
 
-// Where a run of the program sends its standard output.
-struct OutputTarget {
-  std::string path;                        // opened for writing; "" runs with fd 1 closed
-  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ at its default action
-};
-
-// Runs vldstr with `args` in `directory`, its standard output on `target` and its standard
-// error on a pipe, which no file size limit applies to; `out` of the outcome stays empty, and a
-// program ended by signal N gets status 128 + N.
-Outcome run_vldstr_into(const fs::path& directory, const std::vector<std::string>& args,
-                        const OutputTarget& target) {
-  std::vector<std::string> words{VLDSTR_PROGRAM};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  int err_pipe[2];
-  if (::pipe(err_pipe) != 0) return Outcome{"", "pipe failed", -1};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::dup2(err_pipe[1], 2) < 0 || ::chdir(directory.c_str()) != 0) ::_exit(124);
-    ::close(err_pipe[0]);
-    ::close(err_pipe[1]);
-    if (target.path.empty()) {
-      ::close(1);
-    } else {
-      const int out_fd = ::open(target.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (out_fd < 0 || ::dup2(out_fd, 1) < 0) ::_exit(125);
-    }
-    ::signal(SIGXFSZ, SIG_DFL);
-    const struct rlimit limit = {target.file_size_limit, target.file_size_limit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(err_pipe[1]);
-  std::string err;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = ::read(err_pipe[0], buffer, sizeof buffer)) > 0) {
-    err.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(err_pipe[0]);
-  int raw = 0;
-  if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) return Outcome{"", "fork or wait failed", -1};
-  return Outcome{"", err, WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw)};
-}
-
-// Runs vldstr in this process on `out`, which it closes, with standard error caught.
-Outcome run_vldstr_on(const std::vector<std::string>& args, FILE* out) {
-  std::vector<std::string> words{"vldstr"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  MemoryTable err;
-  FILE* err_stream = open_memory_table(&err);
-  const int status =
-      run_vldstr_and_close(static_cast<int>(words.size()), argv.data(), out, err_stream);
-  std::fclose(err_stream);
-  return Outcome{"", bytes_of(err.bytes), status};
+// The built vldstr program, in `dir`.
+RunResult run_vldstr_program(const std::string& dir, const std::vector<std::string>& args,
+                             RunOptions options = {}) {
+  options.program = VLDSTR_PROGRAM;
+  options.args = args;
+  return run_program(dir, options);
 }
 
 class VldstrProgram : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "vldstr_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  RunResult run(const std::vector<std::string>& args) { return run_vldstr_in(dir(), args); }
 
-  Outcome run(const std::string& arguments) { return run_vldstr(dir_, arguments, dir_); }
+  const std::string& dir() const { return scratch_.dir(); }
+
+  // `command` on the scratch directory's files, in this process, its output on `device`.
+  RunResult run_on_device(const char* command, MemoryTable* device) {
+    const CurrentDirectory current(dir());
+    return run_vldstr_on_stream({command}, open_memory_table(device));
+  }
+  fs::path path(const std::string& name) const { return scratch_.path(name); }
 
   // A source of 992 strings, the first three of them with text, and its table.
   void write_source_and_table() {
@@ -135,31 +75,57 @@ class VldstrProgram : public testing::Test {
     for (int i = 3; i < 992; ++i) source += "String " + std::to_string(i) + "\r\n";
     source_.assign(source.begin(), source.end());
     ASSERT_EQ(compile_in_memory(source_, &table_).status, CompileStatus::kOk);
-    write_bytes(dir_ / kSourceName, source_);
-    write_bytes(dir_ / kTableName, table_);
+    write_bytes(path(kSourceName), source_);
+    write_bytes(path(kTableName), table_);
   }
 
-  fs::path dir_;
+  ScratchDir scratch_;
   std::vector<uint8_t> source_;
   std::vector<uint8_t> table_;
 };
 
-// Each directory under golden/check holds a VLDDLL.STR, the output of `vldstr check` on it and
-// its exit status. VLDSTR_UPDATE_GOLDEN=1 rewrites the expected files.
-TEST_F(VldstrProgram, CheckMatchesItsGoldenFiles) {
-  const fs::path golden = fs::path(VLDSTR_GOLDEN_DIR) / "check";
+// The lines of a file, each without its LF.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Each directory golden/COMMAND/CASE holds the files a run of vldstr starts from, `args` (its
+// arguments, one a line) and what the run gives: `expected_output`, `expected_status` and, where
+// it writes to standard error, `expected_errors`. VLDSTR_UPDATE_GOLDEN=1 rewrites them.
+TEST(VldstrGolden, EveryCaseGivesItsExpectedOutput) {
+  const bool update = std::getenv("VLDSTR_UPDATE_GOLDEN") != nullptr;
   int cases = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator(golden)) {
-    const Outcome result = run_vldstr(entry.path(), "check", dir_);
-    if (std::getenv("VLDSTR_UPDATE_GOLDEN") != nullptr) {
-      std::ofstream(entry.path() / "expected_output", std::ios::binary) << result.out;
-      std::ofstream(entry.path() / "expected_status") << result.status << "\n";
+  for (const fs::directory_entry& command : fs::directory_iterator(VLDSTR_GOLDEN_DIR)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(command.path())) {
+      const fs::path dir = entry.path();
+      if (!fs::exists(dir / "args")) continue;
+      const RunResult result =
+          run_vldstr_in(dir.string(), lines_of(read_file((dir / "args").string())));
+      const std::string status = std::to_string(result.exit_status) + "\n";
+      if (update) {
+        write_file((dir / "expected_output").string(), result.out);
+        write_file((dir / "expected_status").string(), status);
+        if (result.err.empty()) {
+          fs::remove(dir / "expected_errors");
+        } else {
+          write_file((dir / "expected_errors").string(), result.err);
+        }
+      }
+      EXPECT_EQ(result.out, read_file((dir / "expected_output").string())) << dir;
+      EXPECT_EQ(status, read_file((dir / "expected_status").string())) << dir;
+      std::string errors;
+      try_read_file((dir / "expected_errors").string(), &errors);
+      EXPECT_EQ(result.err, errors) << dir;
+      ++cases;
     }
-    EXPECT_EQ(result.out, read_text(entry.path() / "expected_output")) << entry.path();
-    EXPECT_EQ(std::to_string(result.status) + "\n", read_text(entry.path() / "expected_status"))
-        << entry.path();
-    EXPECT_EQ(result.err, "");
-    ++cases;
   }
   EXPECT_GE(cases, 2);
 }
@@ -248,20 +214,20 @@ TEST_F(VldstrProgram, ListAndVerifyReportDamagedTables) {
   for (const auto& c : kCases) {
     std::vector<uint8_t> damaged = table_;
     c.damage(damaged);
-    write_bytes(dir_ / kTableName, damaged);
+    write_bytes(path(kTableName), damaged);
     const std::string damage_line = "vldstr: VLDRES.STR: damaged: " + c.message + "\n";
-    const Outcome list = run("list");
-    EXPECT_EQ(list.status, 1) << c.comment;
+    const RunResult list = run({"list"});
+    EXPECT_EQ(list.exit_status, 1) << c.comment;
     EXPECT_EQ(list.out, "") << c.comment;
     EXPECT_EQ(list.err, damage_line) << c.comment;
     for (const char* command : {"stats", "decompile"}) {
-      const Outcome other = run(command);
-      EXPECT_EQ(other.status, 1) << c.comment << ", " << command;
+      const RunResult other = run({command});
+      EXPECT_EQ(other.exit_status, 1) << c.comment << ", " << command;
       EXPECT_EQ(other.out, "") << c.comment << ", " << command;
       EXPECT_EQ(other.err, damage_line) << c.comment << ", " << command;
     }
-    const Outcome verify = run("verify");
-    EXPECT_EQ(verify.status, 1) << c.comment;
+    const RunResult verify = run({"verify"});
+    EXPECT_EQ(verify.exit_status, 1) << c.comment;
     EXPECT_EQ(verify.err, damage_line + (c.verify.empty() ? "" : "vldstr: " + c.verify + "\n"))
         << c.comment;
   }
@@ -269,20 +235,28 @@ TEST_F(VldstrProgram, ListAndVerifyReportDamagedTables) {
 
 TEST_F(VldstrProgram, ListPrintsEachStringWithItsPlace) {
   write_source_and_table();
-  const Outcome result = run("list");
-  EXPECT_EQ(result.status, 0);
-  const std::string head =
+  const RunResult result = run({"list"});
+  EXPECT_EQ(result.exit_status, 0);
+  std::string expected =
       "   0      12    10 \"Delete\\t%s?\"\n"
       "   1      23     0 \"\"\n"
       "   2      24     4 \"Caf\\xE9\"\n";
-  EXPECT_EQ(result.out.substr(0, head.size()), head);
-  EXPECT_NE(result.out.find("\n 991 "), std::string::npos);
+  uint32_t offset = 29;
+  for (int i = 3; i < 992; ++i) {
+    const std::string text = "String " + std::to_string(i);
+    char line[64];
+    std::snprintf(line, sizeof line, "%4d %7u %5zu \"%s\"\n", i, offset, text.size(), text.c_str());
+    expected += line;
+    offset += static_cast<uint32_t>(text.size()) + 1;
+  }
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, "");
 }
 
 TEST_F(VldstrProgram, StatsSumsUpTheTable) {
   write_source_and_table();
-  const Outcome result = run("stats");
-  EXPECT_EQ(result.status, 0);
+  const RunResult result = run({"stats"});
+  EXPECT_EQ(result.exit_status, 0);
   const std::string size = std::to_string(table_.size());
   const std::string area = std::to_string(table_.size() - kHeaderSize);
   EXPECT_EQ(result.out, "table           VLDRES.STR, " + size +
@@ -302,22 +276,22 @@ TEST_F(VldstrProgram, StatsSumsUpTheTable) {
 
 TEST_F(VldstrProgram, VerifyNamesTheFirstDifferentString) {
   write_source_and_table();
-  const Outcome same = run("verify");
-  EXPECT_EQ(same.status, 0);
+  const RunResult same = run({"verify"});
+  EXPECT_EQ(same.exit_status, 0);
   EXPECT_EQ(same.out, "VLDRES.STR matches VLDDLL.STR (992 strings)\n");
   std::vector<uint8_t> edited = table_;
   edited[edited.size() - 3] = 'X';  // "String 991" becomes "String 9X1"
-  write_bytes(dir_ / kTableName, edited);
-  const Outcome different = run("verify");
-  EXPECT_EQ(different.status, 1);
+  write_bytes(path(kTableName), edited);
+  const RunResult different = run({"verify"});
+  EXPECT_EQ(different.exit_status, 1);
   EXPECT_EQ(different.err,
             "vldstr: VLDRES.STR first differs in string 991 (VLDDLL.STR:992), "
             "at offset " +
                 std::to_string(edited.size() - 3) +
                 ": the source gives \"String 991\", the table has \"String 9X1\"\n");
-  write_bytes(dir_ / "SHORT.STR", std::vector<uint8_t>(991, '\n'));
-  const Outcome refused = run("verify SHORT.STR");
-  EXPECT_EQ(refused.status, 1);
+  write_bytes(path("SHORT.STR"), std::vector<uint8_t>(991, '\n'));
+  const RunResult refused = run({"verify", "SHORT.STR"});
+  EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(refused.err,
             "vldstr: SHORT.STR: the compiler refuses it: 991 strings, fewer than "
             "992\n");
@@ -394,9 +368,9 @@ TEST_F(VldstrProgram, VerifyNamesHeaderFieldsFirstAndSaysWhereATableEnds) {
   for (const auto& c : kCases) {
     std::vector<uint8_t> edited = table_;
     c.edit(edited);
-    write_bytes(dir_ / kTableName, edited);
-    const Outcome result = run("verify");
-    EXPECT_EQ(result.status, 1) << c.comment;
+    write_bytes(path(kTableName), edited);
+    const RunResult result = run({"verify"});
+    EXPECT_EQ(result.exit_status, 1) << c.comment;
     EXPECT_EQ(result.out, "") << c.comment;
     EXPECT_EQ(result.err, c.err) << c.comment;
   }
@@ -422,61 +396,63 @@ TEST_F(VldstrProgram, CountsOfOneAreSingular) {
   const struct {
     std::string file;
     std::vector<uint8_t> bytes;
-    std::string arguments;
+    std::vector<std::string> arguments;
     std::string line;  // a line of standard output or standard error, without its LF
   } kCases[] = {
       {"ONE.STR",
        {0},
-       "list ONE.STR",
+       {"list", "ONE.STR"},
        "vldstr: ONE.STR: damaged: truncated: 1 byte, shorter than the 12-byte header"},
       {"ONE.STR",
        {1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 4, 0},
-       "list ONE.STR",
+       {"list", "ONE.STR"},
        "vldstr: ONE.STR: damaged: truncated: the header gives 1 byte of strings, the file holds 0"},
-      {"ONE.STR", one_string_counted, "stats ONE.STR",
+      {"ONE.STR", one_string_counted, {"stats", "ONE.STR"},
        "vldstr: ONE.STR: damaged: the header counts 1 string, fewer than the 992 a table holds"},
-      {"ONE.STR", table_of_short_strings, "stats ONE.STR",
+      {"ONE.STR", table_of_short_strings, {"stats", "ONE.STR"},
        "longest string  0, 1 byte, at offset 12"},
-      {"ONE.STR", table_too_long, "decompile ONE.STR",
+      {"ONE.STR", table_too_long, {"decompile", "ONE.STR"},
        "vldstr: ONE.STR: 1 string, string 0, is too long for any source line: the compiler "
        "cannot have written it, and its line will be split"},
       {"ONE.STR",
        {'x', '\n'},
-       "verify ONE.STR",
+       {"verify", "ONE.STR"},
        "vldstr: ONE.STR: the compiler refuses it: 1 string, fewer than 992"},
       {"ONE.STR",
        {'x', '\n'},
-       "check ONE.STR",
+       {"check", "ONE.STR"},
        "ONE.STR: warning: 1 string, fewer than the 992 of version 3.4: the compiler refuses the "
        "file"},
-      {"ONE.STR", {'x', '\n'}, "check ONE.STR", "ONE.STR: 1 string, 1 warning, 0 notes"},
-      {"ONE.STR", std::vector<uint8_t>(dropped_byte.begin(), dropped_byte.end()), "check ONE.STR",
+      {"ONE.STR", {'x', '\n'}, {"check", "ONE.STR"}, "ONE.STR: 1 string, 1 warning, 0 notes"},
+      {"ONE.STR", std::vector<uint8_t>(dropped_byte.begin(), dropped_byte.end()), {"check", "ONE.STR"},
        "ONE.STR:1:2: warning: NUL byte: the compiler ends the string here and drops the other 1 "
        "byte of the line"},
   };
   for (const auto& c : kCases) {
-    write_bytes(dir_ / c.file, c.bytes);
-    const Outcome result = run(c.arguments);
+    write_bytes(path(c.file), c.bytes);
+    const RunResult result = run(c.arguments);
     const std::string both = "\n" + result.out + result.err;
     EXPECT_NE(both.find("\n" + c.line + "\n"), std::string::npos)
-        << c.arguments << "\n"
+        << c.arguments[0] << "\n"
         << result.out.substr(0, 200) << result.err;
   }
 }
 
 // What verify compiles in memory is what vldstrc writes to disk, for the product's source and
-// for the source decompiled from its table.
+// for the source decompiled from its table: both programs as built, end to end.
 TEST_F(VldstrProgram, VerifyAcceptsWhatTheCompilerWrote) {
-  fs::copy_file(VLDSTRC_EXAMPLE, dir_ / kSourceName);
-  const std::string compile = "cd '" + dir_.string() + "' && '" VLDSTRC_PROGRAM "' >/dev/null";
-  ASSERT_EQ(std::system(compile.c_str()), 0);
-  EXPECT_EQ(run("verify").status, 0);
-  const Outcome decompiled = run("decompile");
-  ASSERT_EQ(decompiled.status, 0);
-  write_bytes(dir_ / "REBUILT.STR",
-              std::vector<uint8_t>(decompiled.out.begin(), decompiled.out.end()));
-  const Outcome again = run("verify REBUILT.STR");
-  EXPECT_EQ(again.status, 0);
+  fs::copy_file(VLDSTRC_EXAMPLE, path(kSourceName));
+  ASSERT_EQ(run_program(dir()).exit_status, 0);
+  const RunResult verified = run_vldstr_program(dir(), {"verify"});
+  EXPECT_EQ(verified.exit_status, 0);
+  EXPECT_EQ(verified.out, "VLDRES.STR matches VLDDLL.STR (992 strings)\n");
+  RunOptions into_file;
+  into_file.stdout_path = path("REBUILT.STR");
+  const RunResult decompiled = run_vldstr_program(dir(), {"decompile"}, into_file);
+  ASSERT_EQ(decompiled.exit_status, 0);
+  EXPECT_EQ(decompiled.err, "");
+  const RunResult again = run_vldstr_program(dir(), {"verify", "REBUILT.STR"});
+  EXPECT_EQ(again.exit_status, 0);
   EXPECT_EQ(again.out, "VLDRES.STR matches REBUILT.STR (992 strings)\n");
 }
 
@@ -486,9 +462,9 @@ TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
   source.insert(source.begin(), {'a', '\\', '0', 'b'});
   std::vector<uint8_t> table;
   ASSERT_EQ(compile_in_memory(source, &table).status, CompileStatus::kOk);
-  write_bytes(dir_ / kTableName, table);
-  const Outcome result = run("decompile");
-  EXPECT_EQ(result.status, 1);
+  write_bytes(path(kTableName), table);
+  const RunResult result = run({"decompile"});
+  EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
             "vldstr: VLDRES.STR: 1 more 0x00 byte than the header's 992 strings: "
             "some string held a 0x00 byte and the table cannot tell which; the last "
@@ -499,8 +475,8 @@ TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
       compile_in_memory(std::vector<uint8_t>(result.out.begin(), result.out.end()), &again).status,
       CompileStatus::kOk);
   EXPECT_TRUE(again == table);
-  const Outcome list = run("list");
-  EXPECT_EQ(list.status, 0);
+  const RunResult list = run({"list"});
+  EXPECT_EQ(list.exit_status, 0);
   EXPECT_EQ(list.err,
             "vldstr: VLDRES.STR: 1 more 0x00 byte than the header's 992 strings: a "
             "string held a 0x00 byte, so the strings behind it stand that many numbers "
@@ -520,59 +496,67 @@ TEST_F(VldstrProgram, NamesWithControlBytesArePrintedQuoted) {
   const std::string table_shown = "'T'$'\\n''vldstr: VLDRES.STR matches VLDDLL.STR (992 strings)'";
   const std::string cut = "C\t.STR";
   const std::string cut_shown = "'C'$'\\t''.STR'";
-  write_bytes(dir_ / source, source_);
-  write_bytes(dir_ / table, table_);
-  write_bytes(dir_ / cut, std::vector<uint8_t>(table_.begin(), table_.end() - 1));
+  write_bytes(path(source), source_);
+  write_bytes(path(table), table_);
+  write_bytes(path(cut), std::vector<uint8_t>(table_.begin(), table_.end() - 1));
   const std::string size = std::to_string(table_.size());
   const struct {
-    std::string arguments;
+    std::vector<std::string> arguments;
     std::string out;  // the first line of standard output, without its LF
     std::string err;
     int status;
   } kCases[] = {
-      {"check '" + source + "'", source_shown + ": 992 strings, 0 warnings, 0 notes", "", 0},
-      {"stats '" + table + "'", "table           " + table_shown + ", " + size + " bytes", "", 0},
-      {"verify '" + source + "' '" + table + "'",
+      {{"check", source}, source_shown + ": 992 strings, 0 warnings, 0 notes", "", 0},
+      {{"stats", table}, "table           " + table_shown + ", " + size + " bytes", "", 0},
+      {{"verify", source, table},
        table_shown + " matches " + source_shown + " (992 strings)", "", 0},
-      {"list '" + cut + "'", "",
+      {{"list", cut}, "",
        "vldstr: " + cut_shown + ": damaged: truncated: the header gives " +
            std::to_string(table_.size() - kHeaderSize) + " bytes of strings, the file holds " +
            std::to_string(table_.size() - kHeaderSize - 1) + "\n",
        1},
-      {"decompile 'no\nsuch'", "",
+      {{"decompile", "no\nsuch"}, "",
        "vldstr: cannot open 'no'$'\\n''such': No such file or directory\n", 2},
-      {"'x\ny'", "", "vldstr: unknown command 'x'$'\\n''y'\nTry 'vldstr --help'.\n", 2},
-      {"list '-\x7F'", "", "vldstr: unknown option '-'$'\\177'\nTry 'vldstr --help'.\n", 2},
+      {{"x\ny"}, "", "vldstr: unknown command 'x'$'\\n''y'\nTry 'vldstr --help'.\n", 2},
+      {{"list", "-\x7F"}, "", "vldstr: unknown option '-'$'\\177'\nTry 'vldstr --help'.\n", 2},
   };
   for (const auto& c : kCases) {
-    const Outcome result = run(c.arguments);
-    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.out) << c.arguments;
-    EXPECT_EQ(result.err, c.err) << c.arguments;
-    EXPECT_EQ(result.status, c.status) << c.arguments;
+    // The real program, so that the names travel through a real command line.
+    const RunResult result = run_vldstr_program(dir(), c.arguments);
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.out) << c.arguments[0];
+    EXPECT_EQ(result.err, c.err) << c.arguments[0];
+    EXPECT_EQ(result.exit_status, c.status) << c.arguments[0];
   }
 }
 
 // Every command's output, however short, on every kind of failing device: a message that
-// names the cause and exit status 2, never success.
+// names the cause and exit status 2, never success. The real program, on real devices.
 TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
   write_source_and_table();
   const std::vector<std::vector<std::string>> kCommands = {
       {"check"},  {"list"},      {"stats"},          {"decompile"},           {"verify"},
       {"--help"}, {"--version"}, {"list", "--help"}, {"verify", "--version"},
   };
+  RunOptions full_device;
+  full_device.stdout_path = "/dev/full";
+  RunOptions closed;
+  closed.stdout_closed = true;
+  RunOptions limited;
+  limited.stdout_path = path("limited");
+  limited.file_size_limit = 0;
   const struct {
     const char* comment;
-    OutputTarget target;
+    RunOptions options;
     const char* cause;
   } kDevices[] = {
-      {"a full device", {"/dev/full"}, "No space left on device"},
-      {"standard output closed", {""}, "Bad file descriptor"},
-      {"beyond the file size limit", {(dir_ / "limited").string(), 0}, "File too large"},
+      {"a full device", full_device, "No space left on device"},
+      {"standard output closed", closed, "Bad file descriptor"},
+      {"beyond the file size limit", limited, "File too large"},
   };
   for (const auto& device : kDevices) {
     for (const std::vector<std::string>& command : kCommands) {
-      const Outcome result = run_vldstr_into(dir_, command, device.target);
-      EXPECT_EQ(result.status, 2) << device.comment << ", " << command[0];
+      const RunResult result = run_vldstr_program(dir(), command, device.options);
+      EXPECT_EQ(result.exit_status, 2) << device.comment << ", " << command[0];
       EXPECT_EQ(result.err, "vldstr: cannot write the output: " + std::string(device.cause) + "\n")
           << device.comment << ", " << command[0];
     }
@@ -583,35 +567,30 @@ TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
 // what fits and fail; the output does not pass for whole.
 TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
   write_source_and_table();
-  const std::string table = (dir_ / kTableName).string();
-  const std::string source = (dir_ / kSourceName).string();
   for (const char* command : {"decompile", "list"}) {
     MemoryTable device;
     device.capacity = 8192;
-    const Outcome in_memory = run_vldstr_on({command, table}, open_memory_table(&device));
-    EXPECT_EQ(in_memory.status, 2) << command;
+    const RunResult in_memory = run_on_device(command, &device);
+    EXPECT_EQ(in_memory.exit_status, 2) << command;
     EXPECT_EQ(in_memory.err, "vldstr: cannot write the output: No space left on device\n")
         << command;
     EXPECT_EQ(device.bytes.size(), 8192u) << command;
 
-    const fs::path limited = dir_ / "limited";
-    const Outcome on_disk = run_vldstr_into(dir_, {command}, {limited.string(), 8192});
-    EXPECT_EQ(on_disk.status, 2) << command;
+    RunOptions limited;
+    limited.stdout_path = path("limited");
+    limited.file_size_limit = 8192;
+    const RunResult on_disk = run_vldstr_program(dir(), {command}, limited);
+    EXPECT_EQ(on_disk.exit_status, 2) << command;
     EXPECT_EQ(on_disk.err, "vldstr: cannot write the output: File too large\n") << command;
-    EXPECT_EQ(fs::file_size(limited), 8192u) << command;
+    EXPECT_EQ(fs::file_size(path("limited")), 8192u) << command;
   }
   // With room enough the same runs succeed, and the output is closed: nothing more can go in.
-  for (const std::vector<std::string>& command : {std::vector<std::string>{"decompile", table},
-                                                  {"list", table},
-                                                  {"stats", table},
-                                                  {"check", source},
-                                                  {"verify", source, table},
-                                                  {"--help"}}) {
+  for (const char* command : {"decompile", "list", "stats", "check", "verify", "--help"}) {
     MemoryTable device;
-    const Outcome result = run_vldstr_on(command, open_memory_table(&device));
-    EXPECT_EQ(result.status, 0) << command[0];
-    EXPECT_EQ(result.err, "") << command[0];
-    EXPECT_FALSE(device.bytes.empty()) << command[0];
+    const RunResult result = run_on_device(command, &device);
+    EXPECT_EQ(result.exit_status, 0) << command;
+    EXPECT_EQ(result.err, "") << command;
+    EXPECT_FALSE(device.bytes.empty()) << command;
   }
 }
 
@@ -623,56 +602,48 @@ TEST_F(VldstrProgram, CommandsStopWritingAtTheFirstFailure) {
   std::vector<uint8_t> table;
   ASSERT_EQ(compile_in_memory(std::vector<uint8_t>(source.begin(), source.end()), &table).status,
             CompileStatus::kOk);
-  write_bytes(dir_ / kSourceName, std::vector<uint8_t>(source.begin(), source.end()));
-  write_bytes(dir_ / kTableName, table);
+  write_bytes(path(kSourceName), std::vector<uint8_t>(source.begin(), source.end()));
+  write_bytes(path(kTableName), table);
   for (const char* command : {"list", "check"}) {
-    const char* file = std::string(command) == "list" ? kTableName : kSourceName;
     MemoryTable device;
     device.capacity = 0;
     device.writes_allowed = 1000;
-    const Outcome result =
-        run_vldstr_on({command, (dir_ / file).string()}, open_memory_table(&device));
-    EXPECT_EQ(result.status, 2) << command;
+    const RunResult result = run_on_device(command, &device);
+    EXPECT_EQ(result.exit_status, 2) << command;
     EXPECT_LE(1000 - device.writes_allowed, 2u) << command << ": writes tried";
   }
 }
 
+// Usage errors and files that cannot be opened; the usage text itself, and every --help and
+// --version, stand as golden files.
 TEST_F(VldstrProgram, UsageErrorsAndMissingFilesExitWithTwo) {
   const struct {
-    const char* arguments;
+    std::vector<std::string> arguments;
     std::string err;
   } kCases[] = {
-      {"", ""},  // the usage text
-      {"frobnicate", "vldstr: unknown command 'frobnicate'\nTry 'vldstr --help'.\n"},
-      {"--frobnicate", "vldstr: unknown option '--frobnicate'\nTry 'vldstr --help'.\n"},
-      {"list -x", "vldstr: unknown option '-x'\nTry 'vldstr --help'.\n"},
-      {"list A B", "vldstr: too many files for 'list'\nTry 'vldstr --help'.\n"},
-      {"verify A B C", "vldstr: too many files for 'verify'\nTry 'vldstr --help'.\n"},
-      {"check", "vldstr: cannot open VLDDLL.STR: No such file or directory\n"},
-      {"stats -- -missing", "vldstr: cannot open -missing: No such file or directory\n"},
+      {{"frobnicate"}, "vldstr: unknown command 'frobnicate'\nTry 'vldstr --help'.\n"},
+      {{"--frobnicate"}, "vldstr: unknown option '--frobnicate'\nTry 'vldstr --help'.\n"},
+      {{"list", "-x"}, "vldstr: unknown option '-x'\nTry 'vldstr --help'.\n"},
+      {{"list", "A", "B"}, "vldstr: too many files for 'list'\nTry 'vldstr --help'.\n"},
+      {{"verify", "A", "B", "C"}, "vldstr: too many files for 'verify'\nTry 'vldstr --help'.\n"},
+      {{"check"}, "vldstr: cannot open VLDDLL.STR: No such file or directory\n"},
+      {{"stats", "--", "-missing"}, "vldstr: cannot open -missing: No such file or directory\n"},
   };
   for (const auto& c : kCases) {
-    const Outcome result = run(c.arguments);
-    EXPECT_EQ(result.status, 2) << c.arguments;
-    EXPECT_EQ(result.out, "") << c.arguments;
-    if (!c.err.empty()) {
-      EXPECT_EQ(result.err, c.err) << c.arguments;
-    }
+    const RunResult result = run(c.arguments);
+    EXPECT_EQ(result.exit_status, 2) << c.arguments[0];
+    EXPECT_EQ(result.out, "") << c.arguments[0];
+    EXPECT_EQ(result.err, c.err) << c.arguments[0];
   }
 }
 
-TEST_F(VldstrProgram, EveryCommandHasHelpAndVersion) {
-  const Outcome help = run("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
-  const Outcome version = run("--version");
-  EXPECT_EQ(version.status, 0);
+// Every command answers --version with the program's one version line.
+TEST_F(VldstrProgram, EveryCommandHasTheProgramsVersion) {
+  const RunResult version = run({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
   for (const char* command : {"check", "list", "stats", "decompile", "verify"}) {
-    const Outcome command_help = run(std::string(command) + " --help");
-    EXPECT_EQ(command_help.status, 0) << command;
-    EXPECT_EQ(command_help.out.find("Usage: vldstr " + std::string(command)), 0u) << command;
-    EXPECT_NE(command_help.out.find("Exit status:"), std::string::npos) << command;
-    const Outcome command_version = run(std::string(command) + " --version");
+    const RunResult command_version = run({command, "--version"});
+    EXPECT_EQ(command_version.exit_status, 0) << command;
     EXPECT_EQ(command_version.out, version.out) << command;
   }
 }
