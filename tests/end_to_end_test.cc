@@ -31,7 +31,6 @@ namespace {
 constexpr char kSourceName[] = "VLDDLL.STR";
 constexpr char kTableName[] = "VLDRES.STR";
 constexpr char kFullDevice[] = "/dev/full";
-constexpr size_t kExpectedCount = 992;
 constexpr size_t kHeaderBytes = 12;
 constexpr rlim_t kNoLimit = RLIM_INFINITY;
 
@@ -39,7 +38,7 @@ constexpr rlim_t kNoLimit = RLIM_INFINITY;
 
 // What follows the banner when `count` strings compile without a fault.
 std::string compiled_message(size_t count) {
-  return (count > kExpectedCount ? too_many_message(count) : "") + success_message(count);
+  return (count > kRequiredStrings ? too_many_message(count) : "") + success_message(count);
 }
 
 // ---- Files -----------------------------------------------------------------------------------
@@ -250,9 +249,9 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 std::vector<OutcomeCase> outcome_cases() {
   // Small tables stay inside the program's 64 KiB output buffer until the header is written;
   // large ones do not.
-  const std::vector<std::string> small = numbered_strings(kExpectedCount);
-  const std::vector<std::string> small_plus_one = numbered_strings(kExpectedCount + 1);
-  const std::vector<std::string> large = numbered_strings(kExpectedCount, 100);
+  const std::vector<std::string> small = numbered_strings(kRequiredStrings);
+  const std::vector<std::string> small_plus_one = numbered_strings(kRequiredStrings + 1);
+  const std::vector<std::string> large = numbered_strings(kRequiredStrings, 100);
   const rlim_t small_size = table_of(small).size();
   const rlim_t large_size = table_of(large).size();
   const std::string small_source = lines_of(small);
@@ -386,7 +385,7 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 // `lines` placed between numbered strings so that the whole source gives `total` strings.
 LineCase amid(std::string name, const std::string& lines, const std::vector<std::string>& strings,
-              size_t total = kExpectedCount) {
+              size_t total = kRequiredStrings) {
   const size_t around = total - strings.size();
   const std::vector<std::string> before = numbered_strings(around / 2);
   const std::vector<std::string> after = numbered_strings(around - around / 2, 0, 5000);
@@ -395,7 +394,7 @@ LineCase amid(std::string name, const std::string& lines, const std::vector<std:
 
 // Numbered strings first, then `tail`, the very end of the file.
 LineCase ending_with(std::string name, const std::string& tail,
-                     const std::vector<std::string>& strings, size_t total = kExpectedCount) {
+                     const std::vector<std::string>& strings, size_t total = kRequiredStrings) {
   const std::vector<std::string> before = numbered_strings(total - strings.size());
   return {std::move(name), lines_of(before) + tail, before + strings};
 }
@@ -406,18 +405,20 @@ LineCase across_first_block(std::string name, const std::string& lines,
                             const std::vector<std::string>& strings) {
   const std::vector<std::string> before = strings_filling(900, 65531);
   const std::vector<std::string> after =
-      numbered_strings(kExpectedCount - before.size() - strings.size(), 0, 5000);
+      numbered_strings(kRequiredStrings - before.size() - strings.size(), 0, 5000);
   return {std::move(name), lines_of(before) + lines + lines_of(after), before + strings + after};
 }
 
 std::vector<LineCase> line_cases() {
-  const std::vector<std::string> all = numbered_strings(kExpectedCount);
+  const std::vector<std::string> all = numbered_strings(kRequiredStrings);
   std::string mixed;
   for (size_t i = 0; i < all.size(); ++i) mixed += all[i] + (i % 2 == 0 ? "\r\n" : "\n");
   const std::string long_line(10000, 'L');
-  const std::vector<std::string> one_block = strings_filling(kExpectedCount, 65535);
+  const std::vector<std::string> one_block = strings_filling(kRequiredStrings, 65535);
   return {
       {"AllCrLf", lines_of(all, "\r\n"), all},
+      {"EmptyLinesGiveEmptyStrings", std::string(kRequiredStrings, '\n'),
+       std::vector<std::string>(kRequiredStrings)},
       {"CrLfAndLfMixed", mixed, all},
       amid("CrCrLfKeepsOneCr", "abc\r\r\n", {"abc\r"}),
       amid("LoneCrIsKept", "a\rb\n", {"a\rb"}),
@@ -472,19 +473,6 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndLines, testing::ValuesIn(line_cases()
 
 // ---- Single cases ----------------------------------------------------------------------------
 
-TEST(EndToEndLayout, EmptyLinesGiveHeaderAndZeros) {
-  ScratchDir scratch;
-  write_file(scratch.path(kSourceName), std::string(kExpectedCount, '\n'));
-
-  const RunResult result = run_in(scratch);
-
-  EXPECT_EQ(result.out, kBanner + success_message(992));
-  EXPECT_EQ(result.exit_status, 0);
-  const std::string header("\xE0\x03\x00\x00\xE0\x03\x00\x00\x03\x00\x04\x00", kHeaderBytes);
-  EXPECT_TRUE(
-      same_bytes(header + std::string(kExpectedCount, '\0'), read_file(scratch.path(kTableName))));
-}
-
 TEST(EndToEndExample, ShippedSourceCompiles) {
   if (!std::filesystem::exists(VLDSTRC_EXAMPLE)) {
     GTEST_SKIP() << "no shipped example source yet";
@@ -505,7 +493,7 @@ TEST(EndToEndExample, ShippedSourceCompiles) {
   EXPECT_EQ(table.back(), '\0');
   // Every string ends in a NUL; an escape may add more inside a string.
   EXPECT_GE(static_cast<size_t>(std::count(table.begin() + kHeaderBytes, table.end(), '\0')),
-            kExpectedCount);
+            kRequiredStrings);
 }
 
 // ---- What a failed run leaves where the table's name leads ---------------------------------
@@ -514,7 +502,7 @@ TEST(EndToEndExample, ShippedSourceCompiles) {
 // at the file a symbolic link makes of it.
 TEST(EndToEndFailure, ThroughASymlinkEmptiesTheOldTableAndRemovesTheLink) {
   const std::string too_few = lines_of(numbered_strings(991));
-  const std::string large_source = lines_of(numbered_strings(kExpectedCount, 100));
+  const std::string large_source = lines_of(numbered_strings(kRequiredStrings, 100));
   struct Case {
     const char* name;
     std::string source;
@@ -558,7 +546,7 @@ TEST(EndToEndFailure, ThroughADanglingSymlinkLeavesNoFileItCreated) {
 
 TEST(EndToEndFailure, ThroughASymlinkSucceedsIntoItsTarget) {
   ScratchDir scratch;
-  const std::vector<std::string> strings = numbered_strings(kExpectedCount);
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
   write_file(scratch.path(kSourceName), lines_of(strings));
   write_file(scratch.path("old.tbl"), std::string(70000, 'o'));
   table_symlink("old.tbl")(scratch);
@@ -595,7 +583,7 @@ TEST(EndToEndFailure, InAReadOnlyDirectoryEmptiesTheTableAndSaysItStays) {
 // A FIFO nobody reads from cannot take a table; the program says so instead of waiting.
 TEST(EndToEndFailure, FifoWithoutReaderIsRefusedAtOnce) {
   ScratchDir scratch;
-  write_file(scratch.path(kSourceName), lines_of(numbered_strings(kExpectedCount)));
+  write_file(scratch.path(kSourceName), lines_of(numbered_strings(kRequiredStrings)));
   ASSERT_EQ(::mkfifo(scratch.path(kTableName).c_str(), 0666), 0);
 
   StartedProgram program = start_program(scratch.dir());

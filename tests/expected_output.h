@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The number of strings a table must hold, as the product's version 3.4 expects.
+inline constexpr size_t kRequiredStrings = 992;
+
 inline constexpr char kBanner[] =
     "\nVeldra resource string compiler\n"
     " Compiles VLDDLL.STR into VLDRES.STR.  For Veldra version 3.4.\n";
@@ -40,16 +43,22 @@ inline void append_le(std::string* bytes, uint32_t value, int width) {
   for (int i = 0; i < width; ++i) bytes->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// The 12 header bytes of a table of `string_count` strings and `data_bytes` bytes of them.
+inline std::string table_header(uint32_t string_count, uint32_t data_bytes) {
+  std::string header;
+  append_le(&header, string_count, 4);
+  append_le(&header, data_bytes, 4);
+  append_le(&header, 3, 2);
+  append_le(&header, 4, 2);
+  return header;
+}
+
 // The table for `strings` in this order, laid out byte by byte as a loader reads it.
 inline std::string table_of(const std::vector<std::string>& strings) {
   std::string area;
   for (const std::string& text : strings) area += text + '\0';
-  std::string table;
-  append_le(&table, static_cast<uint32_t>(strings.size()), 4);
-  append_le(&table, static_cast<uint32_t>(area.size()), 4);
-  append_le(&table, 3, 2);
-  append_le(&table, 4, 2);
-  return table + area;
+  return table_header(static_cast<uint32_t>(strings.size()), static_cast<uint32_t>(area.size())) +
+         area;
 }
 
 #endif  // VLDSTRC_TESTS_EXPECTED_OUTPUT_H_

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr size_t kStrings = 992;
-
 // A source and the table it must compile to, built side by side.
 struct Fixture {
   std::string source;
@@ -47,7 +45,7 @@ Fixture small_fixture() {
   };
   Fixture fixture;
   std::vector<std::string> strings;
-  for (size_t i = 0; i < kStrings; ++i) {
+  for (size_t i = 0; i < kRequiredStrings; ++i) {
     const Piece& piece = kPieces[i % (sizeof kPieces / sizeof kPieces[0])];
     fixture.source += std::string(piece.text) + (i % 3 == 0 ? "\r\n" : "\n");
     strings.push_back(piece.decoded);
@@ -60,7 +58,7 @@ Fixture small_fixture() {
 Fixture large_fixture() {
   Fixture fixture;
   std::vector<std::string> strings;
-  for (size_t i = 0; i < kStrings; ++i) {
+  for (size_t i = 0; i < kRequiredStrings; ++i) {
     const std::string filler(190 + i % 17, static_cast<char>('a' + i % 26));
     fixture.source += "String " + std::to_string(i) + "\\t" + filler + "\\\\\n";
     strings.push_back("String " + std::to_string(i) + "\t" + filler + "\\");
@@ -107,7 +105,7 @@ class FaultSweepTest : public ::testing::Test {
 
   void expect_success(const RunResult& run, const std::string& table) const {
     EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
-    EXPECT_EQ(run.out, std::string(kBanner) + success_message(kStrings));
+    EXPECT_EQ(run.out, std::string(kBanner) + success_message(kRequiredStrings));
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(read_file(path(kTableName)) == table) << "the table differs from the expected one";
   }
@@ -219,11 +217,8 @@ TEST_F(FaultSweepTest, InterruptLeavesTheSourceAndAZeroHeader) {
       ASSERT_LE(area.size(), fixture.table.size());
       EXPECT_TRUE(area == fixture.table.substr(0, area.size())) << "wrong strings in the table";
       const std::string header = written.substr(0, kHeaderSize);
-      std::string finished_header;
-      append_le(&finished_header, static_cast<uint32_t>(lines), 4);
-      append_le(&finished_header, static_cast<uint32_t>(fixture.table.size()), 4);
-      append_le(&finished_header, 3, 2);
-      append_le(&finished_header, 4, 2);
+      const std::string finished_header =
+          table_header(static_cast<uint32_t>(lines), static_cast<uint32_t>(fixture.table.size()));
       if (area.size() < fixture.table.size() || header != finished_header) {
         EXPECT_EQ(header, std::string(kHeaderSize, '\0'));
       }

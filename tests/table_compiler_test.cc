@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "escapes.h"
 #include "expected_output.h"
 #include "memory_stream.h"
-#include "product.h"
+#include "reference.h"
 #include "source_reader.h"
 #include "string_table.h"
 #include "vldstrc.h"
@@ -129,8 +128,8 @@ TEST(ReadSourceLine, SplitsLinesAtEveryBlockSize) {
   }
 }
 
-// Callers may keep data of their own behind the line (vldstr finds a line's end by the last
-// NUL of a pre-filled buffer), so a read writes the line and its NUL and nothing else.
+// Callers may keep data of their own behind the line, so a read writes the line and its NUL
+// and nothing else.
 TEST(ReadSourceLine, WritesNothingBehindTheLinesNul) {
   std::vector<LineCase> cases = line_cases();
   // Lines short and long, one after another, so that bytes behind a line's LF are in reach.
@@ -215,9 +214,15 @@ TEST(ReadSourceLine, ReportsAFailedReadAndNotTheEnd) {
     for (size_t block_size : {size_t{1}, size_t{4}, kSourceBlockSize}) {
       const ReadResult result = read_all(input, block_size, fail_after);
       EXPECT_TRUE(result.failed) << "failing after " << fail_after << " bytes";
-      // Only lines read in full before the failure come back.
-      EXPECT_LE(result.lines.size(), 3u);
-      for (const std::string& line : result.lines) EXPECT_EQ(line.back(), '\n');
+      // Only lines read in full before the failure come back, in their order.
+      const std::vector<std::string> whole = {"first\n", "second\n", "third\n"};
+      ASSERT_LE(result.lines.size(), whole.size());
+      size_t end = 0;
+      for (size_t i = 0; i < result.lines.size(); ++i) {
+        EXPECT_EQ(result.lines[i], whole[i]) << "failing after " << fail_after << " bytes";
+        end += whole[i].size();
+      }
+      EXPECT_LE(end, fail_after) << "a line came back that the read never gave in full";
     }
   }
 }
@@ -240,10 +245,8 @@ std::string lines(size_t count, const std::string& line) {
   return text;
 }
 
-std::string header(uint32_t string_count, uint32_t data_bytes) {
-  uint8_t bytes[kHeaderSize];
-  encode_header(StringTableHeader{string_count, data_bytes, 3, 4}, bytes);
-  return std::string(bytes, bytes + kHeaderSize);
+std::string header(uint32_t string_count, size_t data_bytes) {
+  return table_header(string_count, static_cast<uint32_t>(data_bytes));
 }
 
 TEST(CompileTable, WritesTheExpectedTable) {
@@ -297,6 +300,8 @@ TEST(CompileTable, StopsAtTheFirstFailure) {
     uint32_t string_count;
   };
   const std::string long_lines = lines(992, repeat(200, 'y') + "\n");
+  // How many strings go through before a failing write or read depends on the buffer sizes.
+  constexpr uint32_t kSomeStrings = UINT32_MAX;
   const Case cases[] = {
       {"empty source", "", MemoryTable{}, SIZE_MAX, CompileStatus::kTooFewStrings, 0},
       {"991 strings", lines(991, "\n"), MemoryTable{}, SIZE_MAX, CompileStatus::kTooFewStrings,
@@ -304,21 +309,23 @@ TEST(CompileTable, StopsAtTheFirstFailure) {
       {"output cannot seek", lines(992, "\n"), unseekable, SIZE_MAX, CompileStatus::kSeekError, 0},
       // Strings overflow the stream buffer onto a full device while they are appended.
       {"device full while writing strings", long_lines, small_device, SIZE_MAX,
-       CompileStatus::kWriteError, 0},
+       CompileStatus::kWriteError, kSomeStrings},
       // All strings fit the stream buffer; writing them out before the header fails, and that
       // is a failed write of the strings, not of the header.
       {"device full when the buffered strings go out", lines(992, "ab\n"), small_device, SIZE_MAX,
        CompileStatus::kWriteError, 992},
       {"source read fails mid-file", lines(992, "ab\n"), MemoryTable{}, 1000,
-       CompileStatus::kReadError, 0},
+       CompileStatus::kReadError, kSomeStrings},
   };
   for (const Case& c : cases) {
     const Compiled compiled = compile(c.source, c.device, c.fail_after);
     EXPECT_EQ(compiled.result.status, c.status) << c.name;
-    if (c.string_count != 0) {
+    if (c.string_count != kSomeStrings) {
       EXPECT_EQ(compiled.result.string_count, c.string_count) << c.name;
+    } else {
+      EXPECT_LT(compiled.result.string_count, 992u) << c.name;
     }
-    if (c.status != CompileStatus::kOk && compiled.table.size() >= kHeaderSize) {
+    if (compiled.table.size() >= kHeaderSize) {
       EXPECT_EQ(compiled.table.substr(0, kHeaderSize), std::string(kHeaderSize, '\0'))
           << c.name << ": a failed table must not carry a header";
     }
@@ -420,20 +427,13 @@ std::string mixed_source() {
   return source + lines(992, "x\n") + "last\x1A";
 }
 
-// The table as the line rules and the decoder define it, line by line through the reader.
+// The string area as the line rules and the escape rules define it, read by the plain
+// reference readings of both rather than by the code under test.
 std::string expected_strings(const std::string& source_bytes) {
-  MemorySource device{source_bytes};
-  FILE* file = open_memory_source(&device);
-  SourceReader source = make_source_reader(file, 1);
   std::string strings;
-  uint8_t line[kLineBufferSize];
-  while (!source_at_end(source) && read_source_line(source, line)) {
-    size_t length = std::strlen(reinterpret_cast<char*>(line));
-    if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
-    const int32_t decoded = decode_escapes(line);
-    strings.append(reinterpret_cast<char*>(line), static_cast<size_t>(decoded) + 1);
+  for (const std::string& line : reference_lines(source_bytes)) {
+    strings += reference_decode(reference_line_text(line)) + '\0';
   }
-  std::fclose(file);
   return strings;
 }
 
