@@ -16,6 +16,7 @@
 #include "source_check.h"
 #include "source_lines.h"
 #include "table_reader.h"
+#include "vldstr_po.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ constexpr char kUsage[] =
     "  stats [TABLE]           print the header fields and figures about the strings\n"
     "  decompile [TABLE]       write a source that vldstrc compiles into the same table\n"
     "  verify [SOURCE] [TABLE] compile the source in memory and compare it with the table\n"
+    "  po export [--encoding NAME] [--translation TRANSLATED] [SOURCE]\n"
+    "                          write a PO template, or a PO file of an existing translation\n"
+    "  po import [--encoding NAME] [--use-fuzzy] REFERENCE PO\n"
+    "                          write a source of REFERENCE's strings translated by the PO file\n"
     "\n"
     "SOURCE defaults to %s, TABLE to %s. Strings are numbered from 0.\n"
     "Every command takes --help and --version.\n"
@@ -434,6 +439,15 @@ int run_vldstr(int argc, char** argv) {
   if (std::strcmp(name, "--version") == 0) {
     print_version();
     return kVldstrOk;
+  }
+  if (std::strcmp(name, "po") == 0) {
+    for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+      if (std::strcmp(argv[i], "--version") == 0) {
+        print_version();
+        return kVldstrOk;
+      }
+    }
+    return run_po(argc - 2, argv + 2, stdout, stderr);
   }
   for (const Command& command : kCommands) {
     if (std::strcmp(name, command.name) == 0) return run_command(command, argc - 2, argv + 2);
