@@ -481,7 +481,7 @@ PoParseResult parse_po(const uint8_t* bytes, size_t size) {
     begin = end + 1;
     ++number;
   }
-  const uint32_t last = number > 1 && size > 0 && bytes[size - 1] == kLf ? number - 1 : number;
+  const uint32_t last = number > 1 ? number - 1 : 1;
   if (reader.stage == Stage::kAfterContext || reader.stage == Stage::kAfterMsgid) {
     fail(&reader, last, 1,
          "the file ends in an entry without msgstr (its msgid or msgctxt is at line " +

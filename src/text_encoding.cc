@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "escape_encoder.h"
 
@@ -17,6 +18,13 @@ constexpr char kUtf8[] = "UTF-8";
 // the caller says what that means for its direction.
 ConversionResult run_iconv(const char* to, const char* from, const uint8_t* bytes, size_t size) {
   ConversionResult result{std::vector<uint8_t>(), ConversionError::kNone, 0};
+  // An empty name would mean the locale's charset, and suffixes such as //TRANSLIT and
+  // //IGNORE would let iconv substitute or drop characters.
+  if (*to == '\0' || *from == '\0' || std::strchr(to, '/') != nullptr ||
+      std::strchr(from, '/') != nullptr) {
+    result.error = ConversionError::kUnknownEncoding;
+    return result;
+  }
   iconv_t descriptor = iconv_open(to, from);
   if (descriptor == reinterpret_cast<iconv_t>(-1)) {
     result.error = ConversionError::kUnknownEncoding;
@@ -43,6 +51,7 @@ ConversionResult run_iconv(const char* to, const char* from, const uint8_t* byte
     result.error = error == EILSEQ || error == EINVAL ? ConversionError::kInvalidInput
                                                       : ConversionError::kSystem;
     result.offset = static_cast<size_t>(in - reinterpret_cast<const char*>(bytes));
+    result.output.clear();
     break;
   }
   iconv_close(descriptor);

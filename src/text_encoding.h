@@ -12,7 +12,7 @@
 // Why a conversion failed.
 enum class ConversionError {
   kNone,
-  kUnknownEncoding,  // iconv knows no conversion between the two names
+  kUnknownEncoding,  // no conversion between the names: unknown, empty, or with a // suffix
   kInvalidInput,     // the bytes at `offset` are not a character of the source encoding
   kUnrepresentable,  // the character at `offset` has no form in the target encoding
   kSystem,           // iconv failed otherwise

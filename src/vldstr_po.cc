@@ -28,10 +28,10 @@ constexpr char kPoUsage[] =
     "export writes a PO template (POT) to standard output: one message per non-empty string,\n"
     "msgid its text converted from the strings' encoding to UTF-8, '#. string N' and\n"
     "'#: SOURCE:LINE' as comments, '#, c-format' on strings with a printf conversion, and\n"
-    "msgctxt \"string N\" where the same text occurs more than once. The header names\n"
-    "charset=UTF-8 and, in X-Veldra-Encoding, the strings' encoding. Empty strings get no\n"
-    "message. With --translation each msgstr is the same string of TRANSLATED, an existing\n"
-    "translated source; SOURCE (default VLDDLL.STR) is the reference.\n"
+    "msgctxt \"occurrence K\" on the K-th string of a text that occurs more than once.\n"
+    "The header names charset=UTF-8 and, in X-Veldra-Encoding, the strings' encoding.\n"
+    "Empty strings get no message. With --translation each msgstr is the same string of\n"
+    "TRANSLATED, an existing translated source; SOURCE (default VLDDLL.STR) is the reference.\n"
     "\n"
     "import writes to standard output a source with REFERENCE's strings in its order, each\n"
     "replaced by its translation in PO (found by msgctxt and msgid), converted to the\n"
@@ -139,17 +139,15 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceText>& str
   return ok;
 }
 
-// The msgctxt of each string: "string N" where its text occurs more than once among the
-// non-empty strings, "" elsewhere.
+// The msgctxt of each string: "" for the first string with its text, "occurrence K" for its
+// K-th repeat among the non-empty strings. A string inserted or removed elsewhere changes no
+// msgctxt, so msgmerge still finds every other message as it was.
 std::vector<std::string> contexts_of(const std::vector<std::string>& texts) {
-  std::map<std::string, uint32_t> counts;
-  for (const std::string& text : texts) {
-    if (!text.empty()) ++counts[text];
-  }
+  std::map<std::string, uint32_t> seen;
   std::vector<std::string> contexts;
-  for (size_t index = 0; index < texts.size(); ++index) {
-    const bool repeated = !texts[index].empty() && counts[texts[index]] > 1;
-    contexts.push_back(repeated ? "string " + std::to_string(index) : "");
+  for (const std::string& text : texts) {
+    const uint32_t occurrence = text.empty() ? 0 : ++seen[text];
+    contexts.push_back(occurrence > 1 ? "occurrence " + std::to_string(occurrence) : "");
   }
   return contexts;
 }
