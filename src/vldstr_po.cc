@@ -104,6 +104,7 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceText>& str
                      const std::string& encoding, std::vector<std::string>* texts,
                      std::vector<std::string>* messages) {
   bool ok = true;
+  bool unconverted = false;
   texts->clear();
   for (size_t index = 0; index < strings.size(); ++index) {
     const SourceText& string = strings[index];
@@ -127,12 +128,13 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceText>& str
           at_place(name, string.line, source_column(string, result.offset)) + "error: " + number +
           describe_conversion_error(result, encoding, string.bytes.data(), string.bytes.size()));
       ok = false;
+      unconverted = true;
       texts->push_back("");
       continue;
     }
     texts->push_back(text_of(result.output));
   }
-  if (!ok && is_utf8_name(encoding)) {
+  if (unconverted && is_utf8_name(encoding)) {
     messages->push_back(name + ": --encoding NAME names the strings' encoding when it is not " +
                         kUtf8 + " (ISO-8859-1, CP1252, ...)");
   }
@@ -254,15 +256,12 @@ struct ImportCounts {
 
 std::string import_summary(const std::string& po, const std::string& reference,
                            const ImportCounts& counts) {
-  std::string text = po + ": " + std::to_string(counts.translated) + " strings translated";
-  if (counts.fuzzy_used > 0) {
-    text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
-  }
-  text += "; " + std::to_string(counts.untranslated) + " untranslated, " +
-          std::to_string(counts.fuzzy_kept) + " fuzzy and " + std::to_string(counts.missing) +
-          " missing keep the text of " + reference + "; " + std::to_string(counts.empty) +
-          " empty strings stay empty";
-  return text;
+  std::string text = po + ": " + std::to_string(counts.translated) + " translated";
+  if (counts.fuzzy_used > 0) text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
+  return text + ", " + std::to_string(counts.untranslated) + " untranslated, " +
+         std::to_string(counts.fuzzy_kept) + " fuzzy, " + std::to_string(counts.missing) +
+         " missing, " + std::to_string(counts.empty) + " empty: all but the translated keep the " +
+         "text of " + reference;
 }
 
 // The encoding of the strings for an import: the option, the header's field, or UTF-8.
@@ -344,17 +343,18 @@ bool is_c_format(const std::string& text) {
       at = next + 1;
     }
     while (at < text.size() && std::strchr("-+ #0'I", text[at]) != nullptr) ++at;
+    unsigned width = 0;
     if (at < text.size() && text[at] == '*') {
       if (!read_star(text, &at, &arguments)) return false;
     } else {
-      read_digits(text, &at, &number);
+      read_digits(text, &at, &width);
     }
     if (at < text.size() && text[at] == '.') {
       ++at;
       if (at < text.size() && text[at] == '*') {
         if (!read_star(text, &at, &arguments)) return false;
       } else {
-        read_digits(text, &at, &number);
+        read_digits(text, &at, &width);
       }
     }
     static const char* const kSizes[] = {"hh", "ll", "h", "l", "L", "q", "j", "z", "t"};
