@@ -26,7 +26,7 @@ constexpr char kProgramVersion[] = "1.0";
 constexpr char kUsage[] =
     "Usage: vldstr COMMAND [FILE...]\n"
     "Checks a string source and inspects, decompiles and verifies a compiled string table of\n"
-    "Veldra %d.%d.\n"
+    "Veldra %d.%d; moves the strings to and from PO files for translators.\n"
     "\n"
     "Commands:\n"
     "  check [SOURCE]          report every construct the compiler reads in a surprising way\n"
@@ -46,7 +46,7 @@ constexpr char kUsage[] =
     "Exit status:\n"
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
     "  1  check found warnings; the table is damaged, differs from the source, or held a\n"
-    "     string with a 0x00 byte (decompile)\n"
+    "     string with a 0x00 byte (decompile); po found errors and wrote nothing\n"
     "  2  usage error, or a file could not be read\n";
 
 // One command: its name, its arguments and summary for COMMAND --help, how many files it

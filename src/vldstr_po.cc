@@ -110,7 +110,9 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceText>& str
     const SourceText& string = strings[index];
     const std::string number = "string " + std::to_string(index) + ": ";
     const uint8_t* nul =
-        static_cast<const uint8_t*>(std::memchr(string.bytes.data(), 0, string.bytes.size()));
+        string.bytes.empty()
+            ? nullptr
+            : static_cast<const uint8_t*>(std::memchr(string.bytes.data(), 0, string.bytes.size()));
     if (nul != nullptr) {
       const size_t offset = static_cast<size_t>(nul - string.bytes.data());
       messages->push_back(at_place(name, string.line, source_column(string, offset)) +

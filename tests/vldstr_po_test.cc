@@ -350,6 +350,19 @@ TEST_F(PoCommand, HelpAndAFailingOutput) {
   EXPECT_EQ(failed.err, "vldstr: cannot write the PO file: No space left on device\n");
 }
 
+// The program hands `po` its standard streams; `po --version` is the program's version line.
+TEST_F(PoCommand, TheProgramRunsPoOnItsStandardStreams) {
+  write("REF.STR", source_of({"Next", "Delete %s?"}));
+  const std::string command = "cd '" + dir_.string() +
+                              "' && '" VLDSTR_PROGRAM
+                              "' po export REF.STR >out.pot 2>err && '" VLDSTR_PROGRAM
+                              "' po --version >version";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_text(dir_ / "out.pot"), run({"export", "REF.STR"}).out);
+  EXPECT_EQ(read_text(dir_ / "err"), "");
+  EXPECT_EQ(read_text(dir_ / "version").rfind("vldstr ", 0), 0u);
+}
+
 // The gettext tools as peers: msgfmt -c accepts what export writes, msgmerge of a template with
 // one string more leaves only that string untranslated, and files msgcat rewrote import alike.
 class PoGettextTools : public PoCommand {
