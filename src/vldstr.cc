@@ -20,6 +20,7 @@
 #include "table_compiler.h"
 #include "table_reader.h"
 #include "text_format.h"
+#include "vldstr_po.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr char kProgramVersion[] = "1.0";
 constexpr char kUsage[] =
     "Usage: vldstr COMMAND [FILE...]\n"
     "Checks a string source and inspects, decompiles and verifies a compiled string table of\n"
-    "Veldra %d.%d.\n"
+    "Veldra %d.%d; moves the strings to and from PO files for translators.\n"
     "\n"
     "Commands:\n"
     "  check [SOURCE]          report every construct the compiler reads in a surprising way\n"
@@ -38,6 +39,10 @@ constexpr char kUsage[] =
     "  stats [TABLE]           print the header fields and figures about the strings\n"
     "  decompile [TABLE]       write a source that vldstrc compiles into the same table\n"
     "  verify [SOURCE] [TABLE] compile the source in memory and compare it with the table\n"
+    "  po export [--encoding NAME] [--translation TRANSLATED] [SOURCE]\n"
+    "                          write a PO template, or a PO file of an existing translation\n"
+    "  po import [--encoding NAME] [--use-fuzzy] REFERENCE PO\n"
+    "                          write a source of REFERENCE's strings translated by the PO file\n"
     "\n"
     "SOURCE defaults to %s, TABLE to %s. Strings are numbered from 0.\n"
     "Every command takes --help and --version.\n"
@@ -45,7 +50,7 @@ constexpr char kUsage[] =
     "Exit status:\n"
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
     "  1  check found warnings; the table is damaged, differs from the source, or held a\n"
-    "     string with a 0x00 byte (decompile)\n"
+    "     string with a 0x00 byte (decompile); po found errors and wrote nothing\n"
     "  2  usage error, a file could not be read, or the output could not be written\n";
 
 // Where a command writes: its output, the first error that writing the output met, and its
@@ -526,6 +531,15 @@ int run_arguments(int argc, char** argv, Streams* io) {
   if (std::strcmp(name, "--version") == 0) {
     print_version(io);
     return kVldstrOk;
+  }
+  if (std::strcmp(name, "po") == 0) {
+    for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+      if (std::strcmp(argv[i], "--version") == 0) {
+        print_version(io);
+        return kVldstrOk;
+      }
+    }
+    return run_po(argc - 2, argv + 2, io->out, io->err);
   }
   for (const Command& command : kCommands) {
     if (std::strcmp(name, command.name) == 0) return run_command(command, argc - 2, argv + 2, io);

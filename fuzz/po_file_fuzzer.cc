@@ -1,0 +1,76 @@
+// Property: the PO reader takes any bytes without crashing. An error names a line of the file
+// and a column from 1. A file it accepts gives strings whose every byte knows its place in the
+// file, and what the writer makes of it reads back as the same messages, which the writer then
+// writes the same way again. Import of an accepted file against a small reference writes a
+// source only when it succeeds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "po_file.h"
+#include "po_bridge.h"
+
+namespace {
+
+// Lines of the input, as the reader counts them.
+uint32_t line_count(const uint8_t* data, size_t size) {
+  uint32_t lines = 1;
+  for (size_t i = 0; i < size; ++i) lines += data[i] == '\n' ? 1 : 0;
+  return lines;
+}
+
+void check_places(const PoString& string, uint32_t lines) {
+  FUZZ_CHECK(string.places.size() == string.text.size());
+  for (const PoPlace& place : string.places) {
+    FUZZ_CHECK(place.line >= 1 && place.line <= lines && place.column >= 1);
+  }
+}
+
+bool same_entry(const PoEntry& a, const PoEntry& b) {
+  return a.translator_comments == b.translator_comments &&
+         a.extracted_comments == b.extracted_comments && a.references == b.references &&
+         a.flags == b.flags && a.previous == b.previous && a.has_context == b.has_context &&
+         a.context.text == b.context.text && a.msgid.text == b.msgid.text &&
+         a.msgstr.text == b.msgstr.text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const uint32_t lines = line_count(data, size);
+  const PoParseResult first = parse_po(data, size);
+  if (!first.ok) {
+    FUZZ_CHECK(first.error.place.line >= 1 && first.error.place.line <= lines);
+    FUZZ_CHECK(first.error.place.column >= 1);
+    FUZZ_CHECK(!first.error.message.empty());
+    return 0;
+  }
+  for (const PoEntry& entry : first.file.entries) {
+    check_places(entry.context, lines);
+    check_places(entry.msgid, lines);
+    check_places(entry.msgstr, lines);
+    FUZZ_CHECK(entry.has_context || !entry.msgid.text.empty());
+  }
+  const std::string written = write_po(first.file);
+  const PoParseResult second =
+      parse_po(reinterpret_cast<const uint8_t*>(written.data()), written.size());
+  FUZZ_CHECK(second.ok);
+  FUZZ_CHECK(second.file.has_header == first.file.has_header);
+  FUZZ_CHECK(!first.file.has_header || same_entry(second.file.header, first.file.header));
+  FUZZ_CHECK(second.file.entries.size() == first.file.entries.size());
+  for (size_t i = 0; i < first.file.entries.size(); ++i) {
+    FUZZ_CHECK(same_entry(second.file.entries[i], first.file.entries[i]));
+  }
+  FUZZ_CHECK(second.file.obsolete_lines == first.file.obsolete_lines);
+  FUZZ_CHECK(write_po(second.file) == written);
+
+  static const std::string kReference = "Open\r\nCopy\r\n\r\nCopy\r\nDelete %s?\r\n";
+  const PoOutcome imported =
+      import_po(NamedBytes{"REF.STR", std::vector<uint8_t>(kReference.begin(), kReference.end())},
+                NamedBytes{"fuzz.po", std::vector<uint8_t>(data, data + size)}, "", true);
+  FUZZ_CHECK(imported.status == 0 || imported.status == 1 || imported.status == 2);
+  FUZZ_CHECK(imported.status == 0 || imported.output.empty());
+  return 0;
+}

@@ -1,0 +1,557 @@
+#include "po_bridge.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+#include "escape_encoder.h"
+#include "escapes.h"
+#include "po_file.h"
+#include "product.h"
+#include "source_lines.h"
+#include "source_reader.h"
+#include "text_encoding.h"
+#include "vldstr.h"
+
+namespace {
+
+constexpr char kUtf8[] = "UTF-8";
+
+// One string of a source: the line's text before decoding, its decoded bytes, and where the
+// text starts in the file.
+struct SourceText {
+  std::vector<uint8_t> raw;
+  std::vector<uint8_t> bytes;
+  uint32_t line;
+  uint32_t column;
+};
+
+// The strings of a source, decoded as the compiler decodes them.
+bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceText>* strings) {
+  std::vector<SourceLine> lines;
+  if (!split_source_lines(file, &lines)) return false;
+  uint8_t buffer[kLineBufferSize];
+  strings->clear();
+  for (const SourceLine& line : lines) {
+    const std::vector<uint8_t> raw = string_text(line);
+    std::copy(raw.begin(), raw.end(), buffer);
+    buffer[raw.size()] = 0;
+    const int32_t length = decode_escapes(buffer);
+    strings->push_back(SourceText{raw, std::vector<uint8_t>(buffer, buffer + length),
+                                  line.line_number, line.column});
+  }
+  return true;
+}
+
+// The editor column of the character or escape in the source that gave decoded byte `offset`.
+uint32_t source_column(const SourceText& string, size_t offset) {
+  uint8_t buffer[kLineBufferSize];
+  for (size_t prefix = 1; prefix <= string.raw.size(); ++prefix) {
+    std::copy(string.raw.begin(), string.raw.begin() + prefix, buffer);
+    buffer[prefix] = 0;
+    if (static_cast<size_t>(decode_escapes(buffer)) > offset) {
+      return string.column + static_cast<uint32_t>(prefix - 1);
+    }
+  }
+  return string.column + static_cast<uint32_t>(string.raw.size());
+}
+
+std::string at_place(const std::string& file, uint32_t line, uint32_t column) {
+  return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+}
+
+std::string text_of(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Converts each string of a source to UTF-8; every string that cannot be converted, or that
+// holds a 0x00 byte, is an error at its place. Returns false after any error.
+bool strings_to_utf8(const std::string& name, const std::vector<SourceText>& strings,
+                     const std::string& encoding, std::vector<std::string>* texts,
+                     std::vector<std::string>* messages) {
+  bool ok = true;
+  bool unconverted = false;
+  texts->clear();
+  for (size_t index = 0; index < strings.size(); ++index) {
+    const SourceText& string = strings[index];
+    const std::string number = "string " + std::to_string(index) + ": ";
+    const uint8_t* nul =
+        string.bytes.empty()
+            ? nullptr
+            : static_cast<const uint8_t*>(std::memchr(string.bytes.data(), 0, string.bytes.size()));
+    if (nul != nullptr) {
+      const size_t offset = static_cast<size_t>(nul - string.bytes.data());
+      messages->push_back(at_place(name, string.line, source_column(string, offset)) +
+                          "error: " + number +
+                          "an escape gives a 0x00 byte, which ends the string in the table "
+                          "and cannot stand in a PO file");
+      ok = false;
+      texts->push_back("");
+      continue;
+    }
+    const ConversionResult result =
+        convert_to_utf8(encoding, string.bytes.data(), string.bytes.size());
+    if (result.error != ConversionError::kNone) {
+      messages->push_back(
+          at_place(name, string.line, source_column(string, result.offset)) + "error: " + number +
+          describe_conversion_error(result, encoding, string.bytes.data(), string.bytes.size()));
+      ok = false;
+      unconverted = true;
+      texts->push_back("");
+      continue;
+    }
+    texts->push_back(text_of(result.output));
+  }
+  if (unconverted && is_utf8_name(encoding)) {
+    messages->push_back(name + ": --encoding NAME names the strings' encoding when it is not " +
+                        kUtf8 + " (ISO-8859-1, CP1252, ...)");
+  }
+  return ok;
+}
+
+// The msgctxt of each string: "" for the first string with its text, "occurrence K" for its
+// K-th repeat among the non-empty strings. A string inserted or removed elsewhere changes no
+// msgctxt, so msgmerge still finds every other message as it was.
+std::vector<std::string> contexts_of(const std::vector<std::string>& texts) {
+  std::map<std::string, uint32_t> seen;
+  std::vector<std::string> contexts;
+  for (const std::string& text : texts) {
+    const uint32_t occurrence = text.empty() ? 0 : ++seen[text];
+    contexts.push_back(occurrence > 1 ? "occurrence " + std::to_string(occurrence) : "");
+  }
+  return contexts;
+}
+
+PoString program_string(const std::string& text) { return PoString{text, 0, {}}; }
+
+PoEntry blank_entry() {
+  return PoEntry{
+      {}, {}, {}, {}, {}, false, program_string(""), program_string(""), program_string("")};
+}
+
+// The header entry of an exported file.
+PoEntry export_header(const std::string& encoding) {
+  PoEntry header = blank_entry();
+  header.translator_comments = {
+      "Strings of Veldra " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
+          ", written by vldstr po export.",
+      "Empty strings have no message; vldstr po import keeps them empty."};
+  header.msgstr = program_string("Project-Id-Version: Veldra " + std::to_string(kVersionMajor) +
+                                 "." + std::to_string(kVersionMinor) +
+                                 "\n"
+                                 "MIME-Version: 1.0\n"
+                                 "Content-Type: text/plain; charset=UTF-8\n"
+                                 "Content-Transfer-Encoding: 8bit\n" +
+                                 std::string(kEncodingField) + ": " + encoding + "\n");
+  return header;
+}
+
+// Reads a source given to a command; false with an error message when it cannot be split into
+// lines.
+bool load_source(const NamedBytes& source, std::vector<SourceText>* strings,
+                 std::vector<std::string>* messages) {
+  if (read_source_strings(source.bytes, strings)) return true;
+  messages->push_back("cannot read " + source.name);
+  return false;
+}
+
+// Appends the canonical line of one string as decompile writes it; false when no source line
+// can hold the string.
+bool append_source_line(const std::vector<uint8_t>& text, bool is_last, std::string* source) {
+  const size_t room = kMaxLineLength - 1;  // the line and its CR LF, the LF counted
+  std::string line = encode_escapes(text.data(), text.size());
+  if (line.size() > room) line = encode_escapes_compact(text.data(), text.size());
+  if (line.size() > kMaxLineLength) return false;
+  source->append(line);
+  if (line.size() != kMaxLineLength) {
+    if (line.size() > room) return false;
+    source->append("\r\n");
+    return true;
+  }
+  // The compiler ends this line by its length; a last line that ends in 0x1A needs another
+  // one, since the file's very last 0x1A is not read.
+  if (is_last && line.back() == static_cast<char>(kEndMarker)) {
+    source->push_back(static_cast<char>(kEndMarker));
+  }
+  return true;
+}
+
+// The place of byte `offset` of a string read from a PO file, or of its keyword.
+PoPlace place_in(const PoString& string, size_t offset) {
+  if (offset < string.places.size()) return string.places[offset];
+  if (!string.places.empty()) return string.places.back();
+  return PoPlace{string.line, 1};
+}
+
+// A string of the PO file converted from the file's charset to UTF-8, with the places of its
+// bytes where they can still be told (a single-byte charset keeps one byte per character).
+bool po_string_to_utf8(const std::string& file, const std::string& charset, PoString* string,
+                       std::vector<std::string>* messages) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
+  const size_t size = string->text.size();
+  const ConversionResult result = convert_to_utf8(charset, bytes, size);
+  if (result.error != ConversionError::kNone) {
+    const PoPlace place = place_in(*string, result.offset);
+    messages->push_back(at_place(file, place.line, place.column) +
+                        "error: " + describe_conversion_error(result, charset, bytes, size));
+    return false;
+  }
+  if (is_utf8_name(charset)) return true;
+  std::vector<PoPlace> places;
+  size_t character = 0;
+  for (size_t i = 0; i < result.output.size(); ++i) {
+    if ((result.output[i] & 0xC0) != 0x80 && i > 0) ++character;
+    places.push_back(place_in(*string, character));
+  }
+  if (character + 1 != size) places.assign(result.output.size(), place_in(*string, 0));
+  string->text = text_of(result.output);
+  string->places = places;
+  return true;
+}
+
+// The key by which an imported message finds its string.
+using MessageKey = std::tuple<bool, std::string, std::string>;
+
+// The figures of one import, for the summary on standard error.
+struct ImportCounts {
+  uint32_t translated = 0;
+  uint32_t fuzzy_used = 0;
+  uint32_t untranslated = 0;
+  uint32_t fuzzy_kept = 0;
+  uint32_t missing = 0;
+  uint32_t empty = 0;
+};
+
+std::string import_summary(const std::string& po, const std::string& reference,
+                           const ImportCounts& counts) {
+  std::string text = po + ": " + std::to_string(counts.translated) + " translated";
+  if (counts.fuzzy_used > 0) text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
+  return text + ", " + std::to_string(counts.untranslated) + " untranslated, " +
+         std::to_string(counts.fuzzy_kept) + " fuzzy, " + std::to_string(counts.missing) +
+         " missing, " + std::to_string(counts.empty) + " empty: all but the translated keep the " +
+         "text of " + reference;
+}
+
+// The encoding of the strings for an import: the option, the header's field, or UTF-8.
+std::string import_encoding(const PoFile& file, const std::string& option, const std::string& po,
+                            std::vector<std::string>* messages) {
+  std::string field;
+  const bool in_header = header_field(file, kEncodingField, &field) && !field.empty();
+  if (option.empty()) return in_header ? field : kUtf8;
+  if (in_header && field != option) {
+    messages->push_back(po + ": warning: the header's " + kEncodingField + " is " + field +
+                        "; --encoding " + option + " is used");
+  }
+  return option;
+}
+
+// Reads one number of a format directive; false when no digit is there.
+bool read_digits(const std::string& text, size_t* at, unsigned* value) {
+  const size_t start = *at;
+  *value = 0;
+  while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9') {
+    if (*value < 100000) *value = *value * 10 + static_cast<unsigned>(text[*at] - '0');
+    ++*at;
+  }
+  return *at > start;
+}
+
+// The arguments a format string refers to, numbered or in order.
+struct FormatArguments {
+  bool numbered = false;
+  bool unnumbered = false;
+  std::vector<bool> used;  // used[n]: argument n (from 1) is referred to
+};
+
+// Reads an optional "N$" at `at`; records the argument, numbered or not.
+bool read_argument(const std::string& text, size_t* at, FormatArguments* arguments) {
+  size_t next = *at;
+  unsigned number = 0;
+  if (read_digits(text, &next, &number) && next < text.size() && text[next] == '$') {
+    if (number == 0) return false;
+    arguments->numbered = true;
+    if (arguments->used.size() <= number) arguments->used.resize(number + 1, false);
+    arguments->used[number] = true;
+    *at = next + 1;
+    return true;
+  }
+  arguments->unnumbered = true;
+  return true;
+}
+
+// Reads a '*' width or precision, with its own argument, at `at`.
+bool read_star(const std::string& text, size_t* at, FormatArguments* arguments) {
+  ++*at;
+  return read_argument(text, at, arguments);
+}
+
+}  // namespace
+
+bool is_c_format(const std::string& text) {
+  FormatArguments arguments;
+  size_t conversions = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] != '%') {
+      ++at;
+      continue;
+    }
+    ++at;
+    if (at < text.size() && text[at] == '%') {
+      ++at;
+      continue;
+    }
+    // A numbered conversion names its argument first: %2$s.
+    size_t next = at;
+    unsigned number = 0;
+    bool numbered = false;
+    if (read_digits(text, &next, &number) && next < text.size() && text[next] == '$') {
+      if (number == 0) return false;
+      numbered = true;
+      at = next + 1;
+    }
+    while (at < text.size() && std::strchr("-+ #0'I", text[at]) != nullptr) ++at;
+    unsigned width = 0;
+    if (at < text.size() && text[at] == '*') {
+      if (!read_star(text, &at, &arguments)) return false;
+    } else {
+      read_digits(text, &at, &width);
+    }
+    if (at < text.size() && text[at] == '.') {
+      ++at;
+      if (at < text.size() && text[at] == '*') {
+        if (!read_star(text, &at, &arguments)) return false;
+      } else {
+        read_digits(text, &at, &width);
+      }
+    }
+    static const char* const kSizes[] = {"hh", "ll", "h", "l", "L", "q", "j", "z", "t"};
+    for (const char* size : kSizes) {
+      if (text.compare(at, std::strlen(size), size) == 0) {
+        at += std::strlen(size);
+        break;
+      }
+    }
+    if (at >= text.size() || std::strchr("diouxXeEfFgGaAcsp", text[at]) == nullptr) return false;
+    ++at;
+    ++conversions;
+    if (numbered) {
+      arguments.numbered = true;
+      if (arguments.used.size() <= number) arguments.used.resize(number + 1, false);
+      arguments.used[number] = true;
+    } else {
+      arguments.unnumbered = true;
+    }
+  }
+  if (arguments.numbered && arguments.unnumbered) return false;
+  for (size_t n = 1; n < arguments.used.size(); ++n) {
+    if (!arguments.used[n]) return false;
+  }
+  return conversions > 0;
+}
+
+std::vector<ImportFinding> check_imported_strings(
+    const std::vector<std::vector<uint8_t>>& reference,
+    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines) {
+  // The translation checks of `vldstr compare` are not part of this build yet: until they are
+  // linked in here, the imported strings pass unchecked.
+  (void)reference;
+  (void)imported;
+  (void)po_lines;
+  return {};
+}
+
+PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
+                    const std::string& encoding) {
+  PoOutcome outcome{"", {}, kVldstrOk};
+  if (!encoding_is_known(encoding)) {
+    outcome.messages.push_back("unknown encoding '" + encoding +
+                               "': iconv has no conversion between it and UTF-8");
+    outcome.status = kVldstrUsage;
+    return outcome;
+  }
+  const bool translated = !translation.name.empty();
+  std::vector<SourceText> strings;
+  std::vector<SourceText> translations;
+  if (!load_source(reference, &strings, &outcome.messages) ||
+      (translated && !load_source(translation, &translations, &outcome.messages))) {
+    outcome.status = kVldstrUsage;
+    return outcome;
+  }
+  std::vector<std::string> texts;
+  std::vector<std::string> translated_texts;
+  bool ok = strings_to_utf8(reference.name, strings, encoding, &texts, &outcome.messages);
+  if (translated) {
+    ok = strings_to_utf8(translation.name, translations, encoding, &translated_texts,
+                         &outcome.messages) &&
+         ok;
+    if (translations.size() != strings.size()) {
+      outcome.messages.push_back(translation.name +
+                                 ": error: " + std::to_string(translations.size()) + " strings, " +
+                                 reference.name + " has " + std::to_string(strings.size()) +
+                                 ": strings are matched by their number");
+      ok = false;
+    }
+  }
+  if (!ok) {
+    outcome.status = kVldstrFindings;
+    return outcome;
+  }
+  const std::vector<std::string> contexts = contexts_of(texts);
+  PoFile file{true, export_header(encoding), {}, {}};
+  for (size_t index = 0; index < texts.size(); ++index) {
+    const std::string number = "string " + std::to_string(index);
+    if (translated && texts[index].empty() && !translated_texts[index].empty()) {
+      outcome.messages.push_back(
+          at_place(translation.name, translations[index].line, translations[index].column) +
+          "warning: " + number + " is empty in " + reference.name +
+          " and has no message; import keeps it empty");
+    }
+    if (texts[index].empty()) continue;
+    if (translated && translated_texts[index].empty()) {
+      outcome.messages.push_back(
+          at_place(translation.name, translations[index].line, translations[index].column) +
+          "warning: " + number +
+          " is empty: a PO file cannot tell an empty translation from "
+          "none, so import gives it the text of " +
+          reference.name);
+    }
+    PoEntry entry = blank_entry();
+    entry.extracted_comments.push_back(number);
+    entry.references.push_back(reference.name + ":" + std::to_string(strings[index].line));
+    if (is_c_format(texts[index])) entry.flags.push_back("c-format");
+    entry.has_context = !contexts[index].empty();
+    entry.context = program_string(contexts[index]);
+    entry.msgid = program_string(texts[index]);
+    if (translated) entry.msgstr = program_string(translated_texts[index]);
+    file.entries.push_back(entry);
+  }
+  outcome.output = write_po(file);
+  return outcome;
+}
+
+PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
+                    bool use_fuzzy) {
+  PoOutcome outcome{"", {}, kVldstrOk};
+  if (!encoding.empty() && !encoding_is_known(encoding)) {
+    outcome.messages.push_back("unknown encoding '" + encoding +
+                               "': iconv has no conversion between it and UTF-8");
+    outcome.status = kVldstrUsage;
+    return outcome;
+  }
+  std::vector<SourceText> strings;
+  if (!load_source(reference, &strings, &outcome.messages)) {
+    outcome.status = kVldstrUsage;
+    return outcome;
+  }
+  PoParseResult parsed = parse_po(po.bytes.data(), po.bytes.size());
+  if (!parsed.ok) {
+    outcome.messages.push_back(
+        at_place(po.name, parsed.error.place.line, parsed.error.place.column) +
+        "error: " + parsed.error.message);
+    outcome.status = kVldstrFindings;
+    return outcome;
+  }
+  PoFile& file = parsed.file;
+  const std::string target = import_encoding(file, encoding, po.name, &outcome.messages);
+  std::string charset = header_charset(file);
+  if (charset.empty() || charset == "CHARSET") charset = kUtf8;
+  for (const auto& [name, field] : {std::make_pair(target, std::string(kEncodingField)),
+                                    std::make_pair(charset, std::string("charset"))}) {
+    if (encoding_is_known(name)) continue;
+    outcome.messages.push_back(po.name + ": error: the header's " + field + " names '" + name +
+                               "', which iconv does not know");
+    outcome.status = kVldstrFindings;
+    return outcome;
+  }
+  std::vector<std::string> texts;
+  bool ok = strings_to_utf8(reference.name, strings, target, &texts, &outcome.messages);
+  const std::vector<std::string> contexts = contexts_of(texts);
+  std::map<MessageKey, size_t> index_of;
+  for (size_t index = 0; index < texts.size(); ++index) {
+    if (!texts[index].empty()) {
+      index_of[MessageKey(!contexts[index].empty(), contexts[index], texts[index])] = index;
+    }
+  }
+  std::vector<std::vector<uint8_t>> imported;
+  std::vector<std::vector<uint8_t>> originals;
+  std::vector<uint32_t> po_lines(strings.size(), 0);
+  std::vector<bool> found(strings.size(), false);
+  ImportCounts counts;
+  for (const SourceText& string : strings) {
+    imported.push_back(string.bytes);
+    originals.push_back(string.bytes);
+  }
+  for (PoEntry& entry : file.entries) {
+    if (!po_string_to_utf8(po.name, charset, &entry.context, &outcome.messages) ||
+        !po_string_to_utf8(po.name, charset, &entry.msgid, &outcome.messages) ||
+        !po_string_to_utf8(po.name, charset, &entry.msgstr, &outcome.messages)) {
+      ok = false;
+      continue;
+    }
+    const auto match =
+        index_of.find(MessageKey(entry.has_context, entry.context.text, entry.msgid.text));
+    if (match == index_of.end()) {
+      outcome.messages.push_back(at_place(po.name, entry.msgid.line, 1) + "warning: no string of " +
+                                 reference.name + " has this " +
+                                 (entry.has_context ? "msgctxt and msgid" : "msgid") +
+                                 "; the message is ignored");
+      continue;
+    }
+    const size_t index = match->second;
+    found[index] = true;
+    const bool fuzzy = has_flag(entry, "fuzzy");
+    if (entry.msgstr.text.empty()) {
+      ++counts.untranslated;
+      continue;
+    }
+    if (fuzzy && !use_fuzzy) {
+      ++counts.fuzzy_kept;
+      continue;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
+    const size_t size = entry.msgstr.text.size();
+    const ConversionResult result = convert_from_utf8(target, bytes, size);
+    const std::string number = "string " + std::to_string(index) + ": ";
+    if (result.error != ConversionError::kNone) {
+      const PoPlace place = place_in(entry.msgstr, result.offset);
+      outcome.messages.push_back(at_place(po.name, place.line, place.column) + "error: " + number +
+                                 describe_conversion_error(result, target, bytes, size));
+      ok = false;
+      continue;
+    }
+    std::string line;
+    if (!append_source_line(result.output, false, &line)) {
+      outcome.messages.push_back(at_place(po.name, entry.msgstr.line, 1) + "error: " + number +
+                                 "the translation is too long for a source line, which holds " +
+                                 std::to_string(kMaxLineLength - 1) + " bytes with its line end");
+      ok = false;
+      continue;
+    }
+    imported[index] = result.output;
+    po_lines[index] = entry.msgstr.line;
+    ++counts.translated;
+    if (fuzzy) ++counts.fuzzy_used;
+  }
+  for (size_t index = 0; index < strings.size(); ++index) {
+    if (texts[index].empty() && strings[index].bytes.empty()) ++counts.empty;
+    if (!texts[index].empty() && !found[index]) ++counts.missing;
+  }
+  for (const ImportFinding& finding : check_imported_strings(originals, imported, po_lines)) {
+    outcome.messages.push_back(po.name + ":" + std::to_string(finding.po_line) + ": " +
+                               (finding.is_error ? "error: " : "warning: ") + "string " +
+                               std::to_string(finding.string_index) + ": " + finding.message);
+    ok = ok && !finding.is_error;
+  }
+  if (!ok) {
+    outcome.status = kVldstrFindings;
+    return outcome;
+  }
+  for (size_t index = 0; index < imported.size(); ++index) {
+    append_source_line(imported[index], index + 1 == imported.size(), &outcome.output);
+  }
+  outcome.messages.push_back(import_summary(po.name, reference.name, counts));
+  return outcome;
+}

@@ -1,0 +1,581 @@
+#include "po_file.h"
+
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+namespace {
+
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kCr = 0x0D;
+
+// The page width of the gettext tools, which their strings are wrapped to.
+constexpr size_t kPageWidth = 79;
+
+// One line of the file without its line end.
+struct Line {
+  const uint8_t* bytes;
+  size_t size;
+  uint32_t number;
+};
+
+// Where the reader stands within the entry it builds.
+enum class Stage {
+  kBetween,       // no keyword yet; comments may be pending
+  kAfterContext,  // msgctxt read, msgid expected
+  kAfterMsgid,    // msgid read, msgstr expected
+  kAfterMsgstr,   // the entry is complete; continuation strings may still follow
+};
+
+// The reader's state over the lines of one file.
+struct Reader {
+  PoParseResult result;
+  PoEntry entry;            // the entry being read
+  bool entry_has_comments;  // comments are pending for it
+  Stage stage;
+  PoString* continued;  // the string a line holding only a string continues, or null
+  std::map<std::tuple<bool, std::string, std::string>, uint32_t> seen;  // key -> msgid line
+};
+
+PoEntry empty_entry() {
+  return PoEntry{
+      {}, {}, {}, {}, {}, false, PoString{"", 0, {}}, PoString{"", 0, {}}, PoString{"", 0, {}}};
+}
+
+bool is_blank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
+
+// Records the first error; returns false so that callers can return it.
+bool fail(Reader* reader, uint32_t line, size_t column, const std::string& message) {
+  reader->result.ok = false;
+  reader->result.error = PoError{PoPlace{line, static_cast<uint32_t>(column)}, message};
+  return false;
+}
+
+int hex_value(uint8_t byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
+
+// The byte of a one-letter escape, or -1 when the letter is none of them.
+int letter_value(uint8_t letter) {
+  switch (letter) {
+    case 'n':
+      return '\n';
+    case 't':
+      return '\t';
+    case 'r':
+      return '\r';
+    case 'a':
+      return '\a';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'v':
+      return '\v';
+    case '\\':
+      return '\\';
+    case '"':
+      return '"';
+    default:
+      return -1;
+  }
+}
+
+// Reads the escape behind the backslash at `at`; stores its byte and moves `at` behind it.
+bool read_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value) {
+  const size_t start = *at;
+  size_t next = start + 1;
+  if (next >= line.size) return fail(reader, line.number, start + 1, "the line ends in an escape");
+  const uint8_t letter = line.bytes[next];
+  unsigned number = 0;
+  if (letter_value(letter) >= 0) {
+    number = static_cast<unsigned>(letter_value(letter));
+    ++next;
+  } else if (letter >= '0' && letter <= '7') {
+    while (next < line.size && next < start + 4 && line.bytes[next] >= '0' &&
+           line.bytes[next] <= '7') {
+      number = number * 8 + (line.bytes[next] - '0');
+      ++next;
+    }
+  } else if (letter == 'x') {
+    ++next;
+    if (next >= line.size || hex_value(line.bytes[next]) < 0) {
+      return fail(reader, line.number, start + 1, "'\\x' without a hex digit");
+    }
+    // C reads every hex digit that follows; a value that does not fit a byte is an error, not
+    // the low byte that msgfmt would keep.
+    while (next < line.size && hex_value(line.bytes[next]) >= 0) {
+      number = number * 16 + static_cast<unsigned>(hex_value(line.bytes[next]));
+      if (number > 0xFF) break;
+      ++next;
+    }
+  } else {
+    char text[80];
+    if (letter >= 0x21 && letter <= 0x7E) {
+      std::snprintf(text, sizeof text, "invalid escape '\\%c'", letter);
+    } else {
+      std::snprintf(text, sizeof text, "invalid escape: byte 0x%02X behind a backslash", letter);
+    }
+    return fail(reader, line.number, start + 1, text);
+  }
+  if (number > 0xFF) {
+    return fail(reader, line.number, start + 1, "the escape gives a value over 0xFF");
+  }
+  if (number == 0) {
+    return fail(reader, line.number, start + 1,
+                "the escape gives 0x00, which ends a string in a compiled catalog");
+  }
+  *value = static_cast<uint8_t>(number);
+  *at = next;
+  return true;
+}
+
+// Reads the quoted string that starts at `at` and appends it to `string`; only blanks may
+// follow it on the line.
+bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) {
+  const size_t open = at;
+  if (at >= line.size || line.bytes[at] != '"') {
+    return fail(reader, line.number, at + 1, "a string in double quotes expected");
+  }
+  ++at;
+  while (true) {
+    if (at >= line.size) {
+      return fail(reader, line.number, open + 1, "the string has no closing quote");
+    }
+    const uint8_t byte = line.bytes[at];
+    if (byte == '"') break;
+    const PoPlace place{line.number, static_cast<uint32_t>(at + 1)};
+    uint8_t value = byte;
+    if (byte == '\\') {
+      if (!read_escape(reader, line, &at, &value)) return false;
+    } else {
+      ++at;
+    }
+    string->text.push_back(static_cast<char>(value));
+    string->places.push_back(place);
+  }
+  for (size_t rest = at + 1; rest < line.size; ++rest) {
+    if (!is_blank(line.bytes[rest])) {
+      return fail(reader, line.number, rest + 1, "text behind the closing quote");
+    }
+  }
+  return true;
+}
+
+// Stores the finished entry as the header or as a message.
+bool finish_entry(Reader* reader) {
+  PoEntry& entry = reader->entry;
+  PoFile& file = reader->result.file;
+  const uint32_t msgid_line = entry.msgid.line;
+  const auto key = std::make_tuple(entry.has_context, entry.context.text, entry.msgid.text);
+  const auto found = reader->seen.find(key);
+  if (found != reader->seen.end()) {
+    const bool header = !entry.has_context && entry.msgid.text.empty();
+    return fail(reader, msgid_line, 1,
+                (header ? "a second header entry; the first is at line "
+                        : "the same msgctxt and msgid as the message at line ") +
+                    std::to_string(found->second));
+  }
+  reader->seen[key] = msgid_line;
+  if (!entry.has_context && entry.msgid.text.empty()) {
+    file.has_header = true;
+    file.header = entry;
+  } else {
+    file.entries.push_back(entry);
+  }
+  reader->entry = empty_entry();
+  reader->entry_has_comments = false;
+  reader->stage = Stage::kBetween;
+  reader->continued = nullptr;
+  return true;
+}
+
+// The text of a comment behind its marker and one space.
+std::string comment_text(const Line& line, size_t from) {
+  if (from < line.size && line.bytes[from] == ' ') ++from;
+  return std::string(reinterpret_cast<const char*>(line.bytes) + from, line.size - from);
+}
+
+// Splits the flags of a "#," line at commas and trims the blanks around each.
+void add_flags(const std::string& text, std::vector<std::string>* flags) {
+  size_t begin = 0;
+  while (begin <= text.size()) {
+    size_t end = text.find(',', begin);
+    if (end == std::string::npos) end = text.size();
+    size_t first = begin;
+    size_t last = end;
+    while (first < last && is_blank(static_cast<uint8_t>(text[first]))) ++first;
+    while (last > first && is_blank(static_cast<uint8_t>(text[last - 1]))) --last;
+    if (last > first) flags->push_back(text.substr(first, last - first));
+    begin = end + 1;
+  }
+}
+
+// Reads a comment line whose '#' is at `at`.
+bool read_comment(Reader* reader, const Line& line, size_t at) {
+  if (reader->stage == Stage::kAfterContext || reader->stage == Stage::kAfterMsgid) {
+    return fail(reader, line.number, at + 1, "a comment between the keywords of an entry");
+  }
+  if (reader->stage == Stage::kAfterMsgstr && !finish_entry(reader)) return false;
+  reader->continued = nullptr;
+  const uint8_t marker = at + 1 < line.size ? line.bytes[at + 1] : 0;
+  PoEntry& entry = reader->entry;
+  if (marker == '~') {
+    // An obsolete entry: it and the comments before it are set aside.
+    reader->result.file.obsolete_lines.push_back(
+        std::string(reinterpret_cast<const char*>(line.bytes) + at, line.size - at));
+    entry = empty_entry();
+    reader->entry_has_comments = false;
+    return true;
+  }
+  reader->entry_has_comments = true;
+  switch (marker) {
+    case '.':
+      entry.extracted_comments.push_back(comment_text(line, at + 2));
+      break;
+    case ':':
+      entry.references.push_back(comment_text(line, at + 2));
+      break;
+    case ',':
+      add_flags(comment_text(line, at + 2), &entry.flags);
+      break;
+    case '|':
+      entry.previous.push_back(comment_text(line, at + 2));
+      break;
+    default:
+      entry.translator_comments.push_back(comment_text(line, at + 1));
+      break;
+  }
+  return true;
+}
+
+// Reads a line that starts with a keyword at `at`.
+bool read_keyword(Reader* reader, const Line& line, size_t at) {
+  size_t end = at;
+  while (end < line.size &&
+         ((line.bytes[end] >= 'a' && line.bytes[end] <= 'z') ||
+          (line.bytes[end] >= 'A' && line.bytes[end] <= 'Z') || line.bytes[end] == '_')) {
+    ++end;
+  }
+  const std::string word(reinterpret_cast<const char*>(line.bytes) + at, end - at);
+  const uint32_t column = static_cast<uint32_t>(at + 1);
+  if (word == "msgid_plural" || (word == "msgstr" && end < line.size && line.bytes[end] == '[')) {
+    return fail(reader, line.number, column,
+                word + (word == "msgstr" ? "[N]" : "") +
+                    ": plural forms are not supported, the strings have none");
+  }
+  if (word != "msgctxt" && word != "msgid" && word != "msgstr") {
+    if (word.empty()) return fail(reader, line.number, column, "a keyword or a comment expected");
+    return fail(reader, line.number, column, "unknown keyword '" + word + "'");
+  }
+  PoEntry& entry = reader->entry;
+  PoString* target = nullptr;
+  if (word == "msgstr") {
+    if (reader->stage != Stage::kAfterMsgid) {
+      return fail(reader, line.number, column, "msgstr without msgid");
+    }
+    target = &entry.msgstr;
+    reader->stage = Stage::kAfterMsgstr;
+  } else {
+    if (reader->stage == Stage::kAfterMsgstr && !finish_entry(reader)) return false;
+    if (reader->stage == Stage::kAfterMsgid) {
+      return fail(reader, line.number, column, word + " behind a msgid that has no msgstr");
+    }
+    if (word == "msgctxt") {
+      if (reader->stage == Stage::kAfterContext) {
+        return fail(reader, line.number, column, "a second msgctxt in the entry");
+      }
+      entry.has_context = true;
+      target = &entry.context;
+      reader->stage = Stage::kAfterContext;
+    } else {
+      target = &entry.msgid;
+      reader->stage = Stage::kAfterMsgid;
+    }
+  }
+  target->line = line.number;
+  size_t quote = end;
+  while (quote < line.size && is_blank(line.bytes[quote])) ++quote;
+  if (quote == end && quote < line.size) {
+    return fail(reader, line.number, end + 1, "a blank expected behind " + word);
+  }
+  reader->continued = target;
+  return read_quoted(reader, line, quote, target);
+}
+
+// Reads one line of the file.
+bool read_line(Reader* reader, const Line& line) {
+  size_t at = 0;
+  while (at < line.size && is_blank(line.bytes[at])) ++at;
+  if (at == line.size) return true;
+  const uint8_t first = line.bytes[at];
+  if (first == '#') return read_comment(reader, line, at);
+  if (first == '"') {
+    if (reader->continued == nullptr) {
+      return fail(reader, line.number, at + 1,
+                  "a string that continues no msgctxt, msgid or msgstr");
+    }
+    return read_quoted(reader, line, at, reader->continued);
+  }
+  return read_keyword(reader, line, at);
+}
+
+// Checks a line for the bytes no PO line may hold: 0x00, and a CR that does not end it.
+bool check_line_bytes(Reader* reader, const Line& line) {
+  for (size_t i = 0; i < line.size; ++i) {
+    if (line.bytes[i] == 0) return fail(reader, line.number, i + 1, "a 0x00 byte");
+    if (line.bytes[i] == kCr) {
+      return fail(reader, line.number, i + 1, "a CR that does not end a line");
+    }
+  }
+  return true;
+}
+
+// The printed width of the character that starts at `text[at]`: 1 for a byte that starts an
+// ASCII or UTF-8 character, 0 for a byte that continues one.
+size_t width_of(uint8_t byte) { return (byte & 0xC0) == 0x80 ? 0 : 1; }
+
+// The escaped spelling of one byte of a string, as the gettext tools write it.
+std::string escaped(uint8_t byte) {
+  switch (byte) {
+    case '\\':
+      return "\\\\";
+    case '"':
+      return "\\\"";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    case '\a':
+      return "\\a";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\v':
+      return "\\v";
+    default:
+      break;
+  }
+  if (byte < 0x20 || byte == 0x7F) {
+    char text[8];
+    std::snprintf(text, sizeof text, "\\%03o", byte);
+    return text;
+  }
+  return std::string(1, static_cast<char>(byte));
+}
+
+// One character of a string as written: its spelling, its width on the page, and whether the
+// line may break behind it.
+struct Piece {
+  std::string spelling;
+  size_t width;
+  bool break_after;
+};
+
+bool is_alphanumeric(uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+         (byte >= 'A' && byte <= 'Z') || byte >= 0x80;
+}
+
+// The pieces of `text`: a line may break behind the last of a run of spaces, and behind a
+// hyphen or slash that follows a letter or digit and comes before a letter, as the Unicode line
+// breaking rules that msgcat follows allow.
+std::vector<Piece> pieces_of(const std::string& text) {
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t byte = static_cast<uint8_t>(text[i]);
+    const std::string spelling = escaped(byte);
+    const size_t width = spelling.size() > 1 ? spelling.size() : width_of(byte);
+    if (width == 0 && !pieces.empty()) {
+      pieces.back().spelling += spelling;
+      continue;
+    }
+    const uint8_t before = i > 0 ? static_cast<uint8_t>(text[i - 1]) : 0;
+    const uint8_t after = i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) : 0;
+    bool break_after = false;
+    if (byte == ' ') break_after = after != ' ' && after != 0;
+    if (byte == '-' || byte == '/') {
+      break_after =
+          is_alphanumeric(before) && is_alphanumeric(after) && !(after >= '0' && after <= '9');
+    }
+    pieces.push_back(Piece{spelling, width, break_after});
+  }
+  return pieces;
+}
+
+// The quoted lines of one \n-ended portion of a string, each at most kPageWidth wide where a
+// break allows it.
+void append_portion_lines(const std::vector<Piece>& pieces, std::string* out) {
+  size_t begin = 0;
+  while (begin < pieces.size()) {
+    size_t width = 2;  // the quotes
+    size_t end = begin;
+    size_t last_break = 0;  // one behind the piece after which the line may break, or 0
+    while (end < pieces.size()) {
+      if (width + pieces[end].width > kPageWidth && last_break > begin) break;
+      width += pieces[end].width;
+      if (pieces[end].break_after) {
+        last_break = end + 1;
+        if (width > kPageWidth) break;
+      }
+      ++end;
+    }
+    if (end < pieces.size() && last_break > begin) end = last_break;
+    out->push_back('"');
+    for (size_t i = begin; i < end; ++i) out->append(pieces[i].spelling);
+    out->append("\"\n");
+    begin = end;
+  }
+}
+
+void append_comments(const char* marker, const std::vector<std::string>& lines, std::string* out) {
+  for (const std::string& line : lines) {
+    out->append(marker);
+    if (!line.empty()) out->append(" " + line);
+    out->push_back('\n');
+  }
+}
+
+void append_entry(const PoEntry& entry, std::string* out) {
+  append_comments("#", entry.translator_comments, out);
+  append_comments("#.", entry.extracted_comments, out);
+  append_comments("#:", entry.references, out);
+  if (!entry.flags.empty()) {
+    out->append("#,");
+    for (size_t i = 0; i < entry.flags.size(); ++i) {
+      out->append(i == 0 ? " " : ", ");
+      out->append(entry.flags[i]);
+    }
+    out->push_back('\n');
+  }
+  append_comments("#|", entry.previous, out);
+  if (entry.has_context) out->append(format_po_string("msgctxt", entry.context.text));
+  out->append(format_po_string("msgid", entry.msgid.text));
+  out->append(format_po_string("msgstr", entry.msgstr.text));
+}
+
+}  // namespace
+
+PoParseResult parse_po(const uint8_t* bytes, size_t size) {
+  Reader reader{PoParseResult{true, PoFile{false, empty_entry(), {}, {}}, PoError{{0, 0}, ""}},
+                empty_entry(),
+                false,
+                Stage::kBetween,
+                nullptr,
+                {}};
+  size_t begin = 0;
+  uint32_t number = 1;
+  while (begin < size) {
+    size_t end = begin;
+    while (end < size && bytes[end] != kLf) ++end;
+    size_t length = end - begin;
+    if (end < size && length > 0 && bytes[end - 1] == kCr) --length;
+    const Line line{bytes + begin, length, number};
+    if (!check_line_bytes(&reader, line) || !read_line(&reader, line)) return reader.result;
+    begin = end + 1;
+    ++number;
+  }
+  const uint32_t last = number > 1 ? number - 1 : 1;
+  if (reader.stage == Stage::kAfterContext || reader.stage == Stage::kAfterMsgid) {
+    fail(&reader, last, 1,
+         "the file ends in an entry without msgstr (its msgid or msgctxt is at line " +
+             std::to_string(reader.stage == Stage::kAfterMsgid ? reader.entry.msgid.line
+                                                               : reader.entry.context.line) +
+             ")");
+    return reader.result;
+  }
+  if (reader.stage == Stage::kAfterMsgstr) finish_entry(&reader);
+  return reader.result;
+}
+
+bool has_flag(const PoEntry& entry, const std::string& flag) {
+  for (const std::string& have : entry.flags) {
+    if (have == flag) return true;
+  }
+  return false;
+}
+
+bool header_field(const PoFile& file, const std::string& name, std::string* value) {
+  if (!file.has_header) return false;
+  const std::string& text = file.header.msgstr.text;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(begin, end - begin);
+    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
+        line[name.size()] == ':') {
+      size_t from = name.size() + 1;
+      while (from < line.size() && is_blank(static_cast<uint8_t>(line[from]))) ++from;
+      *value = line.substr(from);
+      return true;
+    }
+    begin = end + 1;
+  }
+  return false;
+}
+
+std::string header_charset(const PoFile& file) {
+  std::string type;
+  if (!header_field(file, "Content-Type", &type)) return "";
+  const size_t at = type.find("charset=");
+  if (at == std::string::npos) return "";
+  size_t end = at + 8;
+  while (end < type.size() && !is_blank(static_cast<uint8_t>(type[end])) && type[end] != ';') {
+    ++end;
+  }
+  return type.substr(at + 8, end - at - 8);
+}
+
+std::string format_po_string(const std::string& keyword, const std::string& text) {
+  // Portions end behind each \n; the last may have none.
+  std::vector<std::vector<Piece>> portions;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    end = end == std::string::npos ? text.size() : end + 1;
+    portions.push_back(pieces_of(text.substr(begin, end - begin)));
+    begin = end;
+  }
+  bool own_lines = portions.size() > 1;
+  if (portions.size() == 1) {
+    size_t width = keyword.size() + 3;  // the blank and the quotes
+    bool can_break = false;
+    for (size_t i = 0; i < portions[0].size(); ++i) {
+      width += portions[0][i].width;
+      can_break = can_break || (portions[0][i].break_after && i + 1 < portions[0].size());
+    }
+    own_lines = width > kPageWidth && can_break;
+  }
+  std::string out = keyword + " \"";
+  if (own_lines) {
+    out.append("\"\n");
+    for (const std::vector<Piece>& portion : portions) append_portion_lines(portion, &out);
+    return out;
+  }
+  for (const std::vector<Piece>& portion : portions) {
+    for (const Piece& piece : portion) out.append(piece.spelling);
+  }
+  out.append("\"\n");
+  return out;
+}
+
+std::string write_po(const PoFile& file) {
+  std::string out;
+  if (file.has_header) append_entry(file.header, &out);
+  for (const PoEntry& entry : file.entries) {
+    if (!out.empty()) out.push_back('\n');
+    append_entry(entry, &out);
+  }
+  if (!file.obsolete_lines.empty()) {
+    if (!out.empty()) out.push_back('\n');
+    for (const std::string& line : file.obsolete_lines) out.append(line + "\n");
+  }
+  return out;
+}

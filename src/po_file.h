@@ -1,0 +1,92 @@
+// PO files, the translators' catalog format of the gettext tools: a strict reader of what those
+// tools write, and a writer that quotes and wraps strings as they do. Bytes in, bytes out: the
+// file's charset is the caller's business.
+#ifndef VLDSTRC_PO_FILE_H_
+#define VLDSTRC_PO_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A place in the PO file: line and byte column, both from 1.
+struct PoPlace {
+  uint32_t line;
+  uint32_t column;
+};
+
+// A msgctxt, msgid or msgstr: its bytes with the escapes decoded and the quoted pieces joined,
+// the line of its keyword, and for each byte of `text` the place of the character or escape
+// that gave it (empty for strings made by a program).
+struct PoString {
+  std::string text;
+  uint32_t line;
+  std::vector<PoPlace> places;
+};
+
+// One message with its comments.
+struct PoEntry {
+  std::vector<std::string> translator_comments;  // "# text"
+  std::vector<std::string> extracted_comments;   // "#. text"
+  std::vector<std::string> references;           // "#: text", one per line as written
+  std::vector<std::string> flags;                // "#, fuzzy, c-format" as {"fuzzy", "c-format"}
+  std::vector<std::string> previous;             // "#| text", the lines as written
+  bool has_context;
+  PoString context;
+  PoString msgid;
+  PoString msgstr;
+};
+
+// A whole file: the header entry (msgid "" without msgctxt) apart from the messages, and the
+// obsolete "#~" lines, which are kept as written and mean nothing to the reader.
+struct PoFile {
+  bool has_header;
+  PoEntry header;
+  std::vector<PoEntry> entries;
+  std::vector<std::string> obsolete_lines;
+};
+
+// Where and why a file is not a PO file the reader accepts.
+struct PoError {
+  PoPlace place;
+  std::string message;
+};
+
+// The outcome of reading a file: the file when `ok`, otherwise the first error.
+struct PoParseResult {
+  bool ok;
+  PoFile file;
+  PoError error;
+};
+
+// Reads a PO file. Lines end with LF or CR LF. Accepted: blank lines; comments "#", "#.",
+// "#:", "#,", "#|"; "#~" lines, set aside; msgctxt, msgid and msgstr, each followed by strings
+// on lines of their own that continue it; in strings the escapes \n \t \r \a \b \f \v \\ \" and
+// octal and hex escapes of a byte. Errors: msgid_plural and msgstr[N] (no plural forms here),
+// any other keyword, an escape C or msgfmt does not have, an escape that gives 0x00 or more than
+// 0xFF, a string without its closing quote or with text behind it, a comment inside an entry,
+// msgstr without msgid or msgid without msgstr, a second header, two messages with the same
+// msgctxt and msgid, a CR that does not end a line, a 0x00 byte.
+PoParseResult parse_po(const uint8_t* bytes, size_t size);
+
+// True when the entry has the flag, "fuzzy" for instance.
+bool has_flag(const PoEntry& entry, const std::string& flag);
+
+// The value of the header field `name` ("Content-Type" and the like), without its line end;
+// false when the header has no such field.
+bool header_field(const PoFile& file, const std::string& name, std::string* value);
+
+// The charset that the header's Content-Type names; "" when it names none.
+std::string header_charset(const PoFile& file);
+
+// The lines of one keyword and its string, each ending in LF, as msgcat writes them for a page
+// width of 79: on the keyword's line when it fits (or cannot be broken), otherwise an empty
+// string there and the text on lines of its own, broken behind each \n and behind spaces so
+// that each line fits. The text must not hold a 0x00 byte.
+std::string format_po_string(const std::string& keyword, const std::string& text);
+
+// The whole file: header, messages with their comments and blank lines between them, and the
+// obsolete lines at the end; LF line ends.
+std::string write_po(const PoFile& file);
+
+#endif  // VLDSTRC_PO_FILE_H_

@@ -1,0 +1,291 @@
+// The PO reader on what the gettext tools write and on malformed files, and the writer's quoting
+// and wrapping against what msgcat writes.
+#include "po_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+PoParseResult parse(const std::string& text) {
+  return parse_po(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// A file as msgmerge leaves it: header with comments, every kind of comment, msgctxt,
+// multi-line strings, escapes, a fuzzy message with its previous msgid, obsolete messages.
+const char kCatalog[] =
+    "# German translation of Veldra.\n"
+    "#\n"
+    "msgid \"\"\n"
+    "msgstr \"\"\n"
+    "\"Project-Id-Version: Veldra 3.4\\n\"\n"
+    "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+    "\"X-Veldra-Encoding: CP1252\\n\"\n"
+    "\n"
+    "# Translator's note\n"
+    "#. string 12\n"
+    "#: VLDDLL.STR:13\n"
+    "#, c-format\n"
+    "msgid \"Delete %s?\"\n"
+    "msgstr \"%s l\xC3\xB6schen?\"\n"
+    "\n"
+    "#. string 13\n"
+    "#, fuzzy, c-format\n"
+    "#| msgid \"Copy %s\"\n"
+    "msgctxt \"occurrence 2\"\n"
+    "msgid \"\"\n"
+    "\"Copy %s\\n\"\n"
+    "\"to %s\"\n"
+    "msgstr \"\"\n"
+    "\"%s nach\\n\"\n"
+    "\"%s kopieren\"\n"
+    "msgid \"Tab\\there \\\"quoted\\\" \\\\ \\a\\b\\f\\v\\r \\101\\x42\\7\"\n"
+    "msgstr \"\"\n"
+    "\n"
+    "# an obsolete message and its comment\n"
+    "#~ msgid \"Old\"\n"
+    "#~ msgstr \"Alt\"\n";
+
+TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
+  const PoParseResult result = parse(kCatalog);
+  ASSERT_TRUE(result.ok) << result.error.place.line << ":" << result.error.place.column << ": "
+                         << result.error.message;
+  const PoFile& file = result.file;
+  ASSERT_TRUE(file.has_header);
+  EXPECT_EQ(file.header.translator_comments,
+            (std::vector<std::string>{"German translation of Veldra.", ""}));
+  EXPECT_EQ(header_charset(file), "UTF-8");
+  std::string encoding;
+  EXPECT_TRUE(header_field(file, "X-Veldra-Encoding", &encoding));
+  EXPECT_EQ(encoding, "CP1252");
+  EXPECT_FALSE(header_field(file, "Language", &encoding));
+  ASSERT_EQ(file.entries.size(), 3u);
+
+  const PoEntry& first = file.entries[0];
+  EXPECT_EQ(first.translator_comments, std::vector<std::string>{"Translator's note"});
+  EXPECT_EQ(first.extracted_comments, std::vector<std::string>{"string 12"});
+  EXPECT_EQ(first.references, std::vector<std::string>{"VLDDLL.STR:13"});
+  EXPECT_EQ(first.flags, std::vector<std::string>{"c-format"});
+  EXPECT_FALSE(first.has_context);
+  EXPECT_EQ(first.msgid.text, "Delete %s?");
+  EXPECT_EQ(first.msgid.line, 13u);
+  EXPECT_EQ(first.msgstr.text, "%s l\xC3\xB6schen?");
+  EXPECT_EQ(first.msgstr.line, 14u);
+  // Each byte knows where it was written: the 'l' at column 12, both bytes of the o-umlaut.
+  ASSERT_EQ(first.msgstr.places.size(), first.msgstr.text.size());
+  EXPECT_EQ(first.msgstr.places[3].line, 14u);
+  EXPECT_EQ(first.msgstr.places[3].column, 12u);
+  EXPECT_EQ(first.msgstr.places[5].column, 14u);
+
+  const PoEntry& second = file.entries[1];
+  EXPECT_EQ(second.flags, (std::vector<std::string>{"fuzzy", "c-format"}));
+  EXPECT_TRUE(has_flag(second, "fuzzy"));
+  EXPECT_FALSE(has_flag(first, "fuzzy"));
+  EXPECT_EQ(second.previous, std::vector<std::string>{"msgid \"Copy %s\""});
+  EXPECT_TRUE(second.has_context);
+  EXPECT_EQ(second.context.text, "occurrence 2");
+  EXPECT_EQ(second.msgid.text, "Copy %s\nto %s");
+  EXPECT_EQ(second.msgid.line, 20u);
+  EXPECT_EQ(second.msgstr.text, "%s nach\n%s kopieren");
+  EXPECT_EQ(second.msgstr.places[8].line, 25u);  // the first byte of the second piece
+
+  // An entry that follows the msgstr of the one before without a blank line.
+  const PoEntry& third = file.entries[2];
+  EXPECT_EQ(third.msgid.text, "Tab\there \"quoted\" \\ \a\b\f\v\r AB\a");
+  EXPECT_EQ(third.msgstr.text, "");
+
+  EXPECT_EQ(file.obsolete_lines,
+            (std::vector<std::string>{"#~ msgid \"Old\"", "#~ msgstr \"Alt\""}));
+}
+
+TEST(PoReader, ReadsCrLfFilesAsLfFiles) {
+  std::string crlf;
+  for (const char* c = kCatalog; *c != '\0'; ++c) {
+    if (*c == '\n') crlf += '\r';
+    crlf += *c;
+  }
+  const PoParseResult lf = parse(kCatalog);
+  const PoParseResult cr = parse(crlf);
+  ASSERT_TRUE(cr.ok) << cr.error.message;
+  ASSERT_EQ(cr.file.entries.size(), lf.file.entries.size());
+  for (size_t i = 0; i < lf.file.entries.size(); ++i) {
+    EXPECT_EQ(cr.file.entries[i].msgid.text, lf.file.entries[i].msgid.text);
+    EXPECT_EQ(cr.file.entries[i].msgstr.text, lf.file.entries[i].msgstr.text);
+    EXPECT_EQ(cr.file.entries[i].msgstr.line, lf.file.entries[i].msgstr.line);
+  }
+  EXPECT_EQ(write_po(cr.file), write_po(lf.file));
+}
+
+// Files without a header or with nothing in them are still PO files.
+TEST(PoReader, AcceptsEmptyFilesAndFilesWithoutHeader) {
+  for (const char* text : {"", "\n\n", "# only a comment\n", "msgid \"a\"\nmsgstr \"b\""}) {
+    const PoParseResult result = parse(text);
+    EXPECT_TRUE(result.ok) << text << ": " << result.error.message;
+    EXPECT_FALSE(result.file.has_header) << text;
+    EXPECT_EQ(header_charset(result.file), "");
+  }
+}
+
+// One row per defect: the file, where the reader must report it, and words of its message.
+TEST(PoReader, RejectsMalformedFilesNamingLineAndColumn) {
+  const struct {
+    const char* comment;
+    std::string text;
+    uint32_t line;
+    uint32_t column;
+    const char* message;
+  } kCases[] = {
+      {"plural forms", "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"\"\n", 2, 1, "plural forms"},
+      {"a plural msgstr without msgid_plural", "msgid \"a\"\nmsgstr[0] \"x\"\n", 2, 1,
+       "plural forms"},
+      {"an unknown keyword", "msgid \"a\"\nmsgstring \"x\"\n", 2, 1, "unknown keyword 'msgstring'"},
+      {"a line that is neither keyword nor comment", "msgid \"a\"\n  = \"x\"\n", 2, 3,
+       "keyword or a comment expected"},
+      {"no closing quote", "msgid \"abc\nmsgstr \"\"\n", 1, 7, "no closing quote"},
+      {"a quote escaped at the end leaves the string open", "msgid \"abc\\\"\nmsgstr \"\"\n", 1, 7,
+       "no closing quote"},
+      {"text behind the closing quote", "msgid \"a\" x\nmsgstr \"\"\n", 1, 11,
+       "behind the closing quote"},
+      {"two strings on one line", "msgid \"a\" \"b\"\nmsgstr \"\"\n", 1, 11,
+       "behind the closing quote"},
+      {"an escape C does not have", "msgid \"a\\qb\"\nmsgstr \"\"\n", 1, 9, "invalid escape '\\q'"},
+      {"\\? is C's but msgfmt rejects it", "msgid \"a\\?\"\nmsgstr \"\"\n", 1, 9,
+       "invalid escape '\\?'"},
+      {"\\' is C's but msgfmt rejects it", "msgid \"a\\'\"\nmsgstr \"\"\n", 1, 9,
+       "invalid escape '\\''"},
+      {"a backslash before a non-ASCII byte", "msgid \"\\\xC3\xA4\"\nmsgstr \"\"\n", 1, 8,
+       "byte 0xC3 behind a backslash"},
+      {"\\x without a digit", "msgid \"\\xg\"\nmsgstr \"\"\n", 1, 8, "without a hex digit"},
+      {"a hex escape beyond a byte, which msgfmt would cut to its low byte",
+       "msgid \"\\x141\"\nmsgstr \"\"\n", 1, 8, "over 0xFF"},
+      {"an octal escape beyond a byte", "msgid \"\\777\"\nmsgstr \"\"\n", 1, 8, "over 0xFF"},
+      {"\\0, where msgfmt would end the string", "msgid \"a\"\nmsgstr \"b\\0c\"\n", 2, 10,
+       "gives 0x00"},
+      {"\\x00", "msgid \"a\"\nmsgstr \"\\x00\"\n", 2, 9, "gives 0x00"},
+      {"the line ends behind a backslash", "msgid \"a\\", 1, 9, "ends in an escape"},
+      {"a comment between msgid and msgstr", "msgid \"a\"\n# note\nmsgstr \"\"\n", 2, 1,
+       "comment between the keywords"},
+      {"an obsolete line between msgid and msgstr", "msgid \"a\"\n#~ msgstr \"\"\n", 2, 1,
+       "comment between the keywords"},
+      {"msgstr without msgid", "# c\nmsgstr \"x\"\n", 2, 1, "msgstr without msgid"},
+      {"msgstr behind msgctxt", "msgctxt \"c\"\nmsgstr \"x\"\n", 2, 1, "msgstr without msgid"},
+      {"two msgstr", "msgid \"a\"\nmsgstr \"x\"\nmsgstr \"y\"\n", 3, 1, "msgstr without msgid"},
+      {"a second msgid before the msgstr", "msgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n", 2, 1,
+       "no msgstr"},
+      {"two msgctxt", "msgctxt \"a\"\nmsgctxt \"b\"\nmsgid \"c\"\nmsgstr \"\"\n", 2, 1,
+       "second msgctxt"},
+      {"the file ends behind msgid", "msgid \"a\"\n\"b\"\n", 2, 1, "without msgstr"},
+      {"the file ends behind msgctxt, without a line end", "\nmsgctxt \"a\"", 2, 1,
+       "without msgstr"},
+      {"a string that continues nothing", "\"abc\"\nmsgid \"a\"\nmsgstr \"\"\n", 1, 1,
+       "continues no"},
+      {"a string behind a comment", "msgid \"a\"\nmsgstr \"\"\n# c\n\"more\"\n", 4, 1,
+       "continues no"},
+      {"the same msgid twice", "msgid \"a\"\nmsgstr \"\"\n\nmsgid \"a\"\nmsgstr \"x\"\n", 4, 1,
+       "the same msgctxt and msgid as the message at line 1"},
+      {"the same msgctxt and msgid twice",
+       "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"\"\nmsgctxt \"c\"\nmsgid \"a\"\nmsgstr \"\"\n", 5, 1,
+       "line 2"},
+      {"a second header", "msgid \"\"\nmsgstr \"\"\n\nmsgid \"\"\nmsgstr \"x\"\n", 4, 1,
+       "second header"},
+      {"a CR inside a line", "msgid \"a\rb\"\nmsgstr \"\"\n", 1, 9, "CR that does not end"},
+      {"a CR at the very end", "msgid \"a\"\nmsgstr \"\"\r", 2, 10, "CR that does not end"},
+      {"a 0x00 byte", std::string("msgid \"a\"\nmsgstr \"b\0\"\n", 20), 2, 10, "0x00 byte"},
+      {"a keyword glued to its string", "msgid\"a\"\nmsgstr \"\"\n", 1, 6, "blank expected"},
+      {"a keyword without its string", "msgid\nmsgstr \"\"\n", 1, 6, "double quotes expected"},
+      {"an error in a CR LF file names the editor's line",
+       "msgid \"a\"\r\nmsgstr \"\"\r\n\r\nmsgid \"b\\z\"\r\nmsgstr \"\"\r\n", 4, 9,
+       "invalid escape '\\z'"},
+  };
+  for (const auto& c : kCases) {
+    const PoParseResult result = parse(c.text);
+    EXPECT_FALSE(result.ok) << c.comment;
+    EXPECT_EQ(result.error.place.line, c.line) << c.comment;
+    EXPECT_EQ(result.error.place.column, c.column) << c.comment;
+    EXPECT_NE(result.error.message.find(c.message), std::string::npos)
+        << c.comment << ": " << result.error.message;
+  }
+}
+
+// The expected lines are what msgcat of gettext 0.21 writes for the same strings, but for the
+// control bytes, which msgcat writes raw: octal escapes keep them visible, and msgfmt reads both.
+TEST(PoWriter, QuotesAndWrapsAsMsgcatDoes) {
+  const std::string x70(70, 'x');
+  const std::string x72(72, 'x');
+  std::string aaaa;
+  for (int i = 0; i < 20; ++i) aaaa += "aaaa ";
+  const struct {
+    const char* comment;
+    std::string text;
+    std::string lines;
+  } kCases[] = {
+      {"short", "Veldra", "msgid \"Veldra\"\n"},
+      {"empty", "", "msgid \"\"\n"},
+      {"fits the 79 columns exactly", x70 + "x", "msgid \"" + x70 + "x\"\n"},
+      {"too wide but without a place to break", x72, "msgid \"" + x72 + "\"\n"},
+      {"breaks behind spaces", aaaa,
+       "msgid \"\"\n\"aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa "
+       "\"\n\"aaaa aaaa aaaa aaaa aaaa \"\n"},
+      {"a line of exactly 79 columns", std::string(75, 'x') + " y",
+       "msgid \"\"\n\"" + std::string(75, 'x') + " y\"\n"},
+      {"one column more breaks", std::string(76, 'x') + " y",
+       "msgid \"\"\n\"" + std::string(76, 'x') + " \"\n\"y\"\n"},
+      {"a newline in the middle", "first line\nsecond line",
+       "msgid \"\"\n\"first line\\n\"\n\"second line\"\n"},
+      {"a newline at the end only", "ends with newline\n", "msgid \"ends with newline\\n\"\n"},
+      {"two newlines", "a\n\n", "msgid \"\"\n\"a\\n\"\n\"\\n\"\n"},
+      {"escapes count with their backslash",
+       "tab\there and \"quotes\" tab\there and \"quotes\" tab\there and \"quotes\" tab\there",
+       "msgid \"\"\n\"tab\\there and \\\"quotes\\\" tab\\there and \\\"quotes\\\" tab\\there and "
+       "\\\"quotes\\\" \"\n\"tab\\there\"\n"},
+      {"UTF-8 counts by characters",
+       "\xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut "
+       "\xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut x",
+       "msgid \"\"\n\"\xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut "
+       "\xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut \xC3\xBCmlaut "
+       "\"\n\"x\"\n"},
+      {"breaks behind hyphens and slashes between letters",
+       "path/to/some/file-name-with-hyphens and/more/stuff path/to/some/file-name-with-hyphens "
+       "and/more/stuff path/to/some/file-name-with-hyphens and/more/stuff ",
+       "msgid \"\"\n\"path/to/some/file-name-with-hyphens and/more/stuff "
+       "path/to/some/file-name-\"\n\"with-hyphens and/more/stuff "
+       "path/to/some/file-name-with-hyphens and/more/\"\n\"stuff \"\n"},
+      {"control bytes without a letter escape are octal",
+       "a\x01"
+       "b\x7F",
+       "msgid \"a\\001b\\177\"\n"},
+      {"the letter escapes", "\a\b\f\v\r\t\\", "msgid \"\\a\\b\\f\\v\\r\\t\\\\\"\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(format_po_string("msgid", c.text), c.lines) << c.comment;
+  }
+}
+
+// What the writer writes, the reader reads back as the same messages.
+TEST(PoWriter, WritesWhatTheReaderReadsBack) {
+  const PoParseResult first = parse(kCatalog);
+  ASSERT_TRUE(first.ok);
+  const std::string written = write_po(first.file);
+  const PoParseResult second = parse(written);
+  ASSERT_TRUE(second.ok) << second.error.message;
+  ASSERT_EQ(second.file.entries.size(), first.file.entries.size());
+  for (size_t i = 0; i < first.file.entries.size(); ++i) {
+    const PoEntry& a = first.file.entries[i];
+    const PoEntry& b = second.file.entries[i];
+    EXPECT_EQ(a.translator_comments, b.translator_comments);
+    EXPECT_EQ(a.extracted_comments, b.extracted_comments);
+    EXPECT_EQ(a.references, b.references);
+    EXPECT_EQ(a.flags, b.flags);
+    EXPECT_EQ(a.previous, b.previous);
+    EXPECT_EQ(a.has_context, b.has_context);
+    EXPECT_EQ(a.context.text, b.context.text);
+    EXPECT_EQ(a.msgid.text, b.msgid.text);
+    EXPECT_EQ(a.msgstr.text, b.msgstr.text);
+  }
+  EXPECT_EQ(second.file.header.msgstr.text, first.file.header.msgstr.text);
+  EXPECT_EQ(second.file.obsolete_lines, first.file.obsolete_lines);
+  EXPECT_EQ(write_po(second.file), written);
+}
+
+}  // namespace

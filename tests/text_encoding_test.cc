@@ -1,0 +1,108 @@
+// Conversions between named encodings and UTF-8: exact both ways, and every failure at the
+// offset of the character it concerns.
+#include "text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string text_of(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+ConversionResult to_utf8(const std::string& encoding, const std::string& text) {
+  return convert_to_utf8(encoding, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+ConversionResult from_utf8(const std::string& encoding, const std::string& text) {
+  return convert_from_utf8(encoding, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+TEST(TextEncoding, ConvertsBothWays) {
+  const struct {
+    const char* encoding;
+    std::string bytes;
+    std::string utf8;
+  } kCases[] = {
+      {"ISO-8859-1", "Small icons (16 \xD7 16)", "Small icons (16 \xC3\x97 16)"},
+      {"CP1252", "\x84Ja\x93 \x85 \x80", "\xE2\x80\x9EJa\xE2\x80\x9C \xE2\x80\xA6 \xE2\x82\xAC"},
+      {"CP850", "L\x94schen", "L\xC3\xB6schen"},
+      {"UTF-8", "L\xC3\xB6schen \xF0\x9F\x98\x80", "L\xC3\xB6schen \xF0\x9F\x98\x80"},
+      {"utf8", "plain", "plain"},
+      {"ISO-8859-1", "", ""},
+  };
+  for (const auto& c : kCases) {
+    const ConversionResult there = to_utf8(c.encoding, c.bytes);
+    EXPECT_EQ(there.error, ConversionError::kNone) << c.encoding << " " << c.bytes;
+    EXPECT_EQ(text_of(there.output), c.utf8) << c.encoding;
+    const ConversionResult back = from_utf8(c.encoding, c.utf8);
+    EXPECT_EQ(back.error, ConversionError::kNone) << c.encoding << " " << c.utf8;
+    EXPECT_EQ(text_of(back.output), c.bytes) << c.encoding;
+  }
+}
+
+// Each failure gives its kind and the offset of the first byte of the character concerned, and
+// no output at all: never a '?' in place of the character.
+TEST(TextEncoding, ReportsTheFirstBadCharacterAtItsOffset) {
+  const struct {
+    const char* comment;
+    bool to_utf8;
+    const char* encoding;
+    std::string input;
+    ConversionError error;
+    size_t offset;
+    const char* description;
+  } kCases[] = {
+      {"a Latin-1 byte read as UTF-8", true, "UTF-8",
+       "ab\xD7"
+       "cd",
+       ConversionError::kInvalidInput, 2, "byte 0xD7 is not valid UTF-8"},
+      {"a sequence cut short at the end", true, "UTF-8", "ab\xC3", ConversionError::kInvalidInput,
+       2, "byte 0xC3 is not valid UTF-8"},
+      {"an overlong form", true, "UTF-8", "a\xC0\xAF", ConversionError::kInvalidInput, 1, nullptr},
+      {"a surrogate", true, "UTF-8", "a\xED\xA0\x80", ConversionError::kInvalidInput, 1, nullptr},
+      {"beyond U+10FFFF", true, "UTF-8", "\xF4\x90\x80\x80", ConversionError::kInvalidInput, 0,
+       nullptr},
+      {"a byte CP1252 leaves undefined", true, "CP1252", "ab\x81", ConversionError::kInvalidInput,
+       2, "byte 0x81 is not valid CP1252"},
+      {"invalid UTF-8 on the way out too, also to UTF-8", false, "UTF-8", "ok\xFF",
+       ConversionError::kInvalidInput, 2, nullptr},
+      {"an ellipsis in CP850", false, "CP850", "Weiter\xE2\x80\xA6",
+       ConversionError::kUnrepresentable, 6, "U+2026 '\xE2\x80\xA6' has no form in CP850"},
+      {"the euro sign in Latin-1", false, "ISO-8859-1", "\xC3\xA4 \xE2\x82\xAC",
+       ConversionError::kUnrepresentable, 3, "U+20AC '\xE2\x82\xAC' has no form in ISO-8859-1"},
+      {"an emoji in CP1252", false, "CP1252", "x\xF0\x9F\x98\x80",
+       ConversionError::kUnrepresentable, 1, nullptr},
+      {"an unknown encoding", true, "NO-SUCH-CHARSET", "x", ConversionError::kUnknownEncoding, 0,
+       "there is no conversion between NO-SUCH-CHARSET and UTF-8"},
+  };
+  for (const auto& c : kCases) {
+    const ConversionResult result =
+        c.to_utf8 ? to_utf8(c.encoding, c.input) : from_utf8(c.encoding, c.input);
+    EXPECT_EQ(result.error, c.error) << c.comment;
+    EXPECT_EQ(result.offset, c.offset) << c.comment;
+    EXPECT_TRUE(result.output.empty()) << c.comment;
+    if (c.description != nullptr) {
+      EXPECT_EQ(
+          describe_conversion_error(
+              result, c.encoding, reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()),
+          c.description)
+          << c.comment;
+    }
+  }
+}
+
+TEST(TextEncoding, KnowsEncodingsByTheirNames) {
+  for (const char* name : {"UTF-8", "utf-8", "UTF8", "ISO-8859-1", "latin1", "CP1252", "CP850"}) {
+    EXPECT_TRUE(encoding_is_known(name)) << name;
+  }
+  for (const char* name : {"", "NO-SUCH-CHARSET", "UTF-8//TRANSLIT//IGNORE-NOT"}) {
+    EXPECT_FALSE(encoding_is_known(name)) << name;
+  }
+  EXPECT_TRUE(is_utf8_name("utf_8"));
+  EXPECT_FALSE(is_utf8_name("UTF-16"));
+}
+
+}  // namespace

@@ -1,0 +1,463 @@
+// vldstr po export and import: golden files of a small fixture, the round trips, what import
+// makes of every kind of message, the errors, and the cross-check with the gettext tools.
+#include "vldstr_po.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "po_bridge.h"
+#include "po_file.h"
+#include "po_round_trip.h"
+#include "round_trip.h"
+#include "run_program.h"
+#include "scratch_dir.h"
+#include "table_compiler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+  const std::string text = read_file(path.string());
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void write_text(const fs::path& path, const std::string& text) { write_file(path.string(), text); }
+
+std::string read_file_at(const fs::path& path) { return read_file(path.string()); }
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// Runs `vldstr po ARGUMENTS` in this process in `directory`.
+Outcome run_po_in(const fs::path& directory, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{"po"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const fs::path previous = fs::current_path();
+  fs::current_path(directory);
+  const RunResult result = run_vldstr_in_process(words);
+  fs::current_path(previous);
+  return Outcome{result.out, result.err, result.exit_status};
+}
+
+// A scratch directory of its own for each test.
+class PoCommand : public testing::Test {
+ protected:
+  Outcome run(const std::vector<std::string>& arguments) {
+    return run_po_in(scratch_.dir(), arguments);
+  }
+  void write(const std::string& name, const std::string& text) {
+    write_text(scratch_.path(name), text);
+  }
+
+  ScratchDir scratch_;
+  const fs::path dir_ = scratch_.dir();
+};
+
+// Lines joined with CR LF, as the product's sources are.
+std::string source_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A German translation of `reference` in CP1252: a few strings in real German with the
+// typographic characters CP1252 has, every other non-empty string behind a "DE " mark.
+std::vector<uint8_t> german_translation(const std::vector<uint8_t>& reference) {
+  const std::vector<std::pair<size_t, std::string>> kGerman = {
+      {1, "Veldra \x96 nicht registrierte Version"},
+      {3, "&Dateien"},
+      {4, "&Markieren \x84sofort\x93\x85"},
+      {2, "Veldra %s \x96 registriert f\xFCr %s"},
+  };
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  const std::string text(reference.begin(), reference.end());
+  while (begin < text.size()) {
+    const size_t end = text.find("\r\n", begin);
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end == std::string::npos ? text.size() : end + 2;
+  }
+  for (std::string& line : lines) {
+    if (!line.empty()) line = "DE " + line;
+  }
+  for (const auto& [index, german] : kGerman) lines[index] = german;
+  const std::string translated = source_of(lines);
+  return std::vector<uint8_t>(translated.begin(), translated.end());
+}
+
+TEST(PoRoundTrip, ExampleAndAGermanTranslationOfIt) {
+  const std::vector<uint8_t> reference = read_bytes(VLDSTRC_EXAMPLE);
+  EXPECT_EQ(check_po_round_trip(reference, german_translation(reference), "CP1252"), "");
+  EXPECT_EQ(check_po_round_trip(reference, reference, "ISO-8859-1"), "");
+}
+
+// The German translation that ships with the example, in the Latin-1 the product shows.
+TEST(PoRoundTrip, ShippedGermanTranslation) {
+  EXPECT_EQ(check_po_round_trip(read_bytes(VLDSTRC_EXAMPLE), read_bytes(VLDSTRC_EXAMPLE_DE),
+                                "ISO-8859-1"),
+            "");
+}
+
+// Random sources hold every byte and construct the compiler knows: read as Latin-1 every
+// string is text, and control bytes, long lines and split lines all come back. Their NUL bytes
+// become digits, as a NUL that cuts an escape such as \08 short to \0 gives a 0x00 byte.
+TEST(PoRoundTrip, RandomSourcesThroughLatin1) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    std::vector<uint8_t> source = random_source(seed);
+    std::replace(source.begin(), source.end(), uint8_t{0}, uint8_t{'1'});
+    EXPECT_EQ(check_po_round_trip(source, source, "ISO-8859-1"), "") << "seed " << seed;
+  }
+}
+
+TEST(PoFormat, FlagsStringsWithAPrintfConversion) {
+  const struct {
+    const char* text;
+    bool c_format;
+  } kCases[] = {
+      {"Delete %s?", true},
+      {"%d of %d files, %5.1f%%", true},
+      {"%-10s|%08lX|%lld|%zu|%hhd|%p|%c|%#o|%+e|% i|%'d", true},
+      {"%*d and %.*s", true},
+      {"%2$s of %1$s", true},
+      {"%1$s and %1$s again", true},
+      {"100%% done", false},  // %% alone takes no argument
+      {"no percent at all", false},
+      {"100%", false},             // a '%' at the end is no directive
+      {"50%, then more", false},   // ',' is no conversion
+      {"%2$s alone", false},       // argument 1 is skipped
+      {"%1$s and %s", false},      // numbered and unnumbered mixed
+      {"%0$s", false},             // no argument 0
+      {"%1 for the file", false},  // the product's own placeholders
+      {"%m", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(is_c_format(c.text), c.c_format) << c.text;
+}
+
+// Every kind of message: translated, fuzzy, untranslated, missing, obsolete, matching no string;
+// a PO file in another charset than UTF-8; the canonical spelling of what comes out.
+TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
+  write("REF.STR", source_of({"Open", "Save", "Close", "Copy", "Copy", "", "Quit", "Help"}));
+  write("de.po",
+        "msgid \"\"\n"
+        "msgstr \"\"\n"
+        "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+        "\"X-Veldra-Encoding: CP1252\\n\"\n"
+        "\n"
+        "msgid \"Open\"\n"
+        "msgstr \"\xC3\x96\x66\x66nen \xE2\x80\x9E\x61\xE2\x80\x9C\"\n"
+        "\n"
+        "#, fuzzy\n"
+        "msgid \"Save\"\n"
+        "msgstr \"Speichern\"\n"
+        "\n"
+        "msgid \"Close\"\n"
+        "msgstr \"\"\n"
+        "\n"
+        "msgctxt \"occurrence 2\"\n"
+        "msgid \"Copy\"\n"
+        "msgstr \"Kopie\"\n"
+        "\n"
+        "msgid \"Gone\"\n"
+        "msgstr \"Weg\"\n"
+        "\n"
+        "#~ msgid \"Quit\"\n"
+        "#~ msgstr \"Beenden\"\n");
+  const Outcome strict = run({"import", "REF.STR", "de.po"});
+  EXPECT_EQ(strict.status, 0);
+  // 0xD6 is not UTF-8, so it is \xD6, and the hex digits behind it are escaped too.
+  EXPECT_EQ(strict.out, source_of({"\\xD6\\x66\\x66nen \\x84\\x61\\x93", "Save", "Close", "Copy",
+                                   "Kopie", "", "Quit", "Help"}));
+  EXPECT_EQ(strict.err,
+            "vldstr: de.po:20:1: warning: no string of REF.STR has this msgid; the message is "
+            "ignored\n"
+            "vldstr: de.po: 2 translated, 1 untranslated, 1 fuzzy, 3 missing, 1 empty: all but "
+            "the translated keep the text of REF.STR\n");
+  const Outcome fuzzy = run({"import", "--use-fuzzy", "REF.STR", "de.po"});
+  EXPECT_EQ(fuzzy.status, 0);
+  EXPECT_EQ(fuzzy.out, source_of({"\\xD6\\x66\\x66nen \\x84\\x61\\x93", "Speichern", "Close",
+                                  "Copy", "Kopie", "", "Quit", "Help"}));
+  EXPECT_NE(fuzzy.err.find("3 translated (1 of them fuzzy), 1 untranslated, 0 fuzzy,"),
+            std::string::npos)
+      << fuzzy.err;
+
+  // A legacy catalog in Latin-1 reads as well; --encoding wins over the header and says so.
+  write("latin1.po",
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n"
+        "\"X-Veldra-Encoding: CP1252\\n\"\n\n"
+        "msgid \"Quit\"\nmsgstr \"Schlie\xDF\x65n\"\n");
+  const Outcome latin1 = run({"import", "--encoding", "CP850", "REF.STR", "latin1.po"});
+  EXPECT_EQ(latin1.status, 0);
+  EXPECT_EQ(latin1.out,
+            source_of({"Open", "Save", "Close", "Copy", "Copy", "", "Schlie\\xE1\\x65n", "Help"}));
+  EXPECT_EQ(latin1.err.substr(0, latin1.err.find('\n')),
+            "vldstr: latin1.po: warning: the header's X-Veldra-Encoding is CP1252; --encoding "
+            "CP850 is used");
+}
+
+// Each run fails with its status and message, and writes nothing.
+TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
+  write("REF.STR", source_of({"Next", "Delete %s?", "Copy"}));
+  write("NUL.STR", source_of({"Next", "bad \\0 byte"}));
+  write("LATIN1.STR", source_of({"Next", "Gr\xF6\xDF\x65"}));
+  write("SHORT.STR", source_of({"Weiter"}));
+  const std::string header = "msgid \"\"\nmsgstr \"X-Veldra-Encoding: CP850\\n\"\n\n";
+  write("ellipsis.po", header +
+                           "msgid \"Copy\"\nmsgstr \"Kopie\"\n\nmsgid \"Next\"\nmsgstr \"\"\n"
+                           "\"Weiter \xE2\x80\xA6\"\n");
+  write("plural.po", "msgid \"Next\"\nmsgid_plural \"Nexts\"\nmsgstr[0] \"\"\n");
+  write("broken-utf8.po", "msgid \"Next\"\nmsgstr \"Wei\xFF\"\n");
+  write("unknown.po", "msgid \"\"\nmsgstr \"X-Veldra-Encoding: NO-SUCH\\n\"\n");
+  write("long.po", "msgid \"Next\"\nmsgstr \"" + std::string(8200, 'x') + "\"\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string messages;
+  } kCases[] = {
+      {{"import", "REF.STR", "ellipsis.po"},
+       1,
+       "vldstr: ellipsis.po:9:9: error: string 0: U+2026 '\xE2\x80\xA6' has no form in CP850\n"},
+      {{"import", "REF.STR", "plural.po"},
+       1,
+       "vldstr: plural.po:2:1: error: msgid_plural: plural forms are not supported, the "
+       "strings have none\n"},
+      {{"import", "REF.STR", "broken-utf8.po"},
+       1,
+       "vldstr: broken-utf8.po:2:12: error: byte 0xFF is not valid UTF-8\n"},
+      {{"import", "REF.STR", "unknown.po"},
+       1,
+       "vldstr: unknown.po: error: the header's X-Veldra-Encoding names 'NO-SUCH', which iconv "
+       "does not know\n"},
+      {{"import", "REF.STR", "long.po"},
+       1,
+       "vldstr: long.po:2:1: error: string 0: the translation is too long for a source line, "
+       "which holds 8190 bytes with its line end\n"},
+      {{"export", "NUL.STR"},
+       1,
+       "vldstr: NUL.STR:2:5: error: string 1: an escape gives a 0x00 byte, which ends the "
+       "string in the table and cannot stand in a PO file\n"},
+      {{"export", "LATIN1.STR"},
+       1,
+       "vldstr: LATIN1.STR:2:3: error: string 1: byte 0xF6 is not valid UTF-8\n"
+       "vldstr: LATIN1.STR: --encoding NAME names the strings' encoding when it is not UTF-8 "
+       "(ISO-8859-1, CP1252, ...)\n"},
+      {{"export", "--translation", "SHORT.STR", "REF.STR"},
+       1,
+       "vldstr: SHORT.STR: error: 1 strings, REF.STR has 3: strings are matched by their "
+       "number\n"},
+      {{"export", "--encoding", "NO-SUCH", "REF.STR"},
+       2,
+       "vldstr: unknown encoding 'NO-SUCH': iconv has no conversion between it and UTF-8\n"},
+      {{"export", "--encoding", "UTF-8//TRANSLIT", "REF.STR"},
+       2,
+       "vldstr: unknown encoding 'UTF-8//TRANSLIT': iconv has no conversion between it and "
+       "UTF-8\n"},
+      {{"import", "REF.STR", "missing.po"},
+       2,
+       "vldstr: cannot open missing.po: No such file or directory\n"},
+      {{"export"}, 2, "vldstr: cannot open VLDDLL.STR: No such file or directory\n"},
+      {{}, 2, "vldstr: 'po' needs 'export' or 'import'\nTry 'vldstr po --help'.\n"},
+      {{"merge"}, 2, "vldstr: unknown po command 'merge'\nTry 'vldstr po --help'.\n"},
+      {{"import", "REF.STR"},
+       2,
+       "vldstr: 'po import' takes a reference source and a PO file\nTry 'vldstr po --help'.\n"},
+      {{"export", "--use-fuzzy"},
+       2,
+       "vldstr: unknown option '--use-fuzzy'\nTry 'vldstr po --help'.\n"},
+      {{"import", "--translation", "SHORT.STR", "REF.STR", "de.po"},
+       2,
+       "vldstr: unknown option '--translation'\nTry 'vldstr po --help'.\n"},
+      {{"export", "--encoding"},
+       2,
+       "vldstr: option '--encoding' needs a value\nTry 'vldstr po --help'.\n"},
+      {{"export", "A.STR", "B.STR"},
+       2,
+       "vldstr: too many files for 'po export'\nTry 'vldstr po --help'.\n"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome result = run(c.arguments);
+    std::string words;
+    for (const std::string& word : c.arguments) words += " " + word;
+    EXPECT_EQ(result.status, c.status) << words;
+    EXPECT_EQ(result.err, c.messages) << words;
+    EXPECT_EQ(result.out, "") << words;
+  }
+}
+
+TEST_F(PoCommand, HelpAndAFailingOutput) {
+  const Outcome help = run({"import", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: vldstr po export", 0), 0u);
+  EXPECT_NE(help.out.find("--use-fuzzy"), std::string::npos);
+  write("REF.STR", source_of({"Next"}));
+  FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full to fail a write";
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  const RunResult failed = run_vldstr_on_stream({"po", "export", "REF.STR"}, full);
+  fs::current_path(previous);
+  EXPECT_EQ(failed.exit_status, 2);
+  EXPECT_EQ(failed.err, "vldstr: cannot write the output: No space left on device\n");
+}
+
+// The program hands `po` its standard streams; `po --version` is the program's version line.
+TEST_F(PoCommand, TheProgramRunsPoOnItsStandardStreams) {
+  write("REF.STR", source_of({"Next", "Delete %s?"}));
+  RunOptions into_file;
+  into_file.program = VLDSTR_PROGRAM;
+  into_file.args = {"po", "export", "REF.STR"};
+  into_file.stdout_path = (dir_ / "out.pot").string();
+  const RunResult exported = run_program(dir_.string(), into_file);
+  ASSERT_EQ(exported.exit_status, 0);
+  EXPECT_EQ(read_file((dir_ / "out.pot").string()), run({"export", "REF.STR"}).out);
+  EXPECT_EQ(exported.err, "");
+  RunOptions version;
+  version.program = VLDSTR_PROGRAM;
+  version.args = {"po", "--version"};
+  EXPECT_EQ(run_program(dir_.string(), version).out.rfind("vldstr ", 0), 0u);
+}
+
+// The gettext tools as peers: msgfmt -c accepts what export writes, msgmerge of a template with
+// one string more leaves only that string untranslated, and files msgcat rewrote import alike.
+class PoGettextTools : public PoCommand {
+ protected:
+  void SetUp() override {
+    PoCommand::SetUp();
+    for (const char* tool : {"msgfmt", "msgmerge", "msgcat"}) {
+      const std::string probe = std::string(tool) + " --version >/dev/null 2>&1";
+      if (std::system(probe.c_str()) != 0) {
+        GTEST_SKIP() << tool << " is not installed (Debian package gettext): cross-check skipped";
+      }
+    }
+  }
+
+  // Runs a shell command in the scratch directory; its exit status, its messages in `output`.
+  int shell(const std::string& command, std::string* output = nullptr) {
+    const std::string full = "cd '" + dir_.string() + "' && (" + command + ") >tool.out 2>&1";
+    const int raw = std::system(full.c_str());
+    if (output != nullptr) *output = read_file_at(dir_ / "tool.out");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  void write_outcome(const std::string& name, const Outcome& outcome) {
+    ASSERT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+    write(name, outcome.out);
+  }
+};
+
+TEST_F(PoGettextTools, MsgfmtAcceptsEveryExportedFile) {
+  const fs::path golden = fs::path(VLDSTR_GOLDEN_DIR) / "po";
+  fs::copy_file(VLDSTRC_EXAMPLE, dir_ / "VLDDLL.STR");
+  write_text(dir_ / "DE.STR", [] {
+    const std::vector<uint8_t> german = german_translation(read_bytes(VLDSTRC_EXAMPLE));
+    return std::string(german.begin(), german.end());
+  }());
+  write_outcome("example.pot", run({"export", "--encoding", "ISO-8859-1"}));
+  write_outcome("de.po", run({"export", "--encoding", "CP1252", "--translation", "DE.STR"}));
+  fs::copy_file(golden / "template" / "expected_output", dir_ / "small.pot");
+  fs::copy_file(golden / "translated" / "expected_output", dir_ / "small.po");
+  for (const char* name : {"example.pot", "de.po", "small.pot", "small.po"}) {
+    std::string messages;
+    EXPECT_EQ(shell(std::string("msgfmt -c -o /dev/null ") + name, &messages), 0) << name << ":\n"
+                                                                                  << messages;
+  }
+}
+
+// The source with `line` and its CR LF inserted before line `index` (from 0).
+std::string with_line_inserted(const std::vector<uint8_t>& source, int index,
+                               const std::string& line) {
+  std::string text(source.begin(), source.end());
+  size_t at = 0;
+  for (int i = 0; i < index; ++i) at = text.find("\r\n", at) + 2;
+  return text.insert(at, line + "\r\n");
+}
+
+TEST_F(PoGettextTools, MsgmergeOfATemplateWithOneStringMoreLeavesOnlyThatUntranslated) {
+  const std::vector<uint8_t> reference = read_bytes(VLDSTRC_EXAMPLE);
+  const std::vector<uint8_t> german = german_translation(reference);
+  write("VLDDLL.STR", std::string(reference.begin(), reference.end()));
+  write("DE.STR", std::string(german.begin(), german.end()));
+  write_outcome("old.po", run({"export", "--encoding", "CP1252", "--translation", "DE.STR"}));
+  // The new release inserts a string in the middle, so every string behind it moves.
+  const std::string next = with_line_inserted(reference, 500, "Quantum zebra crossing ahead");
+  write("VLDDLL.STR", next);
+  write_outcome("new.pot", run({"export", "--encoding", "CP1252"}));
+  std::string messages;
+  ASSERT_EQ(shell("msgmerge --quiet -o merged.po old.po new.pot", &messages), 0) << messages;
+
+  const std::string merged = read_file_at(dir_ / "merged.po");
+  const PoParseResult parsed =
+      parse_po(reinterpret_cast<const uint8_t*>(merged.data()), merged.size());
+  ASSERT_TRUE(parsed.ok) << parsed.error.message;
+  std::vector<std::string> untranslated;
+  size_t fuzzy = 0;
+  for (const PoEntry& entry : parsed.file.entries) {
+    if (entry.msgstr.text.empty()) untranslated.push_back(entry.msgid.text);
+    if (has_flag(entry, "fuzzy")) ++fuzzy;
+  }
+  EXPECT_EQ(untranslated, std::vector<std::string>{"Quantum zebra crossing ahead"});
+  EXPECT_EQ(fuzzy, 0u);
+
+  // The merged file imports into the translation with the new string in the reference's text.
+  const Outcome imported = run({"import", "VLDDLL.STR", "merged.po"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::string expected = with_line_inserted(german, 500, "Quantum zebra crossing ahead");
+  std::vector<uint8_t> expected_table;
+  std::vector<uint8_t> imported_table;
+  ASSERT_EQ(
+      compile_in_memory(std::vector<uint8_t>(expected.begin(), expected.end()), &expected_table)
+          .status,
+      CompileStatus::kOk);
+  ASSERT_EQ(compile_in_memory(std::vector<uint8_t>(imported.out.begin(), imported.out.end()),
+                              &imported_table)
+                .status,
+            CompileStatus::kOk);
+  EXPECT_TRUE(imported_table == expected_table);
+  // The old file against the new reference lacks just that string.
+  const Outcome old = run({"import", "VLDDLL.STR", "old.po"});
+  EXPECT_NE(old.err.find(" 0 untranslated, 0 fuzzy, 1 missing,"), std::string::npos) << old.err;
+}
+
+TEST_F(PoGettextTools, FilesMsgcatRewroteImportAlike) {
+  const std::vector<uint8_t> reference = read_bytes(VLDSTRC_EXAMPLE);
+  const std::vector<uint8_t> german = german_translation(reference);
+  write("VLDDLL.STR", std::string(reference.begin(), reference.end()));
+  write("DE.STR", std::string(german.begin(), german.end()));
+  write_outcome("de.po", run({"export", "--encoding", "CP1252", "--translation", "DE.STR"}));
+  write_outcome("veldra.pot", run({"export", "--encoding", "ISO-8859-1"}));
+  for (const char* command :
+       {"msgcat -o cat.po de.po", "msgcat --no-wrap -o cat.po de.po",
+        "msgcat --width=40 -o cat.po de.po", "msgconv --to-code=CP1252 -o cat.po de.po",
+        "sed 's/$/\\r/' de.po > cat.po"}) {
+    std::string messages;
+    ASSERT_EQ(shell(command, &messages), 0) << command << ": " << messages;
+    const Outcome original = run({"import", "VLDDLL.STR", "de.po"});
+    const Outcome rewritten = run({"import", "VLDDLL.STR", "cat.po"});
+    EXPECT_EQ(rewritten.status, 0) << command << ": " << rewritten.err;
+    EXPECT_TRUE(rewritten.out == original.out) << command;
+    EXPECT_EQ(rewritten.err.substr(rewritten.err.find(':', 8)),
+              original.err.substr(original.err.find(':', 8)))
+        << command;
+  }
+  // msgcat's wrapping and quoting are the writer's: it changes nothing in what export wrote.
+  for (const char* name : {"de.po", "veldra.pot"}) {
+    std::string messages;
+    ASSERT_EQ(shell(std::string("msgcat -o cat.po ") + name, &messages), 0) << messages;
+    EXPECT_EQ(read_file_at(dir_ / "cat.po"), read_file_at(dir_ / name)) << name;
+  }
+}
+
+}  // namespace
