@@ -16,6 +16,7 @@
 #include "source_check.h"
 #include "source_lines.h"
 #include "table_reader.h"
+#include "vldstr_compare.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ constexpr char kUsage[] =
     "  stats [TABLE]           print the header fields and figures about the strings\n"
     "  decompile [TABLE]       write a source that vldstrc compiles into the same table\n"
     "  verify [SOURCE] [TABLE] compile the source in memory and compare it with the table\n"
+    "  compare [OPTIONS] REFERENCE TRANSLATION\n"
+    "                          check a translation against its reference, string by string\n"
     "\n"
     "SOURCE defaults to %s, TABLE to %s. Strings are numbered from 0.\n"
     "Every command takes --help and --version.\n"
@@ -41,11 +44,11 @@ constexpr char kUsage[] =
     "Exit status:\n"
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
     "  1  check found warnings; the table is damaged, differs from the source, or held a\n"
-    "     string with a 0x00 byte (decompile)\n"
+    "     string with a 0x00 byte (decompile); compare found errors\n"
     "  2  usage error, or a file could not be read\n";
 
 // One command: its name, its arguments and summary for COMMAND --help, how many files it
-// takes, and the function that runs it.
+// takes (kOwnOptions: it parses its own options and files), and the function that runs it.
 struct Command {
   const char* name;
   const char* arguments;
@@ -53,6 +56,10 @@ struct Command {
   int max_files;
   int (*run)(const std::vector<const char*>& files);
 };
+
+// For a command that takes options of its own: its function gets every argument but --help
+// and --version.
+constexpr int kOwnOptions = -1;
 
 // Writes one message to standard error, behind the program's name.
 void print_error(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
@@ -369,6 +376,7 @@ const Command kCommands[] = {
      "table; names the first string that differs.\n"
      "Exit status: 0 identical, 1 different or not compilable, 2 usage or I/O error.",
      2, run_verify},
+    {"compare", kCompareArguments, kCompareSummary, kOwnOptions, run_compare_command},
 };
 
 // The program's usage text, for --help and for a missing command.
@@ -405,7 +413,10 @@ int run_command(const Command& command, int argc, char** argv) {
       print_version();
       return kVldstrOk;
     }
-    if (!options_end && std::strcmp(argument, "--") == 0) {
+    if (command.max_files == kOwnOptions) {
+      options_end = options_end || std::strcmp(argument, "--") == 0;
+      files.push_back(argument);
+    } else if (!options_end && std::strcmp(argument, "--") == 0) {
       options_end = true;
     } else if (!options_end && argument[0] == '-' && argument[1] != '\0') {
       return usage_error("unknown option '%s'", argument);
@@ -413,7 +424,7 @@ int run_command(const Command& command, int argc, char** argv) {
       files.push_back(argument);
     }
   }
-  if (files.size() > static_cast<size_t>(command.max_files)) {
+  if (command.max_files != kOwnOptions && files.size() > static_cast<size_t>(command.max_files)) {
     return usage_error("too many files for '%s'", command.name);
   }
   return command.run(files);
