@@ -52,7 +52,7 @@ std::string printf_type_name(PrintfType type);
 // One directive: a '%' and the bytes up to and with its conversion character.
 struct PrintfDirective {
   size_t offset;         // of the '%' in the string
-  std::string spelling;  // the directive as written, "%-5.2f"
+  std::string spelling;  // the directive as written, "%-5.2f": ASCII, a character a byte
 };
 
 // How a directive reads an argument.

@@ -1,6 +1,7 @@
 #include "translation_check.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "escape_encoder.h"
 #include "escapes.h"
@@ -94,9 +95,9 @@ std::string final_punctuation(const Bytes& text, size_t* offset) {
       {"!", "!"},
   };
   for (const auto& ending : kEndings) {
-    const size_t length = std::char_traits<char>::length(ending.spelling);
+    const size_t length = std::strlen(ending.spelling);
     if (length > end) continue;
-    if (std::equal(ending.spelling, ending.spelling + length, text.begin() + (end - length))) {
+    if (std::memcmp(ending.spelling, text.data() + (end - length), length) == 0) {
       *offset = end - length;
       return ending.mark;
     }
@@ -446,9 +447,20 @@ CountFinding check_count(const std::vector<std::vector<uint8_t>>& reference,
 bool is_untranslated(const std::vector<uint8_t>& reference,
                      const std::vector<uint8_t>& translation) {
   if (reference != translation) return false;
-  return std::any_of(reference.begin(), reference.end(), [](uint8_t byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte >= 0x80;
-  });
+  // The letters of printf directives are no text.
+  std::vector<bool> in_directive(reference.size(), false);
+  for (const PrintfDirective& directive :
+       parse_printf(reference.data(), reference.size()).directives) {
+    std::fill_n(in_directive.begin() + static_cast<std::ptrdiff_t>(directive.offset),
+                directive.spelling.size(), true);
+  }
+  for (size_t i = 0; i < reference.size(); ++i) {
+    const uint8_t byte = reference[i];
+    const bool letter =
+        (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte >= 0x80;
+    if (letter && !in_directive[i]) return true;
+  }
+  return false;
 }
 
 std::string format_compare_summary(const std::string& translation_name,

@@ -94,7 +94,7 @@ struct AcceleratorPair {
   const char* reference;
   const char* translation;
   bool error;
-  bool compare_only;  // msgfmt checks only references with exactly one mark
+  bool compare_only;  // msgfmt checks only references with exactly one '&' byte
 };
 
 inline constexpr AcceleratorPair kAcceleratorPairs[] = {
@@ -103,8 +103,8 @@ inline constexpr AcceleratorPair kAcceleratorPairs[] = {
     {"&Open", "&Öff&nen", true, false},
     {"&Open", "&&Öff&nen", false, false},  // && is a literal &
     {"Save &&& Exit", "Speichern && &Ende", false, false},
-    {"Save &&& Exit", "Speichern && Ende", true, false},
-    {"Open&", "&Öffnen", false, false},  // a mark at the end counts as a mark
+    {"Save &&& Exit", "Speichern && Ende", true, true},  // msgfmt: only one '&' byte in all
+    {"Open&", "&Öffnen", false, false},                  // a mark at the end counts as a mark
     {"Tom && Jerry", "Tom && Jerry", false, false},
     {"Open", "Öffnen", false, false},
     {"Open", "&Öffnen", true, true},
