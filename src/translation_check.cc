@@ -58,6 +58,69 @@ size_t first_tab(const Bytes& text) {
   return tab == text.end() ? SIZE_MAX : static_cast<size_t>(tab - text.begin());
 }
 
+// True when `text` starts with `word`, ignoring the case of ASCII letters.
+bool starts_with_word(const uint8_t* text, size_t size, const char* word) {
+  const size_t length = std::strlen(word);
+  if (length > size) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const auto lower = [](uint8_t byte) {
+      return (byte >= 'A' && byte <= 'Z') ? static_cast<uint8_t>(byte + 32) : byte;
+    };
+    if (lower(text[i]) != lower(static_cast<uint8_t>(word[i]))) return false;
+  }
+  return true;
+}
+
+// True when `size` bytes name one key: a function key F1 to F24, a key of the numeric keypad
+// ("Num +"), a named key, or a single character.
+bool is_key(const uint8_t* text, size_t size) {
+  static const char* const kNamedKeys[] = {
+      "Enter",       "Return",     "Esc",     "Escape",   "Tab",  "Space", "Backspace", "Del",
+      "Delete",      "Ins",        "Insert",  "Home",     "End",  "PgUp",  "PgDn",      "PageUp",
+      "PageDown",    "Left",       "Right",   "Up",       "Down", "Pause", "Break",     "PrtScr",
+      "PrintScreen", "ScrollLock", "NumLock", "CapsLock", "Menu", "Plus",  "Minus",
+  };
+  if (size == 0) return false;
+  if (std::max<size_t>(1, utf8_sequence_length(text, size)) == size) return true;
+  if (text[0] == 'F' && size <= 3) {
+    unsigned number = 0;
+    for (size_t i = 1; i < size; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      number = number * 10 + (text[i] - '0');
+    }
+    return number >= 1 && number <= 24 && text[1] != '0';
+  }
+  if (starts_with_word(text, size, "Num ")) return is_key(text + 4, size - 4);
+  for (const char* name : kNamedKeys) {
+    if (std::strlen(name) == size && starts_with_word(text, size, name)) return true;
+  }
+  return false;
+}
+
+// True when `size` bytes read as a keyboard shortcut: a key, behind any number of modifiers
+// each followed by '+' ("Ctrl+Shift+F5", "Alt+Num -", "Del"). Behind a modifier any key name
+// without a space counts, so that keys this list lacks are still taken for keys.
+bool is_shortcut(const uint8_t* text, size_t size) {
+  static const char* const kModifiers[] = {"Ctrl+",  "Control+", "Alt+", "AltGr+",
+                                           "Shift+", "Cmd+",     "Win+", "Meta+"};
+  bool modified = false;
+  for (;;) {
+    bool found = false;
+    for (const char* modifier : kModifiers) {
+      const size_t length = std::strlen(modifier);
+      if (length < size && starts_with_word(text, size, modifier)) {
+        text += length;
+        size -= length;
+        modified = found = true;
+        break;
+      }
+    }
+    if (!found) break;
+  }
+  if (is_key(text, size)) return true;
+  return modified && size > 0 && std::find(text, text + size, kSpace) == text + size;
+}
+
 size_t leading(const Bytes& text, uint8_t byte) {
   size_t count = 0;
   while (count < text.size() && text[count] == byte) ++count;
@@ -187,11 +250,24 @@ void check_shortcut(PairCheck& c) {
   } else if (want == SIZE_MAX) {
     c.add(TranslationCheck::kShortcut, have,
           "the shortcut " + quoted(translation, have) + " where the reference has no tab");
-  } else if (!std::equal(reference.begin() + want, reference.end(), translation.begin() + have,
-                         translation.end())) {
-    c.add(TranslationCheck::kShortcut, have,
-          "the shortcut " + quoted(translation, have) + " where the reference has " +
-              quoted(reference, want));
+  } else if (is_shortcut(reference.data() + want + 1, reference.size() - want - 1)) {
+    if (!std::equal(reference.begin() + want, reference.end(), translation.begin() + have,
+                    translation.end())) {
+      c.add(TranslationCheck::kShortcut, have,
+            "the shortcut " + quoted(translation, have) + " where the reference has " +
+                quoted(reference, want));
+    }
+  } else {
+    // Behind the tab stands a second column (a description, a field's value): it is
+    // translated, and only the tabs that divide the columns must stay.
+    const auto tabs = [](const Bytes& text) {
+      return static_cast<size_t>(std::count(text.begin(), text.end(), kTab));
+    };
+    if (tabs(reference) != tabs(translation)) {
+      c.add(TranslationCheck::kShortcut, kWholeString,
+            counted(tabs(translation), "tab") + " where the reference has " +
+                counted(tabs(reference), "tab") + ": its columns no longer line up");
+    }
   }
 }
 

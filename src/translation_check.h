@@ -13,7 +13,7 @@ enum class TranslationCheck : uint8_t {
   kCount,        // both sources hold the same number of strings
   kPrintf,       // the same printf arguments
   kAccelerator,  // the accelerator mark kept, and none added
-  kShortcut,     // the same text behind the first tab
+  kShortcut,     // the same shortcut behind the first tab, or the same tabs between columns
   kNewlines,     // the same newlines
   kWhitespace,   // the same spaces at the start and the end
   kPunctuation,  // the same final punctuation

@@ -126,6 +126,25 @@ TEST(CheckPair, FindsWhatEachCheckLooksFor) {
   }
 }
 
+// Behind the tab stands either a shortcut, which stays byte for byte, or a second column,
+// which is translated and keeps only its tabs.
+TEST(CheckPair, TellsAShortcutFromASecondColumn) {
+  const CheckSet only = check_bit(TranslationCheck::kShortcut);
+  for (const char* shortcut : {"Ctrl+O", "Alt+Shift+F7", "Ctrl+Num +", "Num /", "Del", "F12",
+                               "Ctrl+\\", "Shift+Numpad5", "x", "ctrl+pgup"}) {
+    const std::string reference = std::string("Item\t") + shortcut;
+    EXPECT_EQ(findings_of(reference, reference + "!", only).size(), 1u) << shortcut;
+  }
+  for (const char* column : {"Back", "Quit", "%s", "Unix (\\n)", "F25", "F0", "Ctrl+click a file",
+                             "Reread the file list"}) {
+    const std::string reference = std::string("Item\t") + column;
+    EXPECT_EQ(findings_of(reference, reference + "!", only), std::vector<std::string>{}) << column;
+  }
+  EXPECT_EQ(findings_of("Name:\t%s\nSize:\t%s", "Name:\t%s\nGr\xC3\xB6\xC3\x9F\x65: %s", only),
+            std::vector<std::string>{
+                "shortcut@-: 1 tab where the reference has 2 tabs: its columns no longer line up"});
+}
+
 TEST(CheckPair, RunsOnlyTheChecksOfTheSet) {
   const std::string reference = "&Open %s.";
   const std::string translation = "Offen %d";
@@ -137,16 +156,16 @@ TEST(CheckPair, RunsOnlyTheChecksOfTheSet) {
 }
 
 TEST(CheckPair, TracesFindingsToTheColumnsOfTheSpelling) {
-  const std::vector<uint8_t> reference = bytes_of("%s\t%d");
-  const std::vector<uint8_t> spelling = bytes_of("\\x41\\\\\\t%u");
-  const std::vector<uint8_t> decoded = bytes_of("A\\\t%u");
+  const std::vector<uint8_t> reference = bytes_of("%s\tF1");
+  const std::vector<uint8_t> spelling = bytes_of("\\x41\\\\%u\\tF2");
+  const std::vector<uint8_t> decoded = bytes_of("A\\%u\tF2");
   const CompareSettings settings;
   const auto findings = check_pair({0, reference, decoded, spelling, false}, settings);
   ASSERT_EQ(findings.size(), 2u);
   EXPECT_EQ(findings[0].check, TranslationCheck::kPrintf);
-  EXPECT_EQ(findings[0].spelling_offset, 8u);  // the '%' behind \x41 \\ \t
+  EXPECT_EQ(findings[0].spelling_offset, 6u);  // the '%' behind the two escapes
   EXPECT_EQ(findings[1].check, TranslationCheck::kShortcut);
-  EXPECT_EQ(findings[1].spelling_offset, 6u);  // the \t
+  EXPECT_EQ(findings[1].spelling_offset, 8u);  // the \t
   const auto cut = check_pair({0, reference, reference, reference, true}, settings);
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].spelling_offset, 5u);
