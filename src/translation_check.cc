@@ -343,7 +343,8 @@ void check_spacing(PairCheck& c) {
 void check_length(PairCheck& c) {
   const size_t want = character_count(c.pair.reference);
   const size_t have = character_count(c.pair.translation);
-  if (have <= 3 * want) return;
+  // An empty reference gives nothing to measure against.
+  if (want == 0 || have <= 3 * want) return;
   c.add(TranslationCheck::kLength, kWholeString,
         counted(have, "character") + ", more than three times the reference's " +
             std::to_string(want) + ": a dialog may not hold it");

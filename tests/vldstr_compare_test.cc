@@ -1,0 +1,275 @@
+// vldstr compare as a command: its golden files, its options, usage and I/O errors, and the
+// shipped example.
+#include "vldstr_compare.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "translation_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// Runs compare in this process, its output and messages caught in memory; `out`, when given,
+// replaces the stream of the output.
+Outcome run_compare_in_memory(const std::vector<std::string>& arguments, FILE* out = nullptr) {
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  size_t out_size = 0;
+  size_t err_size = 0;
+  FILE* out_stream = ::open_memstream(&out_text, &out_size);
+  FILE* err_stream = ::open_memstream(&err_text, &err_size);
+  const int status = run_compare(pointers, out != nullptr ? out : out_stream, err_stream);
+  std::fclose(out_stream);
+  std::fclose(err_stream);
+  Outcome run{std::string(out_text, out_size), std::string(err_text, err_size), status};
+  std::free(out_text);
+  std::free(err_text);
+  return run;
+}
+
+// Replaces every `from` in `text` by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Each directory under golden/compare holds a REFERENCE.STR and a TRANSLATION.STR of a few
+// lines, a README that says what each line shows, the options in `args` (one a line), and
+// compare's output and exit status. VLDSTR_UPDATE_GOLDEN=1 rewrites the expected files.
+TEST(CompareGolden, MatchesItsGoldenFiles) {
+  const fs::path golden = fs::path(VLDSTR_GOLDEN_DIR) / "compare";
+  std::vector<fs::path> cases;
+  for (const fs::directory_entry& entry : fs::directory_iterator(golden)) {
+    cases.push_back(entry.path());
+  }
+  std::sort(cases.begin(), cases.end());
+  for (const fs::path& directory : cases) {
+    std::vector<std::string> arguments;
+    std::ifstream args(directory / "args");
+    for (std::string line; std::getline(args, line);) arguments.push_back(line);
+    arguments.push_back((directory / "REFERENCE.STR").string());
+    arguments.push_back((directory / "TRANSLATION.STR").string());
+    const Outcome run = run_compare_in_memory(arguments);
+    const std::string out = replaced(run.out, directory.string() + "/", "");
+    if (std::getenv("VLDSTR_UPDATE_GOLDEN") != nullptr) {
+      write_text(directory / "expected_output", out);
+      write_text(directory / "expected_status", std::to_string(run.status) + "\n");
+    }
+    EXPECT_EQ(out, read_text(directory / "expected_output")) << directory;
+    EXPECT_EQ(std::to_string(run.status) + "\n", read_text(directory / "expected_status"))
+        << directory;
+    EXPECT_EQ(run.err, "") << directory;
+    EXPECT_TRUE(fs::exists(directory / "README")) << directory;
+  }
+  for (size_t i = 0; i < kTranslationCheckCount; ++i) {
+    const char* name = translation_check_name(static_cast<TranslationCheck>(i));
+    EXPECT_TRUE(fs::exists(golden / name)) << "no golden case for the check " << name;
+  }
+}
+
+class CompareCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "vldstr_compare_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
+    dir_ = pattern;
+    reference_ = (dir_ / "REF.STR").string();
+    translation_ = (dir_ / "TR.STR").string();
+    write_text(reference_, "&Open %s\n");
+    write_text(translation_, "Offen %d\n");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the built program in the scratch directory with `arguments` (shell words).
+  Outcome run_program(const std::string& arguments) {
+    const fs::path out = dir_ / "stdout";
+    const fs::path err = dir_ / "stderr";
+    const std::string command = "cd '" + dir_.string() + "' && '" VLDSTR_PROGRAM "' " + arguments +
+                                " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    return Outcome{read_text(out), read_text(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+  }
+
+  fs::path dir_;
+  std::string reference_;
+  std::string translation_;
+};
+
+TEST_F(CompareCommand, IsACommandOfVldstrWithHelpAndVersion) {
+  const Outcome usage = run_program("--help");
+  EXPECT_NE(usage.out.find("\n  compare [OPTIONS] REFERENCE TRANSLATION\n"), std::string::npos);
+  const Outcome help = run_program("compare --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.find("Usage: vldstr compare [OPTIONS] REFERENCE TRANSLATION\n"), 0u);
+  for (size_t i = 0; i < kTranslationCheckCount; ++i) {
+    const std::string name = translation_check_name(static_cast<TranslationCheck>(i));
+    EXPECT_NE(help.out.find("\n  " + name + " "), std::string::npos) << name;
+  }
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  EXPECT_EQ(run_program("compare --version").out, run_program("--version").out);
+  const Outcome run = run_program("compare REF.STR TR.STR");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "TR.STR:1:7: error: string 0: printf: '%d' (int) where the reference has '%s' "
+            "(string) at argument 1: \"Offen %d\" (reference \"&Open %s\")\n"
+            "TR.STR:1:1: error: string 0: accelerator: no '&' where the reference has one: the "
+            "item loses its accelerator: \"Offen %d\" (reference \"&Open %s\")\n"
+            "TR.STR: 1 string compared, 2 errors, 0 warnings, 0 untranslated\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CompareCommand, TakesOptionsAnywhereBeforeTheirEnd) {
+  const std::string summary = translation_ + ": 1 string compared, ";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string counts;  // behind the summary's start
+    int status;
+  } kCases[] = {
+      {{reference_, "--only", "printf", translation_}, "1 error, 0 warnings", 1},
+      {{"--only=accelerator", reference_, translation_}, "1 error, 0 warnings", 1},
+      {{"--only", "printf", "--only", "accelerator", reference_, translation_},
+       "2 errors, 0 warnings",
+       1},
+      {{"--skip", "printf,accelerator", reference_, translation_}, "0 errors, 0 warnings", 0},
+      {{"--only", "printf", "--skip=printf", reference_, translation_}, "0 errors, 0 warnings", 0},
+      {{"--accelerator", "~", "--skip", "printf", reference_, translation_},
+       "0 errors, 0 warnings",
+       0},
+  };
+  for (const auto& c : kCases) {
+    const Outcome run = run_compare_in_memory(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments[0];
+    EXPECT_NE(run.out.find(summary + c.counts + ", 0 untranslated\n"), std::string::npos)
+        << c.arguments[0] << "\n"
+        << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  // Behind -- a name that starts with a dash is a file.
+  write_text(dir_ / "-TR.STR", "&Offen %s.\n");
+  const Outcome dashed = run_compare_in_memory({"--", reference_, (dir_ / "-TR.STR").string()});
+  EXPECT_EQ(dashed.status, 0);
+  EXPECT_NE(dashed.out.find("warning: string 0: punctuation: "), std::string::npos);
+  const Outcome strict = run_compare_in_memory(
+      {"--warnings-are-errors", "--", reference_, (dir_ / "-TR.STR").string()});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, dashed.out);
+}
+
+TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
+  const std::string checks =
+      "; the checks are count, printf, accelerator, shortcut, newlines, whitespace, "
+      "punctuation, spacing, empty, length, escapes";
+  const std::string try_help = "\nTry 'vldstr compare --help'.\n";
+  const std::string missing = (dir_ / "MISSING.STR").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } kCases[] = {
+      {{}, "vldstr: compare needs a REFERENCE and a TRANSLATION" + try_help},
+      {{reference_}, "vldstr: compare needs a REFERENCE and a TRANSLATION" + try_help},
+      {{reference_, translation_, translation_}, "vldstr: too many files for 'compare'" + try_help},
+      {{"--frobnicate", reference_, translation_},
+       "vldstr: unknown option '--frobnicate'" + try_help},
+      {{"-x", reference_, translation_}, "vldstr: unknown option '-x'" + try_help},
+      {{"--only", "printf,prinf", reference_, translation_},
+       "vldstr: --only: unknown check 'prinf'" + checks + try_help},
+      {{"--skip=", reference_, translation_},
+       "vldstr: --skip: an empty check name" + checks + try_help},
+      {{reference_, translation_, "--only"}, "vldstr: --only needs a value" + try_help},
+      {{"--accelerator", "&&", reference_, translation_},
+       "vldstr: --accelerator takes one character" + try_help},
+      {{"--accelerator=", reference_, translation_},
+       "vldstr: --accelerator takes one character" + try_help},
+      {{"--warnings-are-errors=yes", reference_, translation_},
+       "vldstr: --warnings-are-errors takes no value" + try_help},
+      {{missing, translation_}, "vldstr: cannot open " + missing + ": No such file or directory\n"},
+      {{reference_, dir_.string()}, "vldstr: cannot read " + dir_.string() + ": Is a directory\n"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome run = run_compare_in_memory(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.err;
+    EXPECT_EQ(run.out, "") << c.err;
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(CompareCommand, AWriteErrorOnTheOutputExitsWithTwo) {
+  FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  const Outcome run = run_compare_in_memory({reference_, translation_}, full);
+  std::fclose(full);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "vldstr: cannot write the findings: No space left on device\n");
+  const std::string command = "cd '" + dir_.string() +
+                              "' && '" VLDSTR_PROGRAM
+                              "' compare REF.STR TR.STR >/dev/full 2>/dev/null";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2);
+}
+
+// The example against itself has only the warnings check gives it, and a fault planted in a
+// copy is found where it is.
+TEST_F(CompareCommand, FindsAFaultPlantedInACopyOfTheExample) {
+  const std::string example = VLDSTRC_EXAMPLE;
+  const Outcome same = run_compare_in_memory({example, example});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_NE(same.out.find("\n" + example + ": 992 strings compared, 0 errors, 3 warnings, "),
+            std::string::npos)
+      << same.out;
+  std::string source = read_text(example);
+  const std::string original = "Veldra %s - Registered to %s";
+  ASSERT_NE(source.find(original), std::string::npos);
+  source.replace(source.find(original), original.size(), "Veldra %d - Registered to %s");
+  write_text(translation_, source);
+  const Outcome planted = run_compare_in_memory({example, translation_});
+  EXPECT_EQ(planted.status, 1);
+  EXPECT_EQ(planted.out.substr(0, planted.out.find('\n') + 1),
+            translation_ +
+                ":3:8: error: string 2: printf: '%d' (int) where the reference has '%s' (string) "
+                "at argument 1: \"Veldra %d - Registered to %s\" (reference \"Veldra %s - "
+                "Registered to %s\")\n");
+}
+
+// The German translation beside the example passes every check.
+TEST(CompareExample, TheGermanTranslationPassesClean) {
+  const fs::path example = VLDSTRC_EXAMPLE;
+  const fs::path german = example.parent_path() / "de" / "VLDDLL.STR";
+  if (!fs::exists(german)) GTEST_SKIP() << german << " is not in the tree";
+  const Outcome run = run_compare_in_memory({example.string(), german.string()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;  // the summary alone
+  EXPECT_NE(run.out.find(": 992 strings compared, 0 errors, 0 warnings, "), std::string::npos);
+}
+
+}  // namespace
