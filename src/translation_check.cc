@@ -350,21 +350,34 @@ void check_length(PairCheck& c) {
             std::to_string(want) + ": a dialog may not hold it");
 }
 
+// One finding for the line, at its first surprise: every finding quotes the whole string, so a
+// finding for each surprise would make the report grow with the square of a line's length.
+// vldstr check lists them all.
 void check_escapes(PairCheck& c) {
   std::vector<CheckFinding> found;
   Bytes decoded;
   scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
+  std::vector<TranslationFinding> warnings;
   for (const CheckFinding& finding : found) {
     if (finding.is_note) continue;
-    c.findings.push_back(
+    warnings.push_back(
         TranslationFinding{TranslationCheck::kEscapes, finding.column - 1u, finding.text});
   }
   if (c.pair.cut_by_nul) {
-    c.findings.push_back(
+    warnings.push_back(
         TranslationFinding{TranslationCheck::kEscapes, c.pair.spelling.size(),
                            "NUL byte: the compiler ends the string here and drops the rest of "
                            "the line"});
   }
+  if (warnings.empty()) return;
+  TranslationFinding first = std::move(warnings.front());
+  if (warnings.size() > 1) {
+    const size_t more = warnings.size() - 1;
+    first.message += " (and " + std::to_string(more) + " more " +
+                     (more == 1 ? "construct" : "constructs") +
+                     " in this line that vldstr check warns about)";
+  }
+  c.findings.push_back(std::move(first));
 }
 
 // The signature of a string that survives translation: what the count check lines strings up

@@ -20,7 +20,7 @@ enum class TranslationCheck : uint8_t {
   kSpacing,      // no doubled space added
   kEmpty,        // not empty where the reference has text
   kLength,       // not more than three times as long
-  kEscapes,      // what check warns about in the translation's line
+  kEscapes,      // what check warns about in the translation's line, one finding a line
 };
 
 constexpr size_t kTranslationCheckCount = 11;

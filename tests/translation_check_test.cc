@@ -115,6 +115,11 @@ TEST(CheckPair, FindsWhatEachCheckLooksFor) {
        "a",
        "a\\v",
        {"escapes@1: '\\v' has no meaning: the compiler keeps the v"}},
+      {"one finding for all surprises of a line",
+       "abc",
+       "a\\v\\N\\x",
+       {"escapes@1: '\\v' has no meaning: the compiler keeps the v (and 2 more constructs in "
+        "this line that vldstr check warns about)"}},
       {"a zero byte names the string's number",
        "a",
        "a\\0",

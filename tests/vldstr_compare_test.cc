@@ -8,13 +8,17 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "compiler.h"
+#include "round_trip.h"
 #include "translation_check.h"
 
 namespace {
@@ -259,6 +263,36 @@ TEST_F(CompareCommand, FindsAFaultPlantedInACopyOfTheExample) {
                 ":3:8: error: string 2: printf: '%d' (int) where the reference has '%s' (string) "
                 "at argument 1: \"Veldra %d - Registered to %s\" (reference \"Veldra %s - "
                 "Registered to %s\")\n");
+}
+
+// Sources with every construct the compiler knows: compared with itself a source has no error,
+// whatever its bytes, and compared with another one every finding names a place in its line.
+TEST_F(CompareCommand, ASourceAgainstItselfHasNoError) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const std::vector<uint8_t> source = random_source(seed);
+    const std::vector<uint8_t> other = random_source(seed + 100);
+    write_text(reference_, std::string(source.begin(), source.end()));
+    write_text(translation_, std::string(other.begin(), other.end()));
+    const Outcome same = run_compare_in_memory({reference_, reference_});
+    EXPECT_EQ(same.status, 0) << "seed " << seed;
+    EXPECT_EQ(same.out.find(": error: "), std::string::npos) << "seed " << seed;
+    const Outcome different = run_compare_in_memory({reference_, translation_});
+    EXPECT_EQ(different.status, 1) << "seed " << seed;
+    EXPECT_EQ(different.err, "");
+    std::istringstream lines(different.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(": error: count: ") != std::string::npos) continue;
+      const size_t place = translation_.size() + 1;
+      if (line.compare(0, place, translation_ + ":") != 0) continue;
+      const std::string rest = line.substr(place);
+      if (!std::isdigit(static_cast<unsigned char>(rest[0]))) continue;  // the summary
+      const unsigned long number = std::stoul(rest);
+      const unsigned long column = std::stoul(rest.substr(rest.find(':') + 1));
+      EXPECT_GE(number, 1u) << line;
+      EXPECT_GE(column, 1u) << line;
+      EXPECT_LE(column, 3 * kMaxLineLength) << line;
+    }
+  }
 }
 
 // The German translation beside the example passes every check.
