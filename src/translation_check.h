@@ -77,8 +77,8 @@ struct TranslationFinding {
 };
 
 // The findings of every check in `settings` on one pair, in the order of the checks. An empty
-// translation of a non-empty string gets the empty warning alone: it reads no argument and
-// shows nothing, so every other check would only restate that.
+// translation of a non-empty string gets only the empty and escapes warnings: it reads no
+// argument and shows nothing, so every other check would only restate that.
 std::vector<TranslationFinding> check_pair(const StringPair& pair, const CompareSettings& settings);
 
 // The offset in `spelling` of the construct that decodes to the byte `decoded_offset` of its
