@@ -10,6 +10,9 @@ namespace {
 // An argument number too large to be real; it can only leave a gap.
 constexpr uint32_t kHugeNumber = 1000000;
 
+// What read_number gives for "0$", which names no argument.
+constexpr uint32_t kArgumentZero = kHugeNumber + 1;
+
 // The hint for a '%' that was meant as a percent sign.
 constexpr char kPercentHint[] = "; a percent sign is written '%%'";
 
@@ -29,7 +32,7 @@ struct DirectiveReader {
   size_t size;
   size_t at;
 
-  uint8_t peek(size_t ahead = 0) const { return at + ahead < size ? bytes[at + ahead] : 0; }
+  uint8_t peek() const { return at < size ? bytes[at] : 0; }
   bool done() const { return at >= size; }
 
   // Decimal digits followed by '$' as an argument number; 0 when there are none, and nothing is
@@ -43,7 +46,7 @@ struct DirectiveReader {
     }
     if (end == at || end >= size || bytes[end] != '$') return 0;
     at = end + 1;
-    return value == 0 ? kHugeNumber + 1 : value;  // 0$ is no argument: flagged by the caller
+    return value == 0 ? kArgumentZero : value;
   }
 
   void skip_digits() {
@@ -56,6 +59,7 @@ std::string spell(const uint8_t* bytes, size_t begin, size_t end) {
   return encode_escapes(bytes + begin, end - begin);
 }
 
+// The size modifier at the reader, if any, read past.
 PrintfSize read_size(DirectiveReader& reader) {
   const uint8_t byte = reader.peek();
   switch (byte) {
@@ -175,8 +179,9 @@ void order_numbered_uses(std::vector<Use> uses, PrintfSignature* signature) {
     if (use.number != count + 1) {
       const std::string spelling = directives[use.directive].spelling;
       fail(signature, directives[use.directive].offset,
-           "'" + spelling + "' reads argument " +
-               (use.number >= kHugeNumber ? std::string("number") : std::to_string(use.number)) +
+           "'" + spelling + "' reads " +
+               (use.number >= kHugeNumber ? std::string("an argument far behind the others")
+                                          : "argument " + std::to_string(use.number)) +
                ", but nothing reads argument " + std::to_string(count + 1) +
                ": printf cannot find the arguments behind a gap");
       return;
@@ -242,7 +247,7 @@ PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
     std::vector<Reading> readings;
     const PrintfType kStar{PrintfKind::kInt, PrintfSize::kNone};
     const uint32_t value_number = reader.read_number();
-    while (!reader.done() && std::strchr("-+ #0'I", reader.peek()) != nullptr) ++reader.at;
+    while (reader.peek() != 0 && std::strchr("-+ #0'I", reader.peek()) != nullptr) ++reader.at;
     if (reader.peek() == '*') {
       ++reader.at;
       readings.push_back({reader.read_number(), kStar, PrintfRole::kWidth});
@@ -278,7 +283,7 @@ PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
     signature.directives.push_back(PrintfDirective{i, spell(bytes, i, reader.at)});
     if (reads) readings.push_back({value_number, type, PrintfRole::kValue});
     for (const Reading& reading : readings) {
-      if (reading.number == kHugeNumber + 1) {
+      if (reading.number == kArgumentZero) {
         fail(&signature, i,
              "'" + signature.directives.back().spelling +
                  "' names argument 0: arguments are numbered from 1");

@@ -101,6 +101,7 @@ TEST(ParsePrintf, SaysWhereAndWhyADirectiveIsMalformed) {
       {"100% bereit", 3, "'% b' is no conversion; a percent sign is written '%%'"},
       {"100%\xC3\xBC", 3, "'%\xC3\xBC' is no conversion; a percent sign is written '%%'"},
       {"100%\xFC", 3, "'%\\xFC' is no conversion; a percent sign is written '%%'"},
+      {std::string("%\0d", 3), 0, "'%\\x00' is no conversion; a percent sign is written '%%'"},
       {"%hhh", 0, "'%hhh' is no conversion; a percent sign is written '%%'"},
       {"%s %1$s", 3,
        "'%s' takes the next argument, '%1$s' a numbered one: a format numbers all its "
@@ -113,8 +114,8 @@ TEST(ParsePrintf, SaysWhereAndWhyADirectiveIsMalformed) {
        "'%3$s' reads argument 3, but nothing reads argument 2: printf cannot find the "
        "arguments behind a gap"},
       {"%99999999999$s", 0,
-       "'%99999999999$s' reads argument number, but nothing reads argument 1: printf cannot "
-       "find the arguments behind a gap"},
+       "'%99999999999$s' reads an argument far behind the others, but nothing reads "
+       "argument 1: printf cannot find the arguments behind a gap"},
       {"%2$s %1$d %2$d", 10, "'%2$s' and '%2$d' read argument 2 as string and as int"},
   };
   for (const auto& c : kCases) {
