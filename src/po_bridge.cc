@@ -9,10 +9,13 @@
 #include "escape_encoder.h"
 #include "escapes.h"
 #include "po_file.h"
+#include "printf_format.h"
 #include "product.h"
 #include "source_lines.h"
 #include "source_reader.h"
 #include "text_encoding.h"
+#include "text_format.h"
+#include "translation_check.h"
 #include "vldstr.h"
 
 namespace {
@@ -247,120 +250,34 @@ std::string import_encoding(const PoFile& file, const std::string& option, const
   return option;
 }
 
-// Reads one number of a format directive; false when no digit is there.
-bool read_digits(const std::string& text, size_t* at, unsigned* value) {
-  const size_t start = *at;
-  *value = 0;
-  while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9') {
-    if (*value < 100000) *value = *value * 10 + static_cast<unsigned>(text[*at] - '0');
-    ++*at;
-  }
-  return *at > start;
-}
-
-// The arguments a format string refers to, numbered or in order.
-struct FormatArguments {
-  bool numbered = false;
-  bool unnumbered = false;
-  std::vector<bool> used;  // used[n]: argument n (from 1) is referred to
-};
-
-// Reads an optional "N$" at `at`; records the argument, numbered or not.
-bool read_argument(const std::string& text, size_t* at, FormatArguments* arguments) {
-  size_t next = *at;
-  unsigned number = 0;
-  if (read_digits(text, &next, &number) && next < text.size() && text[next] == '$') {
-    if (number == 0) return false;
-    arguments->numbered = true;
-    if (arguments->used.size() <= number) arguments->used.resize(number + 1, false);
-    arguments->used[number] = true;
-    *at = next + 1;
-    return true;
-  }
-  arguments->unnumbered = true;
-  return true;
-}
-
-// Reads a '*' width or precision, with its own argument, at `at`.
-bool read_star(const std::string& text, size_t* at, FormatArguments* arguments) {
-  ++*at;
-  return read_argument(text, at, arguments);
-}
-
 }  // namespace
 
 bool is_c_format(const std::string& text) {
-  FormatArguments arguments;
-  size_t conversions = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] != '%') {
-      ++at;
-      continue;
-    }
-    ++at;
-    if (at < text.size() && text[at] == '%') {
-      ++at;
-      continue;
-    }
-    // A numbered conversion names its argument first: %2$s.
-    size_t next = at;
-    unsigned number = 0;
-    bool numbered = false;
-    if (read_digits(text, &next, &number) && next < text.size() && text[next] == '$') {
-      if (number == 0) return false;
-      numbered = true;
-      at = next + 1;
-    }
-    while (at < text.size() && std::strchr("-+ #0'I", text[at]) != nullptr) ++at;
-    unsigned width = 0;
-    if (at < text.size() && text[at] == '*') {
-      if (!read_star(text, &at, &arguments)) return false;
-    } else {
-      read_digits(text, &at, &width);
-    }
-    if (at < text.size() && text[at] == '.') {
-      ++at;
-      if (at < text.size() && text[at] == '*') {
-        if (!read_star(text, &at, &arguments)) return false;
-      } else {
-        read_digits(text, &at, &width);
-      }
-    }
-    static const char* const kSizes[] = {"hh", "ll", "h", "l", "L", "q", "j", "z", "t"};
-    for (const char* size : kSizes) {
-      if (text.compare(at, std::strlen(size), size) == 0) {
-        at += std::strlen(size);
-        break;
-      }
-    }
-    if (at >= text.size() || std::strchr("diouxXeEfFgGaAcsp", text[at]) == nullptr) return false;
-    ++at;
-    ++conversions;
-    if (numbered) {
-      arguments.numbered = true;
-      if (arguments.used.size() <= number) arguments.used.resize(number + 1, false);
-      arguments.used[number] = true;
-    } else {
-      arguments.unnumbered = true;
-    }
-  }
-  if (arguments.numbered && arguments.unnumbered) return false;
-  for (size_t n = 1; n < arguments.used.size(); ++n) {
-    if (!arguments.used[n]) return false;
-  }
-  return conversions > 0;
+  // The printf rules of compare, which are msgfmt's: a valid format that reads an argument.
+  const PrintfSignature signature =
+      parse_printf(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return signature.valid && !signature.arguments.empty();
 }
 
 std::vector<ImportFinding> check_imported_strings(
     const std::vector<std::vector<uint8_t>>& reference,
     const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines) {
-  // The translation checks of `vldstr compare` are not part of this build yet: until they are
-  // linked in here, the imported strings pass unchecked.
-  (void)reference;
-  (void)imported;
-  (void)po_lines;
-  return {};
+  std::vector<ImportFinding> findings;
+  const CompareSettings settings;
+  for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
+    if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
+    // The source gets the canonical spelling, which is what the checks of the spelling see.
+    const std::string spelled = encode_escapes(imported[index].data(), imported[index].size());
+    const std::vector<uint8_t> spelling(spelled.begin(), spelled.end());
+    const auto number = static_cast<uint32_t>(index);
+    const StringPair pair{number, reference[index], imported[index], spelling, false};
+    for (const TranslationFinding& finding : check_pair(pair, settings)) {
+      findings.push_back(ImportFinding{
+          number, po_lines[index], translation_check_is_error(finding.check),
+          std::string(translation_check_name(finding.check)) + ": " + finding.message});
+    }
+  }
+  return findings;
 }
 
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
@@ -389,7 +306,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
          ok;
     if (translations.size() != strings.size()) {
       outcome.messages.push_back(translation.name +
-                                 ": error: " + std::to_string(translations.size()) + " strings, " +
+                                 ": error: " + counted(translations.size(), "string") + ", " +
                                  reference.name + " has " + std::to_string(strings.size()) +
                                  ": strings are matched by their number");
       ok = false;

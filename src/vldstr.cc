@@ -20,6 +20,7 @@
 #include "table_compiler.h"
 #include "table_reader.h"
 #include "text_format.h"
+#include "vldstr_compare.h"
 #include "vldstr_po.h"
 
 namespace {
@@ -39,6 +40,8 @@ constexpr char kUsage[] =
     "  stats [TABLE]           print the header fields and figures about the strings\n"
     "  decompile [TABLE]       write a source that vldstrc compiles into the same table\n"
     "  verify [SOURCE] [TABLE] compile the source in memory and compare it with the table\n"
+    "  compare [OPTIONS] REFERENCE TRANSLATION\n"
+    "                          check a translation against its reference, string by string\n"
     "  po export [--encoding NAME] [--translation TRANSLATED] [SOURCE]\n"
     "                          write a PO template, or a PO file of an existing translation\n"
     "  po import [--encoding NAME] [--use-fuzzy] REFERENCE PO\n"
@@ -50,7 +53,8 @@ constexpr char kUsage[] =
     "Exit status:\n"
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
     "  1  check found warnings; the table is damaged, differs from the source, or held a\n"
-    "     string with a 0x00 byte (decompile); po found errors and wrote nothing\n"
+    "     string with a 0x00 byte (decompile); compare found errors; po found errors and\n"
+    "     wrote nothing\n"
     "  2  usage error, a file could not be read, or the output could not be written\n";
 
 // Where a command writes: its output, the first error that writing the output met, and its
@@ -62,7 +66,7 @@ struct Streams {
 };
 
 // One command: its name, its arguments and summary for COMMAND --help, how many files it
-// takes, and the function that runs it.
+// takes (kOwnOptions: it parses its own options and files), and the function that runs it.
 struct Command {
   const char* name;
   const char* arguments;
@@ -70,6 +74,10 @@ struct Command {
   int max_files;
   int (*run)(const std::vector<const char*>& files, Streams* io);
 };
+
+// For a command that takes options of its own: its function gets every argument but --help
+// and --version.
+constexpr int kOwnOptions = -1;
 
 // Writes one message to the command's standard error, behind the program's name.
 void print_error(Streams* io, const char* pattern, ...) __attribute__((format(printf, 2, 3)));
@@ -436,6 +444,11 @@ int run_verify(const std::vector<const char*>& files, Streams* io) {
   return kVldstrFindings;
 }
 
+// compare: checks a translation against its reference; it parses its own options.
+int run_compare_on(const std::vector<const char*>& arguments, Streams* io) {
+  return run_compare(arguments, io->out, io->err);
+}
+
 const Command kCommands[] = {
     {"check", "[SOURCE]",
      "Reports, one line each as SOURCE:LINE:COLUMN: warning: ..., every construct the compiler\n"
@@ -466,6 +479,7 @@ const Command kCommands[] = {
      "how many bytes the table lacks or has too many.\n"
      "Exit status: 0 identical, 1 different or not compilable, 2 usage or I/O error.",
      2, run_verify},
+    {"compare", kCompareArguments, kCompareSummary, kOwnOptions, run_compare_on},
 };
 
 // The program's usage text, for --help and for a missing command.
@@ -502,7 +516,10 @@ int run_command(const Command& command, int argc, char** argv, Streams* io) {
       print_version(io);
       return kVldstrOk;
     }
-    if (!options_end && std::strcmp(argument, "--") == 0) {
+    if (command.max_files == kOwnOptions) {
+      options_end = options_end || std::strcmp(argument, "--") == 0;
+      files.push_back(argument);
+    } else if (!options_end && std::strcmp(argument, "--") == 0) {
       options_end = true;
     } else if (!options_end && argument[0] == '-' && argument[1] != '\0') {
       return usage_error(io, "unknown option %s", quote_argument(argument).c_str());
@@ -510,7 +527,7 @@ int run_command(const Command& command, int argc, char** argv, Streams* io) {
       files.push_back(argument);
     }
   }
-  if (files.size() > static_cast<size_t>(command.max_files)) {
+  if (command.max_files != kOwnOptions && files.size() > static_cast<size_t>(command.max_files)) {
     return usage_error(io, "too many files for '%s'", command.name);
   }
   return command.run(files, io);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,30 @@ class PoCommand : public testing::Test {
   ScratchDir scratch_;
   const fs::path dir_ = scratch_.dir();
 };
+
+// Import's messages with `po_name` and the PO lines behind it taken out.
+std::string without_places(const std::string& messages, const std::string& po_name) {
+  std::string text;
+  size_t at = 0;
+  while (at < messages.size()) {
+    const size_t found = messages.find(po_name, at);
+    if (found == std::string::npos) {
+      text += messages.substr(at);
+      break;
+    }
+    text += messages.substr(at, found - at) + "PO";
+    at = found + po_name.size();
+    if (at < messages.size() && messages[at] == ':') {
+      size_t digits = at + 1;
+      while (digits < messages.size() &&
+             std::isdigit(static_cast<unsigned char>(messages[digits]))) {
+        ++digits;
+      }
+      if (digits > at + 1) at = digits;
+    }
+  }
+  return text;
+}
 
 // Lines joined with CR LF, as the product's sources are.
 std::string source_of(const std::vector<std::string>& lines) {
@@ -222,6 +247,10 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
   write("broken-utf8.po", "msgid \"Next\"\nmsgstr \"Wei\xFF\"\n");
   write("unknown.po", "msgid \"\"\nmsgstr \"X-Veldra-Encoding: NO-SUCH\\n\"\n");
   write("long.po", "msgid \"Next\"\nmsgstr \"" + std::string(8200, 'x') + "\"\n");
+  // Translations that would crash or garble the product: compare's checks find them.
+  write("faults.po",
+        "msgid \"Delete %s?\"\nmsgstr \"L\xC3\xB6schen %d?\"\n\n"
+        "msgid \"Copy\"\nmsgstr \"Kopie \"\n");
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -245,6 +274,12 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        1,
        "vldstr: long.po:2:1: error: string 0: the translation is too long for a source line, "
        "which holds 8190 bytes with its line end\n"},
+      {{"import", "REF.STR", "faults.po"},
+       1,
+       "vldstr: faults.po:2: error: string 1: printf: '%d' (int) where the reference has '%s' "
+       "(string) at argument 1\n"
+       "vldstr: faults.po:5: warning: string 2: whitespace: ends with 1 space where the "
+       "reference ends with no space\n"},
       {{"export", "NUL.STR"},
        1,
        "vldstr: NUL.STR:2:5: error: string 1: an escape gives a 0x00 byte, which ends the "
@@ -256,7 +291,7 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        "(ISO-8859-1, CP1252, ...)\n"},
       {{"export", "--translation", "SHORT.STR", "REF.STR"},
        1,
-       "vldstr: SHORT.STR: error: 1 strings, REF.STR has 3: strings are matched by their "
+       "vldstr: SHORT.STR: error: 1 string, REF.STR has 3: strings are matched by their "
        "number\n"},
       {{"export", "--encoding", "NO-SUCH", "REF.STR"},
        2,
@@ -448,8 +483,8 @@ TEST_F(PoGettextTools, FilesMsgcatRewroteImportAlike) {
     const Outcome rewritten = run({"import", "VLDDLL.STR", "cat.po"});
     EXPECT_EQ(rewritten.status, 0) << command << ": " << rewritten.err;
     EXPECT_TRUE(rewritten.out == original.out) << command;
-    EXPECT_EQ(rewritten.err.substr(rewritten.err.find(':', 8)),
-              original.err.substr(original.err.find(':', 8)))
+    // The same messages, but for the file's name and the lines, which wrapping moves.
+    EXPECT_EQ(without_places(rewritten.err, "cat.po"), without_places(original.err, "de.po"))
         << command;
   }
   // msgcat's wrapping and quoting are the writer's: it changes nothing in what export wrote.

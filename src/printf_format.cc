@@ -1,0 +1,386 @@
+#include "printf_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "escape_encoder.h"
+#include "utf8.h"
+
+namespace {
+
+// An argument number too large to be real; it can only leave a gap.
+constexpr uint32_t kHugeNumber = 1000000;
+
+// What read_number gives for "0$", which names no argument.
+constexpr uint32_t kArgumentZero = kHugeNumber + 1;
+
+// The hint for a '%' that was meant as a percent sign.
+constexpr char kPercentHint[] = "; a percent sign is written '%%'";
+
+bool is_digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+// One reading of an argument by a directive, before the arguments are put in order.
+struct Use {
+  uint32_t number;  // from 1
+  PrintfType type;
+  size_t directive;
+  PrintfRole role;
+};
+
+// Reads the bytes of a directive from its '%' on.
+struct DirectiveReader {
+  const uint8_t* bytes;
+  size_t size;
+  size_t at;
+
+  uint8_t peek() const { return at < size ? bytes[at] : 0; }
+  bool done() const { return at >= size; }
+
+  // Decimal digits followed by '$' as an argument number; 0 when there are none, and nothing is
+  // consumed then.
+  uint32_t read_number() {
+    size_t end = at;
+    uint32_t value = 0;
+    while (end < size && is_digit(bytes[end])) {
+      value = std::min<uint32_t>(value * 10 + (bytes[end] - '0'), kHugeNumber);
+      ++end;
+    }
+    if (end == at || end >= size || bytes[end] != '$') return 0;
+    at = end + 1;
+    return value == 0 ? kArgumentZero : value;
+  }
+
+  void skip_digits() {
+    while (!done() && is_digit(bytes[at])) ++at;
+  }
+};
+
+// The spelling of a directive for a message: ASCII as it is, other bytes escaped.
+std::string spell(const uint8_t* bytes, size_t begin, size_t end) {
+  return encode_escapes(bytes + begin, end - begin);
+}
+
+// The size modifier at the reader, if any, read past.
+PrintfSize read_size(DirectiveReader& reader) {
+  const uint8_t byte = reader.peek();
+  switch (byte) {
+    case 'h':
+      ++reader.at;
+      if (reader.peek() == 'h') {
+        ++reader.at;
+        return PrintfSize::kChar;
+      }
+      return PrintfSize::kShort;
+    case 'l':
+      ++reader.at;
+      if (reader.peek() == 'l') {
+        ++reader.at;
+        return PrintfSize::kLongLong;
+      }
+      return PrintfSize::kLong;
+    case 'L':
+    case 'q':
+      ++reader.at;
+      return PrintfSize::kLongLong;
+    case 'j':
+      ++reader.at;
+      return PrintfSize::kIntmax;
+    case 'z':
+    case 'Z':
+      ++reader.at;
+      return PrintfSize::kSize;
+    case 't':
+      ++reader.at;
+      return PrintfSize::kPtrdiff;
+    default:
+      return PrintfSize::kNone;
+  }
+}
+
+// The type a conversion character with a size modifier reads; false for a byte that is no
+// conversion. `reads` is false for %% and %m, which read no argument.
+bool conversion_type(uint8_t conversion, PrintfSize size, PrintfType* type, bool* reads) {
+  const bool wide = size == PrintfSize::kLong || size == PrintfSize::kLongLong;
+  *reads = true;
+  switch (conversion) {
+    case 'd':
+    case 'i':
+      *type = {PrintfKind::kInt, size};
+      return true;
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      *type = {PrintfKind::kUnsigned, size};
+      return true;
+    case 'c':
+      *type = {wide ? PrintfKind::kWideChar : PrintfKind::kChar, PrintfSize::kNone};
+      return true;
+    case 'C':
+      *type = {PrintfKind::kWideChar, PrintfSize::kNone};
+      return true;
+    case 's':
+      *type = {wide ? PrintfKind::kWideString : PrintfKind::kString, PrintfSize::kNone};
+      return true;
+    case 'S':
+      *type = {PrintfKind::kWideString, PrintfSize::kNone};
+      return true;
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+      // l changes nothing for a double; L, ll and q make it a long double.
+      *type = {size == PrintfSize::kLongLong ? PrintfKind::kLongDouble : PrintfKind::kDouble,
+               PrintfSize::kNone};
+      return true;
+    case 'p':
+      *type = {PrintfKind::kPointer, PrintfSize::kNone};
+      return true;
+    case 'n':
+      *type = {PrintfKind::kCount, size};
+      return true;
+    case '%':
+    case 'm':  // glibc: the text of errno
+      *reads = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Stores the first malformed directive.
+void fail(PrintfSignature* signature, size_t offset, std::string message) {
+  signature->valid = false;
+  signature->error_offset = offset;
+  signature->error = std::move(message);
+}
+
+// Puts the uses of numbered arguments in order: every number from 1 to the highest read, each
+// read as one type.
+void order_numbered_uses(std::vector<Use> uses, PrintfSignature* signature) {
+  std::stable_sort(uses.begin(), uses.end(),
+                   [](const Use& a, const Use& b) { return a.number < b.number; });
+  const auto& directives = signature->directives;
+  for (const Use& use : uses) {
+    const size_t count = signature->arguments.size();
+    if (use.number == count) {
+      const PrintfArgument& first = signature->arguments.back();
+      if (first.type == use.type) continue;
+      const std::string n = std::to_string(use.number);
+      fail(signature, directives[std::max(first.directive, use.directive)].offset,
+           "'" + directives[first.directive].spelling + "' and '" +
+               directives[use.directive].spelling + "' read argument " + n + " as " +
+               printf_type_name(first.type) + " and as " + printf_type_name(use.type));
+      return;
+    }
+    if (use.number != count + 1) {
+      const std::string spelling = directives[use.directive].spelling;
+      fail(signature, directives[use.directive].offset,
+           "'" + spelling + "' reads " +
+               (use.number >= kHugeNumber ? std::string("an argument far behind the others")
+                                          : "argument " + std::to_string(use.number)) +
+               ", but nothing reads argument " + std::to_string(count + 1) +
+               ": printf cannot find the arguments behind a gap");
+      return;
+    }
+    signature->arguments.push_back(PrintfArgument{use.type, use.directive, use.role});
+  }
+}
+
+}  // namespace
+
+bool operator==(PrintfType a, PrintfType b) { return a.kind == b.kind && a.size == b.size; }
+bool operator!=(PrintfType a, PrintfType b) { return !(a == b); }
+
+std::string printf_type_name(PrintfType type) {
+  static const char* const kSigned[] = {"int",       "signed char", "short",   "long",
+                                        "long long", "intmax_t",    "ssize_t", "ptrdiff_t"};
+  static const char* const kUnsigned[] = {"unsigned int",  "unsigned char",      "unsigned short",
+                                          "unsigned long", "unsigned long long", "uintmax_t",
+                                          "size_t",        "unsigned ptrdiff_t"};
+  const auto size = static_cast<size_t>(type.size);
+  switch (type.kind) {
+    case PrintfKind::kInt:
+      return kSigned[size];
+    case PrintfKind::kUnsigned:
+      return kUnsigned[size];
+    case PrintfKind::kChar:
+      return "char";
+    case PrintfKind::kWideChar:
+      return "wide char";
+    case PrintfKind::kString:
+      return "string";
+    case PrintfKind::kWideString:
+      return "wide string";
+    case PrintfKind::kDouble:
+      return "double";
+    case PrintfKind::kLongDouble:
+      return "long double";
+    case PrintfKind::kPointer:
+      return "pointer";
+    case PrintfKind::kCount:
+      return std::string("pointer to ") + kSigned[size];
+  }
+  return "?";
+}
+
+PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
+  PrintfSignature signature{{}, {}, false, true, 0, ""};
+  std::vector<Use> uses;
+  uint32_t next_unnumbered = 1;
+  size_t first_numbered = SIZE_MAX;  // directives where each way of reading first shows
+  size_t first_unnumbered = SIZE_MAX;
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] != '%') continue;
+    DirectiveReader reader{bytes, size, i + 1};
+    const size_t directive = signature.directives.size();
+    // Each argument the directive reads, in the order printf takes them: width, precision,
+    // value. A number of 0 means the next argument in turn.
+    struct Reading {
+      uint32_t number;
+      PrintfType type;
+      PrintfRole role;
+    };
+    std::vector<Reading> readings;
+    const PrintfType kStar{PrintfKind::kInt, PrintfSize::kNone};
+    const uint32_t value_number = reader.read_number();
+    while (reader.peek() != 0 && std::strchr("-+ #0'I", reader.peek()) != nullptr) ++reader.at;
+    if (reader.peek() == '*') {
+      ++reader.at;
+      readings.push_back({reader.read_number(), kStar, PrintfRole::kWidth});
+    } else {
+      reader.skip_digits();
+    }
+    if (reader.peek() == '.') {
+      ++reader.at;
+      if (reader.peek() == '*') {
+        ++reader.at;
+        readings.push_back({reader.read_number(), kStar, PrintfRole::kPrecision});
+      } else {
+        reader.skip_digits();
+      }
+    }
+    const PrintfSize modifier = read_size(reader);
+    if (reader.done()) {
+      fail(&signature, i,
+           "'" + spell(bytes, i, size) + "' ends the string inside a conversion" + kPercentHint);
+      return signature;
+    }
+    const uint8_t conversion = reader.peek();
+    PrintfType type{PrintfKind::kInt, PrintfSize::kNone};
+    bool reads = false;
+    if (!conversion_type(conversion, modifier, &type, &reads)) {
+      const size_t sequence =
+          std::max<size_t>(1, utf8_sequence_length(bytes + reader.at, size - reader.at));
+      fail(&signature, i,
+           "'" + spell(bytes, i, reader.at + sequence) + "' is no conversion" + kPercentHint);
+      return signature;
+    }
+    ++reader.at;
+    signature.directives.push_back(PrintfDirective{i, spell(bytes, i, reader.at)});
+    if (reads) readings.push_back({value_number, type, PrintfRole::kValue});
+    for (const Reading& reading : readings) {
+      if (reading.number == kArgumentZero) {
+        fail(&signature, i,
+             "'" + signature.directives.back().spelling +
+                 "' names argument 0: arguments are numbered from 1");
+        return signature;
+      }
+      size_t& first = reading.number > 0 ? first_numbered : first_unnumbered;
+      first = std::min(first, directive);
+      const uint32_t number = reading.number > 0 ? reading.number : next_unnumbered++;
+      uses.push_back(Use{number, reading.type, directive, reading.role});
+    }
+    if (first_numbered != SIZE_MAX && first_unnumbered != SIZE_MAX) {
+      const PrintfDirective& numbered = signature.directives[first_numbered];
+      const PrintfDirective& unnumbered = signature.directives[first_unnumbered];
+      fail(&signature, i,
+           "'" + unnumbered.spelling + "' takes the next argument, '" + numbered.spelling +
+               "' a numbered one: a format numbers all its arguments or none");
+      return signature;
+    }
+    i = reader.at - 1;
+  }
+  signature.positional = first_numbered != SIZE_MAX;
+  order_numbered_uses(std::move(uses), &signature);
+  return signature;
+}
+
+namespace {
+
+// "'%d' (int)", or "the '*' of '%*d' (int)" for an argument a width or precision takes.
+std::string describe_argument(const PrintfSignature& signature, size_t index) {
+  const PrintfArgument& argument = signature.arguments[index];
+  const std::string spelling = "'" + signature.directives[argument.directive].spelling + "'";
+  const std::string type = " (" + printf_type_name(argument.type) + ")";
+  switch (argument.role) {
+    case PrintfRole::kWidth:
+      return "the '*' of " + spelling + type;
+    case PrintfRole::kPrecision:
+      return "the '.*' of " + spelling + type;
+    case PrintfRole::kValue:
+      break;
+  }
+  return spelling + type;
+}
+
+// "1 argument", "no argument", "2 arguments".
+std::string arguments_counted(size_t count) {
+  if (count == 0) return "no argument";
+  return std::to_string(count) + (count == 1 ? " argument" : " arguments");
+}
+
+}  // namespace
+
+PrintfComparison compare_printf(const PrintfSignature& reference,
+                                const PrintfSignature& translation) {
+  if (!reference.valid) {
+    return {PrintfVerdict::kNotFormat, SIZE_MAX, "the reference is no format: " + reference.error};
+  }
+  if (!translation.valid) {
+    return {PrintfVerdict::kMalformed, translation.error_offset, translation.error};
+  }
+  const auto offset_of = [&](size_t index) {
+    return translation.directives[translation.arguments[index].directive].offset;
+  };
+  if (translation.positional && !reference.positional) {
+    size_t first = 0;
+    for (size_t i = 1; i < translation.arguments.size(); ++i) {
+      if (translation.arguments[i].directive < translation.arguments[first].directive) first = i;
+    }
+    return {PrintfVerdict::kPositional, offset_of(first),
+            "'" + translation.directives[translation.arguments[first].directive].spelling +
+                "' numbers its argument: the product's printf is not known to take argument "
+                "numbers, and the reference numbers none"};
+  }
+  const size_t want = reference.arguments.size();
+  const size_t have = translation.arguments.size();
+  for (size_t i = 0; i < std::max(want, have); ++i) {
+    const std::string number = std::to_string(i + 1);
+    if (i >= have) {
+      return {PrintfVerdict::kDifferent, SIZE_MAX,
+              arguments_counted(have) + " where the reference has " + arguments_counted(want) +
+                  ": argument " + number + ", the reference's " + describe_argument(reference, i) +
+                  ", is not read"};
+    }
+    if (i >= want) {
+      const std::string spelling =
+          translation.directives[translation.arguments[i].directive].spelling;
+      const bool percent_sign = spelling.find(' ') != std::string::npos;
+      return {PrintfVerdict::kDifferent, offset_of(i),
+              arguments_counted(have) + " where the reference has " + arguments_counted(want) +
+                  ": " + describe_argument(translation, i) + " reads argument " + number +
+                  ", which the reference does not pass" + (percent_sign ? kPercentHint : "")};
+    }
+    if (reference.arguments[i].type != translation.arguments[i].type) {
+      return {PrintfVerdict::kDifferent, offset_of(i),
+              describe_argument(translation, i) + " where the reference has " +
+                  describe_argument(reference, i) + " at argument " + number};
+    }
+  }
+  return {PrintfVerdict::kSame, SIZE_MAX, ""};
+}

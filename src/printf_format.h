@@ -1,0 +1,103 @@
+// The printf conversions of a string: which arguments, of which types, a printf-like function
+// reads when it is handed the string as its format, and where in the string each is asked for.
+// The rules are those of C99 printf with the glibc extensions that gettext's c-format check
+// accepts, so that a translation judged here is judged as msgfmt -c judges it.
+#ifndef VLDSTRC_PRINTF_FORMAT_H_
+#define VLDSTRC_PRINTF_FORMAT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What kind of value an argument is.
+enum class PrintfKind : uint8_t {
+  kInt,         // d i, and every '*' of a width or precision
+  kUnsigned,    // u o x X
+  kChar,        // c
+  kWideChar,    // lc C
+  kString,      // s
+  kWideString,  // ls S
+  kDouble,      // e E f F g G a A
+  kLongDouble,  // the same with L, ll or q
+  kPointer,     // p
+  kCount,       // n: a pointer that printf writes a count through
+};
+
+// The size modifier of an integer or a count; the other kinds keep kNone, since a modifier
+// either makes them another kind (lc, Lf) or changes nothing (hs, lf, hp).
+enum class PrintfSize : uint8_t {
+  kNone,
+  kChar,      // hh
+  kShort,     // h
+  kLong,      // l
+  kLongLong,  // ll, q, L
+  kIntmax,    // j
+  kSize,      // z, Z
+  kPtrdiff,   // t
+};
+
+// The type printf takes an argument as; two conversions agree when their types are equal.
+struct PrintfType {
+  PrintfKind kind;
+  PrintfSize size;
+};
+
+bool operator==(PrintfType a, PrintfType b);
+bool operator!=(PrintfType a, PrintfType b);
+
+// The C type an argument is passed as, for messages: "int", "unsigned long", "string", ...
+std::string printf_type_name(PrintfType type);
+
+// One directive: a '%' and the bytes up to and with its conversion character.
+struct PrintfDirective {
+  size_t offset;         // of the '%' in the string
+  std::string spelling;  // the directive as written, "%-5.2f": ASCII, a character a byte
+};
+
+// How a directive reads an argument.
+enum class PrintfRole : uint8_t { kValue, kWidth, kPrecision };
+
+// One argument the string reads.
+struct PrintfArgument {
+  PrintfType type;
+  size_t directive;  // index into PrintfSignature::directives of the first directive reading it
+  PrintfRole role;
+};
+
+// What the string asks printf for, or why it cannot be a format at all.
+struct PrintfSignature {
+  std::vector<PrintfDirective> directives;  // every directive in order, %% included
+  std::vector<PrintfArgument> arguments;    // argument N at index N - 1
+  bool positional;                          // the directives name their arguments, as %1$s
+  bool valid;                               // false: a directive is malformed; see below
+  size_t error_offset;                      // where the first malformed directive starts
+  std::string error;                        // what is wrong with it
+};
+
+// Reads the printf directives of `size` decoded bytes.
+PrintfSignature parse_printf(const uint8_t* bytes, size_t size);
+
+// How a translation's conversions stand to its reference's.
+enum class PrintfVerdict : uint8_t {
+  kSame,        // the same arguments in the same order: printf reads what it is handed
+  kNotFormat,   // the reference is no valid format, so nothing can be said about it
+  kMalformed,   // the translation has a malformed directive
+  kPositional,  // the translation numbers its arguments and the reference does not
+  kDifferent,   // an argument more, fewer, or of another type
+};
+
+// The verdict, where in the translation the fault is (SIZE_MAX: the string as a whole) and what
+// it is, for a message.
+struct PrintfComparison {
+  PrintfVerdict verdict;
+  size_t offset;
+  std::string message;
+};
+
+// Compares the arguments a translation reads with those its reference reads; names the first
+// argument that differs.
+PrintfComparison compare_printf(const PrintfSignature& reference,
+                                const PrintfSignature& translation);
+
+#endif  // VLDSTRC_PRINTF_FORMAT_H_

@@ -1,0 +1,565 @@
+#include "translation_check.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "escape_encoder.h"
+#include "escapes.h"
+#include "printf_format.h"
+#include "source_check.h"
+#include "utf8.h"
+
+namespace {
+
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kSpace = 0x20;
+
+// The checks in the order of TranslationCheck, with their names.
+constexpr const char* kCheckNames[kTranslationCheckCount] = {
+    "count",       "printf",  "accelerator", "shortcut", "newlines", "whitespace",
+    "punctuation", "spacing", "empty",       "length",   "escapes",
+};
+
+using Bytes = std::vector<uint8_t>;
+
+// A string quoted in its canonical spelling, as a message shows it.
+std::string quoted(const uint8_t* bytes, size_t size) {
+  return "'" + encode_escapes(bytes, size) + "'";
+}
+
+std::string quoted(const Bytes& bytes, size_t begin = 0) {
+  return quoted(bytes.data() + begin, bytes.size() - begin);
+}
+
+// "1 space", "2 spaces", "no space".
+std::string counted(size_t count, const char* noun) {
+  if (count == 0) return std::string("no ") + noun;
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// Where the accelerator marks stand: every mark byte not doubled; a doubled one is the literal
+// character, and a mark at the very end still counts, as msgfmt counts it.
+std::vector<size_t> accelerator_marks(const Bytes& text, uint8_t mark) {
+  std::vector<size_t> marks;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != mark) continue;
+    if (i + 1 < text.size() && text[i + 1] == mark) {
+      ++i;
+    } else {
+      marks.push_back(i);
+    }
+  }
+  return marks;
+}
+
+// The offset of the first tab, or SIZE_MAX.
+size_t first_tab(const Bytes& text) {
+  const auto tab = std::find(text.begin(), text.end(), kTab);
+  return tab == text.end() ? SIZE_MAX : static_cast<size_t>(tab - text.begin());
+}
+
+// True when `text` starts with `word`, ignoring the case of ASCII letters.
+bool starts_with_word(const uint8_t* text, size_t size, const char* word) {
+  const size_t length = std::strlen(word);
+  if (length > size) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const auto lower = [](uint8_t byte) {
+      return (byte >= 'A' && byte <= 'Z') ? static_cast<uint8_t>(byte + 32) : byte;
+    };
+    if (lower(text[i]) != lower(static_cast<uint8_t>(word[i]))) return false;
+  }
+  return true;
+}
+
+// True when `size` bytes name one key: a function key F1 to F24, a key of the numeric keypad
+// ("Num +"), a named key, or a single character.
+bool is_key(const uint8_t* text, size_t size) {
+  static const char* const kNamedKeys[] = {
+      "Enter",       "Return",     "Esc",     "Escape",   "Tab",  "Space", "Backspace", "Del",
+      "Delete",      "Ins",        "Insert",  "Home",     "End",  "PgUp",  "PgDn",      "PageUp",
+      "PageDown",    "Left",       "Right",   "Up",       "Down", "Pause", "Break",     "PrtScr",
+      "PrintScreen", "ScrollLock", "NumLock", "CapsLock", "Menu", "Plus",  "Minus",
+  };
+  if (size == 0) return false;
+  if (std::max<size_t>(1, utf8_sequence_length(text, size)) == size) return true;
+  if (text[0] == 'F' && size <= 3) {
+    unsigned number = 0;
+    for (size_t i = 1; i < size; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      number = number * 10 + (text[i] - '0');
+    }
+    return number >= 1 && number <= 24 && text[1] != '0';
+  }
+  if (starts_with_word(text, size, "Num ")) return is_key(text + 4, size - 4);
+  for (const char* name : kNamedKeys) {
+    if (std::strlen(name) == size && starts_with_word(text, size, name)) return true;
+  }
+  return false;
+}
+
+// True when `size` bytes read as a keyboard shortcut: a key, behind any number of modifiers
+// each followed by '+' ("Ctrl+Shift+F5", "Alt+Num -", "Del"). Behind a modifier any key name
+// without a space counts, so that keys this list lacks are still taken for keys.
+bool is_shortcut(const uint8_t* text, size_t size) {
+  static const char* const kModifiers[] = {"Ctrl+",  "Control+", "Alt+", "AltGr+",
+                                           "Shift+", "Cmd+",     "Win+", "Meta+"};
+  bool modified = false;
+  for (;;) {
+    bool found = false;
+    for (const char* modifier : kModifiers) {
+      const size_t length = std::strlen(modifier);
+      if (length < size && starts_with_word(text, size, modifier)) {
+        text += length;
+        size -= length;
+        modified = found = true;
+        break;
+      }
+    }
+    if (!found) break;
+  }
+  if (is_key(text, size)) return true;
+  return modified && size > 0 && std::find(text, text + size, kSpace) == text + size;
+}
+
+size_t leading(const Bytes& text, uint8_t byte) {
+  size_t count = 0;
+  while (count < text.size() && text[count] == byte) ++count;
+  return count;
+}
+
+size_t trailing(const Bytes& text, uint8_t byte) {
+  size_t count = 0;
+  while (count < text.size() && text[text.size() - 1 - count] == byte) ++count;
+  return count;
+}
+
+// The final punctuation of a string's label, the part before any shortcut, without the spaces
+// and newlines behind it: "...", ".", ":", "?", "!" or "" for none. The full-width and ellipsis
+// characters that other scripts end with count as their ASCII counterparts. `offset` gets
+// where it starts.
+std::string final_punctuation(const Bytes& text, size_t* offset) {
+  size_t end = std::min(first_tab(text), text.size());
+  while (end > 0 && (text[end - 1] == kSpace || text[end - 1] == kLf || text[end - 1] == '\r')) {
+    --end;
+  }
+  static const struct {
+    const char* spelling;
+    const char* mark;
+  } kEndings[] = {
+      {"...", "..."},
+      {"\xE2\x80\xA6", "..."},
+      {"\xE3\x80\x82", "."},
+      {"\xEF\xBC\x9A", ":"},
+      {"\xEF\xBC\x9F", "?"},
+      {"\xEF\xBC\x81", "!"},
+      {".", "."},
+      {":", ":"},
+      {"?", "?"},
+      {"!", "!"},
+  };
+  for (const auto& ending : kEndings) {
+    const size_t length = std::strlen(ending.spelling);
+    if (length > end) continue;
+    if (std::memcmp(ending.spelling, text.data() + (end - length), length) == 0) {
+      *offset = end - length;
+      return ending.mark;
+    }
+  }
+  *offset = kWholeString;
+  return "";
+}
+
+// Where each run of two or more spaces starts that has text on both sides.
+std::vector<size_t> inner_doubled_spaces(const Bytes& text) {
+  std::vector<size_t> runs;
+  const size_t begin = leading(text, kSpace);
+  const size_t end = text.size() - std::min(text.size(), trailing(text, kSpace));
+  for (size_t i = begin; i + 1 < end; ++i) {
+    if (text[i] != kSpace || text[i + 1] != kSpace) continue;
+    runs.push_back(i);
+    while (i + 1 < end && text[i + 1] == kSpace) ++i;
+  }
+  return runs;
+}
+
+// Characters as a reader counts them: a well-formed UTF-8 sequence is one, any other byte too.
+size_t character_count(const Bytes& text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++count) {
+    i += std::max<size_t>(1, utf8_sequence_length(text.data() + i, text.size() - i));
+  }
+  return count;
+}
+
+// Collects the findings of one pair; offsets given in decoded bytes are traced back to the
+// translation's spelling.
+struct PairCheck {
+  const StringPair& pair;
+  const CompareSettings& settings;
+  std::vector<TranslationFinding> findings;
+
+  bool wanted(TranslationCheck check) const { return (settings.checks & check_bit(check)) != 0; }
+
+  void add(TranslationCheck check, size_t decoded_offset, std::string message) {
+    findings.push_back(TranslationFinding{check, spelling_offset_of(pair.spelling, decoded_offset),
+                                          std::move(message)});
+  }
+};
+
+void check_printf(PairCheck& c) {
+  const PrintfSignature reference = parse_printf(c.pair.reference.data(), c.pair.reference.size());
+  const PrintfSignature translation =
+      parse_printf(c.pair.translation.data(), c.pair.translation.size());
+  const PrintfComparison comparison = compare_printf(reference, translation);
+  // A reference that is no format is most likely never handed to printf; there is nothing to
+  // hold the translation to.
+  if (comparison.verdict == PrintfVerdict::kSame ||
+      comparison.verdict == PrintfVerdict::kNotFormat) {
+    return;
+  }
+  c.add(TranslationCheck::kPrintf, comparison.offset, comparison.message);
+}
+
+void check_accelerator(PairCheck& c) {
+  const uint8_t mark = c.settings.accelerator;
+  const std::vector<size_t> want = accelerator_marks(c.pair.reference, mark);
+  const std::vector<size_t> have = accelerator_marks(c.pair.translation, mark);
+  const std::string spelled = quoted(&mark, 1);
+  if (want.size() == 1 && have.empty()) {
+    c.add(TranslationCheck::kAccelerator, kWholeString,
+          "no " + spelled + " where the reference has one: the item loses its accelerator");
+  } else if (want.size() == 1 && have.size() > 1) {
+    c.add(TranslationCheck::kAccelerator, have[1],
+          std::to_string(have.size()) + " " + spelled +
+              " marks where the reference has one; a literal one is written doubled");
+  } else if (want.empty() && !have.empty()) {
+    c.add(TranslationCheck::kAccelerator, have[0],
+          spelled + " where the reference has none; a literal one is written doubled");
+  }
+}
+
+void check_shortcut(PairCheck& c) {
+  const Bytes& reference = c.pair.reference;
+  const Bytes& translation = c.pair.translation;
+  const size_t want = first_tab(reference);
+  const size_t have = first_tab(translation);
+  if (want == SIZE_MAX && have == SIZE_MAX) return;
+  if (have == SIZE_MAX) {
+    c.add(TranslationCheck::kShortcut, kWholeString,
+          "no tab where the reference has the shortcut " + quoted(reference, want));
+  } else if (want == SIZE_MAX) {
+    c.add(TranslationCheck::kShortcut, have,
+          "the shortcut " + quoted(translation, have) + " where the reference has no tab");
+  } else if (is_shortcut(reference.data() + want + 1, reference.size() - want - 1)) {
+    if (!std::equal(reference.begin() + want, reference.end(), translation.begin() + have,
+                    translation.end())) {
+      c.add(TranslationCheck::kShortcut, have,
+            "the shortcut " + quoted(translation, have) + " where the reference has " +
+                quoted(reference, want));
+    }
+  } else {
+    // Behind the tab stands a second column (a description, a field's value): it is
+    // translated, and only the tabs that divide the columns must stay.
+    const auto tabs = [](const Bytes& text) {
+      return static_cast<size_t>(std::count(text.begin(), text.end(), kTab));
+    };
+    if (tabs(reference) != tabs(translation)) {
+      c.add(TranslationCheck::kShortcut, kWholeString,
+            counted(tabs(translation), "tab") + " where the reference has " +
+                counted(tabs(reference), "tab") + ": its columns no longer line up");
+    }
+  }
+}
+
+void check_newlines(PairCheck& c) {
+  const Bytes& reference = c.pair.reference;
+  const Bytes& translation = c.pair.translation;
+  const size_t want = static_cast<size_t>(std::count(reference.begin(), reference.end(), kLf));
+  const size_t have = static_cast<size_t>(std::count(translation.begin(), translation.end(), kLf));
+  if (want != have) {
+    c.add(TranslationCheck::kNewlines, kWholeString,
+          counted(have, "newline") + " where the reference has " + counted(want, "newline"));
+    return;
+  }
+  const struct {
+    const char* where;
+    size_t (*count)(const Bytes&, uint8_t);
+  } kEnds[] = {{"starts", leading}, {"ends", trailing}};
+  for (const auto& end : kEnds) {
+    const size_t reference_count = end.count(reference, kLf);
+    const size_t translation_count = end.count(translation, kLf);
+    if (reference_count == translation_count) continue;
+    c.add(TranslationCheck::kNewlines, kWholeString,
+          std::string(end.where) + " with " + counted(translation_count, "newline") +
+              " where the reference " + end.where + " with " + counted(reference_count, "newline"));
+  }
+}
+
+void check_whitespace(PairCheck& c) {
+  const Bytes& reference = c.pair.reference;
+  const Bytes& translation = c.pair.translation;
+  const size_t want_start = leading(reference, kSpace);
+  const size_t have_start = leading(translation, kSpace);
+  if (want_start != have_start) {
+    c.add(TranslationCheck::kWhitespace, have_start > 0 ? 0 : kWholeString,
+          "starts with " + counted(have_start, "space") + " where the reference starts with " +
+              counted(want_start, "space"));
+  }
+  // A string of spaces alone was counted at its start.
+  if (have_start == translation.size() || want_start == reference.size()) return;
+  const size_t want_end = trailing(reference, kSpace);
+  const size_t have_end = trailing(translation, kSpace);
+  if (want_end != have_end) {
+    c.add(TranslationCheck::kWhitespace,
+          have_end > 0 ? translation.size() - have_end : kWholeString,
+          "ends with " + counted(have_end, "space") + " where the reference ends with " +
+              counted(want_end, "space"));
+  }
+}
+
+void check_punctuation(PairCheck& c) {
+  size_t reference_offset = 0;
+  size_t translation_offset = 0;
+  const std::string want = final_punctuation(c.pair.reference, &reference_offset);
+  const std::string have = final_punctuation(c.pair.translation, &translation_offset);
+  if (want == have) return;
+  const auto spelled = [](const std::string& mark) {
+    return mark.empty() ? std::string("no punctuation") : "'" + mark + "'";
+  };
+  c.add(TranslationCheck::kPunctuation, translation_offset,
+        "ends in " + spelled(have) + " where the reference ends in " + spelled(want));
+}
+
+void check_spacing(PairCheck& c) {
+  const std::vector<size_t> want = inner_doubled_spaces(c.pair.reference);
+  const std::vector<size_t> have = inner_doubled_spaces(c.pair.translation);
+  if (have.size() <= want.size()) return;
+  c.add(TranslationCheck::kSpacing, have[want.size()],
+        want.empty() ? "a doubled space where the reference has none"
+                     : std::to_string(have.size()) + " doubled spaces where the reference has " +
+                           std::to_string(want.size()));
+}
+
+void check_length(PairCheck& c) {
+  const size_t want = character_count(c.pair.reference);
+  const size_t have = character_count(c.pair.translation);
+  // An empty reference gives nothing to measure against.
+  if (want == 0 || have <= 3 * want) return;
+  c.add(TranslationCheck::kLength, kWholeString,
+        counted(have, "character") + ", more than three times the reference's " +
+            std::to_string(want) + ": a dialog may not hold it");
+}
+
+// One finding for the line, at its first surprise: every finding quotes the whole string, so a
+// finding for each surprise would make the report grow with the square of a line's length.
+// vldstr check lists them all.
+void check_escapes(PairCheck& c) {
+  std::vector<CheckFinding> found;
+  Bytes decoded;
+  scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
+  std::vector<TranslationFinding> warnings;
+  for (const CheckFinding& finding : found) {
+    if (finding.is_note) continue;
+    warnings.push_back(
+        TranslationFinding{TranslationCheck::kEscapes, finding.column - 1u, finding.text});
+  }
+  if (c.pair.cut_by_nul) {
+    warnings.push_back(
+        TranslationFinding{TranslationCheck::kEscapes, c.pair.spelling.size(),
+                           "NUL byte: the compiler ends the string here and drops the rest of "
+                           "the line"});
+  }
+  if (warnings.empty()) return;
+  TranslationFinding first = std::move(warnings.front());
+  if (warnings.size() > 1) {
+    const size_t more = warnings.size() - 1;
+    first.message += " (and " + std::to_string(more) + " more " +
+                     (more == 1 ? "construct" : "constructs") +
+                     " in this line that vldstr check warns about)";
+  }
+  c.findings.push_back(std::move(first));
+}
+
+// The signature of a string that survives translation: what the count check lines strings up
+// by. Strings without conversions, marks, shortcut or newlines all look alike.
+std::string fingerprint(const Bytes& text, uint8_t accelerator) {
+  const PrintfSignature signature = parse_printf(text.data(), text.size());
+  std::string key = signature.valid ? "" : "!";
+  for (const PrintfArgument& argument : signature.arguments) {
+    key += printf_type_name(argument.type) + ",";
+  }
+  key += "|" + std::to_string(accelerator_marks(text, accelerator).size()) + "|";
+  const size_t tab = first_tab(text);
+  if (tab != SIZE_MAX) key.append(text.begin() + static_cast<std::ptrdiff_t>(tab), text.end());
+  key += "|" + std::to_string(std::count(text.begin(), text.end(), kLf));
+  return key;
+}
+
+}  // namespace
+
+const char* translation_check_name(TranslationCheck check) {
+  return kCheckNames[static_cast<size_t>(check)];
+}
+
+bool translation_check_is_error(TranslationCheck check) {
+  return static_cast<size_t>(check) <= static_cast<size_t>(TranslationCheck::kNewlines);
+}
+
+CheckSet check_bit(TranslationCheck check) { return CheckSet{1} << static_cast<unsigned>(check); }
+
+CheckListParse parse_check_list(const std::string& list) {
+  CheckListParse result{true, 0, ""};
+  size_t begin = 0;
+  for (;;) {
+    const size_t comma = list.find(',', begin);
+    const std::string name =
+        list.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+    size_t index = 0;
+    while (index < kTranslationCheckCount && name != kCheckNames[index]) ++index;
+    if (index == kTranslationCheckCount) {
+      result.ok = false;
+      result.error = name.empty() ? "an empty check name" : "unknown check '" + name + "'";
+      return result;
+    }
+    result.checks |= CheckSet{1} << index;
+    if (comma == std::string::npos) return result;
+    begin = comma + 1;
+  }
+}
+
+size_t spelling_offset_of(const std::vector<uint8_t>& spelling, size_t decoded_offset) {
+  if (decoded_offset == kWholeString) return kWholeString;
+  // Decoding never makes a prefix longer when more of the line is added, and the first byte of
+  // an escape already decodes to its byte (a lone backslash, \x and \1 each give one). So the
+  // shortest prefix that decodes to more than `decoded_offset` bytes ends one byte into the
+  // construct sought.
+  Bytes prefix;
+  const auto decoded_length = [&](size_t length) {
+    prefix.assign(spelling.begin(), spelling.begin() + static_cast<std::ptrdiff_t>(length));
+    prefix.push_back(0);
+    return static_cast<size_t>(decode_escapes(prefix.data()));
+  };
+  size_t low = 1;
+  size_t high = spelling.size();
+  if (high == 0 || decoded_length(high) <= decoded_offset) return kWholeString;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (decoded_length(middle) > decoded_offset) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low - 1;
+}
+
+std::vector<TranslationFinding> check_pair(const StringPair& pair,
+                                           const CompareSettings& settings) {
+  PairCheck c{pair, settings, {}};
+  if (pair.translation.empty() && !pair.reference.empty()) {
+    if (c.wanted(TranslationCheck::kEmpty)) {
+      c.add(TranslationCheck::kEmpty, kWholeString, "empty where the reference has text");
+    }
+    if (c.wanted(TranslationCheck::kEscapes)) check_escapes(c);
+    return c.findings;
+  }
+  static void (*const kChecks[])(PairCheck&) = {
+      nullptr,        check_printf,     check_accelerator, check_shortcut,
+      check_newlines, check_whitespace, check_punctuation, check_spacing,
+      nullptr,        check_length,     check_escapes,
+  };
+  for (size_t i = 0; i < kTranslationCheckCount; ++i) {
+    if (kChecks[i] != nullptr && c.wanted(static_cast<TranslationCheck>(i))) kChecks[i](c);
+  }
+  return c.findings;
+}
+
+CountFinding check_count(const std::vector<std::vector<uint8_t>>& reference,
+                         const std::vector<std::vector<uint8_t>>& translation,
+                         uint8_t accelerator) {
+  const size_t want = reference.size();
+  const size_t have = translation.size();
+  if (want == have) return CountFinding{false, SIZE_MAX, ""};
+  const size_t common = std::min(want, have);
+  const size_t shift = std::max(want, have) - common;
+  const bool added = have > want;
+  std::string message =
+      counted(have, "string") + " where the reference has " + counted(want, "string");
+  // The pairs line up directly before the place where strings were added or lost and shifted
+  // by the difference behind it. For every split point s, count the pairs that disagree in
+  // what survives translation (conversions, marks, shortcut, newlines) when the strings before
+  // s are paired directly and those from s on shifted; the last split with the fewest
+  // disagreements is the first string where the direct pairing fails and the shifted one holds.
+  // Faults of single strings add to every split alike and do not move it.
+  std::vector<std::string> reference_keys;
+  std::vector<std::string> translation_keys;
+  for (const Bytes& text : reference) reference_keys.push_back(fingerprint(text, accelerator));
+  for (const Bytes& text : translation) {
+    translation_keys.push_back(fingerprint(text, accelerator));
+  }
+  const auto shifted_differs = [&](size_t j) {
+    return added ? reference_keys[j] != translation_keys[j + shift]
+                 : reference_keys[j + shift] != translation_keys[j];
+  };
+  size_t cost = 0;  // disagreements of the split at `common`: every pair direct
+  for (size_t j = 0; j < common; ++j) cost += reference_keys[j] != translation_keys[j] ? 1 : 0;
+  const size_t direct_cost = cost;
+  size_t best = common;
+  size_t best_cost = cost;
+  for (size_t s = common; s-- > 0;) {
+    // Moving the split from s + 1 to s pairs string s shifted instead of directly.
+    cost = cost - (reference_keys[s] != translation_keys[s] ? 1 : 0) + (shifted_differs(s) ? 1 : 0);
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = s;
+    }
+  }
+  if (best_cost == direct_cost) {
+    const std::string last =
+        shift == 1 ? std::string("string has") : std::to_string(shift) + " strings have";
+    message += added ? ": the last " + last + " no reference"
+                     : ": the reference's last " + last + " no translation";
+    return CountFinding{true, SIZE_MAX, message};
+  }
+  const std::string here = std::to_string(best);
+  const std::string there = std::to_string(best + shift);
+  message += added ? "; from here on the reference's string " + here +
+                         " lines up with the translation's string " + there + ": " +
+                         counted(shift, "string") + (shift == 1 ? " was" : " were") +
+                         " added at or before this one"
+                   : "; from here on the translation's string " + here +
+                         " lines up with the reference's string " + there + ": " +
+                         counted(shift, "string") + (shift == 1 ? " was" : " were") +
+                         " lost at or before this one";
+  return CountFinding{true, best, message};
+}
+
+bool is_untranslated(const std::vector<uint8_t>& reference,
+                     const std::vector<uint8_t>& translation) {
+  if (reference != translation) return false;
+  // The letters of printf directives are no text.
+  std::vector<bool> in_directive(reference.size(), false);
+  for (const PrintfDirective& directive :
+       parse_printf(reference.data(), reference.size()).directives) {
+    std::fill_n(in_directive.begin() + static_cast<std::ptrdiff_t>(directive.offset),
+                directive.spelling.size(), true);
+  }
+  for (size_t i = 0; i < reference.size(); ++i) {
+    const uint8_t byte = reference[i];
+    const bool letter =
+        (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte >= 0x80;
+    if (letter && !in_directive[i]) return true;
+  }
+  return false;
+}
+
+std::string format_compare_summary(const std::string& translation_name,
+                                   const CompareTotals& totals) {
+  const auto count = [](uint32_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+  };
+  return translation_name + ": " + count(totals.compared, "string") + " compared, " +
+         count(totals.errors, "error") + ", " + count(totals.warnings, "warning") + ", " +
+         std::to_string(totals.untranslated) + " untranslated";
+}

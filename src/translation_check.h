@@ -1,0 +1,118 @@
+// The checks of a translated source against its reference: each pair of strings with the same
+// number, and the two string counts. Pure: strings in, findings out.
+#ifndef VLDSTRC_TRANSLATION_CHECK_H_
+#define VLDSTRC_TRANSLATION_CHECK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Every check, by its name. The first five find errors, the rest warnings.
+enum class TranslationCheck : uint8_t {
+  kCount,        // both sources hold the same number of strings
+  kPrintf,       // the same printf arguments
+  kAccelerator,  // the accelerator mark kept, and none added
+  kShortcut,     // the same shortcut behind the first tab, or the same tabs between columns
+  kNewlines,     // the same newlines
+  kWhitespace,   // the same spaces at the start and the end
+  kPunctuation,  // the same final punctuation
+  kSpacing,      // no doubled space added
+  kEmpty,        // not empty where the reference has text
+  kLength,       // not more than three times as long
+  kEscapes,      // what check warns about in the translation's line, one finding a line
+};
+
+constexpr size_t kTranslationCheckCount = 11;
+
+// The name of a check as --only, --skip and the findings spell it.
+const char* translation_check_name(TranslationCheck check);
+
+// True for the checks whose findings are errors, false for warnings.
+bool translation_check_is_error(TranslationCheck check);
+
+// A set of checks, one bit each, bit N for the check of value N.
+using CheckSet = uint32_t;
+
+constexpr CheckSet kAllChecks = (CheckSet{1} << kTranslationCheckCount) - 1;
+
+// The bit of one check.
+CheckSet check_bit(TranslationCheck check);
+
+// The set named by a comma-separated list like "printf,accelerator", or the error for a name
+// that is no check or an empty name.
+struct CheckListParse {
+  bool ok;
+  CheckSet checks;
+  std::string error;
+};
+
+CheckListParse parse_check_list(const std::string& list);
+
+// What the checks are asked to do.
+struct CompareSettings {
+  CheckSet checks = kAllChecks;
+  uint8_t accelerator = '&';  // the byte that marks the next character as the accelerator
+};
+
+// One pair of strings: both decoded, and the translation as its line spells it, for the checks
+// that look at the spelling.
+struct StringPair {
+  uint32_t number;                          // the string's number, from 0
+  const std::vector<uint8_t>& reference;    // decoded
+  const std::vector<uint8_t>& translation;  // decoded
+  const std::vector<uint8_t>& spelling;     // the translation's string_text, before decoding
+  bool cut_by_nul;                          // a NUL byte in the line ended the string early
+};
+
+// Marks a finding about a string as a whole rather than one place in it.
+constexpr size_t kWholeString = SIZE_MAX;
+
+// One finding: which check, where in the translation's spelling (an offset into
+// StringPair::spelling, or kWholeString) and what it found.
+struct TranslationFinding {
+  TranslationCheck check;
+  size_t spelling_offset;
+  std::string message;
+};
+
+// The findings of every check in `settings` on one pair, in the order of the checks. An empty
+// translation of a non-empty string gets only the empty and escapes warnings: it reads no
+// argument and shows nothing, so every other check would only restate that.
+std::vector<TranslationFinding> check_pair(const StringPair& pair, const CompareSettings& settings);
+
+// The offset in `spelling` of the construct that decodes to the byte `decoded_offset` of its
+// string; kWholeString stays kWholeString.
+size_t spelling_offset_of(const std::vector<uint8_t>& spelling, size_t decoded_offset);
+
+// What the count check found: nothing, or a difference and, where the strings stop lining up,
+// the first string number from which they are shifted (SIZE_MAX when that cannot be told).
+struct CountFinding {
+  bool differs;
+  size_t misaligned;
+  std::string message;
+};
+
+// Compares the string counts. When they differ, looks for the first string from which the
+// translation lines up with the reference only when shifted by the difference.
+CountFinding check_count(const std::vector<std::vector<uint8_t>>& reference,
+                         const std::vector<std::vector<uint8_t>>& translation, uint8_t accelerator);
+
+// True when the translation is the reference's own text, and that text has a letter in it, so
+// that it was most likely left untranslated rather than meant to stay the same ("%s", "...").
+bool is_untranslated(const std::vector<uint8_t>& reference,
+                     const std::vector<uint8_t>& translation);
+
+// The figures of the summary line.
+struct CompareTotals {
+  uint32_t compared;
+  uint32_t errors;
+  uint32_t warnings;
+  uint32_t untranslated;
+};
+
+// "NAME: 992 strings compared, 2 errors, 1 warning, 37 untranslated", without a line end.
+std::string format_compare_summary(const std::string& translation_name,
+                                   const CompareTotals& totals);
+
+#endif  // VLDSTRC_TRANSLATION_CHECK_H_

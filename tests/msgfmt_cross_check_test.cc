@@ -1,0 +1,104 @@
+// gettext's msgfmt as a peer: on every pair of the tables that both judge, msgfmt -c
+// --check-accelerators=& refuses a translation exactly when compare finds an error in it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "translation_check.h"
+#include "translation_pairs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A string in the quotes of a PO file.
+std::string po_quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char byte : text) {
+    if (byte == '\\' || byte == '"') quoted += '\\';
+    quoted += byte;
+  }
+  return quoted + "\"";
+}
+
+// What msgfmt makes of one c-format entry: "" when it accepts it, else its messages.
+std::string msgfmt_objections(const fs::path& directory, const std::string& reference,
+                              const std::string& translation) {
+  const fs::path po = directory / "pair.po";
+  const fs::path messages = directory / "messages";
+  std::ofstream(po, std::ios::binary)
+      << "msgid \"\"\nmsgstr \"\"\n"
+         "\"Project-Id-Version: vldstr tests\\n\"\n"
+         "\"PO-Revision-Date: 2026-01-01 00:00+0000\\n\"\n"
+         "\"Last-Translator: tests\\n\"\n"
+         "\"Language-Team: tests\\n\"\n"
+         "\"Language: de\\n\"\n"
+         "\"MIME-Version: 1.0\\n\"\n"
+         "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+         "\"Content-Transfer-Encoding: 8bit\\n\"\n\n"
+         "#, c-format\n"
+      << "msgid " << po_quoted(reference) << "\nmsgstr " << po_quoted(translation) << "\n";
+  const std::string command = "msgfmt -c --check-accelerators='&' -o /dev/null '" + po.string() +
+                              "' 2>'" + messages.string() + "'";
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  std::ifstream file(messages, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return text.empty() ? "msgfmt failed" : text;
+}
+
+// compare's own view of the pair: its printf and accelerator findings.
+std::string compare_objections(const std::string& reference, const std::string& translation) {
+  const std::vector<uint8_t> want(reference.begin(), reference.end());
+  const std::vector<uint8_t> have(translation.begin(), translation.end());
+  CompareSettings settings;
+  settings.checks =
+      check_bit(TranslationCheck::kPrintf) | check_bit(TranslationCheck::kAccelerator);
+  std::string text;
+  for (const TranslationFinding& finding : check_pair({0, want, have, have, false}, settings)) {
+    text += finding.message + "\n";
+  }
+  return text;
+}
+
+TEST(MsgfmtCrossCheck, AgreesWithCompareOnEveryPairBothJudge) {
+  if (std::system("command -v msgfmt >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "msgfmt is not installed (Debian package gettext): compare is not "
+                    "cross-checked against it";
+  }
+  std::string pattern = testing::TempDir() + "msgfmt_cross_check_XXXXXX";
+  ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
+  const fs::path directory = pattern;
+  struct Pair {
+    const char* reference;
+    const char* translation;
+    bool compare_only;
+  };
+  std::vector<Pair> pairs;
+  for (const PrintfPair& pair : kPrintfPairs) {
+    pairs.push_back({pair.reference, pair.translation, pair.compare_only});
+  }
+  for (const AcceleratorPair& pair : kAcceleratorPairs) {
+    pairs.push_back({pair.reference, pair.translation, pair.compare_only});
+  }
+  int judged = 0;
+  for (const Pair& pair : pairs) {
+    if (pair.compare_only) continue;
+    const std::string ours = compare_objections(pair.reference, pair.translation);
+    const std::string theirs = msgfmt_objections(directory, pair.reference, pair.translation);
+    EXPECT_EQ(ours.empty(), theirs.empty()) << "'" << pair.reference << "' / '" << pair.translation
+                                            << "'\ncompare: " << ours << "msgfmt: " << theirs;
+    ++judged;
+  }
+  EXPECT_GT(judged, 60);
+  fs::remove_all(directory);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// vldstr compare as a command: its golden files, its options, usage and I/O errors, and the
+// shipped example.
+#include "vldstr_compare.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "product.h"
+#include "round_trip.h"
+#include "run_program.h"
+#include "scratch_dir.h"
+#include "source_reader.h"
+#include "table_compiler.h"
+#include "translation_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) { return read_file(path.string()); }
+
+void write_text(const fs::path& path, const std::string& text) { write_file(path.string(), text); }
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+Outcome outcome_of(const RunResult& result) {
+  return Outcome{result.out, result.err, result.exit_status};
+}
+
+// Runs compare in this process, its output and messages caught in memory.
+Outcome run_compare_in_memory(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{"compare"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return outcome_of(run_vldstr_in_process(words));
+}
+
+// Every check has a directory of golden files of its own, golden/compare/CHECK, with a
+// README that says what each of its lines shows; the golden runner runs them all.
+TEST(CompareGolden, EveryCheckHasItsCase) {
+  const fs::path golden = fs::path(VLDSTR_GOLDEN_DIR) / "compare";
+  for (size_t i = 0; i < kTranslationCheckCount; ++i) {
+    const char* name = translation_check_name(static_cast<TranslationCheck>(i));
+    EXPECT_TRUE(fs::exists(golden / name / "args")) << "no golden case for the check " << name;
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(golden)) {
+    EXPECT_TRUE(fs::exists(entry.path() / "README")) << entry.path();
+  }
+}
+
+class CompareCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    reference_ = (dir_ / "REF.STR").string();
+    translation_ = (dir_ / "TR.STR").string();
+    write_text(reference_, "&Open %s\n");
+    write_text(translation_, "Offen %d\n");
+  }
+
+  // Runs the built program in the scratch directory with `arguments`.
+  Outcome run_program(const std::vector<std::string>& arguments, RunOptions options = {}) {
+    options.program = VLDSTR_PROGRAM;
+    options.args = arguments;
+    return outcome_of(::run_program(dir_.string(), options));
+  }
+
+  ScratchDir scratch_;
+  const fs::path dir_ = scratch_.dir();
+  std::string reference_;
+  std::string translation_;
+};
+
+TEST_F(CompareCommand, IsACommandOfVldstrWithHelpAndVersion) {
+  const Outcome usage = run_program({"--help"});
+  EXPECT_NE(usage.out.find("\n  compare [OPTIONS] REFERENCE TRANSLATION\n"), std::string::npos);
+  const Outcome help = run_program({"compare", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.find("Usage: vldstr compare [OPTIONS] REFERENCE TRANSLATION\n"), 0u);
+  for (size_t i = 0; i < kTranslationCheckCount; ++i) {
+    const std::string name = translation_check_name(static_cast<TranslationCheck>(i));
+    EXPECT_NE(help.out.find("\n  " + name + " "), std::string::npos) << name;
+  }
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  EXPECT_EQ(run_program({"compare", "--version"}).out, run_program({"--version"}).out);
+  const Outcome run = run_program({"compare", "REF.STR", "TR.STR"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "TR.STR:1:7: error: string 0: printf: '%d' (int) where the reference has '%s' "
+            "(string) at argument 1: \"Offen %d\" (reference \"&Open %s\")\n"
+            "TR.STR:1:1: error: string 0: accelerator: no '&' where the reference has one: the "
+            "item loses its accelerator: \"Offen %d\" (reference \"&Open %s\")\n"
+            "TR.STR: 1 string compared, 2 errors, 0 warnings, 0 untranslated\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CompareCommand, TakesOptionsAnywhereBeforeTheirEnd) {
+  const std::string summary = translation_ + ": 1 string compared, ";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string counts;  // behind the summary's start
+    int status;
+  } kCases[] = {
+      {{reference_, "--only", "printf", translation_}, "1 error, 0 warnings", 1},
+      {{"--only=accelerator", reference_, translation_}, "1 error, 0 warnings", 1},
+      {{"--only", "printf", "--only", "accelerator", reference_, translation_},
+       "2 errors, 0 warnings",
+       1},
+      {{"--skip", "printf,accelerator", reference_, translation_}, "0 errors, 0 warnings", 0},
+      {{"--only", "printf", "--skip=printf", reference_, translation_}, "0 errors, 0 warnings", 0},
+      {{"--accelerator", "~", "--skip", "printf", reference_, translation_},
+       "0 errors, 0 warnings",
+       0},
+  };
+  for (const auto& c : kCases) {
+    const Outcome run = run_compare_in_memory(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments[0];
+    EXPECT_NE(run.out.find(summary + c.counts + ", 0 untranslated\n"), std::string::npos)
+        << c.arguments[0] << "\n"
+        << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  // Behind -- a name that starts with a dash is a file.
+  write_text(dir_ / "-TR.STR", "&Offen %s.\n");
+  const Outcome dashed = run_compare_in_memory({"--", reference_, (dir_ / "-TR.STR").string()});
+  EXPECT_EQ(dashed.status, 0);
+  EXPECT_NE(dashed.out.find("warning: string 0: punctuation: "), std::string::npos);
+  const Outcome strict = run_compare_in_memory(
+      {"--warnings-are-errors", "--", reference_, (dir_ / "-TR.STR").string()});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, dashed.out);
+}
+
+TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
+  const std::string checks =
+      "; the checks are count, printf, accelerator, shortcut, newlines, whitespace, "
+      "punctuation, spacing, empty, length, escapes";
+  const std::string try_help = "\nTry 'vldstr compare --help'.\n";
+  const std::string missing = (dir_ / "MISSING.STR").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } kCases[] = {
+      {{}, "vldstr: compare needs a REFERENCE and a TRANSLATION" + try_help},
+      {{reference_}, "vldstr: compare needs a REFERENCE and a TRANSLATION" + try_help},
+      {{reference_, translation_, translation_}, "vldstr: too many files for 'compare'" + try_help},
+      {{"--frobnicate", reference_, translation_},
+       "vldstr: unknown option '--frobnicate'" + try_help},
+      {{"-x", reference_, translation_}, "vldstr: unknown option '-x'" + try_help},
+      {{"--only", "printf,prinf", reference_, translation_},
+       "vldstr: --only: unknown check 'prinf'" + checks + try_help},
+      {{"--skip=", reference_, translation_},
+       "vldstr: --skip: an empty check name" + checks + try_help},
+      {{reference_, translation_, "--only"}, "vldstr: --only needs a value" + try_help},
+      {{"--accelerator", "&&", reference_, translation_},
+       "vldstr: --accelerator takes one character" + try_help},
+      {{"--accelerator=", reference_, translation_},
+       "vldstr: --accelerator takes one character" + try_help},
+      {{"--warnings-are-errors=yes", reference_, translation_},
+       "vldstr: --warnings-are-errors takes no value" + try_help},
+      {{missing, translation_}, "vldstr: cannot open " + missing + ": No such file or directory\n"},
+      {{reference_, dir_.string()}, "vldstr: cannot read " + dir_.string() + ": Is a directory\n"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome run = run_compare_in_memory(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.err;
+    EXPECT_EQ(run.out, "") << c.err;
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(CompareCommand, AWriteErrorOnTheOutputExitsWithTwo) {
+  RunOptions full_device;
+  full_device.stdout_path = "/dev/full";
+  const Outcome run = run_program({"compare", "REF.STR", "TR.STR"}, full_device);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "vldstr: cannot write the output: No space left on device\n");
+}
+
+// The example against itself has only the warnings check gives it, and a fault planted in a
+// copy is found where it is.
+TEST_F(CompareCommand, FindsAFaultPlantedInACopyOfTheExample) {
+  const std::string example = VLDSTRC_EXAMPLE;
+  const Outcome same = run_compare_in_memory({example, example});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_NE(same.out.find("\n" + example + ": 992 strings compared, 0 errors, 3 warnings, "),
+            std::string::npos)
+      << same.out;
+  std::string source = read_text(example);
+  const std::string original = "Veldra %s - Registered to %s";
+  ASSERT_NE(source.find(original), std::string::npos);
+  source.replace(source.find(original), original.size(), "Veldra %d - Registered to %s");
+  write_text(translation_, source);
+  const Outcome planted = run_compare_in_memory({example, translation_});
+  EXPECT_EQ(planted.status, 1);
+  EXPECT_EQ(planted.out.substr(0, planted.out.find('\n') + 1),
+            translation_ +
+                ":3:8: error: string 2: printf: '%d' (int) where the reference has '%s' (string) "
+                "at argument 1: \"Veldra %d - Registered to %s\" (reference \"Veldra %s - "
+                "Registered to %s\")\n");
+}
+
+// Sources with every construct the compiler knows: compared with itself a source has no error,
+// whatever its bytes, and compared with another one every finding names a place in its line.
+TEST_F(CompareCommand, ASourceAgainstItselfHasNoError) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const std::vector<uint8_t> source = random_source(seed);
+    const std::vector<uint8_t> other = random_source(seed + 100);
+    write_text(reference_, std::string(source.begin(), source.end()));
+    write_text(translation_, std::string(other.begin(), other.end()));
+    const Outcome same = run_compare_in_memory({reference_, reference_});
+    EXPECT_EQ(same.status, 0) << "seed " << seed;
+    EXPECT_EQ(same.out.find(": error: "), std::string::npos) << "seed " << seed;
+    const Outcome different = run_compare_in_memory({reference_, translation_});
+    EXPECT_EQ(different.status, 1) << "seed " << seed;
+    EXPECT_EQ(different.err, "");
+    std::istringstream lines(different.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(": error: count: ") != std::string::npos) continue;
+      const size_t place = translation_.size() + 1;
+      if (line.compare(0, place, translation_ + ":") != 0) continue;
+      const std::string rest = line.substr(place);
+      if (!std::isdigit(static_cast<unsigned char>(rest[0]))) continue;  // the summary
+      const unsigned long number = std::stoul(rest);
+      const unsigned long column = std::stoul(rest.substr(rest.find(':') + 1));
+      EXPECT_GE(number, 1u) << line;
+      EXPECT_GE(column, 1u) << line;
+      EXPECT_LE(column, 3 * kMaxLineLength) << line;
+    }
+  }
+}
+
+// The German translation beside the example passes every check.
+TEST(CompareExample, TheGermanTranslationPassesClean) {
+  const fs::path example = VLDSTRC_EXAMPLE;
+  const fs::path german = example.parent_path() / "de" / "VLDDLL.STR";
+  if (!fs::exists(german)) GTEST_SKIP() << german << " is not in the tree";
+  const Outcome run = run_compare_in_memory({example.string(), german.string()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;  // the summary alone
+  EXPECT_NE(run.out.find(": 992 strings compared, 0 errors, 0 warnings, "), std::string::npos);
+}
+
+}  // namespace
