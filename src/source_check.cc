@@ -185,14 +185,24 @@ void scan_text(const uint8_t* text, size_t size, uint32_t line, uint32_t column,
   note_non_utf8(scan);
 }
 
-// Whether `size` bytes hold nothing that check looks at: no backslash, CR, 0x1A or byte of
-// 0x80 and above. Most lines do not, and skip the scan.
-bool is_plain_text(const uint8_t* text, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    const uint8_t byte = text[i];
-    if (byte == '\\' || byte == kCr || byte == kEndMarker || byte >= 0x80) return false;
+// The bytes that check looks at: a backslash, CR, 0x1A and every byte of 0x80 and above.
+struct NoticedBytes {
+  bool noticed[256];
+  constexpr NoticedBytes() : noticed() {
+    for (int byte = 0x80; byte < 0x100; ++byte) noticed[byte] = true;
+    noticed[static_cast<uint8_t>('\\')] = true;
+    noticed[kCr] = true;
+    noticed[kEndMarker] = true;
   }
-  return true;
+};
+constexpr NoticedBytes kNoticedBytes;
+
+// Whether `size` bytes hold none of the bytes check looks at. Most lines hold none, and skip
+// the scan.
+bool is_plain_text(const uint8_t* text, size_t size) {
+  bool noticed = false;
+  for (size_t i = 0; i < size; ++i) noticed |= kNoticedBytes.noticed[text[i]];
+  return !noticed;
 }
 
 }  // namespace
@@ -268,10 +278,18 @@ std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
 }
 
 std::string format_finding(const char* source_name, const CheckFinding& finding) {
-  const char* kind = finding.is_note ? "note" : "warning";
-  if (finding.line == 0) return format_text("%s: %s: %s", source_name, kind, finding.text.c_str());
-  return format_text("%s:%u:%u: %s: %s", source_name, finding.line, finding.column, kind,
-                     finding.text.c_str());
+  // Put together piece by piece rather than through printf: a source can hold millions of
+  // findings.
+  std::string line(source_name);
+  if (finding.line != 0) {
+    line.push_back(':');
+    line.append(std::to_string(finding.line));
+    line.push_back(':');
+    line.append(std::to_string(finding.column));
+  }
+  line.append(finding.is_note ? ": note: " : ": warning: ");
+  line.append(finding.text);
+  return line;
 }
 
 std::string format_check_summary(const char* source_name, const CheckProgress& progress) {

@@ -148,11 +148,11 @@ std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& byte
   return describe_table_damage(damage, header, bytes.size(), nuls);
 }
 
-bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader) {
+bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader, size_t block_size) {
   reader->file = file;
   reader->file_size = file_size;
   reader->header = StringTableHeader{};
-  reader->block.resize(kTableBlockSize);
+  reader->block.resize(block_size);
   reader->position = 0;
   reader->failed = false;
   reader->error = 0;

@@ -80,9 +80,11 @@ struct TablePiece {
                          // block, whose bytes read_table_bytes gives
 };
 
-// Starts reading the table of `file_size` bytes in `file` and reads its header; the window
-// then stands at the start of the string area. False when the read failed.
-bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader);
+// Starts reading the table of `file_size` bytes in `file`, `block_size` bytes at a time, and
+// reads its header; the window then stands at the start of the string area. False when the
+// read failed.
+bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader,
+                       size_t block_size = kTableBlockSize);
 
 // Runs the checks of read_table on the file: the header against the file's size, the last
 // byte and, when `count_nuls`, the 0x00 bytes of the string area, whose number it stores in

@@ -129,16 +129,32 @@ void write_to(Streams* io, FILE* to, const std::string& text) {
   if (to == io->out) note_output_error(io);
 }
 
-// Appends `value` in decimal, right-aligned in `width` columns as printf's "%*llu" writes it.
-void append_number(std::string* text, uint64_t value, int width) {
-  char digits[24];
-  int length = 0;
-  do {
-    digits[length++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  if (length < width) text->append(static_cast<size_t>(width - length), ' ');
-  while (length > 0) text->push_back(digits[--length]);
+// Writes `value` in decimal into `text`, right-aligned in `width` columns as printf's "%*llu"
+// writes it; returns the position behind it. `text` has room for width + 20 characters. Two
+// digits a step, since list writes three numbers for each of millions of strings.
+char* put_number(char* text, uint64_t value, int width) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[20];
+  char* first = digits + sizeof digits;
+  while (value >= 100) {
+    const unsigned pair = static_cast<unsigned>(value % 100) * 2;
+    value /= 100;
+    *--first = kPairs[pair + 1];
+    *--first = kPairs[pair];
+  }
+  if (value >= 10) {
+    *--first = kPairs[value * 2 + 1];
+    *--first = kPairs[value * 2];
+  } else {
+    *--first = static_cast<char>('0' + value);
+  }
+  const int length = static_cast<int>(digits + sizeof digits - first);
+  for (int pad = width - length; pad > 0; --pad) *text++ = ' ';
+  std::memcpy(text, first, static_cast<size_t>(length));
+  return text + length;
 }
 
 // Closes an input file when the command is done with it.
@@ -318,13 +334,15 @@ int run_list(const std::vector<const char*>& files, Streams* io) {
       report_read_error(io, shown.c_str(), reader.error);
       return kVldstrUsage;
     }
-    line.clear();
-    append_number(&line, index, 4);
-    line.push_back(' ');
-    append_number(&line, piece.offset, 7);
-    line.push_back(' ');
-    append_number(&line, piece.length, 5);
-    line.append(" \"");
+    char place[80];
+    char* end = put_number(place, index, 4);
+    *end++ = ' ';
+    end = put_number(end, piece.offset, 7);
+    *end++ = ' ';
+    end = put_number(end, piece.length, 5);
+    *end++ = ' ';
+    *end++ = '"';
+    line.assign(place, end);
     if (piece.bytes != nullptr) {
       EscapeEncoder encoder;
       encode_escapes_part(&encoder, piece.bytes, piece.length, true, &line);
