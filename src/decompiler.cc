@@ -21,16 +21,21 @@ std::vector<uint8_t> string_bytes(const std::vector<uint8_t>& bytes, const Table
 bool append_source_line(const uint8_t* text, size_t size, bool is_last, std::string* source) {
   // A line and its CR LF must fit the compiler's line length, the LF counted.
   const size_t room = kMaxLineLength - 1;
-  std::string line = encode_escapes(text, size);
-  if (line.size() > room) line = encode_escapes_compact(text, size);
-  source->append(line);
-  if (line.size() != kMaxLineLength) {
+  const size_t start = source->size();
+  EscapeEncoder encoder;
+  encode_escapes_part(&encoder, text, size, true, source);
+  if (source->size() - start > room) {
+    source->resize(start);
+    encode_escapes_compact_part(text, size, true, source);
+  }
+  const size_t length = source->size() - start;
+  if (length != kMaxLineLength) {
     source->append(kSourceLineEnd);
-    return line.size() <= room;
+    return length <= room;
   }
   // The compiler ends this line by its length. A last line that ends in 0x1A gets another
   // 0x1A, since the file's very last 0x1A is not read.
-  if (is_last && line.back() == static_cast<char>(kEndMarker)) {
+  if (is_last && source->back() == static_cast<char>(kEndMarker)) {
     source->push_back(static_cast<char>(kEndMarker));
   }
   return true;

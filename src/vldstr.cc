@@ -129,6 +129,18 @@ void write_to(Streams* io, FILE* to, const std::string& text) {
   if (to == io->out) note_output_error(io);
 }
 
+// Output that list and decompile gather before they write it, so that millions of short lines
+// do not each cost a call into the stream.
+constexpr size_t kOutputBlockSize = 64 * 1024;
+
+// Writes what `pending` holds to the output, unless it holds less than a block and `all` is
+// false, and empties it.
+void write_pending(Streams* io, std::string* pending, bool all) {
+  if (!all && pending->size() < kOutputBlockSize) return;
+  write_to(io, io->out, *pending);
+  pending->clear();
+}
+
 // Writes `value` in decimal into `text`, right-aligned in `width` columns as printf's "%*llu"
 // writes it; returns the position behind it. `text` has room for width + 20 characters. Two
 // digits a step, since list writes three numbers for each of millions of strings.
@@ -327,7 +339,7 @@ int run_list(const std::vector<const char*>& files, Streams* io) {
   const int status = load_table(io, name, &file, &reader, true, &nuls);
   if (status != kVldstrOk) return status;
   const uint32_t count = reader.header.string_count;
-  std::string line;
+  std::string pending;
   for (uint32_t index = 0; index < count; ++index) {
     TablePiece piece;
     if (!next_table_piece(&reader, &piece)) {
@@ -342,23 +354,24 @@ int run_list(const std::vector<const char*>& files, Streams* io) {
     end = put_number(end, piece.length, 5);
     *end++ = ' ';
     *end++ = '"';
-    line.assign(place, end);
+    pending.append(place, end);
     if (piece.bytes != nullptr) {
       EscapeEncoder encoder;
-      encode_escapes_part(&encoder, piece.bytes, piece.length, true, &line);
+      encode_escapes_part(&encoder, piece.bytes, piece.length, true, &pending);
     } else {
-      write_to(io, io->out, line);
-      line.clear();
+      write_pending(io, &pending, true);
       if (!spell_table_bytes(io, io->out, &reader, piece.offset, piece.offset + piece.length, false,
                              Spelling::kCanonical)) {
         report_read_error(io, shown.c_str(), reader.error);
         return kVldstrUsage;
       }
     }
-    line.append("\"\n");
-    write_to(io, io->out, line);
+    pending.append("\"\n");
+    write_pending(io, &pending, false);
     if (output_failed(*io)) return kVldstrUsage;
   }
+  write_pending(io, &pending, true);
+  if (output_failed(*io)) return kVldstrUsage;
   if (nuls > count) {
     report_extra_nuls(io, shown.c_str(), count, nuls - count, reader.block_offset + reader.begin);
   }
@@ -434,7 +447,7 @@ int run_decompile(const std::vector<const char*>& files, Streams* io) {
   const uint64_t area_end = kHeaderSize + static_cast<uint64_t>(reader.header.data_bytes);
   uint32_t too_long = 0;
   uint32_t first_too_long = 0;
-  std::string line;
+  std::string pending;
   uint8_t last_string[kMaxLineLength];
   for (uint32_t index = 0; index < count; ++index) {
     const bool is_last = index + 1 == count;
@@ -457,12 +470,12 @@ int run_decompile(const std::vector<const char*>& files, Streams* io) {
     }
     bool fits = true;
     if (piece.length <= kMaxLineLength && piece.bytes != nullptr) {
-      line.clear();
-      fits = append_source_line(piece.bytes, piece.length, is_last, &line);
-      write_to(io, io->out, line);
+      fits = append_source_line(piece.bytes, piece.length, is_last, &pending);
+      write_pending(io, &pending, false);
     } else {
       // No line holds a string this long: its shortest spelling, a block at a time.
       fits = false;
+      write_pending(io, &pending, true);
       if (!spell_table_bytes(io, io->out, &reader, piece.offset, piece.offset + piece.length, false,
                              Spelling::kLongLine)) {
         report_read_error(io, shown.c_str(), reader.error);
@@ -475,6 +488,8 @@ int run_decompile(const std::vector<const char*>& files, Streams* io) {
       ++too_long;
     }
   }
+  write_pending(io, &pending, true);
+  if (output_failed(*io)) return kVldstrUsage;
   int outcome = kVldstrOk;
   if (nuls > count) {
     print_error(io,
