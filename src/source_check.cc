@@ -185,24 +185,31 @@ void scan_text(const uint8_t* text, size_t size, uint32_t line, uint32_t column,
   note_non_utf8(scan);
 }
 
-// The bytes that check looks at: a backslash, CR, 0x1A and every byte of 0x80 and above.
-struct NoticedBytes {
-  bool noticed[256];
-  constexpr NoticedBytes() : noticed() {
-    for (int byte = 0x80; byte < 0x100; ++byte) noticed[byte] = true;
-    noticed[static_cast<uint8_t>('\\')] = true;
-    noticed[kCr] = true;
-    noticed[kEndMarker] = true;
-  }
-};
-constexpr NoticedBytes kNoticedBytes;
+// Whether any of the eight bytes of `word` is zero.
+bool has_zero_byte(uint64_t word) {
+  return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+}
 
-// Whether `size` bytes hold none of the bytes check looks at. Most lines hold none, and skip
-// the scan.
+// Whether `size` bytes hold none of the bytes check looks at: a backslash, CR, 0x1A or a byte
+// of 0x80 and above. Most lines hold none and skip the scan, so this looks at eight bytes a
+// step.
 bool is_plain_text(const uint8_t* text, size_t size) {
-  bool noticed = false;
-  for (size_t i = 0; i < size; ++i) noticed |= kNoticedBytes.noticed[text[i]];
-  return !noticed;
+  constexpr uint64_t kEveryByte = 0x0101010101010101u;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & 0x8080808080808080u) != 0 || has_zero_byte(word ^ (kEveryByte * '\\')) ||
+        has_zero_byte(word ^ (kEveryByte * kCr)) ||
+        has_zero_byte(word ^ (kEveryByte * kEndMarker))) {
+      return false;
+    }
+  }
+  for (; i < size; ++i) {
+    const uint8_t byte = text[i];
+    if (byte == '\\' || byte == kCr || byte == kEndMarker || byte >= 0x80) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -277,18 +284,25 @@ std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
   return findings;
 }
 
-std::string format_finding(const char* source_name, const CheckFinding& finding) {
+void append_finding(const char* source_name, const CheckFinding& finding, std::string* out) {
   // Put together piece by piece rather than through printf: a source can hold millions of
   // findings.
-  std::string line(source_name);
+  out->append(source_name);
   if (finding.line != 0) {
-    line.push_back(':');
-    line.append(std::to_string(finding.line));
-    line.push_back(':');
-    line.append(std::to_string(finding.column));
+    out->push_back(':');
+    out->append(std::to_string(finding.line));
+    out->push_back(':');
+    out->append(std::to_string(finding.column));
   }
-  line.append(finding.is_note ? ": note: " : ": warning: ");
-  line.append(finding.text);
+  out->append(finding.is_note ? ": note: " : ": warning: ");
+  out->append(finding.text);
+  out->push_back('\n');
+}
+
+std::string format_finding(const char* source_name, const CheckFinding& finding) {
+  std::string line;
+  append_finding(source_name, finding, &line);
+  line.pop_back();
   return line;
 }
 

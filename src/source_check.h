@@ -48,6 +48,9 @@ std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
 // `source_name` is the name as it is to be shown (quoted where it needs to be).
 std::string format_finding(const char* source_name, const CheckFinding& finding);
 
+// Appends format_finding's line and a line end to `out`.
+void append_finding(const char* source_name, const CheckFinding& finding, std::string* out);
+
 // The closing summary line of a check, from its counts, without a line end.
 std::string format_check_summary(const char* source_name, const CheckProgress& progress);
 

@@ -116,13 +116,6 @@ void print_output(Streams* io, const char* pattern, ...) {
   note_output_error(io);
 }
 
-// Writes one line of the command's output, which may hold any byte.
-void print_line(Streams* io, const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), io->out);
-  std::fputc('\n', io->out);
-  note_output_error(io);
-}
-
 // Writes `text` to `to`, which is the command's output or its standard error.
 void write_to(Streams* io, FILE* to, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), to);
@@ -308,24 +301,29 @@ int run_check(const std::vector<const char*>& files, Streams* io) {
   open_source_lines(file.get(), &lines);
   CheckProgress progress;
   std::vector<CheckFinding> findings;
+  std::string pending;
   while (!output_failed(*io) && next_source_line(&lines)) {
     findings.clear();
     check_line(line_view(lines), &progress, &findings);
     for (const CheckFinding& finding : findings) {
+      append_finding(shown.c_str(), finding, &pending);
+      write_pending(io, &pending, false);
       if (output_failed(*io)) break;
-      print_line(io, format_finding(shown.c_str(), finding));
     }
   }
   if (source_failed(lines.reader)) {
-    report_read_error(io, shown.c_str(), errno);
+    const int error = errno;
+    write_pending(io, &pending, true);
+    report_read_error(io, shown.c_str(), error);
     return kVldstrUsage;
   }
   if (output_failed(*io)) return kVldstrUsage;
   findings.clear();
   check_string_count(&progress, &findings);
-  for (const CheckFinding& finding : findings)
-    print_line(io, format_finding(shown.c_str(), finding));
-  print_line(io, format_check_summary(shown.c_str(), progress));
+  for (const CheckFinding& finding : findings) append_finding(shown.c_str(), finding, &pending);
+  pending.append(format_check_summary(shown.c_str(), progress));
+  pending.push_back('\n');
+  write_pending(io, &pending, true);
   return progress.warnings > 0 ? kVldstrFindings : kVldstrOk;
 }
 
@@ -838,6 +836,8 @@ bool close_output(Streams* io) {
 
 int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   Streams io{out, err, 0};
+  // Nothing else writes to the output, which is closed here: its writes need no lock.
+  ::__fsetlocking(out, FSETLOCKING_BYCALLER);
   int status = kVldstrUsage;
   // Every command reads its files a block and a line at a time and should never run out of
   // memory; where it still does (an address-space limit below what the program needs to

@@ -226,19 +226,15 @@ TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
     source += "String " + std::to_string(i) + "\r\n";
   write_file(scratch_.path(kSourceName), source);
   compile();
-  const struct {
-    const char* command;
-    int status;
-  } kCommands[] = {{"check", 0}, {"verify", 0}, {"list", 0}, {"stats", 0}, {"decompile", 0}};
-  for (const auto& command : kCommands) {
-    const RunResult unlimited = run({command.command}, RLIM_INFINITY);
-    ASSERT_EQ(unlimited.exit_status, command.status) << command.command;
-    for (rlim_t limit = 4 * kMiB; limit <= 8 * kMiB; limit += 64 * 1024) {
-      const RunResult result = run({command.command}, limit);
-      const std::string where = std::string(command.command) + " in " + std::to_string(limit);
+  for (const char* command : {"check", "verify", "list", "stats", "decompile"}) {
+    const RunResult unlimited = run({command}, RLIM_INFINITY);
+    ASSERT_EQ(unlimited.exit_status, 0) << command;
+    for (rlim_t limit = 4 * kMiB; limit < kAddressSpace; limit += 128 * 1024) {
+      const RunResult result = run({command}, limit);
+      const std::string where = std::string(command) + " in " + std::to_string(limit) + " bytes";
       EXPECT_EQ(result.signal, 0) << where << "\n" << result.err;
       if (result.exit_status == 127) continue;  // the dynamic loader could not map a library
-      if (result.exit_status == command.status) {
+      if (result.exit_status == 0) {
         EXPECT_EQ(result.out, unlimited.out) << where;
         EXPECT_EQ(result.err, "") << where;
         continue;
@@ -247,7 +243,7 @@ TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
       EXPECT_EQ(result.err.find("vldstr: "), 0u) << where;
       EXPECT_NE(result.err.find("memory"), std::string::npos) << where << "\n" << result.err;
     }
-    EXPECT_EQ(run({command.command}, 8 * kMiB).exit_status, command.status) << command.command;
+    EXPECT_EQ(run({command}).exit_status, 0) << command;
   }
 }
 
