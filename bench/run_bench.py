@@ -147,17 +147,18 @@ def time_median(measure_run, argv, cwd, runs):
 
 
 def vldstr_inputs(make_source, vldstrc, work, sizes):
-    """Yields (name, directory, size) for the example (size 0) and each generated size, each
-    directory holding VLDDLL.STR and the VLDRES.STR that vldstrc compiled from it."""
-    for size in [None] + sizes:
-        directory = os.path.join(work, "example" if size is None else f"{size // MIB}")
+    """Yields (name, directory, size) for a generated source of 1 KiB, the example (size 0) and
+    each generated size, each directory holding VLDDLL.STR and, but for the 1 KiB source, whose
+    20 strings the compiler refuses, the VLDRES.STR that vldstrc compiled from it."""
+    for size in [1024, None] + sizes:
+        directory = os.path.join(work, "example" if size is None else f"{size}")
         os.makedirs(directory)
         source = os.path.join(directory, "VLDDLL.STR")
         if size is None:
             shutil.copyfile(os.path.join(ROOT, "examples", "VLDDLL.STR"), source)
         else:
             subprocess.run([make_source, str(size), str(SEED), source], check=True)
-        subprocess.run([vldstrc], cwd=directory, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([vldstrc], cwd=directory, check=size != 1024, stdout=subprocess.DEVNULL)
         yield ("992-string example" if size is None else fmt_size(size)), directory, size or 0
         shutil.rmtree(directory)
 
@@ -211,7 +212,8 @@ def vldstr_bench(args):
         for name, directory, size in vldstr_inputs(make_source, vldstrc, data, sizes):
             compiler, _, _ = time_median(measure_run, [vldstrc], directory, args.vldstr_runs)
             rows.append((name, "vldstrc", [(compiler, None, None)]))
-            for command in VLDSTR_COMMANDS:
+            has_table = os.path.exists(os.path.join(directory, "VLDRES.STR"))
+            for command in VLDSTR_COMMANDS if has_table else ("check", "verify"):
                 figures = []
                 for label, program in programs:
                     seconds, kib, codes = time_median(measure_run, [program, command],
