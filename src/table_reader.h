@@ -1,8 +1,8 @@
 // Reader of a compiled string table: checks that it is whole and finds its strings the way the
-// product does, behind each 0x00 of the string area. A table in a file is checked from its
+// product does, behind each 0x00 of the string area. A table on a stream is checked from its
 // header, its size and its last byte before any string is read, and its strings are then read
 // one at a time through a block of fixed size, so that a table of any size takes the same
-// memory; a table held in memory is read the same way.
+// memory; a table held in memory whole gets the same checks.
 #ifndef VLDSTRC_TABLE_READER_H_
 #define VLDSTRC_TABLE_READER_H_
 
