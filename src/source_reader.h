@@ -29,10 +29,10 @@ struct SourceReader {
   std::vector<uint8_t> block;  // block_size bytes and one carried over from the last block
   size_t begin;                // unread bytes are block[begin, end)
   size_t end;
-  bool file_exhausted;    // the file has given its last byte
-  bool at_end;            // a read needed a further byte and none was left
-  bool failed;            // the system failed a read
-  size_t line_length;     // bytes of the line last read, its LF and any NUL bytes included
+  bool file_exhausted;  // the file has given its last byte
+  bool at_end;          // a read needed a further byte and none was left
+  bool failed;          // the system failed a read
+  size_t line_length;   // bytes of the line last read, its LF and any NUL bytes included
   uint64_t block_offset;  // offset in the file of block[0]
 };
 
