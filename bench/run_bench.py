@@ -9,6 +9,10 @@ Finally it runs the micro-benchmarks of the decoder and the line reader. Every f
 against its target at the end. Not part of CI: timings belong to a quiet machine, not a test.
 
 Usage: bench/run_bench.py [--build-dir DIR] [--runs N] [--example-runs N] [--sizes MiB,...]
+       bench/run_bench.py --vldstr [--vldstr-before REVISION] [--vldstr-runs N] [--sizes MiB,...]
+
+With --vldstr it times vldstr instead: every command on the example, on the generated sources of
+each size and on their tables, and on the inputs that used to make it grow (see vldstr_bench).
 """
 
 import argparse
@@ -108,13 +112,188 @@ def fmt_size(size):
     return f"{size // MIB} MiB" if size >= MIB else f"{size // 1024} KiB"
 
 
+# ---- vldstr ------------------------------------------------------------------------------------
+
+VLDSTR_COMMANDS = ("check", "verify", "list", "stats", "decompile")
+VLDSTR_MAX_RSS_KIB = 8 * 1024  # every command, every input
+VLDSTR_MAX_RSS_SPREAD_KIB = 1024  # one command from the smallest input to the largest
+VLDSTR_MAX_COMPILER_RATIO = 2.0  # check and verify against vldstrc on the same source
+
+
+def build_revision(revision, work):
+    """A Release build of vldstr and vldstrc at `revision` of this repository, in `work`."""
+    source = os.path.join(work, "source")
+    os.makedirs(source)
+    archive = subprocess.run(["git", "-C", ROOT, "archive", revision], check=True,
+                             capture_output=True).stdout
+    subprocess.run(["tar", "-x", "-C", source], input=archive, check=True)
+    build_dir = os.path.join(work, "build")
+    subprocess.run(["cmake", "-S", source, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
+                    "-DVLDSTRC_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j", "8", "--target", "vldstr"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(build_dir, "vldstr")
+
+
+def time_median(measure_run, argv, cwd, runs):
+    """Median wall time, largest peak RSS in KiB and the exit statuses of `runs` runs."""
+    seconds, rss, codes = [], [], set()
+    for _ in range(runs):
+        s, kib, code = run_timed(measure_run, argv, cwd, os.devnull)
+        seconds.append(s)
+        rss.append(kib)
+        codes.add(code)
+    return statistics.median(seconds), max(rss), codes
+
+
+def vldstr_inputs(make_source, vldstrc, work, sizes):
+    """Yields (name, directory, size) for a generated source of 1 KiB, the example (size 0) and
+    each generated size, each directory holding VLDDLL.STR and, but for the 1 KiB source, whose
+    20 strings the compiler refuses, the VLDRES.STR that vldstrc compiled from it."""
+    for size in [1024, None] + sizes:
+        directory = os.path.join(work, "example" if size is None else f"{size}")
+        os.makedirs(directory)
+        source = os.path.join(directory, "VLDDLL.STR")
+        if size is None:
+            shutil.copyfile(os.path.join(ROOT, "examples", "VLDDLL.STR"), source)
+        else:
+            subprocess.run([make_source, str(size), str(SEED), source], check=True)
+        subprocess.run([vldstrc], cwd=directory, check=size != 1024, stdout=subprocess.DEVNULL)
+        yield ("992-string example" if size is None else fmt_size(size)), directory, size or 0
+        shutil.rmtree(directory)
+
+
+def vldstr_pathological(work):
+    """Yields (name, directory, argv after the program) for the inputs that once made vldstr
+    grow: 50 MB of empty lines and their table, 16 MiB of \\v escapes (8.4 M warnings), a
+    character device that never ends, a sparse 3 GiB table whose header is wrong."""
+    empty = os.path.join(work, "empty")
+    os.makedirs(empty)
+    with open(os.path.join(empty, "VLDDLL.STR"), "wb") as f:
+        f.write(b"\n" * 50_000_000)
+    # Each empty line compiles to a lone 0x00.
+    with open(os.path.join(empty, "VLDRES.STR"), "wb") as f:
+        f.write((50_000_000).to_bytes(4, "little") * 2 + bytes([3, 0, 4, 0]))
+        f.write(bytes(50_000_000))
+    for command in VLDSTR_COMMANDS:
+        yield f"50 MB of empty lines: {command}", empty, [command]
+    escapes = os.path.join(work, "escapes")
+    os.makedirs(escapes)
+    with open(os.path.join(escapes, "VLDDLL.STR"), "wb") as f:
+        f.write(b"\\v" * (8 * MIB))
+    yield "16 MiB of \\v escapes: check", escapes, ["check"]
+    yield "/dev/zero: list", work, ["list", "/dev/zero"]
+    sparse = os.path.join(work, "sparse")
+    os.makedirs(sparse)
+    with open(os.path.join(sparse, "VLDRES.STR"), "wb") as f:
+        f.truncate(3 << 30)
+    yield "3 GiB sparse table: stats", sparse, ["stats"]
+
+
+def vldstr_bench(args):
+    """Times every vldstr command and takes its peak RSS on each input, beside a build of an
+    earlier revision when one is named; checks the memory and speed targets."""
+    build(args.build_dir)
+    vldstr = os.path.join(args.build_dir, "vldstr")
+    vldstrc = os.path.join(args.build_dir, "vldstrc")
+    measure_run = os.path.join(args.build_dir, "bench", "measure_run")
+    make_source = os.path.join(args.build_dir, "bench", "make_source")
+    sizes = [int(s) * MIB for s in args.sizes.split(",")]
+    work = tempfile.mkdtemp(prefix="vldstr-bench-")
+    if shutil.disk_usage(work).free < 3 * max(sizes) + 256 * MIB:
+        sys.exit(f"need {(3 * max(sizes) + 256 * MIB) // MIB} MiB free in {work}")
+    programs = [("after", vldstr)]
+    rows, failures, rss_by_command = [], [], {}
+    try:
+        if args.vldstr_before:
+            programs.insert(0, ("before", build_revision(args.vldstr_before,
+                                                         os.path.join(work, "before"))))
+        data = os.path.join(work, "data")
+        for name, directory, size in vldstr_inputs(make_source, vldstrc, data, sizes):
+            compiler, _, _ = time_median(measure_run, [vldstrc], directory, args.vldstr_runs)
+            rows.append((name, "vldstrc", [(compiler, None, None)]))
+            has_table = os.path.exists(os.path.join(directory, "VLDRES.STR"))
+            for command in VLDSTR_COMMANDS if has_table else ("check", "verify"):
+                figures = []
+                for label, program in programs:
+                    seconds, kib, codes = time_median(measure_run, [program, command],
+                                                      directory, args.vldstr_runs)
+                    figures.append((seconds, kib, codes))
+                    if label != "after":
+                        continue
+                    rss_by_command.setdefault(command, []).append(kib)
+                    if kib >= VLDSTR_MAX_RSS_KIB:
+                        failures.append(f"{command} on {name}: peak RSS {kib / 1024:.2f} MiB")
+                    # Start-up is all of a small run's time: the target is for large sources.
+                    if (command in ("check", "verify") and size >= 64 * MIB
+                            and seconds > VLDSTR_MAX_COMPILER_RATIO * compiler):
+                        failures.append(f"{command} on {name}: {seconds / compiler:.2f} times "
+                                        f"vldstrc")
+                rows.append((name, command, figures))
+        odd = os.path.join(work, "odd")
+        os.makedirs(odd)
+        for name, directory, argv in vldstr_pathological(odd):
+            figures = []
+            for label, program in programs:
+                # The earlier build reads /dev/zero until the memory runs out.
+                if label == "before" and (not args.vldstr_before_odd or "/dev/zero" in argv):
+                    figures.append(None)
+                    continue
+                figures.append(time_median(measure_run, [program] + argv, directory, 1))
+            kib = figures[-1][1]
+            if kib >= VLDSTR_MAX_RSS_KIB:
+                failures.append(f"{name}: peak RSS {kib / 1024:.2f} MiB")
+            rows.append((name, "", figures))
+    finally:
+        shutil.rmtree(work)
+
+    labels = [label for label, _ in programs]
+    header = f"{'input':<32}{'command':<11}"
+    for label in labels:
+        header += f"{label + ' s':>11}{label + ' RSS':>14}"
+    print(header)
+    for name, command, figures in rows:
+        line = f"{name:<32}{command:<11}"
+        if command == "vldstrc":
+            print(line + f"{figures[0][0]:>11.3f}")
+            continue
+        for figure in figures:
+            if figure is None:
+                line += f"{'-':>11}{'-':>14}"
+            else:
+                seconds, kib, codes = figure
+                line += f"{seconds:>11.3f}{kib / 1024:>10.2f} MiB"
+        print(line)
+    for command, values in rss_by_command.items():
+        spread = max(values) - min(values)
+        if spread > VLDSTR_MAX_RSS_SPREAD_KIB:
+            failures.append(f"{command}: peak RSS spread {spread / 1024:.2f} MiB")
+    print()
+    if failures:
+        for failure in failures:
+            print("target missed: " + failure)
+        return 1
+    print("every vldstr target met: peak RSS under 8 MiB and flat, check and verify within "
+          "twice vldstrc")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--example-runs", type=int, default=301)
     parser.add_argument("--sizes", default="1,64,512", help="source sizes in MiB")
+    parser.add_argument("--vldstr", action="store_true",
+                        help="time the vldstr commands instead of the compiler")
+    parser.add_argument("--vldstr-before", metavar="REVISION",
+                        help="also time vldstr as built from this git revision")
+    parser.add_argument("--vldstr-before-odd", action="store_true",
+                        help="run that build on the inputs that made it grow, too (gigabytes)")
+    parser.add_argument("--vldstr-runs", type=int, default=3)
     args = parser.parse_args()
+    if args.vldstr:
+        return vldstr_bench(args)
 
     build(args.build_dir)
     vldstrc = os.path.join(args.build_dir, "vldstrc")

@@ -16,26 +16,36 @@ std::vector<uint8_t> string_bytes(const std::vector<uint8_t>& bytes, const Table
   return std::vector<uint8_t>(begin, bytes.begin() + last.offset + last.length);
 }
 
-// Appends the line for one string; returns false when no source line can hold it.
-bool append_line(const std::vector<uint8_t>& text, bool is_last, std::string* source) {
+}  // namespace
+
+bool append_source_line(const uint8_t* text, size_t size, bool is_last, std::string* source) {
   // A line and its CR LF must fit the compiler's line length, the LF counted.
   const size_t room = kMaxLineLength - 1;
-  std::string line = encode_escapes(text.data(), text.size());
-  if (line.size() > room) line = encode_escapes_compact(text.data(), text.size());
-  source->append(line);
-  if (line.size() != kMaxLineLength) {
+  const size_t start = source->size();
+  EscapeEncoder encoder;
+  encode_escapes_part(&encoder, text, size, true, source);
+  if (source->size() - start > room) {
+    source->resize(start);
+    encode_escapes_compact_part(text, size, true, source);
+  }
+  const size_t length = source->size() - start;
+  if (length != kMaxLineLength) {
     source->append(kSourceLineEnd);
-    return line.size() <= room;
+    return length <= room;
   }
   // The compiler ends this line by its length. A last line that ends in 0x1A gets another
   // 0x1A, since the file's very last 0x1A is not read.
-  if (is_last && line.back() == static_cast<char>(kEndMarker)) {
+  if (is_last && source->back() == static_cast<char>(kEndMarker)) {
     source->push_back(static_cast<char>(kEndMarker));
   }
   return true;
 }
 
-}  // namespace
+size_t append_long_line_part(const uint8_t* bytes, size_t size, bool is_end, std::string* source) {
+  const size_t used = encode_escapes_compact_part(bytes, size, is_end, source);
+  if (is_end) source->append(kSourceLineEnd);
+  return used;
+}
 
 DecompileResult decompile_table(const std::vector<uint8_t>& bytes, const Table& table) {
   DecompileResult result{std::string(), 0, 0, 0};
@@ -44,7 +54,7 @@ DecompileResult decompile_table(const std::vector<uint8_t>& bytes, const Table& 
   result.source.reserve(bytes.size() + bytes.size() / 4 + 2 * count);
   for (uint32_t index = 0; index < count; ++index) {
     const std::vector<uint8_t> text = string_bytes(bytes, table, index);
-    if (!append_line(text, index + 1 == count, &result.source)) {
+    if (!append_source_line(text.data(), text.size(), index + 1 == count, &result.source)) {
       if (result.too_long_count == 0) result.first_too_long = index;
       ++result.too_long_count;
     }

@@ -19,4 +19,22 @@ std::string encode_escapes(const uint8_t* bytes, size_t size);
 // source line that decodes to the same bytes.
 std::string encode_escapes_compact(const uint8_t* bytes, size_t size);
 
+// Where a canonical spelling written in parts stands: whether the last byte spelled was a \xHH.
+struct EscapeEncoder {
+  bool after_hex_escape = false;
+};
+
+// Appends to `text` the canonical spelling of the leading bytes of `bytes` that can be spelled
+// without seeing the bytes behind them: all of them when `is_end` says the string ends there,
+// otherwise all but the last few that may begin a UTF-8 sequence. Returns how many bytes it
+// spelled; the caller hands the rest in again, with what follows them. A string handed in whole
+// is spelled as encode_escapes spells it.
+size_t encode_escapes_part(EscapeEncoder* encoder, const uint8_t* bytes, size_t size, bool is_end,
+                           std::string* text);
+
+// encode_escapes_part for the shortest spelling: the last byte waits for the next part when
+// its spelling depends on what follows (a backslash, a 0x00).
+size_t encode_escapes_compact_part(const uint8_t* bytes, size_t size, bool is_end,
+                                   std::string* text);
+
 #endif  // VLDSTRC_ESCAPE_ENCODER_H_

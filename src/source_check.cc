@@ -11,22 +11,26 @@
 
 namespace {
 
-// Collects the findings of one line and the bytes it decodes to; `column` is the editor column
-// of text[0].
+// Collects the findings of one line and, when asked, the bytes it decodes to; `column` is the
+// editor column of text[0].
 struct LineScan {
-  const std::vector<uint8_t>& text;
-  const uint8_t* terminated;  // text and a NUL, as the decoder reads a line
+  const uint8_t* text;  // the string part of a line, with a NUL behind it as the decoder reads it
+  size_t size;
   uint32_t line;
   uint32_t column;
   uint32_t string_number;
   std::vector<CheckFinding>* findings;
-  std::vector<uint8_t>* decoded;
+  std::vector<uint8_t>* decoded;  // nullptr when nobody needs the decoded bytes
 
-  uint8_t at(size_t i) const { return i < text.size() ? text[i] : 0; }
+  uint8_t at(size_t i) const { return i < size ? text[i] : 0; }
 
   void warn(size_t position, std::string message) const {
     findings->push_back(
         CheckFinding{line, column + static_cast<uint32_t>(position), false, std::move(message)});
+  }
+
+  void decode(uint8_t byte) const {
+    if (decoded != nullptr) decoded->push_back(byte);
   }
 };
 
@@ -103,9 +107,8 @@ void warn_meaningless(const LineScan& scan, size_t position, uint8_t selector) {
 // The escape whose backslash is at `position`, read by the decoder's own grammar; warns about
 // what a C programmer would read otherwise and returns the position behind the escape.
 size_t scan_escape(const LineScan& scan, size_t position) {
-  const Escape escape = read_escape(scan.terminated + position);
-  const std::string spelling(scan.text.begin() + position,
-                             scan.text.begin() + position + escape.length);
+  const Escape escape = read_escape(scan.text + position);
+  const std::string spelling(reinterpret_cast<const char*>(scan.text) + position, escape.length);
   switch (escape.kind) {
     case EscapeKind::kNamed:
       break;
@@ -127,7 +130,7 @@ size_t scan_escape(const LineScan& scan, size_t position) {
   }
   const bool numeric = escape.kind == EscapeKind::kHex || escape.kind == EscapeKind::kDecimal;
   if (numeric && escape.value == 0) warn_zero_byte(scan, position, spelling);
-  scan.decoded->push_back(escape.value);
+  scan.decode(escape.value);
   return position + escape.length;
 }
 
@@ -135,12 +138,12 @@ size_t scan_escape(const LineScan& scan, size_t position) {
 void note_non_utf8(const LineScan& scan) {
   size_t count = 0;
   size_t first = 0;
-  for (size_t i = 0; i < scan.text.size();) {
+  for (size_t i = 0; i < scan.size;) {
     if (scan.text[i] < 0x80) {
       ++i;
       continue;
     }
-    const size_t sequence = utf8_sequence_length(scan.text.data() + i, scan.text.size() - i);
+    const size_t sequence = utf8_sequence_length(scan.text + i, scan.size - i);
     if (sequence > 0) {
       i += sequence;
       continue;
@@ -157,37 +160,19 @@ void note_non_utf8(const LineScan& scan) {
                   count, count == 1 ? "byte is" : "bytes are", scan.text[first])});
 }
 
-// All findings of one line: its escapes and bytes, and a NUL that cuts it.
-void scan_line(const SourceLine& line, uint32_t string_number, std::vector<CheckFinding>* out) {
-  const std::vector<uint8_t> text = string_text(line);
-  std::vector<uint8_t> decoded;
-  scan_string_text(text, line.line_number, line.column, string_number, out, &decoded);
-  if (text.size() < line.bytes.size() && line.bytes[text.size()] == 0) {
-    out->push_back(CheckFinding{
-        line.line_number, line.column + static_cast<uint32_t>(text.size()), false,
-        format_text("NUL byte: the compiler ends the string here and drops the other %s of the "
-                    "line",
-                    counted(line.bytes.size() - text.size() - 1 - (line.ends_at_lf ? 1 : 0), "byte")
-                        .c_str())});
-  }
-}
-
-}  // namespace
-
-void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
-                      uint32_t string_number, std::vector<CheckFinding>* findings,
-                      std::vector<uint8_t>* decoded) {
-  std::vector<uint8_t> terminated(text);
-  terminated.push_back(0);
-  const LineScan scan{text, terminated.data(), line, column, string_number, findings, decoded};
+// The findings of the string part of a line, `size` bytes with a NUL behind them.
+void scan_text(const uint8_t* text, size_t size, uint32_t line, uint32_t column,
+               uint32_t string_number, std::vector<CheckFinding>* findings,
+               std::vector<uint8_t>* decoded) {
+  const LineScan scan{text, size, line, column, string_number, findings, decoded};
   size_t i = 0;
-  while (i < text.size()) {
+  while (i < size) {
     const uint8_t byte = text[i];
     if (byte == '\\') {
       i = scan_escape(scan, i);
       continue;
     }
-    decoded->push_back(byte);
+    scan.decode(byte);
     if (byte == kCr) {
       scan.warn(i, "CR without LF: the compiler keeps it in the string as 0x0D");
     } else if (byte == kEndMarker) {
@@ -200,48 +185,138 @@ void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t 
   note_non_utf8(scan);
 }
 
-std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
-  std::vector<CheckFinding> findings;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const uint32_t string_number = static_cast<uint32_t>(i);
-    if (i > 0 && !lines[i - 1].ends_at_lf) {
-      findings.push_back(CheckFinding{
-          lines[i].line_number, lines[i].column, false,
-          format_text("line longer than %zu bytes: the compiler splits it here, the rest is "
-                      "string %u, and every later string moves up one",
-                      kMaxLineLength, string_number)});
+// Whether any of the eight bytes of `word` is zero.
+bool has_zero_byte(uint64_t word) {
+  return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+}
+
+// Whether `size` bytes hold none of the bytes check looks at: a backslash, CR, 0x1A or a byte
+// of 0x80 and above. Most lines hold none and skip the scan, so this looks at eight bytes a
+// step.
+bool is_plain_text(const uint8_t* text, size_t size) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101u;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & 0x8080808080808080u) != 0 || has_zero_byte(word ^ (kEveryByte * '\\')) ||
+        has_zero_byte(word ^ (kEveryByte * kCr)) ||
+        has_zero_byte(word ^ (kEveryByte * kEndMarker))) {
+      return false;
     }
-    scan_line(lines[i], string_number, &findings);
   }
-  const uint32_t count = static_cast<uint32_t>(lines.size());
+  for (; i < size; ++i) {
+    const uint8_t byte = text[i];
+    if (byte == '\\' || byte == kCr || byte == kEndMarker || byte >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
+                      uint32_t string_number, std::vector<CheckFinding>* findings,
+                      std::vector<uint8_t>* decoded) {
+  std::vector<uint8_t> terminated(text);
+  terminated.push_back(0);
+  scan_text(terminated.data(), text.size(), line, column, string_number, findings, decoded);
+}
+
+void check_line(const LineView& line, CheckProgress* progress,
+                std::vector<CheckFinding>* findings) {
+  const size_t first = findings->size();
+  const uint32_t string_number = static_cast<uint32_t>(progress->strings);
+  if (progress->split) {
+    findings->push_back(CheckFinding{
+        line.line_number, line.column, false,
+        format_text("line longer than %zu bytes: the compiler splits it here, the rest is "
+                    "string %u, and every later string moves up one",
+                    kMaxLineLength, string_number)});
+  }
+  const size_t text_size = line_string_length(line.bytes, line.length);
+  if (!is_plain_text(line.bytes, text_size)) {
+    uint8_t text[kLineBufferSize];
+    std::memcpy(text, line.bytes, text_size);
+    text[text_size] = 0;
+    scan_text(text, text_size, line.line_number, line.column, string_number, findings, nullptr);
+  }
+  if (text_size < line.length && line.bytes[text_size] == 0) {
+    const size_t dropped = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
+    findings->push_back(CheckFinding{
+        line.line_number, line.column + static_cast<uint32_t>(text_size), false,
+        format_text("NUL byte: the compiler ends the string here and drops the other %s of the "
+                    "line",
+                    counted(dropped, "byte").c_str())});
+  }
+  for (size_t i = first; i < findings->size(); ++i) {
+    ++((*findings)[i].is_note ? progress->notes : progress->warnings);
+  }
+  ++progress->strings;
+  progress->split = !line.ends_at_lf;
+}
+
+void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* findings) {
+  const uint64_t count = progress->strings;
   if (count < kExpectedStringCount) {
-    findings.push_back(CheckFinding{
+    findings->push_back(CheckFinding{
         0, 0, false,
         format_text("%s, fewer than the %u of version %d.%d: the compiler refuses the file",
                     counted(count, "string").c_str(), kExpectedStringCount, kVersionMajor,
                     kVersionMinor)});
   } else if (count > kExpectedStringCount) {
-    findings.push_back(CheckFinding{
+    findings->push_back(CheckFinding{
         0, 0, false,
-        format_text("%u strings, more than the %u of version %d.%d: the compiler warns and "
+        format_text("%llu strings, more than the %u of version %d.%d: the compiler warns and "
                     "writes them all",
-                    count, kExpectedStringCount, kVersionMajor, kVersionMinor)});
+                    static_cast<unsigned long long>(count), kExpectedStringCount, kVersionMajor,
+                    kVersionMinor)});
+  } else {
+    return;
   }
+  ++progress->warnings;
+}
+
+std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
+  std::vector<CheckFinding> findings;
+  CheckProgress progress;
+  for (const SourceLine& line : lines) check_line(line_view(line), &progress, &findings);
+  check_string_count(&progress, &findings);
   return findings;
 }
 
+void append_finding(const char* source_name, const CheckFinding& finding, std::string* out) {
+  // Put together piece by piece rather than through printf: a source can hold millions of
+  // findings.
+  out->append(source_name);
+  if (finding.line != 0) {
+    out->push_back(':');
+    out->append(std::to_string(finding.line));
+    out->push_back(':');
+    out->append(std::to_string(finding.column));
+  }
+  out->append(finding.is_note ? ": note: " : ": warning: ");
+  out->append(finding.text);
+  out->push_back('\n');
+}
+
 std::string format_finding(const char* source_name, const CheckFinding& finding) {
-  const char* kind = finding.is_note ? "note" : "warning";
-  if (finding.line == 0) return format_text("%s: %s: %s", source_name, kind, finding.text.c_str());
-  return format_text("%s:%u:%u: %s: %s", source_name, finding.line, finding.column, kind,
-                     finding.text.c_str());
+  std::string line;
+  append_finding(source_name, finding, &line);
+  line.pop_back();
+  return line;
+}
+
+std::string format_check_summary(const char* source_name, const CheckProgress& progress) {
+  return format_text("%s: %s, %s, %s", source_name, counted(progress.strings, "string").c_str(),
+                     counted(progress.warnings, "warning").c_str(),
+                     counted(progress.notes, "note").c_str());
 }
 
 std::string format_check_summary(const char* source_name, uint32_t string_count,
                                  const std::vector<CheckFinding>& findings) {
-  uint32_t notes = 0;
-  for (const CheckFinding& finding : findings) notes += finding.is_note ? 1 : 0;
-  const uint32_t warnings = static_cast<uint32_t>(findings.size()) - notes;
-  return format_text("%s: %s, %s, %s", source_name, counted(string_count, "string").c_str(),
-                     counted(warnings, "warning").c_str(), counted(notes, "note").c_str());
+  CheckProgress progress;
+  progress.strings = string_count;
+  for (const CheckFinding& finding : findings)
+    ++(finding.is_note ? progress.notes : progress.warnings);
+  return format_check_summary(source_name, progress);
 }

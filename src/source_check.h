@@ -24,6 +24,22 @@ void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t 
                       uint32_t string_number, std::vector<CheckFinding>* findings,
                       std::vector<uint8_t>* decoded);
 
+// What a check has counted so far, line by line: strings, and the warnings and notes found.
+struct CheckProgress {
+  uint64_t strings = 0;
+  uint64_t warnings = 0;
+  uint64_t notes = 0;
+  bool split = false;  // the last line was ended by its length, so the next is the rest of it
+};
+
+// Appends the findings of `line`, the next line of the source, to `findings` and counts the
+// line and them in `progress`: a split that made the line, its escapes and bytes, a NUL that
+// cuts it.
+void check_line(const LineView& line, CheckProgress* progress, std::vector<CheckFinding>* findings);
+
+// Appends the finding about the string count, once every line is checked, and counts it.
+void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* findings);
+
 // Every finding for the source, whose lines `lines` were split from it, in file order; the
 // string count comes last.
 std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
@@ -31,6 +47,12 @@ std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
 // The finding as one output line, "SOURCE:LINE:COLUMN: warning: text", without a line end;
 // `source_name` is the name as it is to be shown (quoted where it needs to be).
 std::string format_finding(const char* source_name, const CheckFinding& finding);
+
+// Appends format_finding's line and a line end to `out`.
+void append_finding(const char* source_name, const CheckFinding& finding, std::string* out);
+
+// The closing summary line of a check, from its counts, without a line end.
+std::string format_check_summary(const char* source_name, const CheckProgress& progress);
 
 // The closing summary line for `string_count` strings and the findings, without a line end.
 std::string format_check_summary(const char* source_name, uint32_t string_count,

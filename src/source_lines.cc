@@ -1,31 +1,47 @@
 #include "source_lines.h"
 
-#include <cstdio>
-#include <cstring>
-
-#include "source_reader.h"
-
-namespace {
-
-// Matches the line's bytes against the file from `offset` on, where a CR LF pair of the file
-// gives the line's LF; returns the offset behind the line, or 0 when they do not match.
-size_t match_line(const std::vector<uint8_t>& file, size_t offset, const uint8_t* line,
-                  size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (offset >= file.size()) return 0;
-    if (line[i] == kLf && file[offset] == kCr && offset + 1 < file.size() &&
-        file[offset + 1] == kLf) {
-      offset += 2;
-    } else if (line[i] == file[offset]) {
-      offset += 1;
-    } else {
-      return 0;
-    }
-  }
-  return offset;
+void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
+  lines->reader = make_source_reader(file, block_size);
+  lines->bytes[0] = 0;
+  lines->length = 0;
+  lines->line_number = 0;
+  lines->column = 0;
+  lines->file_offset = 0;
+  lines->ends_at_lf = false;
+  lines->next_line_number = 1;
+  lines->next_column = 1;
 }
 
-}  // namespace
+bool next_source_line(SourceLines* lines) {
+  SourceReader& reader = lines->reader;
+  const uint64_t offset = source_offset(reader);
+  lines->length = 0;
+  if (source_at_end(reader) || !read_source_line(reader, lines->bytes)) return false;
+  const size_t length = reader.line_length;
+  lines->length = length;
+  lines->line_number = lines->next_line_number;
+  lines->column = lines->next_column;
+  lines->file_offset = offset;
+  lines->ends_at_lf = lines->bytes[length - 1] == kLf;
+  // The reader says where the line ended in the file, a CR LF pair counted as two bytes.
+  if (lines->ends_at_lf) {
+    ++lines->next_line_number;
+    lines->next_column = 1;
+  } else {
+    lines->next_column += static_cast<uint32_t>(source_offset(reader) - offset);
+  }
+  return true;
+}
+
+LineView line_view(const SourceLines& lines) {
+  return LineView{lines.bytes,  lines.length,      lines.line_number,
+                  lines.column, lines.file_offset, lines.ends_at_lf};
+}
+
+LineView line_view(const SourceLine& line) {
+  return LineView{line.bytes.data(), line.bytes.size(), line.line_number,
+                  line.column,       line.file_offset,  line.ends_at_lf};
+}
 
 bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine>* lines) {
   lines->clear();
@@ -34,34 +50,16 @@ bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine
   std::vector<uint8_t> copy(file);
   FILE* stream = ::fmemopen(copy.data(), copy.size(), "rb");
   if (stream == nullptr) return false;
-  SourceReader reader = make_source_reader(stream);
-  uint8_t line[kLineBufferSize];
-  size_t offset = 0;
-  uint32_t line_number = 1;
-  uint32_t column = 1;
-  bool traced = true;
-  while (!source_at_end(reader)) {
-    if (!read_source_line(reader, line)) break;
-    const size_t length = reader.line_length;
-    const size_t next = match_line(file, offset, line, length);
-    if (length == 0 || next == 0) {
-      traced = false;
-      break;
-    }
-    const bool ends_at_lf = line[length - 1] == kLf;
-    lines->push_back(SourceLine{std::vector<uint8_t>(line, line + length), line_number, column,
-                                offset, ends_at_lf});
-    if (ends_at_lf) {
-      ++line_number;
-      column = 1;
-    } else {
-      column += static_cast<uint32_t>(next - offset);
-    }
-    offset = next;
+  SourceLines source;
+  open_source_lines(stream, &source);
+  while (next_source_line(&source)) {
+    lines->push_back(SourceLine{std::vector<uint8_t>(source.bytes, source.bytes + source.length),
+                                source.line_number, source.column,
+                                static_cast<size_t>(source.file_offset), source.ends_at_lf});
   }
-  const bool failed = source_failed(reader);
+  const bool failed = source_failed(source.reader);
   std::fclose(stream);
-  return traced && !failed;
+  return !failed;
 }
 
 std::vector<uint8_t> string_text(const SourceLine& line) {

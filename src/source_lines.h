@@ -1,11 +1,14 @@
 // The lines of a source string file as the compiler reads them, each with the place in the file
-// where a text editor shows it.
+// where a text editor shows it: one at a time from an open stream, or all of a file in memory.
 #ifndef VLDSTRC_SOURCE_LINES_H_
 #define VLDSTRC_SOURCE_LINES_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
+
+#include "source_reader.h"
 
 // One line as the compiler's line reader gives it, and where its bytes came from.
 struct SourceLine {
@@ -16,8 +19,45 @@ struct SourceLine {
   bool ends_at_lf;             // the line ends with its LF, not by length or end of file
 };
 
+// A line and its place, as SourceLine has them, without owning the bytes.
+struct LineView {
+  const uint8_t* bytes;  // the line, its LF included, NUL bytes and all
+  size_t length;
+  uint32_t line_number;
+  uint32_t column;
+  uint64_t file_offset;
+  bool ends_at_lf;
+};
+
+// A source read one line at a time through the compiler's line reader: the line last read,
+// with its place, and where the next one begins. Takes the same memory for a file of any size.
+struct SourceLines {
+  SourceReader reader;
+  uint8_t bytes[kLineBufferSize];  // the line last read, its LF included, and a NUL behind it
+  size_t length;                   // bytes of that line; 0 before the first and after the last
+  uint32_t line_number;
+  uint32_t column;
+  uint64_t file_offset;
+  bool ends_at_lf;
+  uint32_t next_line_number;  // the place of the line that the next read gives
+  uint32_t next_column;
+};
+
+// Starts reading the lines of `file` from where it stands, `block_size` bytes a read.
+void open_source_lines(FILE* file, SourceLines* lines, size_t block_size = kSourceBlockSize);
+
+// Reads the next line and its place into `lines`. False when no line is left or a read failed
+// (source_failed(lines->reader) tells which).
+bool next_source_line(SourceLines* lines);
+
+// The line last read by next_source_line.
+LineView line_view(const SourceLines& lines);
+
+// The line of a SourceLine.
+LineView line_view(const SourceLine& line);
+
 // Splits `file`, the whole source, into lines with the compiler's own line reader. False when
-// the reader failed, or gave a line that cannot be traced back to the file's bytes.
+// the reader failed.
 bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine>* lines);
 
 // The string the compiler makes of a line, before decoding: its bytes up to the first NUL,

@@ -1,5 +1,7 @@
 #include "table_reader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "product.h"
@@ -8,25 +10,86 @@
 namespace {
 
 // The number of 0x00 bytes in `size` bytes.
-size_t count_nuls(const uint8_t* bytes, size_t size) {
+size_t count_nul_bytes(const uint8_t* bytes, size_t size) {
   size_t count = 0;
-  for (size_t i = 0; i < size; ++i) count += bytes[i] == 0 ? 1 : 0;
+  const uint8_t* end = bytes + size;
+  for (const uint8_t* at = bytes;
+       (at = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)))) !=
+       nullptr;
+       ++at) {
+    ++count;
+  }
   return count;
+}
+
+// Reads `size` bytes at `offset` into `out`, seeking only where the stream does not stand
+// there already.
+bool read_at(TableReader* reader, uint64_t offset, uint8_t* out, size_t size) {
+  if (reader->failed) return false;
+  if (reader->position != offset) {
+    if (::fseeko(reader->file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+      reader->failed = true;
+      reader->error = errno;
+      return false;
+    }
+    reader->position = offset;
+  }
+  const size_t got = std::fread(out, 1, size, reader->file);
+  reader->position += got;
+  if (got == size) return true;
+  reader->failed = true;
+  reader->error = std::ferror(reader->file) != 0 ? errno : 0;
+  return false;
+}
+
+// Moves the window's unread bytes to the front of the block and reads behind them, up to the
+// block's end but not past file offset `limit`. Returns the number of bytes added: 0 at the
+// limit, with the block full, or when a read failed.
+size_t fill_window(TableReader* reader, uint64_t limit) {
+  if (reader->begin > 0) {
+    const size_t unread = reader->end - reader->begin;
+    std::memmove(reader->block.data(), reader->block.data() + reader->begin, unread);
+    reader->block_offset += reader->begin;
+    reader->begin = 0;
+    reader->end = unread;
+  }
+  const uint64_t from = reader->block_offset + reader->end;
+  if (from >= limit || reader->end == reader->block.size()) return 0;
+  const size_t want =
+      static_cast<size_t>(std::min<uint64_t>(reader->block.size() - reader->end, limit - from));
+  if (!read_at(reader, from, reader->block.data() + reader->end, want)) return 0;
+  reader->end += want;
+  return want;
+}
+
+// Empties the window and places it at file offset `offset`.
+void place_window(TableReader* reader, uint64_t offset) {
+  reader->block_offset = offset;
+  reader->begin = 0;
+  reader->end = 0;
 }
 
 }  // namespace
 
-TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table) {
-  if (bytes.size() < kHeaderSize) return TableDamage::kShorterThanHeader;
-  const StringTableHeader header = decode_header(bytes.data());
-  if (bytes.size() - kHeaderSize != header.data_bytes) return TableDamage::kSizeMismatch;
+TableDamage check_table_header(const StringTableHeader& header, uint64_t file_size) {
+  if (file_size < kHeaderSize) return TableDamage::kShorterThanHeader;
+  if (file_size - kHeaderSize != header.data_bytes) return TableDamage::kSizeMismatch;
   if (header.version_major != kVersionMajor || header.version_minor != kVersionMinor) {
     return TableDamage::kWrongVersion;
   }
   if (header.string_count < kExpectedStringCount) return TableDamage::kTooFewStrings;
+  return TableDamage::kNone;
+}
+
+TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table) {
+  const StringTableHeader header =
+      bytes.size() < kHeaderSize ? StringTableHeader{} : decode_header(bytes.data());
+  const TableDamage damage = check_table_header(header, bytes.size());
+  if (damage != TableDamage::kNone) return damage;
   if (header.data_bytes == 0 || bytes.back() != 0) return TableDamage::kNoFinalNul;
   const uint8_t* area = bytes.data() + kHeaderSize;
-  if (count_nuls(area, header.data_bytes) < header.string_count) return TableDamage::kTooFewNuls;
+  if (count_nul_bytes(area, header.data_bytes) < header.string_count)
+    return TableDamage::kTooFewNuls;
   table->header = header;
   table->pieces.clear();
   table->pieces.reserve(header.string_count);
@@ -41,22 +104,23 @@ TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table) {
   return TableDamage::kNone;
 }
 
-std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& bytes) {
+std::string describe_table_damage(TableDamage damage, const StringTableHeader& header,
+                                  uint64_t file_size, uint64_t nul_count) {
   if (damage == TableDamage::kShorterThanHeader) {
     return format_text("truncated: %s, shorter than the 12-byte header",
-                       counted(bytes.size(), "byte").c_str());
+                       counted(file_size, "byte").c_str());
   }
-  const StringTableHeader header = decode_header(bytes.data());
-  const size_t area = bytes.size() - kHeaderSize;
+  const uint64_t area = file_size - kHeaderSize;
   switch (damage) {
     case TableDamage::kNone:
       return "no damage";
     case TableDamage::kShorterThanHeader:
       break;
     case TableDamage::kSizeMismatch:
-      return format_text("%sthe header gives %s of strings, the file holds %zu",
+      return format_text("%sthe header gives %s of strings, the file holds %llu",
                          area < header.data_bytes ? "truncated: " : "",
-                         counted(header.data_bytes, "byte").c_str(), area);
+                         counted(header.data_bytes, "byte").c_str(),
+                         static_cast<unsigned long long>(area));
     case TableDamage::kWrongVersion:
       return format_text("version %u.%u in the header, not %u.%u", header.version_major,
                          header.version_minor, kVersionMajor, kVersionMinor);
@@ -67,9 +131,118 @@ std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& byte
       return area == 0 ? "the string area is empty"
                        : "the last byte is not 0x00: the last string has no end";
     case TableDamage::kTooFewNuls:
-      return format_text("the header counts %s, the string area ends only %zu",
+      return format_text("the header counts %s, the string area ends only %llu",
                          counted(header.string_count, "string").c_str(),
-                         count_nuls(bytes.data() + kHeaderSize, area));
+                         static_cast<unsigned long long>(nul_count));
   }
   return "unknown damage";
+}
+
+std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& bytes) {
+  const bool has_header = bytes.size() >= kHeaderSize;
+  const StringTableHeader header = has_header ? decode_header(bytes.data()) : StringTableHeader{};
+  const uint64_t nuls =
+      damage == TableDamage::kTooFewNuls && has_header
+          ? count_nul_bytes(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize)
+          : 0;
+  return describe_table_damage(damage, header, bytes.size(), nuls);
+}
+
+bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader, size_t block_size) {
+  reader->file = file;
+  reader->file_size = file_size;
+  reader->header = StringTableHeader{};
+  reader->block.resize(block_size);
+  reader->position = 0;
+  reader->failed = false;
+  reader->error = 0;
+  place_window(reader, kHeaderSize);
+  // The stream may stand anywhere; the first read places it.
+  if (::fseeko(file, 0, SEEK_SET) != 0) {
+    reader->failed = true;
+    reader->error = errno;
+    return false;
+  }
+  if (file_size < kHeaderSize) return true;
+  uint8_t bytes[kHeaderSize];
+  if (!read_at(reader, 0, bytes, kHeaderSize)) return false;
+  reader->header = decode_header(bytes);
+  return true;
+}
+
+bool check_table_file(TableReader* reader, bool count_nuls, TableDamage* damage,
+                      uint64_t* nul_count) {
+  *nul_count = 0;
+  *damage = check_table_header(reader->header, reader->file_size);
+  if (*damage != TableDamage::kNone) return true;
+  uint8_t last = 0;
+  if (reader->header.data_bytes > 0 && !read_at(reader, reader->file_size - 1, &last, 1)) {
+    return false;
+  }
+  if (reader->header.data_bytes == 0 || last != 0) {
+    *damage = TableDamage::kNoFinalNul;
+    return true;
+  }
+  if (!count_nuls) return true;
+  for (uint64_t offset = kHeaderSize; offset < reader->file_size;) {
+    const size_t size =
+        static_cast<size_t>(std::min<uint64_t>(reader->block.size(), reader->file_size - offset));
+    if (!read_at(reader, offset, reader->block.data(), size)) return false;
+    *nul_count += count_nul_bytes(reader->block.data(), size);
+    offset += size;
+  }
+  place_window(reader, kHeaderSize);
+  if (*nul_count < reader->header.string_count) *damage = TableDamage::kTooFewNuls;
+  return true;
+}
+
+bool next_table_piece(TableReader* reader, TablePiece* piece) {
+  const uint64_t area_end = std::min<uint64_t>(
+      kHeaderSize + static_cast<uint64_t>(reader->header.data_bytes), reader->file_size);
+  const uint64_t start = reader->block_offset + reader->begin;
+  if (start >= area_end || reader->failed) return false;
+  size_t scanned = 0;   // bytes of the window already searched for the 0x00
+  uint64_t passed = 0;  // bytes of a piece longer than the block that were let go
+  for (;;) {
+    const uint8_t* from = reader->block.data() + reader->begin;
+    const auto* nul = static_cast<const uint8_t*>(
+        std::memchr(from + scanned, 0, reader->end - reader->begin - scanned));
+    if (nul != nullptr) {
+      const size_t in_window = static_cast<size_t>(nul - from);
+      piece->offset = start;
+      piece->length = static_cast<uint32_t>(passed + in_window);
+      piece->bytes = passed == 0 ? from : nullptr;
+      reader->begin += in_window + 1;
+      return true;
+    }
+    scanned = reader->end - reader->begin;
+    if (reader->begin == 0 && reader->end == reader->block.size()) {
+      passed += reader->end;
+      place_window(reader, reader->block_offset + reader->end);
+      scanned = 0;
+    }
+    if (fill_window(reader, area_end) == 0) return false;
+  }
+}
+
+bool read_table_bytes(TableReader* reader, uint64_t offset, uint8_t* out, size_t size) {
+  return read_at(reader, offset, out, size);
+}
+
+size_t match_table_bytes(TableReader* reader, const uint8_t* bytes, size_t size) {
+  size_t matched = 0;
+  while (matched < size) {
+    if (reader->begin == reader->end && fill_window(reader, reader->file_size) == 0) break;
+    const size_t take = std::min(size - matched, reader->end - reader->begin);
+    const uint8_t* window = reader->block.data() + reader->begin;
+    if (std::memcmp(window, bytes + matched, take) != 0) {
+      size_t same = 0;
+      while (window[same] == bytes[matched + same]) ++same;
+      reader->begin += same;
+      return matched + same;
+    }
+    reader->begin += take;
+    matched += take;
+  }
+  return matched;
 }

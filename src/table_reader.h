@@ -1,10 +1,14 @@
-// Reader of a compiled string table held in memory: checks that it is whole and finds its
-// strings the way the product does, behind each 0x00 of the string area.
+// Reader of a compiled string table: checks that it is whole and finds its strings the way the
+// product does, behind each 0x00 of the string area. A table on a stream is checked from its
+// header, its size and its last byte before any string is read, and its strings are then read
+// one at a time through a block of fixed size, so that a table of any size takes the same
+// memory; a table held in memory whole gets the same checks.
 #ifndef VLDSTRC_TABLE_READER_H_
 #define VLDSTRC_TABLE_READER_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,5 +43,66 @@ TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table);
 
 // One sentence that says what is wrong with `bytes`, whose check gave `damage`.
 std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& bytes);
+
+// The damage that the header and the file's size alone show: kShorterThanHeader,
+// kSizeMismatch, kWrongVersion or kTooFewStrings, or kNone. `header` is looked at only when
+// the file is long enough to hold one.
+TableDamage check_table_header(const StringTableHeader& header, uint64_t file_size);
+
+// One sentence that says what is wrong with a table of `file_size` bytes whose check gave
+// `damage`; `nul_count`, the 0x00 bytes of its string area, is needed for kTooFewNuls alone.
+std::string describe_table_damage(TableDamage damage, const StringTableHeader& header,
+                                  uint64_t file_size, uint64_t nul_count);
+
+// Bytes of a table read at a time; a string longer than this is found by passing over it.
+constexpr size_t kTableBlockSize = 64 * 1024;
+
+// A table read from a stream that can seek, `file_size` bytes long: its header and a window
+// of the file, block[begin, end), which the strings are found in one after another.
+struct TableReader {
+  FILE* file;
+  uint64_t file_size;
+  StringTableHeader header;  // all zero when the file is shorter than a header
+  std::vector<uint8_t> block;
+  uint64_t block_offset;  // file offset of block[0]
+  size_t begin;           // the window's unread bytes are block[begin, end)
+  size_t end;
+  uint64_t position;  // where the stream stands, so that reading on needs no seek
+  bool failed;        // a read failed, or the file ended before its size
+  int error;          // errno of the failed read; 0 when the file ended early
+};
+
+// One piece of the string area: its place and, when the block holds it whole, its bytes.
+struct TablePiece {
+  uint64_t offset;
+  uint32_t length;
+  const uint8_t* bytes;  // valid until the reader reads on; nullptr for a piece longer than a
+                         // block, whose bytes read_table_bytes gives
+};
+
+// Starts reading the table of `file_size` bytes in `file`, `block_size` bytes at a time, and
+// reads its header; the window then stands at the start of the string area. False when the
+// read failed.
+bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader,
+                       size_t block_size = kTableBlockSize);
+
+// Runs the checks of read_table on the file: the header against the file's size, the last
+// byte and, when `count_nuls`, the 0x00 bytes of the string area, whose number it stores in
+// `nul_count` (0 when not counted). Without the count kTooFewNuls is left to the caller.
+// Leaves the window at the start of the string area. False when a read failed.
+bool check_table_file(TableReader* reader, bool count_nuls, TableDamage* damage,
+                      uint64_t* nul_count);
+
+// Finds the next piece of the string area: false at its end, or when a read failed.
+bool next_table_piece(TableReader* reader, TablePiece* piece);
+
+// Reads `size` bytes from file offset `offset` into `out`, apart from the window. False when a
+// read failed or the file ended first.
+bool read_table_bytes(TableReader* reader, uint64_t offset, uint8_t* out, size_t size);
+
+// Compares the file's bytes from the window on with `bytes` and moves the window past those
+// that match; returns how many do: fewer than `size` at the first difference or at the end of
+// the file, or when a read failed.
+size_t match_table_bytes(TableReader* reader, const uint8_t* bytes, size_t size);
 
 #endif  // VLDSTRC_TABLE_READER_H_

@@ -8,11 +8,15 @@ std::string format_text(const char* pattern, ...) {
   va_start(arguments, pattern);
   va_list again;
   va_copy(again, arguments);
-  // The first pass only measures, so that no line is ever cut to a buffer's size.
-  const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
+  // Most texts fit the buffer on the stack; a longer one is written again at its measured
+  // length, so that no line is ever cut to a buffer's size.
+  char buffer[256];
+  const int length = std::vsnprintf(buffer, sizeof buffer, pattern, arguments);
   va_end(arguments);
   std::string text;
-  if (length > 0) {
+  if (length > 0 && static_cast<size_t>(length) < sizeof buffer) {
+    text.assign(buffer, static_cast<size_t>(length));
+  } else if (length > 0) {
     text.resize(static_cast<size_t>(length) + 1);
     std::vsnprintf(&text[0], text.size(), pattern, again);
     text.resize(static_cast<size_t>(length));

@@ -1,10 +1,15 @@
 #include "vldstr.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -124,58 +129,174 @@ void print_output(Streams* io, const char* pattern, ...) {
   note_output_error(io);
 }
 
-// Writes one line of the command's output, which may hold any byte.
-void print_line(Streams* io, const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), io->out);
-  std::fputc('\n', io->out);
-  note_output_error(io);
+// Writes `text` to `to`, which is the command's output or its standard error.
+void write_to(Streams* io, FILE* to, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), to);
+  if (to == io->out) note_output_error(io);
 }
 
-// Reads the whole file; on failure says why and returns false.
-bool read_file(Streams* io, const char* name, std::vector<uint8_t>* bytes) {
+// Output that list and decompile gather before they write it, so that millions of short lines
+// do not each cost a call into the stream.
+constexpr size_t kOutputBlockSize = 64 * 1024;
+
+// Writes what `pending` holds to the output, unless it holds less than a block and `all` is
+// false, and empties it.
+void write_pending(Streams* io, std::string* pending, bool all) {
+  if (!all && pending->size() < kOutputBlockSize) return;
+  write_to(io, io->out, *pending);
+  pending->clear();
+}
+
+// Writes `value` in decimal into `text`, right-aligned in `width` columns as printf's "%*llu"
+// writes it; returns the position behind it. `text` has room for width + 20 characters. Two
+// digits a step, since list writes three numbers for each of millions of strings.
+char* put_number(char* text, uint64_t value, int width) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[20];
+  char* first = digits + sizeof digits;
+  while (value >= 100) {
+    const unsigned pair = static_cast<unsigned>(value % 100) * 2;
+    value /= 100;
+    *--first = kPairs[pair + 1];
+    *--first = kPairs[pair];
+  }
+  if (value >= 10) {
+    *--first = kPairs[value * 2 + 1];
+    *--first = kPairs[value * 2];
+  } else {
+    *--first = static_cast<char>('0' + value);
+  }
+  const int length = static_cast<int>(digits + sizeof digits - first);
+  for (int pad = width - length; pad > 0; --pad) *text++ = ' ';
+  std::memcpy(text, first, static_cast<size_t>(length));
+  return text + length;
+}
+
+// Closes an input file when the command is done with it.
+struct InputCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<FILE, InputCloser>;
+
+// Says why a read of `shown` failed: `error` is its errno, 0 when the file ended before the
+// size it had when it was opened.
+void report_read_error(Streams* io, const char* shown, int error) {
+  print_error(io, "cannot read %s: %s", shown,
+              error != 0 ? std::strerror(error) : "the file is shorter than when it was opened");
+}
+
+// Opens `name` for reading, one read() per request; on failure says why and returns nullptr.
+FILE* open_input(Streams* io, const char* name) {
   FILE* file = std::fopen(name, "rb");
   if (file == nullptr) {
     print_error(io, "cannot open %s: %s", quote_name(name).c_str(), std::strerror(errno));
-    return false;
+    return nullptr;
   }
-  bytes->clear();
-  uint8_t block[64 * 1024];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-    bytes->insert(bytes->end(), block, block + got);
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  errno = error;
-  if (failed) print_error(io, "cannot read %s: %s", quote_name(name).c_str(), std::strerror(errno));
-  return !failed;
+  // The readers read in blocks of their own; the stream's buffer would only copy them again.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  ::__fsetlocking(file, FSETLOCKING_BYCALLER);
+  return file;
 }
 
-// Reads and checks a table; says what is wrong and returns the exit status when it is not
-// whole, kVldstrOk when it is.
-int load_table(Streams* io, const char* name, std::vector<uint8_t>* bytes, Table* table) {
-  if (!read_file(io, name, bytes)) return kVldstrUsage;
-  const TableDamage damage = read_table(*bytes, table);
+// Opens the table `name` and reads its header into `reader`; says why and returns
+// kVldstrUsage when it cannot. Only a regular file will do: its size is checked against the
+// header before any string is read, and a device or pipe has none (/dev/zero never ends).
+int open_table(Streams* io, const char* name, InputFile* file, TableReader* reader) {
+  file->reset(open_input(io, name));
+  if (*file == nullptr) return kVldstrUsage;
+  const std::string shown = quote_name(name);
+  struct stat status;
+  if (::fstat(::fileno(file->get()), &status) != 0) {
+    report_read_error(io, shown.c_str(), errno);
+    return kVldstrUsage;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    report_read_error(io, shown.c_str(), EISDIR);
+    return kVldstrUsage;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    print_error(io,
+                "cannot read %s as a table: not a regular file, so its size cannot be checked "
+                "against its header",
+                shown.c_str());
+    return kVldstrUsage;
+  }
+  if (!open_table_reader(file->get(), static_cast<uint64_t>(status.st_size), reader)) {
+    report_read_error(io, shown.c_str(), reader->error);
+    return kVldstrUsage;
+  }
+  return kVldstrOk;
+}
+
+// Opens and checks a table, counting its 0x00 bytes into `nul_count` when `count_nuls`; says
+// what is wrong and returns the exit status when it is not whole, kVldstrOk when it is.
+int load_table(Streams* io, const char* name, InputFile* file, TableReader* reader, bool count_nuls,
+               uint64_t* nul_count) {
+  const int opened = open_table(io, name, file, reader);
+  if (opened != kVldstrOk) return opened;
+  TableDamage damage = TableDamage::kNone;
+  if (!check_table_file(reader, count_nuls, &damage, nul_count)) {
+    report_read_error(io, quote_name(name).c_str(), reader->error);
+    return kVldstrUsage;
+  }
   if (damage == TableDamage::kNone) return kVldstrOk;
   print_error(io, "%s: damaged: %s", quote_name(name).c_str(),
-              describe_damage(damage, *bytes).c_str());
+              describe_table_damage(damage, reader->header, reader->file_size, *nul_count).c_str());
   return kVldstrFindings;
 }
 
-// The text of a string as list shows it: its canonical spelling.
-std::string text_of(const std::vector<uint8_t>& bytes, const TableString& piece) {
-  return encode_escapes(bytes.data() + piece.offset, piece.length);
+// How spell_table_bytes spells the bytes it reads.
+enum class Spelling {
+  kCanonical,  // encode_escapes
+  kLongLine,   // append_long_line_part: a decompiled line too long for the compiler
+};
+
+// Writes to `to` the spelling of the table's bytes from file offset `offset` up to `end`, or
+// up to the first 0x00 on the way when `to_nul`, reading a block at a time, so that a string
+// of any length takes the same memory. False when a read failed.
+bool spell_table_bytes(Streams* io, FILE* to, TableReader* reader, uint64_t offset, uint64_t end,
+                       bool to_nul, Spelling spelling) {
+  // Room for a block and the few bytes of a UTF-8 sequence that the last block left undecided.
+  std::vector<uint8_t> chunk(kTableBlockSize + 8);
+  std::string text;
+  EscapeEncoder encoder;
+  size_t carried = 0;
+  for (;;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kTableBlockSize, end - offset));
+    if (want > 0 && !read_table_bytes(reader, offset, chunk.data() + carried, want)) return false;
+    size_t size = carried + want;
+    bool is_end = offset + want == end;
+    if (to_nul) {
+      const void* nul = std::memchr(chunk.data() + carried, 0, want);
+      if (nul != nullptr) {
+        size = static_cast<size_t>(static_cast<const uint8_t*>(nul) - chunk.data());
+        is_end = true;
+      }
+    }
+    offset += want;
+    text.clear();
+    const size_t used = spelling == Spelling::kCanonical
+                            ? encode_escapes_part(&encoder, chunk.data(), size, is_end, &text)
+                            : append_long_line_part(chunk.data(), size, is_end, &text);
+    write_to(io, to, text);
+    if (is_end || (to == io->out && output_failed(*io))) return true;
+    carried = size - used;
+    std::memmove(chunk.data(), chunk.data() + used, carried);
+  }
 }
 
-// Says that the table holds more 0x00 bytes than strings, and what the product makes of that.
-void report_extra_nuls(Streams* io, const char* name, const Table& table) {
-  const uint32_t count = table.header.string_count;
-  const uint32_t extra = static_cast<uint32_t>(table.pieces.size()) - count;
-  const uint32_t offset = table.pieces[count].offset;
-  const std::string beyond =
-      extra == 1 ? format_text("last piece, from offset %u on, lies", offset)
-                 : format_text("last %u pieces, from offset %u on, lie", extra, offset);
+// Says that the table holds more 0x00 bytes than strings, and what the product makes of that;
+// the first extra piece begins at `offset`.
+void report_extra_nuls(Streams* io, const char* name, uint32_t count, uint64_t extra,
+                       uint64_t offset) {
+  const std::string beyond = extra == 1 ? format_text("last piece, from offset %llu on, lies",
+                                                      static_cast<unsigned long long>(offset))
+                                        : format_text("last %llu pieces, from offset %llu on, lie",
+                                                      static_cast<unsigned long long>(extra),
+                                                      static_cast<unsigned long long>(offset));
   print_error(io,
               "%s: %s than the header's %s: a string held a 0x00 byte, so the strings behind it "
               "stand that many numbers higher than in their source, and the %s beyond string %u",
@@ -183,153 +304,252 @@ void report_extra_nuls(Streams* io, const char* name, const Table& table) {
               beyond.c_str(), count - 1);
 }
 
-// check: prints every finding and the summary.
+// check: prints every finding as the line that holds it is read, and the summary.
 int run_check(const std::vector<const char*>& files, Streams* io) {
   const char* name = files.empty() ? kSourceName : files[0];
   const std::string shown = quote_name(name);
-  std::vector<uint8_t> file;
-  if (!read_file(io, name, &file)) return kVldstrUsage;
-  std::vector<SourceLine> lines;
-  if (!split_source_lines(file, &lines)) {
-    print_error(io, "cannot read %s", shown.c_str());
+  const InputFile file(open_input(io, name));
+  if (file == nullptr) return kVldstrUsage;
+  SourceLines lines;
+  open_source_lines(file.get(), &lines);
+  CheckProgress progress;
+  std::vector<CheckFinding> findings;
+  std::string pending;
+  while (!output_failed(*io) && next_source_line(&lines)) {
+    findings.clear();
+    check_line(line_view(lines), &progress, &findings);
+    for (const CheckFinding& finding : findings) {
+      append_finding(shown.c_str(), finding, &pending);
+      write_pending(io, &pending, false);
+      if (output_failed(*io)) break;
+    }
+  }
+  if (source_failed(lines.reader)) {
+    const int error = errno;
+    write_pending(io, &pending, true);
+    report_read_error(io, shown.c_str(), error);
     return kVldstrUsage;
   }
-  const std::vector<CheckFinding> findings = check_source(lines);
-  bool warned = false;
-  for (const CheckFinding& finding : findings) {
-    if (output_failed(*io)) break;
-    print_line(io, format_finding(shown.c_str(), finding));
-    warned = warned || !finding.is_note;
-  }
-  print_line(io,
-             format_check_summary(shown.c_str(), static_cast<uint32_t>(lines.size()), findings));
-  return warned ? kVldstrFindings : kVldstrOk;
+  if (output_failed(*io)) return kVldstrUsage;
+  findings.clear();
+  check_string_count(&progress, &findings);
+  for (const CheckFinding& finding : findings) append_finding(shown.c_str(), finding, &pending);
+  pending.append(format_check_summary(shown.c_str(), progress));
+  pending.push_back('\n');
+  write_pending(io, &pending, true);
+  return progress.warnings > 0 ? kVldstrFindings : kVldstrOk;
 }
 
 // list: prints every string the header counts, as the product finds it.
 int run_list(const std::vector<const char*>& files, Streams* io) {
   const char* name = files.empty() ? kTableName : files[0];
-  std::vector<uint8_t> bytes;
-  Table table;
-  const int status = load_table(io, name, &bytes, &table);
+  const std::string shown = quote_name(name);
+  InputFile file;
+  TableReader reader;
+  uint64_t nuls = 0;
+  const int status = load_table(io, name, &file, &reader, true, &nuls);
   if (status != kVldstrOk) return status;
-  for (uint32_t index = 0; index < table.header.string_count && !output_failed(*io); ++index) {
-    const TableString& piece = table.pieces[index];
-    print_output(io, "%4u %7u %5u \"", index, piece.offset, piece.length);
-    print_line(io, text_of(bytes, piece) + '"');
+  const uint32_t count = reader.header.string_count;
+  std::string pending;
+  for (uint32_t index = 0; index < count; ++index) {
+    TablePiece piece;
+    if (!next_table_piece(&reader, &piece)) {
+      report_read_error(io, shown.c_str(), reader.error);
+      return kVldstrUsage;
+    }
+    char place[80];
+    char* end = put_number(place, index, 4);
+    *end++ = ' ';
+    end = put_number(end, piece.offset, 7);
+    *end++ = ' ';
+    end = put_number(end, piece.length, 5);
+    *end++ = ' ';
+    *end++ = '"';
+    pending.append(place, end);
+    if (piece.bytes != nullptr) {
+      EscapeEncoder encoder;
+      encode_escapes_part(&encoder, piece.bytes, piece.length, true, &pending);
+    } else {
+      write_pending(io, &pending, true);
+      if (!spell_table_bytes(io, io->out, &reader, piece.offset, piece.offset + piece.length, false,
+                             Spelling::kCanonical)) {
+        report_read_error(io, shown.c_str(), reader.error);
+        return kVldstrUsage;
+      }
+    }
+    pending.append("\"\n");
+    write_pending(io, &pending, false);
+    if (output_failed(*io)) return kVldstrUsage;
   }
-  if (table.pieces.size() > table.header.string_count) {
-    report_extra_nuls(io, quote_name(name).c_str(), table);
+  write_pending(io, &pending, true);
+  if (output_failed(*io)) return kVldstrUsage;
+  if (nuls > count) {
+    report_extra_nuls(io, shown.c_str(), count, nuls - count, reader.block_offset + reader.begin);
   }
   return kVldstrOk;
 }
 
-// stats: prints the header and figures about the strings.
+// stats: prints the header and figures about the strings, found in one pass over them.
 int run_stats(const std::vector<const char*>& files, Streams* io) {
   const char* name = files.empty() ? kTableName : files[0];
-  std::vector<uint8_t> bytes;
-  Table table;
-  const int status = load_table(io, name, &bytes, &table);
+  const std::string shown = quote_name(name);
+  InputFile file;
+  TableReader reader;
+  uint64_t nuls = 0;
+  const int status = load_table(io, name, &file, &reader, false, &nuls);
   if (status != kVldstrOk) return status;
-  const StringTableHeader& header = table.header;
-  uint32_t longest = 0;
+  const StringTableHeader& header = reader.header;
+  TablePiece longest{kHeaderSize, 0, nullptr};
+  uint32_t longest_index = 0;
   uint32_t empty = 0;
-  for (uint32_t index = 0; index < header.string_count; ++index) {
-    const uint32_t length = table.pieces[index].length;
-    if (length > table.pieces[longest].length) longest = index;
-    empty += length == 0 ? 1 : 0;
+  uint64_t extra_offset = 0;  // where the first piece beyond the header's strings begins
+  TablePiece piece;
+  for (uint64_t index = 0; next_table_piece(&reader, &piece); ++index) {
+    ++nuls;
+    if (index == header.string_count) extra_offset = piece.offset;
+    if (index >= header.string_count) continue;
+    if (index == 0 || piece.length > longest.length) {
+      longest = piece;
+      longest_index = static_cast<uint32_t>(index);
+    }
+    empty += piece.length == 0 ? 1 : 0;
   }
-  const unsigned long pieces = table.pieces.size();
-  print_output(io, "table           %s, %s\n", quote_name(name).c_str(),
-               counted(bytes.size(), "byte").c_str());
+  if (reader.failed) {
+    report_read_error(io, shown.c_str(), reader.error);
+    return kVldstrUsage;
+  }
+  if (nuls < header.string_count) {
+    print_error(
+        io, "%s: damaged: %s", shown.c_str(),
+        describe_table_damage(TableDamage::kTooFewNuls, header, reader.file_size, nuls).c_str());
+    return kVldstrFindings;
+  }
+  const unsigned long pieces = static_cast<unsigned long>(nuls);
+  print_output(io, "table           %s, %s\n", shown.c_str(),
+               counted(reader.file_size, "byte").c_str());
   print_output(io, "string_count    %u\n", header.string_count);
   print_output(io, "data_bytes      %u\n", header.data_bytes);
   print_output(io, "version         %u.%u\n", header.version_major, header.version_minor);
   print_output(io, "0x00 bytes      %lu%s\n", pieces,
                pieces == header.string_count ? ", one per string" : ", more than strings");
   print_output(io, "text bytes      %lu, without the 0x00 bytes\n", header.data_bytes - pieces);
-  print_output(io, "longest string  %u, %s, at offset %u\n", longest,
-               counted(table.pieces[longest].length, "byte").c_str(), table.pieces[longest].offset);
+  print_output(io, "longest string  %u, %s, at offset %llu\n", longest_index,
+               counted(longest.length, "byte").c_str(),
+               static_cast<unsigned long long>(longest.offset));
   print_output(io, "empty strings   %u\n", empty);
-  if (pieces > header.string_count) report_extra_nuls(io, quote_name(name).c_str(), table);
+  if (pieces > header.string_count) {
+    report_extra_nuls(io, shown.c_str(), header.string_count, pieces - header.string_count,
+                      extra_offset);
+  }
   return kVldstrOk;
 }
 
-// decompile: writes the source to the output, then says what it could not make exact.
+// decompile: writes the source to the output a line at a time, then says what it could not
+// make exact.
 int run_decompile(const std::vector<const char*>& files, Streams* io) {
   const char* name = files.empty() ? kTableName : files[0];
-  std::vector<uint8_t> bytes;
-  Table table;
-  const int status = load_table(io, name, &bytes, &table);
+  const std::string shown = quote_name(name);
+  InputFile file;
+  TableReader reader;
+  uint64_t nuls = 0;
+  const int status = load_table(io, name, &file, &reader, true, &nuls);
   if (status != kVldstrOk) return status;
-  const DecompileResult result = decompile_table(bytes, table);
-  write_output(io, result.source.data(), result.source.size());
+  const uint32_t count = reader.header.string_count;
+  const uint64_t area_end = kHeaderSize + static_cast<uint64_t>(reader.header.data_bytes);
+  uint32_t too_long = 0;
+  uint32_t first_too_long = 0;
+  std::string pending;
+  uint8_t last_string[kMaxLineLength];
+  for (uint32_t index = 0; index < count; ++index) {
+    const bool is_last = index + 1 == count;
+    // The last string runs to the final 0x00: where a string held a 0x00 byte, the extra
+    // pieces are its, joined by their 0x00 bytes.
+    TablePiece piece{reader.block_offset + reader.begin, 0, nullptr};
+    if (is_last) {
+      piece.length = static_cast<uint32_t>(area_end - 1 - piece.offset);
+      if (piece.length <= kMaxLineLength &&
+          read_table_bytes(&reader, piece.offset, last_string, piece.length)) {
+        piece.bytes = last_string;
+      }
+    } else if (!next_table_piece(&reader, &piece)) {
+      report_read_error(io, shown.c_str(), reader.error);
+      return kVldstrUsage;
+    }
+    if (reader.failed) {
+      report_read_error(io, shown.c_str(), reader.error);
+      return kVldstrUsage;
+    }
+    bool fits = true;
+    if (piece.length <= kMaxLineLength && piece.bytes != nullptr) {
+      fits = append_source_line(piece.bytes, piece.length, is_last, &pending);
+      write_pending(io, &pending, false);
+    } else {
+      // No line holds a string this long: its shortest spelling, a block at a time.
+      fits = false;
+      write_pending(io, &pending, true);
+      if (!spell_table_bytes(io, io->out, &reader, piece.offset, piece.offset + piece.length, false,
+                             Spelling::kLongLine)) {
+        report_read_error(io, shown.c_str(), reader.error);
+        return kVldstrUsage;
+      }
+    }
+    if (output_failed(*io)) return kVldstrUsage;
+    if (!fits) {
+      if (too_long == 0) first_too_long = index;
+      ++too_long;
+    }
+  }
+  write_pending(io, &pending, true);
+  if (output_failed(*io)) return kVldstrUsage;
   int outcome = kVldstrOk;
-  if (result.extra_nuls > 0) {
-    const uint32_t count = table.header.string_count;
+  if (nuls > count) {
     print_error(io,
                 "%s: %s than the header's %s: some string held a 0x00 byte and the table cannot "
-                "tell which; the last line joins the last %u pieces with \\x00, which compiles "
+                "tell which; the last line joins the last %llu pieces with \\x00, which compiles "
                 "to the same bytes",
-                quote_name(name).c_str(), counted(result.extra_nuls, "more 0x00 byte").c_str(),
-                counted(count, "string").c_str(), result.extra_nuls + 1);
+                shown.c_str(), counted(nuls - count, "more 0x00 byte").c_str(),
+                counted(count, "string").c_str(),
+                static_cast<unsigned long long>(nuls - count + 1));
     outcome = kVldstrFindings;
   }
-  if (result.too_long_count > 0) {
-    if (result.too_long_count == 1) {
+  if (too_long > 0) {
+    if (too_long == 1) {
       print_error(io,
                   "%s: 1 string, string %u, is too long for any source line: the compiler "
                   "cannot have written it, and its line will be split",
-                  quote_name(name).c_str(), result.first_too_long);
+                  shown.c_str(), first_too_long);
     } else {
       print_error(io,
                   "%s: %u strings, the first string %u, are too long for any source line: the "
                   "compiler cannot have written them, and their lines will be split",
-                  quote_name(name).c_str(), result.too_long_count, result.first_too_long);
+                  shown.c_str(), too_long, first_too_long);
     }
     outcome = kVldstrFindings;
   }
   return outcome;
 }
 
-// Where each source string lies in the table compiled from it.
-struct SourceString {
-  uint32_t offset;
-  uint32_t length;
-  uint32_t line;
+// The first place where the compiled source and the table differ, and the source's string
+// that it lies in.
+struct FirstDifference {
+  bool found;
+  uint64_t at;      // file offset of the first byte that differs, or where the table ends
+  uint32_t index;   // the string that holds it
+  uint32_t line;    // that string's editor line
+  uint64_t offset;  // where that string begins in the compiled table
+  uint32_t length;  // its decoded length, without its 0x00
+  uint8_t bytes[kLineBufferSize];  // its decoded bytes
 };
 
-// Decodes each line as the compiler does to find where its string lands in the table.
-std::vector<SourceString> place_source_strings(const std::vector<SourceLine>& lines) {
-  std::vector<SourceString> strings;
-  uint32_t offset = kHeaderSize;
-  uint8_t buffer[kLineBufferSize];
-  for (const SourceLine& line : lines) {
-    const std::vector<uint8_t> text = string_text(line);
-    std::copy(text.begin(), text.end(), buffer);
-    buffer[text.size()] = 0;
-    const uint32_t length = static_cast<uint32_t>(decode_escapes(buffer));
-    strings.push_back(SourceString{offset, length, line.line_number});
-    offset += length + 1;
-  }
-  return strings;
-}
-
-// The canonical spelling of the table's bytes from `offset` to the next 0x00 or the end of the
-// file.
-std::string table_text_at(const std::vector<uint8_t>& bytes, uint32_t offset) {
-  size_t end = offset;
-  while (end < bytes.size() && bytes[end] != 0) ++end;
-  return encode_escapes(bytes.data() + offset, end - offset);
+// The canonical spelling of the string where verify found the difference.
+std::string source_text(const FirstDifference& difference) {
+  return encode_escapes(difference.bytes, difference.length);
 }
 
 // Names every header field in which the table differs from the compiled source, one line
 // each, in the order of the header.
-void report_header_differences(Streams* io, const char* table_name,
-                               const std::vector<uint8_t>& expected,
-                               const std::vector<uint8_t>& actual) {
-  const StringTableHeader want = decode_header(expected.data());
-  const StringTableHeader have = decode_header(actual.data());
+void report_header_differences(Streams* io, const char* table_name, const StringTableHeader& want,
+                               const StringTableHeader& have) {
   const struct {
     const char* name;
     unsigned long want;
@@ -347,64 +567,80 @@ void report_header_differences(Streams* io, const char* table_name,
   }
 }
 
-// Says where a table ends that holds the compiled source's bytes, but not all of them.
-void report_early_end(Streams* io, const char* source_name, const char* table_name,
-                      const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
-                      const SourceString& string, size_t index) {
-  const size_t missing = expected.size() - actual.size();
+// Says where a table ends that holds the compiled source's bytes, but not all of them; the
+// compiled table would be `expected_size` bytes long.
+bool report_early_end(Streams* io, const char* source_name, const char* table_name,
+                      TableReader* reader, uint64_t expected_size,
+                      const FirstDifference& difference) {
+  const uint64_t end = reader->file_size;
+  const uint64_t missing = expected_size - end;
   const std::string early = missing == 1 ? "one byte" : counted(missing, "byte");
-  const size_t end = actual.size();
-  if (string.offset == end) {
-    print_error(io, "%s ends %s early, at offset %zu, where string %zu (%s:%u) would begin",
-                table_name, early.c_str(), end, index, source_name, string.line);
-    return;
+  const unsigned long long at = end;
+  if (difference.offset == end) {
+    print_error(io, "%s ends %s early, at offset %llu, where string %u (%s:%u) would begin",
+                table_name, early.c_str(), at, difference.index, source_name, difference.line);
+    return true;
   }
-  const std::string want = encode_escapes(expected.data() + string.offset, string.length);
-  if (string.offset + string.length == end) {
-    print_error(io, "%s ends %s early, at offset %zu: string %zu (%s:%u), \"%s\", lacks its 0x00",
-                table_name, early.c_str(), end, index, source_name, string.line, want.c_str());
-    return;
+  const std::string want = source_text(difference);
+  if (difference.offset + difference.length == end) {
+    print_error(io, "%s ends %s early, at offset %llu: string %u (%s:%u), \"%s\", lacks its 0x00",
+                table_name, early.c_str(), at, difference.index, source_name, difference.line,
+                want.c_str());
+    return true;
   }
-  const std::string have = table_text_at(actual, string.offset);
-  print_error(io,
-              "%s ends %s early, at offset %zu, inside string %zu (%s:%u): the source gives "
-              "\"%s\", the table has only \"%s\"",
-              table_name, early.c_str(), end, index, source_name, string.line, want.c_str(),
-              have.c_str());
+  std::fprintf(io->err,
+               "%s: %s ends %s early, at offset %llu, inside string %u (%s:%u): the source gives "
+               "\"%s\", the table has only \"",
+               kProgramName, table_name, early.c_str(), at, difference.index, source_name,
+               difference.line, want.c_str());
+  if (!spell_table_bytes(io, io->err, reader, difference.offset, end, true, Spelling::kCanonical)) {
+    return false;
+  }
+  std::fputs("\"\n", io->err);
+  return true;
 }
 
 // Names every header field that differs, then the first string where the compiled source and
-// the table differ, or how much longer or shorter the table is.
-void report_difference(Streams* io, const char* source_name, const char* table_name,
-                       const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
-                       const std::vector<SourceLine>& lines) {
-  report_header_differences(io, table_name, expected, actual);
-  size_t at = kHeaderSize;
-  const size_t common = std::min(expected.size(), actual.size());
-  while (at < common && expected[at] == actual[at]) ++at;
-  if (at == expected.size() && at == actual.size()) return;
-  if (at == expected.size()) {
-    print_error(io, "%s differs: it holds %s behind the last string of %s", table_name,
-                counted(actual.size() - at, "byte").c_str(), source_name);
-    return;
+// the table differ, or how much longer or shorter the table is. False when a read failed.
+bool report_difference(Streams* io, const char* source_name, const char* table_name,
+                       TableReader* reader, const StringTableHeader& expected,
+                       const FirstDifference& difference) {
+  report_header_differences(io, table_name, expected, reader->header);
+  const uint64_t expected_size = kHeaderSize + static_cast<uint64_t>(expected.data_bytes);
+  if (!difference.found) {
+    // Every compiled byte is in the table: it is as long, or longer.
+    if (reader->file_size > expected_size) {
+      print_error(io, "%s differs: it holds %s behind the last string of %s", table_name,
+                  counted(reader->file_size - expected_size, "byte").c_str(), source_name);
+    }
+    return true;
   }
-  const std::vector<SourceString> strings = place_source_strings(lines);
-  size_t index = 0;
-  while (index + 1 < strings.size() && strings[index + 1].offset <= at) ++index;
-  const SourceString& string = strings[index];
-  if (at == actual.size()) {
-    report_early_end(io, source_name, table_name, expected, actual, string, index);
-    return;
+  if (difference.at == reader->file_size) {
+    return report_early_end(io, source_name, table_name, reader, expected_size, difference);
   }
-  const std::string want = encode_escapes(expected.data() + string.offset, string.length);
-  const std::string have = table_text_at(actual, string.offset);
-  print_error(io,
-              "%s first differs in string %zu (%s:%u), at offset %zu: the source gives \"%s\", "
-              "the table has \"%s\"",
-              table_name, index, source_name, string.line, at, want.c_str(), have.c_str());
+  const std::string want = source_text(difference);
+  std::fprintf(io->err,
+               "%s: %s first differs in string %u (%s:%u), at offset %llu: the source gives "
+               "\"%s\", the table has \"",
+               kProgramName, table_name, difference.index, source_name, difference.line,
+               static_cast<unsigned long long>(difference.at), want.c_str());
+  if (!spell_table_bytes(io, io->err, reader, difference.offset, reader->file_size, true,
+                         Spelling::kCanonical)) {
+    return false;
+  }
+  std::fputs("\"\n", io->err);
+  return true;
 }
 
-// verify: compiles the source in memory and compares it with the table byte for byte.
+// Whether two headers hold the same fields.
+bool same_header(const StringTableHeader& a, const StringTableHeader& b) {
+  return a.string_count == b.string_count && a.data_bytes == b.data_bytes &&
+         a.version_major == b.version_major && a.version_minor == b.version_minor;
+}
+
+// verify: compiles the source line by line as the compiler does and compares each string with
+// the table's bytes as it goes, reading both files once; what differs is told once the whole
+// source is compiled, since the header fields come first.
 int run_verify(const std::vector<const char*>& files, Streams* io) {
   const char* source_file = files.size() > 0 ? files[0] : kSourceName;
   const char* table_file = files.size() > 1 ? files[1] : kTableName;
@@ -412,35 +648,88 @@ int run_verify(const std::vector<const char*>& files, Streams* io) {
   const std::string table_shown = quote_name(table_file);
   const char* source_name = source_shown.c_str();
   const char* table_name = table_shown.c_str();
-  std::vector<uint8_t> source;
-  std::vector<uint8_t> actual;
-  if (!read_file(io, source_file, &source) || !read_file(io, table_file, &actual)) {
+  const InputFile source(open_input(io, source_file));
+  if (source == nullptr) return kVldstrUsage;
+  SourceLines lines;
+  open_source_lines(source.get(), &lines);
+  // A source that cannot be read at all (a directory) is said before anything about the table.
+  bool have_line = next_source_line(&lines);
+  if (source_failed(lines.reader)) {
+    report_read_error(io, source_name, errno);
     return kVldstrUsage;
   }
-  std::vector<uint8_t> expected;
-  const CompileResult result = compile_in_memory(source, &expected);
-  if (result.status == CompileStatus::kTooFewStrings) {
+  InputFile table;
+  TableReader reader;
+  const int opened = open_table(io, table_file, &table, &reader);
+  if (opened != kVldstrOk) return opened;
+
+  FirstDifference difference;
+  difference.found = reader.file_size < kHeaderSize;
+  uint32_t string_count = 0;
+  uint32_t data_bytes = 0;
+  uint8_t text[kLineBufferSize];
+  for (; have_line; have_line = next_source_line(&lines)) {
+    // As compile_table does: decoding stops at the line's first NUL, and the string's end
+    // takes the place of its LF.
+    const size_t size = line_string_length(lines.bytes, lines.length);
+    std::memcpy(text, lines.bytes, size);
+    text[size] = 0;
+    const uint32_t decoded = static_cast<uint32_t>(decode_escapes(text));
+    if (!fits_in_data_bytes(data_bytes, decoded)) {
+      print_error(io, "cannot compile %s in memory", source_name);
+      return kVldstrUsage;
+    }
+    if (!difference.found) {
+      const size_t matched = match_table_bytes(&reader, text, decoded + 1);
+      if (reader.failed) {
+        report_read_error(io, table_name, reader.error);
+        return kVldstrUsage;
+      }
+      if (matched < decoded + 1) {
+        difference.found = true;
+        difference.at = kHeaderSize + static_cast<uint64_t>(data_bytes) + matched;
+        difference.index = string_count;
+        difference.line = lines.line_number;
+        difference.offset = kHeaderSize + static_cast<uint64_t>(data_bytes);
+        difference.length = decoded;
+        std::memcpy(difference.bytes, text, decoded);
+      }
+    }
+    data_bytes += decoded + 1;
+    ++string_count;
+  }
+  if (source_failed(lines.reader)) {
+    report_read_error(io, source_name, errno);
+    return kVldstrUsage;
+  }
+  if (string_count < kExpectedStringCount) {
     print_error(io, "%s: the compiler refuses it: %s, fewer than %u", source_name,
-                counted(result.string_count, "string").c_str(), kExpectedStringCount);
+                counted(string_count, "string").c_str(), kExpectedStringCount);
     return kVldstrFindings;
   }
-  std::vector<SourceLine> lines;
-  if (result.status != CompileStatus::kOk || !split_source_lines(source, &lines)) {
-    print_error(io, "cannot compile %s in memory", source_name);
-    return kVldstrUsage;
-  }
-  if (expected == actual) {
+  const StringTableHeader expected{string_count, data_bytes, kVersionMajor, kVersionMinor};
+  const uint64_t expected_size = kHeaderSize + static_cast<uint64_t>(data_bytes);
+  if (!difference.found && reader.file_size == expected_size &&
+      same_header(reader.header, expected)) {
     print_output(io, "%s matches %s (%s)\n", table_name, source_name,
-                 counted(result.string_count, "string").c_str());
+                 counted(string_count, "string").c_str());
     return kVldstrOk;
   }
-  Table table;
-  const TableDamage damage = read_table(actual, &table);
-  if (damage != TableDamage::kNone) {
-    print_error(io, "%s: damaged: %s", table_name, describe_damage(damage, actual).c_str());
+  TableDamage damage = TableDamage::kNone;
+  uint64_t nuls = 0;
+  if (!check_table_file(&reader, true, &damage, &nuls)) {
+    report_read_error(io, table_name, reader.error);
+    return kVldstrUsage;
   }
-  if (actual.size() < kHeaderSize) return kVldstrFindings;
-  report_difference(io, source_name, table_name, expected, actual, lines);
+  if (damage != TableDamage::kNone) {
+    print_error(io, "%s: damaged: %s", table_name,
+                describe_table_damage(damage, reader.header, reader.file_size, nuls).c_str());
+  }
+  if (reader.file_size < kHeaderSize) return kVldstrFindings;
+  if (!report_difference(io, source_name, table_name, &reader, expected, difference)) {
+    report_read_error(io, table_name, reader.error);
+    return kVldstrUsage;
+  }
   return kVldstrFindings;
 }
 
@@ -578,7 +867,18 @@ bool close_output(Streams* io) {
 
 int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   Streams io{out, err, 0};
-  const int status = run_arguments(argc, argv, &io);
+  // Nothing else writes to the output, which is closed here: its writes need no lock.
+  ::__fsetlocking(out, FSETLOCKING_BYCALLER);
+  int status = kVldstrUsage;
+  // Every command reads its files a block and a line at a time and should never run out of
+  // memory; where it still does (an address-space limit below what the program needs to
+  // start), that is said rather than thrown out of the program.
+  try {
+    status = run_arguments(argc, argv, &io);
+  } catch (const std::bad_alloc&) {
+    print_error(&io, "out of memory");
+    status = kVldstrUsage;
+  }
   if (close_output(&io)) return status;
   print_error(&io, "cannot write the output: %s", std::strerror(io.out_error));
   return kVldstrUsage;

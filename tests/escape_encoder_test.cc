@@ -109,4 +109,45 @@ TEST(EncodeEscapes, DecodesBackForEveryShortString) {
   }
 }
 
+// Spelt in parts, as list, verify and decompile spell strings longer than a block, a string
+// gets the spelling it gets whole, wherever the parts meet: inside a UTF-8 sequence, behind a
+// \xHH that a hex digit follows, between a backslash or 0x00 and what decides its spelling.
+TEST(EncodeEscapesPart, SpellsAStringInPartsAsItSpellsItWhole) {
+  const std::string kStrings[] = {
+      "Caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80!",
+      "\x01"
+      "Ab9g\xE9"
+      "e\xC3",
+      "\xE2\x82\x41\xF0\x9F\x98",
+      std::string("a\\\\\0"
+                  "7\0x\\",
+                  9),
+      "\n\r\t\"\\\x7F\x1A",
+  };
+  for (const std::string& text : kStrings) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      for (size_t second_cut = cut; second_cut <= text.size(); ++second_cut) {
+        // Three parts; what a part leaves unspelled goes in front of the next one.
+        std::string canonical_parts;
+        std::string compact_parts;
+        EscapeEncoder encoder;
+        size_t canonical_done = 0;
+        size_t compact_done = 0;
+        for (const size_t end : {cut, second_cut, text.size()}) {
+          const bool is_end = end == text.size();
+          canonical_done += encode_escapes_part(&encoder, bytes + canonical_done,
+                                                end - canonical_done, is_end, &canonical_parts);
+          compact_done += encode_escapes_compact_part(bytes + compact_done, end - compact_done,
+                                                      is_end, &compact_parts);
+        }
+        EXPECT_EQ(canonical_done, text.size());
+        EXPECT_EQ(canonical_parts, canonical(text)) << "cut at " << cut << " and " << second_cut;
+        EXPECT_EQ(compact_done, text.size());
+        EXPECT_EQ(compact_parts, compact(text)) << "cut at " << cut << " and " << second_cut;
+      }
+    }
+  }
+}
+
 }  // namespace

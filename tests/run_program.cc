@@ -88,6 +88,10 @@ StartedProgram start_program(const std::string& dir, const RunOptions& options) 
       const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (options.address_space_limit != RLIM_INFINITY) {
+      const struct rlimit limit = {options.address_space_limit, options.address_space_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     if (options.unprivileged && ::geteuid() == 0) {
       // Raw system calls: the C library's wrappers would try to change every thread of the
       // parent, whose memory this child shares.

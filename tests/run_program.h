@@ -22,6 +22,7 @@ struct RunOptions {
   // Run as the unprivileged user "nobody" when the tests run as root, whom file permissions do
   // not stop.
   bool unprivileged = false;
+  rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS of the program
 };
 
 // The default options but for the file size limit, or for the arguments.

@@ -1,0 +1,202 @@
+// The table reader on a stream must find what read_table finds in memory, at every block size,
+// whether the strings are shorter than a block, straddle two or are longer than several, and
+// tell each kind of damage from the header, the size, the last byte and the 0x00 count.
+#include "table_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "product.h"
+#include "string_table.h"
+
+namespace {
+
+constexpr size_t kBlockSizes[] = {1, 2, 3, 7, 64, kTableBlockSize};
+
+// A table of `strings`, each followed by its 0x00, with `count` in its header.
+std::vector<uint8_t> make_table(const std::vector<std::string>& strings, uint32_t count) {
+  std::vector<uint8_t> bytes(kHeaderSize);
+  for (const std::string& text : strings) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(0);
+  }
+  encode_header({count, static_cast<uint32_t>(bytes.size() - kHeaderSize), 3, 4}, bytes.data());
+  return bytes;
+}
+
+// 992 strings of every length that matters at the small block sizes, one of 150 bytes, the
+// last of them holding a 0x00 byte (so there is one piece more than strings).
+std::vector<uint8_t> sample_table() {
+  std::vector<std::string> strings;
+  for (uint32_t i = 0; i < kExpectedStringCount - 2; ++i)
+    strings.push_back(std::string(i % 9, 'a' + i % 26));
+  strings.push_back(std::string(150, 'L'));
+  strings.push_back(std::string("x\0y", 3));
+  return make_table(strings, kExpectedStringCount);
+}
+
+// The stream of `bytes`; fmemopen wants a buffer it may write.
+struct MemoryFile {
+  explicit MemoryFile(const std::vector<uint8_t>& bytes) : copy(bytes) {
+    copy.push_back(0);
+    file = ::fmemopen(copy.data(), bytes.size(), "rb");
+  }
+  ~MemoryFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  std::vector<uint8_t> copy;
+  FILE* file;
+};
+
+TEST(TableReader, FindsThePiecesReadTableFindsAtEveryBlockSize) {
+  const std::vector<uint8_t> bytes = sample_table();
+  Table table;
+  ASSERT_EQ(read_table(bytes, &table), TableDamage::kNone);
+  ASSERT_EQ(table.pieces.size(), kExpectedStringCount + 1u);
+  for (const size_t block_size : kBlockSizes) {
+    MemoryFile memory(bytes);
+    TableReader reader;
+    ASSERT_TRUE(open_table_reader(memory.file, bytes.size(), &reader, block_size));
+    TableDamage damage = TableDamage::kShorterThanHeader;
+    uint64_t nuls = 0;
+    ASSERT_TRUE(check_table_file(&reader, true, &damage, &nuls));
+    EXPECT_EQ(damage, TableDamage::kNone);
+    EXPECT_EQ(nuls, table.pieces.size());
+    size_t index = 0;
+    TablePiece piece;
+    while (next_table_piece(&reader, &piece)) {
+      ASSERT_LT(index, table.pieces.size()) << block_size;
+      const TableString& want = table.pieces[index];
+      EXPECT_EQ(piece.offset, want.offset) << block_size << ", piece " << index;
+      EXPECT_EQ(piece.length, want.length) << block_size << ", piece " << index;
+      // A piece that did not fit the block is there to read from the file.
+      std::vector<uint8_t> text(piece.length);
+      if (piece.bytes != nullptr) {
+        text.assign(piece.bytes, piece.bytes + piece.length);
+      } else {
+        EXPECT_GE(piece.length, block_size);
+        ASSERT_TRUE(read_table_bytes(&reader, piece.offset, text.data(), text.size()));
+      }
+      EXPECT_TRUE(std::equal(text.begin(), text.end(), bytes.begin() + want.offset))
+          << block_size << ", piece " << index;
+      ++index;
+    }
+    EXPECT_FALSE(reader.failed);
+    EXPECT_EQ(index, table.pieces.size()) << block_size;
+  }
+}
+
+// The checks on a stream agree with read_table and describe_damage on the same bytes.
+TEST(TableReader, TellsDamageAsReadTableTellsIt) {
+  const std::vector<uint8_t> whole = sample_table();
+  const uint32_t area = static_cast<uint32_t>(whole.size() - kHeaderSize);
+  const struct {
+    const char* comment;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  } kCases[] = {
+      {"whole", [](std::vector<uint8_t>&) {}},
+      {"empty", [](std::vector<uint8_t>& b) { b.clear(); }},
+      {"cut inside the header", [](std::vector<uint8_t>& b) { b.resize(7); }},
+      {"the last byte cut off", [](std::vector<uint8_t>& b) { b.pop_back(); }},
+      {"a byte behind", [](std::vector<uint8_t>& b) { b.push_back(0); }},
+      {"another version",
+       [&](std::vector<uint8_t>& b) {
+         encode_header({992, area, 4, 4}, b.data());
+       }},
+      {"too few strings",
+       [&](std::vector<uint8_t>& b) {
+         encode_header({991, area, 3, 4}, b.data());
+       }},
+      {"more strings than 0x00 bytes",
+       [&](std::vector<uint8_t>& b) {
+         encode_header({994, area, 3, 4}, b.data());
+       }},
+      {"no final 0x00", [](std::vector<uint8_t>& b) { b.back() = 'z'; }},
+      {"an empty string area",
+       [](std::vector<uint8_t>& b) {
+         b.resize(kHeaderSize);
+         encode_header({992, 0, 3, 4}, b.data());
+       }},
+  };
+  for (const auto& c : kCases) {
+    std::vector<uint8_t> bytes = whole;
+    c.damage(bytes);
+    Table table;
+    const TableDamage want = read_table(bytes, &table);
+    for (const size_t block_size : kBlockSizes) {
+      MemoryFile memory(bytes);
+      TableReader reader;
+      ASSERT_TRUE(open_table_reader(memory.file, bytes.size(), &reader, block_size)) << c.comment;
+      TableDamage damage = TableDamage::kNone;
+      uint64_t nuls = 0;
+      ASSERT_TRUE(check_table_file(&reader, true, &damage, &nuls)) << c.comment;
+      EXPECT_EQ(damage, want) << c.comment << ", block " << block_size;
+      EXPECT_EQ(describe_table_damage(damage, reader.header, reader.file_size, nuls),
+                describe_damage(want, bytes))
+          << c.comment << ", block " << block_size;
+    }
+  }
+}
+
+// A table whose size says it is whole but whose stream ends early, as a file cut while it is
+// read, is a failed read, not a table.
+TEST(TableReader, AStreamShorterThanItsSizeIsAFailedRead) {
+  const std::vector<uint8_t> bytes = sample_table();
+  MemoryFile memory(std::vector<uint8_t>(bytes.begin(), bytes.end() - 100));
+  TableReader reader;
+  ASSERT_TRUE(open_table_reader(memory.file, bytes.size(), &reader, 64));
+  TableDamage damage = TableDamage::kNone;
+  uint64_t nuls = 0;
+  EXPECT_FALSE(check_table_file(&reader, true, &damage, &nuls));
+  EXPECT_TRUE(reader.failed);
+  TablePiece piece;
+  EXPECT_FALSE(next_table_piece(&reader, &piece));
+}
+
+// verify compares the compiled strings with the file: the count that match is where the first
+// difference or the file's end lies, wherever the blocks end.
+TEST(TableReader, MatchesBytesUpToTheFirstDifference) {
+  const std::vector<uint8_t> bytes = sample_table();
+  const std::vector<uint8_t> area(bytes.begin() + kHeaderSize, bytes.end());
+  const struct {
+    const char* comment;
+    size_t differs_at;  // offset in the string area of a changed byte, or of the file's end
+    bool cut;           // the file ends there instead
+  } kCases[] = {
+      {"the same bytes", area.size(), false},
+      {"the first byte", 0, false},
+      {"inside", 1500, false},
+      {"the last byte", area.size() - 1, false},
+      {"cut inside", 1500, true},
+      {"cut at the start", 0, true},
+  };
+  for (const auto& c : kCases) {
+    std::vector<uint8_t> table = bytes;
+    if (c.cut) {
+      table.resize(kHeaderSize + c.differs_at);
+    } else if (c.differs_at < area.size()) {
+      table[kHeaderSize + c.differs_at] ^= 0x20;
+    }
+    for (const size_t block_size : kBlockSizes) {
+      MemoryFile memory(table);
+      TableReader reader;
+      ASSERT_TRUE(open_table_reader(memory.file, table.size(), &reader, block_size));
+      // In pieces of 37 bytes, as strings of many lengths would come.
+      size_t matched = 0;
+      for (size_t at = 0; at < area.size(); at += 37) {
+        const size_t size = std::min<size_t>(37, area.size() - at);
+        const size_t same = match_table_bytes(&reader, area.data() + at, size);
+        matched += same;
+        if (same < size) break;
+      }
+      EXPECT_EQ(matched, c.differs_at) << c.comment << ", block " << block_size;
+      EXPECT_FALSE(reader.failed) << c.comment;
+    }
+  }
+}
+
+}  // namespace

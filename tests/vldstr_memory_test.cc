@@ -1,0 +1,250 @@
+// vldstr in constant memory: every command runs under an address-space limit far below the
+// size of its input, on the inputs that would make a command hold the whole file or an object
+// per line or finding, and says that it ran out of memory rather than abort when the limit is
+// too tight even for that. The built program runs by its path, since a limit applies to a whole
+// process; the sanitizer build skips these tests, as its shadow memory needs the address space.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "escape_encoder.h"
+#include "product.h"
+#include "run_program.h"
+#include "scratch_dir.h"
+#include "string_table.h"
+
+namespace {
+
+// Far below every input here, well above the 6 MiB the program needs to start.
+constexpr rlim_t kAddressSpace = 16u << 20;
+constexpr size_t kMiB = 1u << 20;
+
+// A source of at least `size` bytes, one string a line with CR LF, and the number of its
+// lines. One line in 64 holds a '\v', which check warns about; the others hold escapes that
+// it does not, and end in a byte that list spells \xE9, before a hex digit on the next line.
+std::string generated_source(size_t size, uint32_t* lines) {
+  std::string source;
+  source.reserve(size + 100);
+  *lines = 0;
+  while (source.size() < size) {
+    const std::string number = std::to_string(*lines);
+    source += *lines % 64 == 0 ? "Bell\\v " + number + "\r\n"
+                               : "Delete\\t\\\"file " + number + "\\\"? \xC3\xA9 Caf\\xE9\r\n";
+    ++*lines;
+  }
+  return source;
+}
+
+class VldstrMemory : public testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef VLDSTRC_SANITIZE_BUILD
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit";
+#endif
+  }
+
+  // Runs vldstr with `args` in the scratch directory, within `address_space` bytes.
+  RunResult run(const std::vector<std::string>& args, rlim_t address_space = kAddressSpace) {
+    RunOptions options;
+    options.program = VLDSTR_PROGRAM;
+    options.args = args;
+    options.address_space_limit = address_space;
+    return run_program(scratch_.dir(), options);
+  }
+
+  // Compiles the scratch directory's source with vldstrc, which has no limit.
+  void compile() {
+    const RunResult compiled = run_program(scratch_.dir(), RunOptions{});
+    ASSERT_EQ(compiled.exit_status, 0) << compiled.out;
+  }
+
+  ScratchDir scratch_;
+};
+
+// A source and table of 64 MiB: four times the address space the commands get.
+TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSpace) {
+  uint32_t lines = 0;
+  write_file(scratch_.path(kSourceName), generated_source(64 * kMiB, &lines));
+  compile();
+  const std::string count = std::to_string(lines);
+  const std::string warnings = std::to_string((lines + 63) / 64 + 1);  // and the string count
+
+  const RunResult check = run({"check"});
+  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_EQ(check.err, "");
+  const std::string summary =
+      "VLDDLL.STR: " + count + " strings, " + warnings + " warnings, 0 notes\n";
+  ASSERT_GE(check.out.size(), summary.size());
+  EXPECT_EQ(check.out.substr(check.out.size() - summary.size()), summary);
+  EXPECT_EQ(check.out.find("VLDDLL.STR:1:5: warning: '\\v' has no meaning"), 0u);
+
+  const RunResult verify = run({"verify"});
+  EXPECT_EQ(verify.exit_status, 0);
+  EXPECT_EQ(verify.err, "");
+  EXPECT_EQ(verify.out, "VLDRES.STR matches VLDDLL.STR (" + count + " strings)\n");
+
+  const RunResult list = run({"list"});
+  EXPECT_EQ(list.exit_status, 0);
+  EXPECT_EQ(list.err, "");
+  const std::string last_line = "\n" + std::to_string(lines - 1) + " ";
+  EXPECT_NE(list.out.find(last_line, list.out.size() - 100), std::string::npos);
+  const std::string around_64 =
+      " \"Delete\\t\\\"file 63\\\"? \xC3\xA9 Caf\\xE9\"\n  64    1649     8 \"Bellv 64\"\n";
+  EXPECT_NE(list.out.find(around_64), std::string::npos);
+
+  const RunResult stats = run({"stats"});
+  EXPECT_EQ(stats.exit_status, 0);
+  EXPECT_EQ(stats.err, "");
+  EXPECT_NE(stats.out.find("\nstring_count    " + count + "\n"), std::string::npos);
+
+  // The decompiled source, verified against the table under the same limit.
+  const RunResult decompile = run({"decompile"});
+  EXPECT_EQ(decompile.exit_status, 0);
+  EXPECT_EQ(decompile.err, "");
+  write_file(scratch_.path("REBUILT.STR"), decompile.out);
+  const RunResult rebuilt = run({"verify", "REBUILT.STR"});
+  EXPECT_EQ(rebuilt.exit_status, 0) << rebuilt.err;
+  EXPECT_EQ(rebuilt.out, "VLDRES.STR matches REBUILT.STR (" + count + " strings)\n");
+}
+
+// The inputs that made the commands grow: a line object per empty line, a finding object per
+// escape, a file read whole only to find its header wrong, a device that never ends, strings
+// longer than the address space.
+TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
+  write_file(scratch_.path("EMPTY.STR"), std::string(8 * kMiB, '\n'));
+  std::string escapes;
+  for (size_t i = 0; i < kMiB / 2; ++i) escapes += "\\v";
+  write_file(scratch_.path("ESCAPES.STR"), escapes);
+  // A sparse file of 3 GiB, all zero: its header gives no strings.
+  write_file(scratch_.path("HUGE.STR"), "");
+  ASSERT_EQ(::truncate(scratch_.path("HUGE.STR").c_str(), 3ull << 30), 0);
+
+  // An empty line compiles to a 0x00 alone.
+  std::string empty_table(kHeaderSize, '\0');
+  encode_header({8 * kMiB, 8 * kMiB, 3, 4}, reinterpret_cast<uint8_t*>(&empty_table[0]));
+  empty_table.append(8 * kMiB, '\0');
+  write_file(scratch_.path("EMPTY.TAB"), empty_table);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out_end;  // the end of standard output
+    std::string err;
+  } kCases[] = {
+      {{"check", "EMPTY.STR"},
+       1,
+       "EMPTY.STR: warning: 8388608 strings, more than the 992 of version 3.4: the compiler warns "
+       "and writes them all\nEMPTY.STR: 8388608 strings, 1 warning, 0 notes\n",
+       ""},
+      {{"verify", "EMPTY.STR", "EMPTY.TAB"},
+       0,
+       "EMPTY.TAB matches EMPTY.STR (8388608 strings)\n",
+       ""},
+      {{"stats", "EMPTY.TAB"}, 0, "empty strings   8388608\n", ""},
+      {{"check", "ESCAPES.STR"},
+       1,
+       "ESCAPES.STR:1:1048575: warning: '\\v' has no meaning: the compiler keeps the v\n"
+       "ESCAPES.STR: warning: 129 strings, fewer than the 992 of version 3.4: the compiler "
+       "refuses the file\n"
+       "ESCAPES.STR: 129 strings, 524417 warnings, 0 notes\n",
+       ""},
+      {{"list", "/dev/zero"},
+       2,
+       "",
+       "vldstr: cannot read /dev/zero as a table: not a regular file, so its size cannot be "
+       "checked against its header\n"},
+  };
+  for (const auto& c : kCases) {
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_status, c.status) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(result.err, c.err) << c.args[0] << " " << c.args[1];
+    ASSERT_GE(result.out.size(), c.out_end.size()) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(result.out.substr(result.out.size() - c.out_end.size()), c.out_end)
+        << c.args[0] << " " << c.args[1];
+  }
+  for (const char* command : {"list", "stats", "decompile"}) {
+    const RunResult result = run({command, "HUGE.STR"});
+    EXPECT_EQ(result.exit_status, 1) << command;
+    EXPECT_EQ(result.out, "") << command;
+    EXPECT_EQ(result.err,
+              "vldstr: HUGE.STR: damaged: the header gives 0 bytes of strings, the file holds "
+              "3221225460\n")
+        << command;
+  }
+}
+
+// A table whose first string and whose last, which takes the extra pieces of a string that
+// held 0x00 bytes, are each longer than the address space: list and decompile spell them a
+// block at a time.
+TEST_F(VldstrMemory, StringsLongerThanTheLimitAreSpelledAPartAtATime) {
+  const std::string first(24 * kMiB, 'a');
+  std::string last;
+  for (size_t i = 0; i < 8 * kMiB; ++i) last += std::string("b\\\0", 3);
+  last.pop_back();  // the final 0x00 ends the string
+  std::string table(kHeaderSize, '\0');
+  table += first + '\0' + std::string(kExpectedStringCount - 2, '\0') + last + '\0';
+  encode_header({kExpectedStringCount, static_cast<uint32_t>(table.size() - kHeaderSize), 3, 4},
+                reinterpret_cast<uint8_t*>(&table[0]));
+  write_file(scratch_.path(kTableName), table);
+
+  const RunResult list = run({"list"});
+  EXPECT_EQ(list.exit_status, 0);
+  const std::string first_line = "   0      12 25165824 \"" + first + "\"\n";
+  EXPECT_EQ(list.out.substr(0, first_line.size()), first_line);
+  const std::string last_line = "\n 991 25166827     2 \"b\\\\\"\n";
+  ASSERT_GE(list.out.size(), last_line.size());
+  EXPECT_EQ(list.out.substr(list.out.size() - last_line.size()), last_line);
+  EXPECT_EQ(list.err.find("vldstr: VLDRES.STR: 8388607 more 0x00 bytes than the header's 992 "
+                          "strings"),
+            0u);
+
+  const RunResult decompile = run({"decompile"});
+  EXPECT_EQ(decompile.exit_status, 1);
+  // Both in their shortest spelling, which for the first is the string itself.
+  std::string source = first + "\r\n";
+  for (uint32_t i = 1; i + 1 < kExpectedStringCount; ++i) source += "\r\n";
+  source += encode_escapes_compact(reinterpret_cast<const uint8_t*>(last.data()), last.size());
+  source += "\r\n";
+  EXPECT_TRUE(decompile.out == source) << decompile.out.size() << " bytes, not " << source.size();
+  EXPECT_EQ(decompile.err,
+            "vldstr: VLDRES.STR: 8388607 more 0x00 bytes than the header's 992 strings: some "
+            "string held a 0x00 byte and the table cannot tell which; the last line joins the "
+            "last 8388608 pieces with \\x00, which compiles to the same bytes\n"
+            "vldstr: VLDRES.STR: 2 strings, the first string 0, are too long for any source "
+            "line: the compiler cannot have written them, and their lines will be split\n");
+}
+
+// From a limit too tight to start the program to one it runs in: every run ends by itself,
+// with the command's own outcome or with exit status 2 and the reason, never by a signal.
+TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
+  std::string source;
+  for (uint32_t i = 0; i < kExpectedStringCount; ++i)
+    source += "String " + std::to_string(i) + "\r\n";
+  write_file(scratch_.path(kSourceName), source);
+  compile();
+  for (const char* command : {"check", "verify", "list", "stats", "decompile"}) {
+    const RunResult unlimited = run({command}, RLIM_INFINITY);
+    ASSERT_EQ(unlimited.exit_status, 0) << command;
+    for (rlim_t limit = 4 * kMiB; limit < kAddressSpace; limit += 128 * 1024) {
+      const RunResult result = run({command}, limit);
+      const std::string where = std::string(command) + " in " + std::to_string(limit) + " bytes";
+      EXPECT_EQ(result.signal, 0) << where << "\n" << result.err;
+      if (result.exit_status == 127) continue;  // the dynamic loader could not map a library
+      if (result.exit_status == 0) {
+        EXPECT_EQ(result.out, unlimited.out) << where;
+        EXPECT_EQ(result.err, "") << where;
+        continue;
+      }
+      EXPECT_EQ(result.exit_status, 2) << where;
+      EXPECT_EQ(result.err.find("vldstr: "), 0u) << where;
+      EXPECT_NE(result.err.find("memory"), std::string::npos) << where << "\n" << result.err;
+    }
+    EXPECT_EQ(run({command}).exit_status, 0) << command;
+  }
+}
+
+}  // namespace
