@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "decompiler.h"
 #include "escape_encoder.h"
 #include "escapes.h"
 #include "po_file.h"
@@ -158,27 +159,6 @@ bool load_source(const NamedBytes& source, std::vector<SourceText>* strings,
   if (read_source_strings(source.bytes, strings)) return true;
   messages->push_back("cannot read " + source.name);
   return false;
-}
-
-// Appends the canonical line of one string as decompile writes it; false when no source line
-// can hold the string.
-bool append_source_line(const std::vector<uint8_t>& text, bool is_last, std::string* source) {
-  const size_t room = kMaxLineLength - 1;  // the line and its CR LF, the LF counted
-  std::string line = encode_escapes(text.data(), text.size());
-  if (line.size() > room) line = encode_escapes_compact(text.data(), text.size());
-  if (line.size() > kMaxLineLength) return false;
-  source->append(line);
-  if (line.size() != kMaxLineLength) {
-    if (line.size() > room) return false;
-    source->append("\r\n");
-    return true;
-  }
-  // The compiler ends this line by its length; a last line that ends in 0x1A needs another
-  // one, since the file's very last 0x1A is not read.
-  if (is_last && line.back() == static_cast<char>(kEndMarker)) {
-    source->push_back(static_cast<char>(kEndMarker));
-  }
-  return true;
 }
 
 // The place of byte `offset` of a string read from a PO file, or of its keyword.
@@ -440,7 +420,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
       continue;
     }
     std::string line;
-    if (!append_source_line(result.output, false, &line)) {
+    if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
       outcome.messages.push_back(at_place(po.name, entry.msgstr.line, 1) + "error: " + number +
                                  "the translation is too long for a source line, which holds " +
                                  std::to_string(kMaxLineLength - 1) + " bytes with its line end");
@@ -467,7 +447,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     return outcome;
   }
   for (size_t index = 0; index < imported.size(); ++index) {
-    append_source_line(imported[index], index + 1 == imported.size(), &outcome.output);
+    append_source_line(imported[index].data(), imported[index].size(), index + 1 == imported.size(),
+                       &outcome.output);
   }
   outcome.messages.push_back(import_summary(po.name, reference.name, counts));
   return outcome;

@@ -4,6 +4,8 @@
 #include <map>
 #include <tuple>
 
+#include "escapes.h"
+
 namespace {
 
 constexpr uint8_t kLf = 0x0A;
@@ -51,13 +53,6 @@ bool fail(Reader* reader, uint32_t line, size_t column, const std::string& messa
   return false;
 }
 
-int hex_value(uint8_t byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
-}
-
 // The byte of a one-letter escape, or -1 when the letter is none of them.
 int letter_value(uint8_t letter) {
   switch (letter) {
@@ -102,13 +97,13 @@ bool read_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value) {
     }
   } else if (letter == 'x') {
     ++next;
-    if (next >= line.size || hex_value(line.bytes[next]) < 0) {
+    if (next >= line.size || hex_digit_value(line.bytes[next]) < 0) {
       return fail(reader, line.number, start + 1, "'\\x' without a hex digit");
     }
     // C reads every hex digit that follows; a value that does not fit a byte is an error, not
     // the low byte that msgfmt would keep.
-    while (next < line.size && hex_value(line.bytes[next]) >= 0) {
-      number = number * 16 + static_cast<unsigned>(hex_value(line.bytes[next]));
+    while (next < line.size && hex_digit_value(line.bytes[next]) >= 0) {
+      number = number * 16 + static_cast<unsigned>(hex_digit_value(line.bytes[next]));
       if (number > 0xFF) break;
       ++next;
     }
