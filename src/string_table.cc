@@ -1,5 +1,7 @@
 #include "string_table.h"
 
+#include <cstring>
+
 namespace {
 
 void store_le32(uint32_t value, uint8_t* bytes) {
@@ -30,6 +32,25 @@ bool reserve_header(FILE* table) { return std::fseek(table, kHeaderSize, SEEK_SE
 
 size_t append_string(FILE* table, const uint8_t* text, uint32_t length) {
   return std::fwrite(text, 1, static_cast<size_t>(length) + 1, table);
+}
+
+TableBlock make_table_block(FILE* table) {
+  return TableBlock{table, std::vector<uint8_t>(kTableBlockSize + kTableBlockSlack), 0};
+}
+
+bool write_full_table_block(TableBlock& block) {
+  if (std::fwrite(block.bytes.data(), 1, kTableBlockSize, block.table) != kTableBlockSize) {
+    return false;
+  }
+  block.used -= kTableBlockSize;
+  std::memmove(block.bytes.data(), block.bytes.data() + kTableBlockSize, block.used);
+  return true;
+}
+
+bool write_table_block_rest(TableBlock& block) {
+  const size_t count = block.used;
+  block.used = 0;
+  return count == 0 || std::fwrite(block.bytes.data(), 1, count, block.table) == count;
 }
 
 bool write_header(FILE* table, const StringTableHeader& header) {

@@ -12,8 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 constexpr uint32_t kHeaderSize = 12;
+
+// Bytes of strings that go to the table stream in one write.
+constexpr size_t kTableBlockSize = 64 * 1024;
+
+// Room behind the block for one more string of a line's length and its NUL, and for the
+// whole vector steps that copy it.
+constexpr size_t kTableBlockSlack = 8192 + 64;
 
 struct StringTableHeader {
   uint32_t string_count;
@@ -29,6 +37,33 @@ bool reserve_header(FILE* table);
 // Writes the `length` bytes at `text` and the NUL behind them as one write, and returns the
 // number of bytes the stream took: length + 1 on success, anything else is a failure.
 size_t append_string(FILE* table, const uint8_t* text, uint32_t length);
+
+// The string area gathered into whole blocks for the table stream: strings are written into
+// `bytes` at `used`, and every kTableBlockSize bytes go out in one write.
+struct TableBlock {
+  FILE* table;
+  std::vector<uint8_t> bytes;  // kTableBlockSize + kTableBlockSlack
+  size_t used;
+};
+
+TableBlock make_table_block(FILE* table);
+
+// Where the next string goes; room for kTableBlockSlack bytes is always there.
+inline uint8_t* table_block_cursor(TableBlock& block) { return block.bytes.data() + block.used; }
+
+// Writes out the first kTableBlockSize bytes and keeps the rest. False when the stream did not
+// take them all.
+bool write_full_table_block(TableBlock& block);
+
+// Counts `count` bytes written at the cursor; a block that is full goes out. False when writing
+// it failed.
+inline bool advance_table_block(TableBlock& block, size_t count) {
+  block.used += count;
+  return block.used < kTableBlockSize || write_full_table_block(block);
+}
+
+// Writes out whatever is gathered. False when the stream did not take it all.
+bool write_table_block_rest(TableBlock& block);
 
 // Seeks back to the start, which writes out the buffered strings, and writes the four header
 // fields one by one; stops at the first failure.

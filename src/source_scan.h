@@ -1,0 +1,46 @@
+// The one vector pass over each block of a source: finds every LF, and every byte at which a
+// run of plain text ends (a backslash, which starts an escape, or a NUL, which ends a string),
+// as bitmaps that the line reader and the compile loop then walk with bit scans.
+#ifndef VLDSTRC_SOURCE_SCAN_H_
+#define VLDSTRC_SOURCE_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+
+// Bytes that one bitmap word stands for.
+constexpr size_t kScanWordBytes = 64;
+
+// The ways of making the bitmaps; every one gives the same bits.
+enum class ScanPath : uint8_t {
+  kPlain,  // one byte at a time, on any processor
+  kSse2,   // 16 bytes a step (x86-64, where SSE2 is always there)
+  kAvx2,   // 32 bytes a step, where the processor has AVX2
+};
+
+// Whether this build and this processor can take `path`. kPlain always can; a build with
+// VLDSTRC_PORTABLE_SCAN takes no other.
+bool scan_path_available(ScanPath path);
+
+// The fastest path that scan_path_available allows, chosen once per process.
+ScanPath selected_scan_path();
+
+// Sets bit i of lf_bits[w] when bytes[64 w + i] is an LF, and the same bit of stop_bits[w] when
+// it is a backslash or a NUL, for the `word_count` words from bytes[0] on. All 64 * word_count
+// bytes are read.
+void scan_source_bytes(ScanPath path, const uint8_t* bytes, size_t word_count, uint64_t* lf_bits,
+                       uint64_t* stop_bits);
+
+// Index of the first set bit from bit `from` on and before bit `to`, or `to` when there is none.
+inline size_t find_set_bit(const uint64_t* bits, size_t from, size_t to) {
+  size_t word = from / kScanWordBytes;
+  uint64_t pending = bits[word] & (~uint64_t{0} << (from % kScanWordBytes));
+  while (pending == 0) {
+    ++word;
+    if (word * kScanWordBytes >= to) return to;
+    pending = bits[word];
+  }
+  const size_t found = word * kScanWordBytes + static_cast<size_t>(__builtin_ctzll(pending));
+  return found < to ? found : to;
+}
+
+#endif  // VLDSTRC_SOURCE_SCAN_H_
