@@ -1,5 +1,6 @@
 #include "escapes.h"
 
+#include <array>
 #include <cstring>
 
 const char kHexDigits[] = "0123456789ABCDEF";
@@ -9,12 +10,12 @@ namespace {
 
 // Upper-cases a to z only; every other byte, 0x80 to 0xFF included, stays as it is, so the
 // result never depends on a locale.
-uint8_t to_upper_ascii(uint8_t byte) {
+constexpr uint8_t to_upper_ascii(uint8_t byte) {
   return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
 }
 
 // The byte of an escape letter or sign with a fixed meaning, or -1 for any other byte.
-int32_t named_value(uint8_t selector) {
+constexpr int32_t named_value(uint8_t selector) {
   switch (selector) {
     case '\\':
     case '"':
@@ -59,6 +60,31 @@ Escape read_decimal_escape(const uint8_t* backslash) {
   return Escape{EscapeKind::kDecimal, accumulator, static_cast<uint8_t>(1 + taken), taken};
 }
 
+// What the byte behind a backslash starts, by that byte: the whole escape where the byte alone
+// decides it, and for `x` and the decimal digits only the kind, whose digits are read on. One
+// lookup instead of a chain of tests, since the compile loop reads every escape of a source.
+constexpr std::array<Escape, 256> make_escape_starts() {
+  std::array<Escape, 256> starts{};
+  for (uint32_t selector = 0; selector < 256; ++selector) {
+    const auto byte = static_cast<uint8_t>(selector);
+    const int32_t named = named_value(byte);
+    if (byte == '\0') {
+      starts[selector] = Escape{EscapeKind::kTrailingBackslash, '\\', 1, 0};
+    } else if (byte == 'x') {
+      starts[selector] = Escape{EscapeKind::kHex, 0, 0, 0};
+    } else if (named >= 0) {
+      starts[selector] = Escape{EscapeKind::kNamed, static_cast<uint8_t>(named), 2, 0};
+    } else if (byte >= '0' && byte <= '9') {
+      starts[selector] = Escape{EscapeKind::kDecimal, 0, 0, 0};
+    } else {
+      starts[selector] = Escape{EscapeKind::kMeaningless, byte, 2, 0};
+    }
+  }
+  return starts;
+}
+
+constexpr std::array<Escape, 256> kEscapeStarts = make_escape_starts();
+
 // The first backslash of `text`, or its terminating NUL when it has none: one scan for both.
 const uint8_t* find_backslash_or_end(const uint8_t* text) {
   return reinterpret_cast<const uint8_t*>(::strchrnul(reinterpret_cast<const char*>(text), '\\'));
@@ -72,18 +98,24 @@ int32_t index_of_char(const char* alphabet, uint8_t byte) {
   return found == nullptr ? -1 : static_cast<int32_t>(found - alphabet);
 }
 
-int32_t hex_digit_value(uint8_t byte) { return index_of_char(kHexDigits, to_upper_ascii(byte)); }
+// The digits' positions in kHexDigits and kDecimalDigits, worked out rather than searched for,
+// since the compile loop asks for them at every escape.
+int32_t hex_digit_value(uint8_t byte) {
+  const uint8_t upper = to_upper_ascii(byte);
+  if (upper >= '0' && upper <= '9') return upper - '0';
+  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
+  return -1;
+}
 
-int32_t decimal_digit_value(uint8_t byte) { return index_of_char(kDecimalDigits, byte); }
+int32_t decimal_digit_value(uint8_t byte) {
+  return byte >= '0' && byte <= '9' ? byte - '0' : -1;
+}
 
 Escape read_escape(const uint8_t* backslash) {
-  const uint8_t selector = backslash[1];
-  if (selector == '\0') return Escape{EscapeKind::kTrailingBackslash, '\\', 1, 0};
-  if (selector == 'x') return read_hex_escape(backslash);
-  const int32_t named = named_value(selector);
-  if (named >= 0) return Escape{EscapeKind::kNamed, static_cast<uint8_t>(named), 2, 0};
-  if (decimal_digit_value(selector) >= 0) return read_decimal_escape(backslash);
-  return Escape{EscapeKind::kMeaningless, selector, 2, 0};
+  const Escape& start = kEscapeStarts[backslash[1]];
+  if (start.kind == EscapeKind::kHex) return read_hex_escape(backslash);
+  if (start.kind == EscapeKind::kDecimal) return read_decimal_escape(backslash);
+  return start;
 }
 
 int32_t decode_escapes(uint8_t* line) {

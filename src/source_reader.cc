@@ -57,46 +57,51 @@ bool refill_source(SourceReader& source) {
 }
 
 bool take_line_without_lf(SourceReader& source, SourceLineView* line) {
-  uint8_t* bytes = source.block.data() + source.begin;
+  uint8_t* text = source.block.data() + source.begin;
   const size_t available = source.end - source.begin;
-  size_t length = 0;
+  size_t text_length = 0;
+  bool ends_with_lf = false;
   size_t taken = 0;
   if (available > kMaxLineLength) {
-    if (bytes[kMaxLineLength - 1] == kCr && bytes[kMaxLineLength] == kLf) {
-      // The pair straddles the length limit; its LF is the line's last byte.
-      bytes[kMaxLineLength - 1] = kLf;
-      length = kMaxLineLength;
-      taken = kMaxLineLength + 1;
-    } else {
-      length = kMaxLineLength;
-      taken = kMaxLineLength;
-    }
+    // A CR LF pair that straddles the length limit ends the line with its LF.
+    ends_with_lf = text[kMaxLineLength - 1] == kCr && text[kMaxLineLength] == kLf;
+    text_length = ends_with_lf ? kMaxLineLength - 1 : kMaxLineLength;
+    taken = ends_with_lf ? kMaxLineLength + 1 : kMaxLineLength;
   } else {
     // The file is exhausted: what is left is its last line, less a final 0x1A.
-    length = available;
+    text_length = available;
     taken = available;
-    if (length > 0 && bytes[length - 1] == kEndMarker) --length;
+    if (text_length > 0 && text[text_length - 1] == kEndMarker) --text_length;
     // A line cut at the limit did not look for a further byte.
-    if (length < kMaxLineLength) source.at_end = true;
+    if (text_length < kMaxLineLength) source.at_end = true;
   }
   source.begin += taken;
-  source.line_length = length;
-  if (length == 0) return false;
-  if (bytes[length - 1] != kLf) {
-    // The byte behind the line may be the next line's first one; it comes back before that
+  source.line_length = text_length + (ends_with_lf ? 1 : 0);
+  if (source.line_length == 0) return false;
+  if (!ends_with_lf) {
+    // The byte behind the text may be the next line's first one; it comes back before that
     // line is read.
-    source.lent_at = static_cast<size_t>(bytes - source.block.data()) + length;
+    source.lent_at = static_cast<size_t>(text - source.block.data()) + text_length;
     source.lent_byte = source.block[source.lent_at];
   }
-  *line = SourceLineView{bytes, length};
+  *line = SourceLineView{text, text_length, ends_with_lf, source.stop_bits.data(),
+                         static_cast<size_t>(text - source.block.data())};
   return true;
+}
+
+bool next_source_line(SourceReader& source, SourceLineView* line) {
+  return for_each_source_line(source, [line](const SourceLineView& read) {
+    *line = read;
+    return false;
+  });
 }
 
 bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
   SourceLineView view;
   if (!next_source_line(source, &view)) return false;
-  std::memcpy(line, view.bytes, view.length);
-  line[view.length] = '\0';
+  std::memcpy(line, view.text, view.text_length);
+  if (view.ends_with_lf) line[view.text_length] = kLf;
+  line[source.line_length] = '\0';
   return true;
 }
 

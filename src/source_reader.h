@@ -62,17 +62,29 @@ uint64_t source_offset(const SourceReader& source);
 // True once the system has failed a read of the source.
 bool source_failed(const SourceReader& source);
 
-// A line as it stands in the reader's block, valid until the next line is read. Its bytes are
-// the caller's to change; when the line does not end with its LF, so is the one byte behind it,
-// so that a NUL always fits behind the line's text.
+// A line as it stands in the reader's block, valid until the next line is read: its text, and
+// whether an LF (or CR LF) ended it. The text's bytes are the caller's to change, and so is the
+// one byte behind them, so that a NUL always fits behind the text.
 struct SourceLineView {
-  uint8_t* bytes;
-  size_t length;  // its LF (the last byte, if it has one) and any NUL bytes included
+  uint8_t* text;
+  size_t text_length;         // the line's bytes before its LF or CR LF, NUL bytes included
+  bool ends_with_lf;          // read_source_line gives the text and an LF
+  const uint64_t* stop_bits;  // the reader's bitmap of backslashes and NUL bytes
+  size_t index;               // the bit of text[0] in it
 };
 
+// Reads the lines that are left, one after another, as views into the reader's block, and
+// hands each to `visit` (a callable taking a const SourceLineView&, returning whether to go on)
+// until it returns false, the source has no byte left or a read failed. Returns false when it
+// stopped for want of a line. The reader's offset and line length are those of the last line
+// visited once it returns, not while `visit` runs. next_source_line and read_source_line read
+// through it.
+template <typename Visit>
+bool for_each_source_line(SourceReader& source, Visit&& visit);
+
 // Reads the next line as a view into the reader's block. Returns false when no byte is left or
-// the read failed; `line` is then of no use. read_source_line is this and a copy.
-inline bool next_source_line(SourceReader& source, SourceLineView* line);
+// the read failed; `line` is then of no use.
+bool next_source_line(SourceReader& source, SourceLineView* line);
 
 // Reads the next line, its LF included, into `line` and stores a NUL behind it. Returns false
 // when no byte is left or the read failed; `line` is then of no use.
@@ -83,57 +95,85 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]);
 // line holds an LF only as its last byte, so an LF behind a NUL is no part of the string either.
 size_t line_string_length(const uint8_t* line, size_t line_length);
 
-// The first byte from `from` on and before `to` that is a backslash or a NUL, or `to`; both
-// bound bytes of the line last read by next_source_line.
-inline uint8_t* find_source_stop(const SourceReader& source, uint8_t* from, uint8_t* to);
+// The first byte of a line's text from `from` on and before `to` that is a backslash or a NUL,
+// or `to`; both lie within the text and the byte behind it.
+inline uint8_t* find_line_stop(const SourceLineView& line, uint8_t* from, uint8_t* to) {
+  const size_t from_index = line.index + static_cast<size_t>(from - line.text);
+  // The next stop is mostly within 64 bytes, found without a loop.
+  const uint64_t ahead = bits_from(line.stop_bits, from_index);
+  if (ahead != 0) {
+    uint8_t* const stop = from + __builtin_ctzll(ahead);
+    return stop < to ? stop : to;
+  }
+  const size_t to_index = line.index + static_cast<size_t>(to - line.text);
+  return from + (find_set_bit(line.stop_bits, from_index, to_index) - from_index);
+}
 
-// ---- Inline parts of the reader, for the compile loop's sake -------------------------------
+// Whether the text of `line` holds no backslash and no NUL, so that it is its own string.
+inline bool line_is_plain(const SourceLineView& line) {
+  if (line.text_length > kScanWordBytes) {
+    uint8_t* const end = line.text + line.text_length;
+    return find_line_stop(line, line.text, end) == end;
+  }
+  const uint64_t text_bits =
+      line.text_length == kScanWordBytes ? ~uint64_t{0} : (uint64_t{1} << line.text_length) - 1;
+  return (bits_from(line.stop_bits, line.index) & text_bits) == 0;
+}
+
+// ---- The reader's internals, inline for the compile loop's sake ----------------------------
 
 // Reads more of the file behind the unread bytes, keeping them; false when the system fails
-// the read. The reader's internals.
+// the read.
 bool refill_source(SourceReader& source);
 
-// Ends a line that has no LF within the line length limit: at the limit, at a CR LF that
-// straddles it, or at the end of the file. The reader's internals.
+// Takes the line at the unread bytes when it has no LF within the line length limit: cut at
+// the limit, at a CR LF that straddles it, or the file's last line. False when there is none.
 bool take_line_without_lf(SourceReader& source, SourceLineView* line);
 
-inline bool next_source_line(SourceReader& source, SourceLineView* line) {
-  if (source.lent_at != SIZE_MAX) {
-    source.block[source.lent_at] = source.lent_byte;
-    source.lent_at = SIZE_MAX;
-  }
+template <typename Visit>
+bool for_each_source_line(SourceReader& source, Visit&& visit) {
   for (;;) {
-    // A line ends at its first LF when at most kMaxLineLength bytes stand before it; a CR LF
-    // counts as one byte, which is the most a line can lose, so the first kMaxLineLength
-    // unread bytes decide every line that has its LF.
-    const size_t window_end =
-        source.end - source.begin > kMaxLineLength ? source.begin + kMaxLineLength : source.end;
-    const size_t lf = find_set_bit(source.lf_bits.data(), source.begin, window_end);
-    if (lf < window_end) {
-      uint8_t* bytes = source.block.data() + source.begin;
-      size_t length = lf - source.begin + 1;
-      if (length >= 2 && bytes[length - 2] == kCr) bytes[--length - 1] = kLf;
-      source.begin = lf + 1;
-      source.line_length = length;
-      *line = SourceLineView{bytes, length};
-      return true;
+    if (source.lent_at != SIZE_MAX) {
+      source.block[source.lent_at] = source.lent_byte;
+      source.lent_at = SIZE_MAX;
     }
+    // Lines that end at an LF, taken in a loop whose state stays in registers: what `visit`
+    // writes through its byte pointers cannot change it.
+    uint8_t* const block = source.block.data();
+    const uint64_t* const lf_bits = source.lf_bits.data();
+    const uint64_t* const stop_bits = source.stop_bits.data();
+    const size_t end = source.end;
+    size_t begin = source.begin;
+    for (;;) {
+      // A line ends at its first LF when at most kMaxLineLength bytes stand before it; a CR LF
+      // counts as one byte, which is the most a line can lose, so the first kMaxLineLength
+      // unread bytes decide every line that has its LF. Most lines end within 64 bytes, found
+      // without a loop; bits behind `end` are stale, and a found LF behind it does not count.
+      const uint64_t ahead = bits_from(lf_bits, begin);
+      const size_t lf = ahead != 0 ? begin + static_cast<size_t>(__builtin_ctzll(ahead))
+                                   : find_set_bit(lf_bits, begin, end);
+      if (lf >= end || lf - begin >= kMaxLineLength) break;
+      const size_t text_length = lf - begin - (lf > begin && block[lf - 1] == kCr ? 1 : 0);
+      const SourceLineView line{block + begin, text_length, true, stop_bits, begin};
+      begin = lf + 1;
+      if (!visit(line)) {
+        source.begin = begin;
+        source.line_length = text_length + 1;
+        return true;
+      }
+    }
+    source.begin = begin;
     // Without an LF in it, a window that holds one more byte than a line, or the file's end,
     // decides the line; anything shorter needs more of the file.
     if (source.file_exhausted || source.end - source.begin > kMaxLineLength) {
-      return take_line_without_lf(source, line);
-    }
-    if (!refill_source(source)) {
+      SourceLineView line;
+      if (!take_line_without_lf(source, &line)) return false;
+      if (!visit(static_cast<const SourceLineView&>(line))) return true;
+    } else if (!refill_source(source)) {
       source.line_length = 0;
       return false;
     }
   }
-}
-
-inline uint8_t* find_source_stop(const SourceReader& source, uint8_t* from, uint8_t* to) {
-  const size_t from_index = static_cast<size_t>(from - source.block.data());
-  const size_t to_index = static_cast<size_t>(to - source.block.data());
-  return from + (find_set_bit(source.stop_bits.data(), from_index, to_index) - from_index);
 }
 
 #endif  // VLDSTRC_SOURCE_READER_H_

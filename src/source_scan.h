@@ -43,4 +43,13 @@ inline size_t find_set_bit(const uint64_t* bits, size_t from, size_t to) {
   return found < to ? found : to;
 }
 
+// The 64 bits from bit `index` on, in one word: bit 0 is bit `index`. Reads bits[index / 64]
+// and the word behind it.
+inline uint64_t bits_from(const uint64_t* bits, size_t index) {
+  const size_t word = index / kScanWordBytes;
+  const unsigned shift = static_cast<unsigned>(index % kScanWordBytes);
+  // Two shifts, since one of 64 places is not defined.
+  return bits[word] >> shift | (bits[word + 1] << 1) << (kScanWordBytes - 1 - shift);
+}
+
 #endif  // VLDSTRC_SOURCE_SCAN_H_

@@ -19,9 +19,9 @@ constexpr uint32_t kHeaderSize = 12;
 // Bytes of strings that go to the table stream in one write.
 constexpr size_t kTableBlockSize = 64 * 1024;
 
-// Room behind the block for one more string of a line's length and its NUL, and for the
-// whole vector steps that copy it.
-constexpr size_t kTableBlockSlack = 8192 + 64;
+// Room behind the block for one more string of a line's length and its NUL, and for copies in
+// fixed steps of up to 128 bytes that start anywhere in it.
+constexpr size_t kTableBlockSlack = 8192 + 256;
 
 struct StringTableHeader {
   uint32_t string_count;
@@ -48,19 +48,9 @@ struct TableBlock {
 
 TableBlock make_table_block(FILE* table);
 
-// Where the next string goes; room for kTableBlockSlack bytes is always there.
-inline uint8_t* table_block_cursor(TableBlock& block) { return block.bytes.data() + block.used; }
-
 // Writes out the first kTableBlockSize bytes and keeps the rest. False when the stream did not
 // take them all.
 bool write_full_table_block(TableBlock& block);
-
-// Counts `count` bytes written at the cursor; a block that is full goes out. False when writing
-// it failed.
-inline bool advance_table_block(TableBlock& block, size_t count) {
-  block.used += count;
-  return block.used < kTableBlockSize || write_full_table_block(block);
-}
 
 // Writes out whatever is gathered. False when the stream did not take it all.
 bool write_table_block_rest(TableBlock& block);

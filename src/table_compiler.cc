@@ -14,24 +14,46 @@ inline void copy_run(uint8_t* out, const uint8_t* in, size_t count) {
   for (size_t i = 0; i < count; i += 16) std::memcpy(out + i, in + i, 16);
 }
 
-// Decodes the `length` bytes of a line's text at `text`, a view into the reader's block, into
-// `out`, and returns the decoded length. The text ends at its first NUL; the reader's bitmap
-// of backslashes and NUL bytes finds the ends of the plain runs, and the escape grammar reads
-// each escape.
-size_t decode_line(const SourceReader& source, uint8_t* text, size_t length, uint8_t* out) {
-  uint8_t* const end = text + length;
-  *end = '\0';  // read_escape reads no further than a NUL
-  uint8_t* in = text;
+// Bytes that copy_text always copies: most lines fit, and a fixed count costs no branch.
+constexpr size_t kShortText = 128;
+static_assert(kShortText <= kSourceSlack, "copies read past the text in the source block");
+
+// Copies a line's text of `count` bytes; may read and write up to kShortText bytes, or 15 more
+// than `count`, which the reader's block (kSourceSlack) and the table block (kTableBlockSlack)
+// both leave room for.
+inline void copy_text(uint8_t* out, const uint8_t* in, size_t count) {
+  std::memcpy(out, in, kShortText);
+  if (count > kShortText) copy_run(out + kShortText, in + kShortText, count - kShortText);
+}
+
+// Decodes the text of `line` into `out` and returns the decoded length. The text ends at its
+// first NUL; the reader's bitmap of backslashes and NUL bytes finds the ends of the plain runs,
+// and the escape grammar reads each escape. Most lines have neither and are one copy.
+inline size_t decode_line(const SourceLineView& line, uint8_t* out) {
+  if (line_is_plain(line)) {
+    copy_text(out, line.text, line.text_length);
+    return line.text_length;
+  }
+  uint8_t* in = line.text;
+  uint8_t* const end = line.text + line.text_length;
+  uint8_t* stop = find_line_stop(line, in, end);
   uint8_t* written = out;
+  bool terminated = false;
   for (;;) {
-    uint8_t* const stop = find_source_stop(source, in, end);
     const auto run = static_cast<size_t>(stop - in);
-    copy_run(written, in, run);
+    copy_text(written, in, run);
     written += run;
     if (stop == end || *stop == '\0') break;
+    if (!terminated) {
+      // read_escape reads no further than a NUL. Stored after the first run is copied, since
+      // a copy that reads a byte just stored waits for the store.
+      *end = '\0';
+      terminated = true;
+    }
     const Escape escape = read_escape(stop);
     *written++ = escape.value;
     in = stop + escape.length;
+    stop = find_line_stop(line, in, end);
   }
   return static_cast<size_t>(written - out);
 }
@@ -49,20 +71,38 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
     return result;
   }
   TableBlock block = make_table_block(table);
-  SourceLineView line;
-  while (!source_at_end(source) && next_source_line(source, &line)) {
+  // The loop's counts live in locals, out of reach of the bytes it writes.
+  uint8_t* const block_bytes = block.bytes.data();
+  size_t used = 0;
+  uint32_t string_count = 0;
+  uint32_t data_bytes = 0;
+  bool write_failed = false;
+  for_each_source_line(source, [&](const SourceLineView& line) {
     // The string's end takes the place of the line's LF.
-    const size_t text_length = line.length - (line.bytes[line.length - 1] == kLf ? 1 : 0);
-    uint8_t* const out = table_block_cursor(block);
-    const auto decoded = static_cast<uint32_t>(decode_line(source, line.bytes, text_length, out));
+    uint8_t* const out = block_bytes + used;
+    const auto decoded = static_cast<uint32_t>(decode_line(line, out));
     out[decoded] = '\0';
-    if (!fits_in_data_bytes(result.data_bytes, decoded) ||
-        !advance_table_block(block, static_cast<size_t>(decoded) + 1)) {
-      result.status = CompileStatus::kWriteError;
-      return result;
+    if (!fits_in_data_bytes(data_bytes, decoded)) {
+      write_failed = true;
+      return false;
     }
-    result.data_bytes += decoded + 1;
-    ++result.string_count;
+    used += static_cast<size_t>(decoded) + 1;
+    if (used >= kTableBlockSize) {
+      block.used = used;
+      write_failed = !write_full_table_block(block);
+      used = block.used;
+      if (write_failed) return false;
+    }
+    data_bytes += decoded + 1;
+    ++string_count;
+    return true;
+  });
+  block.used = used;
+  result.string_count = string_count;
+  result.data_bytes = data_bytes;
+  if (write_failed) {
+    result.status = CompileStatus::kWriteError;
+    return result;
   }
   if (source_failed(source)) {
     result.status = CompileStatus::kReadError;
