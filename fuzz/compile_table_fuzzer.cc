@@ -6,7 +6,8 @@
 //
 // The first input byte steers: bit 0 puts 991 empty lines first, so that most inputs reach a
 // finished table; bit 1 gives the device (byte >> 2) / 64 of the room the table needs. The rest
-// of the input is the source as it stands, its end included.
+// of the input is the source as it stands, its end included. Each input is compiled with every
+// scan path the processor has, at two block sizes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,12 +25,13 @@ namespace {
 
 // Runs a compilation of `bytes` onto `table_device`; `closed` says whether closing the table
 // stream, which writes out its buffer, succeeded.
-CompileResult compile(const std::string& bytes, MemoryTable* table_device, bool* closed) {
+CompileResult compile(const std::string& bytes, MemoryTable* table_device, bool* closed,
+                      ScanPath path, size_t block_size) {
   MemorySource source_device{bytes};
   FILE* source_file = open_memory_source(&source_device);
   FILE* table_file = open_memory_table(table_device);
   FUZZ_CHECK(source_file != nullptr && table_file != nullptr);
-  SourceReader source = make_source_reader(source_file);
+  SourceReader source = make_source_reader(source_file, block_size, path);
   const CompileResult result = compile_table(source, table_file);
   *closed = std::fclose(table_file) == 0;
   std::fclose(source_file);
@@ -53,35 +55,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t table_size = kHeaderSize + expected_area.size();
   const bool enough_lines = lines.size() >= kExpectedStringCount;
 
-  MemoryTable table_device;
-  if (short_of_room) table_device.capacity = table_size * (data[0] >> 2) / 64;
-  bool closed = false;
-  const CompileResult result = compile(bytes, &table_device, &closed);
+  // Every scan path the processor has, with the program's block size and with blocks that
+  // split lines and escapes everywhere.
+  const auto check = [&](ScanPath path, size_t block_size) {
+    MemoryTable table_device;
+    if (short_of_room) table_device.capacity = table_size * (data[0] >> 2) / 64;
+    bool closed = false;
+    const CompileResult result = compile(bytes, &table_device, &closed, path, block_size);
 
-  if (short_of_room) {
-    FUZZ_CHECK(result.status == CompileStatus::kWriteError ||
-               result.status == CompileStatus::kHeaderError ||
-               (result.status == CompileStatus::kTooFewStrings && !enough_lines));
-    return 0;
+    if (short_of_room) {
+      FUZZ_CHECK(result.status == CompileStatus::kWriteError ||
+                 result.status == CompileStatus::kHeaderError ||
+                 (result.status == CompileStatus::kTooFewStrings && !enough_lines));
+      return;
+    }
+    FUZZ_CHECK(closed);
+    FUZZ_CHECK(result.string_count == lines.size());
+    if (!enough_lines) {
+      FUZZ_CHECK(result.status == CompileStatus::kTooFewStrings);
+      return;
+    }
+    FUZZ_CHECK(result.status == CompileStatus::kOk);
+    const std::vector<uint8_t>& table = table_device.bytes;
+    FUZZ_CHECK(table.size() == table_size);
+    FUZZ_CHECK(table.size() == kHeaderSize + static_cast<size_t>(result.data_bytes));
+    FUZZ_CHECK(table.back() == 0x00);
+    const StringTableHeader header = decode_header(table.data());
+    FUZZ_CHECK(header.string_count == result.string_count);
+    FUZZ_CHECK(header.data_bytes == result.data_bytes);
+    FUZZ_CHECK(header.version_major == kVersionMajor && header.version_minor == kVersionMinor);
+    size_t nul_count = 0;
+    for (size_t i = kHeaderSize; i < table.size(); ++i) nul_count += table[i] == 0x00 ? 1 : 0;
+    FUZZ_CHECK(nul_count >= header.string_count);
+    FUZZ_CHECK(std::string(table.begin() + kHeaderSize, table.end()) == expected_area);
+  };
+  for (const ScanPath path : {ScanPath::kPlain, ScanPath::kSse2, ScanPath::kAvx2}) {
+    if (!scan_path_available(path)) continue;
+    check(path, kSourceBlockSize);
+    check(path, 7);
   }
-  FUZZ_CHECK(closed);
-  FUZZ_CHECK(result.string_count == lines.size());
-  if (!enough_lines) {
-    FUZZ_CHECK(result.status == CompileStatus::kTooFewStrings);
-    return 0;
-  }
-  FUZZ_CHECK(result.status == CompileStatus::kOk);
-  const std::vector<uint8_t>& table = table_device.bytes;
-  FUZZ_CHECK(table.size() == table_size);
-  FUZZ_CHECK(table.size() == kHeaderSize + static_cast<size_t>(result.data_bytes));
-  FUZZ_CHECK(table.back() == 0x00);
-  const StringTableHeader header = decode_header(table.data());
-  FUZZ_CHECK(header.string_count == result.string_count);
-  FUZZ_CHECK(header.data_bytes == result.data_bytes);
-  FUZZ_CHECK(header.version_major == kVersionMajor && header.version_minor == kVersionMinor);
-  size_t nul_count = 0;
-  for (size_t i = kHeaderSize; i < table.size(); ++i) nul_count += table[i] == 0x00 ? 1 : 0;
-  FUZZ_CHECK(nul_count >= header.string_count);
-  FUZZ_CHECK(std::string(table.begin() + kHeaderSize, table.end()) == expected_area);
   return 0;
 }
