@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "escapes.h"
 #include "product.h"
 #include "source_reader.h"
-#include "table_compiler.h"
-#include "escapes.h"
 #include "source_text.h"
+#include "table_compiler.h"
 
 namespace {
 
@@ -174,8 +174,7 @@ constexpr size_t kInMemorySourceBytes = 1 << 20;
 void BM_CompileInMemory(benchmark::State& state) {
   SourceText text = make_source_text(1);
   std::string source;
-  append_source_lines(text, source, kInMemorySourceBytes,
-                      static_cast<uint32_t>(state.range(0)));
+  append_source_lines(text, source, kInMemorySourceBytes, static_cast<uint32_t>(state.range(0)));
   source += '\x1A';
   MemoryTableFile table{std::vector<uint8_t>(source.size() + 4096), 0};
   cookie_io_functions_t table_functions{};

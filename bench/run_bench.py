@@ -130,12 +130,14 @@ def fmt_size(size):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"), type=os.path.abspath)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--example-runs", type=int, default=301)
     parser.add_argument("--sizes", default="1,64,512", help="source sizes in MiB")
     parser.add_argument("--baseline-build", help="another build whose vldstr is timed beside")
     args = parser.parse_args()
+    if args.baseline_build:
+        args.baseline_build = os.path.abspath(args.baseline_build)
 
     build(args.build_dir)
     vldstrc = os.path.join(args.build_dir, "vldstrc")

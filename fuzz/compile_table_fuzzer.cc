@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "product.h"
-#include "source_reader.h"
-#include "table_compiler.h"
 #include "fuzz_check.h"
 #include "memory_stream.h"
+#include "product.h"
 #include "reference.h"
+#include "source_reader.h"
 #include "string_table.h"
+#include "table_compiler.h"
 
 namespace {
 

@@ -1,21 +1,22 @@
 // Property: any byte stream, read with block sizes 1, 2, 3, 7, 4096 and the program's own, and
 // with every scan path the processor has (bytes one at a time, SSE2, AVX2), gives the same lines
-// for every block size and path, both copied out by read_source_line and as views, and they are the lines of the plain reference: the final
-// 0x1A dropped, CR LF folded to LF, cut behind each LF and after 8191 bytes. So no line exceeds
-// 8191 bytes and the lines joined again are the input less those bytes. Every line stands in
-// the buffer with a NUL behind it, the reader ends at the end and never reports a failure.
+// for every block size and path, both copied out by read_source_line and as views, and they are the
+// lines of the plain reference: the final 0x1A dropped, CR LF folded to LF, cut behind each LF and
+// after 8191 bytes. So no line exceeds 8191 bytes and the lines joined again are the input less
+// those bytes. Every line stands in the buffer with a NUL behind it, the reader ends at the end and
+// never reports a failure.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "product.h"
-#include "source_reader.h"
-#include "table_compiler.h"
 #include "fuzz_check.h"
 #include "memory_stream.h"
+#include "product.h"
 #include "reference.h"
+#include "source_reader.h"
+#include "table_compiler.h"
 
 namespace {
 

@@ -38,28 +38,6 @@ constexpr int32_t named_value(uint8_t selector) {
   }
 }
 
-// `\x` and up to two hex digits at `backslash`. Without a digit the escape is the letter x
-// and decoding resumes right behind it.
-Escape read_hex_escape(const uint8_t* backslash) {
-  const int32_t high = hex_digit_value(backslash[2]);
-  if (high < 0) return Escape{EscapeKind::kHexWithoutDigit, 'x', 2, 0};
-  const int32_t low = hex_digit_value(backslash[3]);
-  if (low < 0) return Escape{EscapeKind::kHex, static_cast<uint8_t>(high), 3, 1};
-  return Escape{EscapeKind::kHex, static_cast<uint8_t>(high * 16 + low), 4, 2};
-}
-
-// A backslash and one to three decimal (not octal) digits; the value wraps modulo 256.
-Escape read_decimal_escape(const uint8_t* backslash) {
-  uint8_t accumulator = 0;
-  uint8_t taken = 0;
-  for (; taken < 3; ++taken) {
-    const int32_t digit = decimal_digit_value(backslash[1 + taken]);
-    if (digit < 0) break;
-    accumulator = static_cast<uint8_t>(accumulator * 10 + digit);
-  }
-  return Escape{EscapeKind::kDecimal, accumulator, static_cast<uint8_t>(1 + taken), taken};
-}
-
 // What the byte behind a backslash starts, by that byte: the whole escape where the byte alone
 // decides it, and for `x` and the decimal digits only the kind, whose digits are read on. One
 // lookup instead of a chain of tests, since the compile loop reads every escape of a source.
@@ -85,6 +63,26 @@ constexpr std::array<Escape, 256> make_escape_starts() {
 
 constexpr std::array<Escape, 256> kEscapeStarts = make_escape_starts();
 
+// Marks a byte that is no digit in the tables below.
+constexpr uint8_t kNoDigit = 0xFF;
+
+// The value of each byte as a hex digit (`decimal` false) or a decimal one, or kNoDigit.
+constexpr std::array<uint8_t, 256> make_digit_values(bool decimal) {
+  std::array<uint8_t, 256> values{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    const uint8_t upper = to_upper_ascii(static_cast<uint8_t>(byte));
+    values[byte] = kNoDigit;
+    if (upper >= '0' && upper <= '9') values[byte] = static_cast<uint8_t>(upper - '0');
+    if (!decimal && upper >= 'A' && upper <= 'F') {
+      values[byte] = static_cast<uint8_t>(upper - 'A' + 10);
+    }
+  }
+  return values;
+}
+
+constexpr std::array<uint8_t, 256> kHexValues = make_digit_values(false);
+constexpr std::array<uint8_t, 256> kDecimalValues = make_digit_values(true);
+
 // The first backslash of `text`, or its terminating NUL when it has none: one scan for both.
 const uint8_t* find_backslash_or_end(const uint8_t* text) {
   return reinterpret_cast<const uint8_t*>(::strchrnul(reinterpret_cast<const char*>(text), '\\'));
@@ -98,24 +96,59 @@ int32_t index_of_char(const char* alphabet, uint8_t byte) {
   return found == nullptr ? -1 : static_cast<int32_t>(found - alphabet);
 }
 
-// The digits' positions in kHexDigits and kDecimalDigits, worked out rather than searched for,
-// since the compile loop asks for them at every escape.
+// The digits' positions in kHexDigits and kDecimalDigits, looked up rather than searched for.
 int32_t hex_digit_value(uint8_t byte) {
-  const uint8_t upper = to_upper_ascii(byte);
-  if (upper >= '0' && upper <= '9') return upper - '0';
-  if (upper >= 'A' && upper <= 'F') return upper - 'A' + 10;
-  return -1;
+  return kHexValues[byte] == kNoDigit ? -1 : kHexValues[byte];
 }
 
 int32_t decimal_digit_value(uint8_t byte) {
-  return byte >= '0' && byte <= '9' ? byte - '0' : -1;
+  return kDecimalValues[byte] == kNoDigit ? -1 : kDecimalValues[byte];
+}
+
+Escape read_escape_within(const uint8_t* backslash, const uint8_t* end) {
+  // The three bytes are read whatever they hold; those at or behind the end count as a NUL.
+  // Every candidate is worked out and one chosen, without a branch that depends on the text:
+  // escapes of every kind follow each other at random in a source.
+  const auto room = static_cast<size_t>(end - backslash - 1);
+  const uint8_t first = backslash[1];
+  const uint8_t second = backslash[2];
+  const uint8_t third = backslash[3];
+  const uint8_t selector = room > 0 ? first : 0;
+  const uint8_t high = kHexValues[room > 1 ? second : 0];
+  const uint8_t low = kHexValues[room > 2 ? third : 0];
+  const uint8_t tens = kDecimalValues[room > 1 ? second : 0];
+  const uint8_t ones = kDecimalValues[room > 2 ? third : 0];
+  // A second digit counts only behind a first one, so a byte behind a NUL never counts.
+  const uint32_t hex_digits = (high != kNoDigit ? 1u : 0u) + (high != kNoDigit && low != kNoDigit);
+  const uint32_t more_decimals =
+      (tens != kNoDigit ? 1u : 0u) + (tens != kNoDigit && ones != kNoDigit);
+  const uint32_t lead = static_cast<uint8_t>(selector - '0');
+  const uint32_t decimal_value = more_decimals == 2   ? lead * 100 + tens * 10u + ones
+                                 : more_decimals == 1 ? lead * 10 + tens
+                                                      : lead;
+  const Escape& start = kEscapeStarts[selector];
+  Escape escape = start;
+  if (start.kind == EscapeKind::kHex) {
+    escape = hex_digits == 0
+                 ? Escape{EscapeKind::kHexWithoutDigit, 'x', 2, 0}
+                 : Escape{EscapeKind::kHex,
+                          static_cast<uint8_t>(hex_digits == 2 ? high * 16 + low : high),
+                          static_cast<uint8_t>(2 + hex_digits), static_cast<uint8_t>(hex_digits)};
+  } else if (start.kind == EscapeKind::kDecimal) {
+    // The value wraps modulo 256.
+    escape =
+        Escape{EscapeKind::kDecimal, static_cast<uint8_t>(decimal_value),
+               static_cast<uint8_t>(2 + more_decimals), static_cast<uint8_t>(1 + more_decimals)};
+  }
+  return escape;
 }
 
 Escape read_escape(const uint8_t* backslash) {
-  const Escape& start = kEscapeStarts[backslash[1]];
-  if (start.kind == EscapeKind::kHex) return read_hex_escape(backslash);
-  if (start.kind == EscapeKind::kDecimal) return read_decimal_escape(backslash);
-  return start;
+  // The escape and the line's NUL within it, and no byte behind that NUL.
+  uint8_t escape[4] = {backslash[0], 0, 0, 0};
+  for (size_t i = 1; i < 4 && (escape[i] = backslash[i]) != '\0'; ++i) {
+  }
+  return read_escape_within(escape, escape + 4);
 }
 
 int32_t decode_escapes(uint8_t* line) {

@@ -42,6 +42,12 @@ struct Escape {
 // behind the line's NUL.
 Escape read_escape(const uint8_t* backslash);
 
+// Reads the escape whose backslash is at `backslash`, in a line that ends at `end` (or at a NUL
+// before it), as read_escape does. Reads the three bytes behind the backslash, which must be
+// readable whatever they hold, also at or behind `end`; for the compile loop, whose lines stand
+// in a block with room behind them.
+Escape read_escape_within(const uint8_t* backslash, const uint8_t* end);
+
 // Decodes the escapes of the NUL-terminated `line` in place and returns the decoded length L.
 // Afterwards the line starts with the L decoded bytes and a NUL; bytes behind them keep their
 // old content. L never exceeds the line's length, and decoded bytes may themselves be 0x00.

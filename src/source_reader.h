@@ -37,16 +37,16 @@ struct SourceReader {
   std::vector<uint8_t> block;
   size_t begin;  // unread bytes are block[begin, end)
   size_t end;
-  bool file_exhausted;  // the file has given its last byte
-  bool at_end;          // a read needed a further byte and none was left
-  bool failed;          // the system failed a read
-  size_t line_length;   // bytes of the line last read, its LF and any NUL bytes included
-  uint64_t block_offset;  // offset in the file of block[0]
-  ScanPath scan_path;     // how the bitmaps below are made
-  std::vector<uint64_t> lf_bits;    // bit i of word w: block[64 w + i] is an LF
+  bool file_exhausted;            // the file has given its last byte
+  bool at_end;                    // a read needed a further byte and none was left
+  bool failed;                    // the system failed a read
+  size_t line_length;             // bytes of the line last read, its LF and any NUL bytes included
+  uint64_t block_offset;          // offset in the file of block[0]
+  ScanPath scan_path;             // how the bitmaps below are made
+  std::vector<uint64_t> lf_bits;  // bit i of word w: block[64 w + i] is an LF
   std::vector<uint64_t> stop_bits;  // bit i of word w: block[64 w + i] is a backslash or a NUL
-  size_t lent_at;       // the byte behind the last line, lent to the caller, or SIZE_MAX
-  uint8_t lent_byte;    // its value, put back before the next line is read
+  size_t lent_at;     // the byte behind the last line, lent to the caller, or SIZE_MAX
+  uint8_t lent_byte;  // its value, put back before the next line is read
 };
 
 SourceReader make_source_reader(FILE* file, size_t block_size = kSourceBlockSize,

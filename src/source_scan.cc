@@ -10,8 +10,7 @@ namespace {
 constexpr uint8_t kLfByte = 0x0A;
 constexpr uint8_t kBackslashByte = 0x5C;
 
-void scan_plain(const uint8_t* bytes, size_t word_count, uint64_t* lf_bits,
-                uint64_t* stop_bits) {
+void scan_plain(const uint8_t* bytes, size_t word_count, uint64_t* lf_bits, uint64_t* stop_bits) {
   for (size_t word = 0; word < word_count; ++word) {
     uint64_t lf = 0;
     uint64_t stop = 0;
@@ -70,8 +69,8 @@ __attribute__((target("avx2"))) void scan_avx2(const uint8_t* bytes, size_t word
         _mm256_or_si256(_mm256_cmpeq_epi8(low, backslash), _mm256_cmpeq_epi8(low, zero));
     const __m256i high_stops =
         _mm256_or_si256(_mm256_cmpeq_epi8(high, backslash), _mm256_cmpeq_epi8(high, zero));
-    lf_bits[word] =
-        avx2_bits(_mm256_cmpeq_epi8(low, lf)) | avx2_bits(_mm256_cmpeq_epi8(high, lf)) << 32;
+    lf_bits[word] = avx2_bits(_mm256_cmpeq_epi8(low, lf)) | avx2_bits(_mm256_cmpeq_epi8(high, lf))
+                                                                << 32;
     stop_bits[word] = avx2_bits(low_stops) | avx2_bits(high_stops) << 32;
   }
 }

@@ -34,23 +34,20 @@ inline size_t decode_line(const SourceLineView& line, uint8_t* out) {
     copy_text(out, line.text, line.text_length);
     return line.text_length;
   }
+  // The line has a stop: its first is a backslash or a NUL within the text.
   uint8_t* in = line.text;
   uint8_t* const end = line.text + line.text_length;
   uint8_t* stop = find_line_stop(line, in, end);
   uint8_t* written = out;
-  bool terminated = false;
   for (;;) {
     const auto run = static_cast<size_t>(stop - in);
     copy_text(written, in, run);
     written += run;
-    if (stop == end || *stop == '\0') break;
-    if (!terminated) {
-      // read_escape reads no further than a NUL. Stored after the first run is copied, since
-      // a copy that reads a byte just stored waits for the store.
-      *end = '\0';
-      terminated = true;
-    }
-    const Escape escape = read_escape(stop);
+    // One test for both ends of the string: the text's end (whose byte, the caller's, may
+    // hold anything) and a NUL.
+    const uint8_t stop_byte = *stop;
+    if ((stop == end) | (stop_byte == '\0')) break;
+    const Escape escape = read_escape_within(stop, end);
     *written++ = escape.value;
     in = stop + escape.length;
     stop = find_line_stop(line, in, end);

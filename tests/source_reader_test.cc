@@ -2,6 +2,8 @@
 // processor against the byte-at-a-time one, the views of next_source_line against the lines of
 // the reference, and the compile loop that decodes those views in place against the reference
 // decoder, each at several block sizes.
+#include "source_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include "memory_stream.h"
 #include "product.h"
 #include "reference.h"
-#include "source_reader.h"
 #include "source_scan.h"
 #include "string_table.h"
 #include "table_compiler.h"
@@ -53,8 +54,8 @@ struct Random {
 // of escape and at line ends, NUL bytes, 0x1A inside and at the end.
 std::string random_source(uint32_t seed, size_t size) {
   static const char* const kPieces[] = {
-      "\n",  "\r\n", "\r",  "\\",  "\\x", "\\x4", "\\x41", "\\1", "\\12", "\\123", "\\n",
-      "\\\\", "\\\"", "\\q", "\x1A", "x",  "ab",   " ",     "\xC3\xA9",
+      "\n",  "\r\n", "\r",   "\\",  "\\x",  "\\x4", "\\x41", "\\1", "\\12",     "\\123",
+      "\\n", "\\\\", "\\\"", "\\q", "\x1A", "x",    "ab",    " ",   "\xC3\xA9",
   };
   Random random{seed};
   std::string source;
@@ -187,8 +188,8 @@ std::string reference_strings(const std::string& source) {
 TEST(CompileTable, DecodesInPlaceAsTheReferenceAtEveryPathAndBlockSize) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     // Enough lines to pass the count, and more than a table block of strings.
-    const std::string source = std::string(kExpectedStringCount, '\n') +
-                               random_source(seed, seed < 4 ? 5000 : 200000);
+    const std::string source =
+        std::string(kExpectedStringCount, '\n') + random_source(seed, seed < 4 ? 5000 : 200000);
     const std::string strings = reference_strings(source);
     for (const ScanPath path : available_paths()) {
       for (const size_t block_size : kBlockSizes) {
