@@ -1,5 +1,7 @@
 #include "escapes.h"
 
+#include "source_scan.h"
+
 #include <array>
 #include <cstring>
 
@@ -141,6 +143,32 @@ Escape read_escape_within(const uint8_t* backslash, const uint8_t* end) {
                static_cast<uint8_t>(2 + more_decimals), static_cast<uint8_t>(1 + more_decimals)};
   }
   return escape;
+}
+
+size_t decode_marked_text(const uint8_t* text, size_t length, const uint64_t* stop_bits,
+                          size_t index, uint8_t* out) {
+  const uint8_t* in = text;
+  const uint8_t* const end = text + length;
+  uint8_t* written = out;
+  for (;;) {
+    // The next stop is mostly within 64 bytes, found without a loop.
+    const size_t at = index + static_cast<size_t>(in - text);
+    const uint64_t ahead = bits_from(stop_bits, at);
+    const size_t found = ahead != 0 ? at + static_cast<size_t>(__builtin_ctzll(ahead))
+                                    : find_set_bit(stop_bits, at, index + length);
+    const uint8_t* const stop = found < index + length ? text + (found - index) : end;
+    const auto run = static_cast<size_t>(stop - in);
+    copy_with_slack(written, in, run);
+    written += run;
+    // One test for both ends of the string: the text's end (whose byte may hold anything) and
+    // a NUL.
+    const uint8_t stop_byte = *stop;
+    if ((stop == end) | (stop_byte == '\0')) break;
+    const Escape escape = read_escape_within(stop, end);
+    *written++ = escape.value;
+    in = stop + escape.length;
+  }
+  return static_cast<size_t>(written - out);
 }
 
 Escape read_escape(const uint8_t* backslash) {

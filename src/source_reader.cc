@@ -28,6 +28,10 @@ bool source_failed(const SourceReader& source) { return source.failed; }
 
 uint64_t source_offset(const SourceReader& source) { return source.block_offset + source.begin; }
 
+namespace {
+
+// Reads more of the file behind the unread bytes, keeping them; false when the system fails
+// the read.
 bool refill_source(SourceReader& source) {
   uint8_t* block = source.block.data();
   // The bitmaps of bytes that move must be made again; new bytes join the last, partial word.
@@ -56,6 +60,8 @@ bool refill_source(SourceReader& source) {
   return true;
 }
 
+// Takes the line at the unread bytes when it has no LF within the line length limit: cut at
+// the limit, at a CR LF that straddles it, or the file's last line. False when there is none.
 bool take_line_without_lf(SourceReader& source, SourceLineView* line) {
   uint8_t* text = source.block.data() + source.begin;
   const size_t available = source.end - source.begin;
@@ -89,11 +95,38 @@ bool take_line_without_lf(SourceReader& source, SourceLineView* line) {
   return true;
 }
 
+}  // namespace
+
+void return_lent_byte(SourceReader& source) {
+  source.block[source.lent_at] = source.lent_byte;
+  source.lent_at = SIZE_MAX;
+}
+
+SourceStep step_past_block(SourceReader& source, SourceLineView* line) {
+  // Without an LF in it, a window that holds one more byte than a line, or the file's end,
+  // decides the line; anything shorter needs more of the file.
+  if (source.file_exhausted || source.end - source.begin > kMaxLineLength) {
+    return take_line_without_lf(source, line) ? SourceStep::kLine : SourceStep::kDone;
+  }
+  if (!refill_source(source)) {
+    source.line_length = 0;
+    return SourceStep::kDone;
+  }
+  return SourceStep::kRead;
+}
+
 bool next_source_line(SourceReader& source, SourceLineView* line) {
-  return for_each_source_line(source, [line](const SourceLineView& read) {
-    *line = read;
-    return false;
-  });
+  for (;;) {
+    SourceCursor cursor = open_source_cursor(source);
+    const bool found = next_cursor_line(cursor, line);
+    close_source_cursor(source, cursor);
+    if (found) {
+      source.line_length = line->text_length + 1;
+      return true;
+    }
+    const SourceStep step = step_past_block(source, line);
+    if (step != SourceStep::kRead) return step == SourceStep::kLine;
+  }
 }
 
 bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {

@@ -25,6 +25,7 @@ constexpr size_t kSourceBlockSize = 64 * 1024;
 // Bytes behind the read bytes that a caller may read past a line's end (and the scan past the
 // last whole word), so that short runs are copied in whole vector steps.
 constexpr size_t kSourceSlack = 128;
+static_assert(kCopySlack <= kSourceSlack, "copies of a text read past it within the block");
 
 // Reads the source string file as plain bytes in blocks and splits it into lines by the rules
 // of the source format: CR LF reads as LF, a 0x1A that is the file's last byte is dropped, and
@@ -73,17 +74,40 @@ struct SourceLineView {
   size_t index;               // the bit of text[0] in it
 };
 
-// Reads the lines that are left, one after another, as views into the reader's block, and
-// hands each to `visit` (a callable taking a const SourceLineView&, returning whether to go on)
-// until it returns false, the source has no byte left or a read failed. Returns false when it
-// stopped for want of a line. The reader's offset and line length are those of the last line
-// visited once it returns, not while `visit` runs. next_source_line and read_source_line read
-// through it.
-template <typename Visit>
-bool for_each_source_line(SourceReader& source, Visit&& visit);
+// The lines of the reader's block that end at an LF, walked without touching the reader: a
+// loop over them keeps this in registers, out of reach of what it writes through byte pointers.
+// Opened on a reader, walked with next_cursor_line, then closed on the same reader before any
+// other call; past its lines, step_past_block goes on.
+struct SourceCursor {
+  uint8_t* block;
+  const uint64_t* lf_bits;
+  const uint64_t* stop_bits;
+  size_t begin;  // the unread bytes are block[begin, end)
+  size_t end;
+};
+
+inline SourceCursor open_source_cursor(SourceReader& source);
+
+// The next line of the block if it ends at an LF within the line length limit; false when the
+// next line needs more than the block's lines that end at an LF: the rest is step_past_block's.
+inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line);
+
+// Brings the reader up to the lines the cursor took.
+inline void close_source_cursor(SourceReader& source, const SourceCursor& cursor);
+
+// What step_past_block did.
+enum class SourceStep : uint8_t {
+  kLine,  // took a line that has no LF within the limit: cut at it, or the last of the file
+  kRead,  // read more of the file, for a new cursor to walk
+  kDone,  // no byte is left, or the read failed
+};
+
+// Goes on where next_cursor_line found no line, once the cursor is closed: takes a line that
+// has no LF in reach, or reads more of the file.
+SourceStep step_past_block(SourceReader& source, SourceLineView* line);
 
 // Reads the next line as a view into the reader's block. Returns false when no byte is left or
-// the read failed; `line` is then of no use.
+// the read failed; `line` is then of no use. read_source_line is this and a copy.
 bool next_source_line(SourceReader& source, SourceLineView* line);
 
 // Reads the next line, its LF included, into `line` and stores a NUL behind it. Returns false
@@ -122,58 +146,33 @@ inline bool line_is_plain(const SourceLineView& line) {
 
 // ---- The reader's internals, inline for the compile loop's sake ----------------------------
 
-// Reads more of the file behind the unread bytes, keeping them; false when the system fails
-// the read.
-bool refill_source(SourceReader& source);
+// Puts back the byte lent behind a line that had no LF.
+void return_lent_byte(SourceReader& source);
 
-// Takes the line at the unread bytes when it has no LF within the line length limit: cut at
-// the limit, at a CR LF that straddles it, or the file's last line. False when there is none.
-bool take_line_without_lf(SourceReader& source, SourceLineView* line);
+inline SourceCursor open_source_cursor(SourceReader& source) {
+  if (source.lent_at != SIZE_MAX) return_lent_byte(source);
+  return SourceCursor{source.block.data(), source.lf_bits.data(), source.stop_bits.data(),
+                      source.begin, source.end};
+}
 
-template <typename Visit>
-bool for_each_source_line(SourceReader& source, Visit&& visit) {
-  for (;;) {
-    if (source.lent_at != SIZE_MAX) {
-      source.block[source.lent_at] = source.lent_byte;
-      source.lent_at = SIZE_MAX;
-    }
-    // Lines that end at an LF, taken in a loop whose state stays in registers: what `visit`
-    // writes through its byte pointers cannot change it.
-    uint8_t* const block = source.block.data();
-    const uint64_t* const lf_bits = source.lf_bits.data();
-    const uint64_t* const stop_bits = source.stop_bits.data();
-    const size_t end = source.end;
-    size_t begin = source.begin;
-    for (;;) {
-      // A line ends at its first LF when at most kMaxLineLength bytes stand before it; a CR LF
-      // counts as one byte, which is the most a line can lose, so the first kMaxLineLength
-      // unread bytes decide every line that has its LF. Most lines end within 64 bytes, found
-      // without a loop; bits behind `end` are stale, and a found LF behind it does not count.
-      const uint64_t ahead = bits_from(lf_bits, begin);
-      const size_t lf = ahead != 0 ? begin + static_cast<size_t>(__builtin_ctzll(ahead))
-                                   : find_set_bit(lf_bits, begin, end);
-      if (lf >= end || lf - begin >= kMaxLineLength) break;
-      const size_t text_length = lf - begin - (lf > begin && block[lf - 1] == kCr ? 1 : 0);
-      const SourceLineView line{block + begin, text_length, true, stop_bits, begin};
-      begin = lf + 1;
-      if (!visit(line)) {
-        source.begin = begin;
-        source.line_length = text_length + 1;
-        return true;
-      }
-    }
-    source.begin = begin;
-    // Without an LF in it, a window that holds one more byte than a line, or the file's end,
-    // decides the line; anything shorter needs more of the file.
-    if (source.file_exhausted || source.end - source.begin > kMaxLineLength) {
-      SourceLineView line;
-      if (!take_line_without_lf(source, &line)) return false;
-      if (!visit(static_cast<const SourceLineView&>(line))) return true;
-    } else if (!refill_source(source)) {
-      source.line_length = 0;
-      return false;
-    }
-  }
+inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
+  // A line ends at its first LF when at most kMaxLineLength bytes stand before it; a CR LF
+  // counts as one byte, which is the most a line can lose, so the first kMaxLineLength unread
+  // bytes decide every line that has its LF. Most lines end within 64 bytes, found without a
+  // loop; bits behind `end` are stale, and a found LF behind it does not count.
+  const size_t begin = cursor.begin;
+  const uint64_t ahead = bits_from(cursor.lf_bits, begin);
+  const size_t lf = ahead != 0 ? begin + static_cast<size_t>(__builtin_ctzll(ahead))
+                               : find_set_bit(cursor.lf_bits, begin, cursor.end);
+  if (lf >= cursor.end || lf - begin >= kMaxLineLength) return false;
+  const size_t text_length = lf - begin - (lf > begin && cursor.block[lf - 1] == kCr ? 1 : 0);
+  *line = SourceLineView{cursor.block + begin, text_length, true, cursor.stop_bits, begin};
+  cursor.begin = lf + 1;
+  return true;
+}
+
+inline void close_source_cursor(SourceReader& source, const SourceCursor& cursor) {
+  source.begin = cursor.begin;
 }
 
 #endif  // VLDSTRC_SOURCE_READER_H_

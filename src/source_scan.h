@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Bytes that one bitmap word stands for.
 constexpr size_t kScanWordBytes = 64;
@@ -50,6 +51,21 @@ inline uint64_t bits_from(const uint64_t* bits, size_t index) {
   const unsigned shift = static_cast<unsigned>(index % kScanWordBytes);
   // Two shifts, since one of 64 places is not defined.
   return bits[word] >> shift | (bits[word + 1] << 1) << (kScanWordBytes - 1 - shift);
+}
+
+// Bytes that copy_with_slack may read and write behind those it copies.
+constexpr size_t kCopySlack = 128;
+
+// Copies `count` bytes in fixed steps of 32, 64 and then 16 bytes: most texts are short, and a
+// fixed count costs less than an exact one. Reads and writes up to kCopySlack - 1 bytes behind
+// the `count` bytes, for which the blocks of the source and of the table leave room.
+inline void copy_with_slack(uint8_t* out, const uint8_t* in, size_t count) {
+  std::memcpy(out, in, 32);
+  if (count <= 32) return;
+  std::memcpy(out + 32, in + 32, 32);
+  if (count <= 64) return;
+  std::memcpy(out + 64, in + 64, 64);
+  for (size_t i = 128; i < count; i += 16) std::memcpy(out + i, in + i, 16);
 }
 
 #endif  // VLDSTRC_SOURCE_SCAN_H_

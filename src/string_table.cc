@@ -35,7 +35,7 @@ size_t append_string(FILE* table, const uint8_t* text, uint32_t length) {
 }
 
 TableBlock make_table_block(FILE* table) {
-  return TableBlock{table, std::vector<uint8_t>(kTableBlockSize + kTableBlockSlack), 0};
+  return TableBlock{table, std::vector<uint8_t>(kTableBlockSize + kTableBlockSlack), 0, 0};
 }
 
 bool write_full_table_block(TableBlock& block) {
@@ -43,6 +43,7 @@ bool write_full_table_block(TableBlock& block) {
     return false;
   }
   block.used -= kTableBlockSize;
+  block.written += kTableBlockSize;
   std::memmove(block.bytes.data(), block.bytes.data() + kTableBlockSize, block.used);
   return true;
 }
@@ -50,6 +51,7 @@ bool write_full_table_block(TableBlock& block) {
 bool write_table_block_rest(TableBlock& block) {
   const size_t count = block.used;
   block.used = 0;
+  block.written += count;
   return count == 0 || std::fwrite(block.bytes.data(), 1, count, block.table) == count;
 }
 

@@ -19,8 +19,8 @@ constexpr uint32_t kHeaderSize = 12;
 // Bytes of strings that go to the table stream in one write.
 constexpr size_t kTableBlockSize = 64 * 1024;
 
-// Room behind the block for one more string of a line's length and its NUL, and for copies in
-// fixed steps of up to 128 bytes that start anywhere in it.
+// Room behind the block for one more string of a line's length and its NUL, and for the copies
+// in fixed steps (kCopySlack, source_scan.h) that write past it.
 constexpr size_t kTableBlockSlack = 8192 + 256;
 
 struct StringTableHeader {
@@ -44,6 +44,7 @@ struct TableBlock {
   FILE* table;
   std::vector<uint8_t> bytes;  // kTableBlockSize + kTableBlockSlack
   size_t used;
+  uint64_t written;  // bytes that went out before bytes[0]
 };
 
 TableBlock make_table_block(FILE* table);

@@ -8,51 +8,34 @@
 
 namespace {
 
-// Copies `count` bytes in whole 16-byte steps: reads and writes up to 15 bytes more, which the
-// reader's block and the table block both leave room for.
-inline void copy_run(uint8_t* out, const uint8_t* in, size_t count) {
-  for (size_t i = 0; i < count; i += 16) std::memcpy(out + i, in + i, 16);
-}
-
-// Bytes that copy_text always copies: most lines fit, and a fixed count costs no branch.
-constexpr size_t kShortText = 128;
-static_assert(kShortText <= kSourceSlack, "copies read past the text in the source block");
-
-// Copies a line's text of `count` bytes; may read and write up to kShortText bytes, or 15 more
-// than `count`, which the reader's block (kSourceSlack) and the table block (kTableBlockSlack)
-// both leave room for.
-inline void copy_text(uint8_t* out, const uint8_t* in, size_t count) {
-  std::memcpy(out, in, kShortText);
-  if (count > kShortText) copy_run(out + kShortText, in + kShortText, count - kShortText);
-}
-
-// Decodes the text of `line` into `out` and returns the decoded length. The text ends at its
-// first NUL; the reader's bitmap of backslashes and NUL bytes finds the ends of the plain runs,
-// and the escape grammar reads each escape. Most lines have neither and are one copy.
-inline size_t decode_line(const SourceLineView& line, uint8_t* out) {
+// Writes the string of `line` and its NUL at `out`; returns the bytes written. Most lines have
+// neither a backslash nor a NUL and are one copy.
+inline size_t write_string(const SourceLineView& line, uint8_t* out) {
+  size_t length = line.text_length;
   if (line_is_plain(line)) {
-    copy_text(out, line.text, line.text_length);
-    return line.text_length;
+    copy_with_slack(out, line.text, length);
+  } else {
+    length = decode_marked_text(line.text, length, line.stop_bits, line.index, out);
   }
-  // The line has a stop: its first is a backslash or a NUL within the text.
-  uint8_t* in = line.text;
-  uint8_t* const end = line.text + line.text_length;
-  uint8_t* stop = find_line_stop(line, in, end);
-  uint8_t* written = out;
-  for (;;) {
-    const auto run = static_cast<size_t>(stop - in);
-    copy_text(written, in, run);
-    written += run;
-    // One test for both ends of the string: the text's end (whose byte, the caller's, may
-    // hold anything) and a NUL.
-    const uint8_t stop_byte = *stop;
-    if ((stop == end) | (stop_byte == '\0')) break;
-    const Escape escape = read_escape_within(stop, end);
-    *written++ = escape.value;
-    in = stop + escape.length;
-    stop = find_line_stop(line, in, end);
-  }
-  return static_cast<size_t>(written - out);
+  out[length] = '\0';
+  return length + 1;
+}
+
+// Where the compile loop must stop and look: at a full block, or where data_bytes would pass
+// its 32 bits.
+size_t next_check(const TableBlock& block) {
+  const uint64_t room = uint64_t{UINT32_MAX} + 1 - block.written;
+  return room < kTableBlockSize ? static_cast<size_t>(room) : kTableBlockSize;
+}
+
+// Handles the block once its strings reach next_check: writes out a full block. Returns the
+// bytes kept in the block, or SIZE_MAX when the strings would not fit data_bytes or the write
+// failed.
+__attribute__((noinline)) size_t pass_check(TableBlock& block, size_t used) {
+  block.used = used;
+  if (block.written + used > UINT32_MAX) return SIZE_MAX;
+  if (used >= kTableBlockSize && !write_full_table_block(block)) return SIZE_MAX;
+  return block.used;
 }
 
 }  // namespace
@@ -68,39 +51,49 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
     return result;
   }
   TableBlock block = make_table_block(table);
-  // The loop's counts live in locals, out of reach of the bytes it writes.
-  uint8_t* const block_bytes = block.bytes.data();
+  // The loop's state lives in locals, out of reach of the bytes it writes.
+  uint8_t* const strings = block.bytes.data();
   size_t used = 0;
+  size_t check_at = next_check(block);
   uint32_t string_count = 0;
-  uint32_t data_bytes = 0;
   bool write_failed = false;
-  for_each_source_line(source, [&](const SourceLineView& line) {
-    // The string's end takes the place of the line's LF.
-    uint8_t* const out = block_bytes + used;
-    const auto decoded = static_cast<uint32_t>(decode_line(line, out));
-    out[decoded] = '\0';
-    if (!fits_in_data_bytes(data_bytes, decoded)) {
-      write_failed = true;
-      return false;
+  for (;;) {
+    SourceCursor cursor = open_source_cursor(source);
+    SourceLineView line;
+    while (next_cursor_line(cursor, &line)) {
+      used += write_string(line, strings + used);
+      ++string_count;
+      if (used >= check_at) {
+        used = pass_check(block, used);
+        write_failed = used == SIZE_MAX;
+        if (write_failed) break;
+        check_at = next_check(block);
+      }
     }
-    used += static_cast<size_t>(decoded) + 1;
-    if (used >= kTableBlockSize) {
-      block.used = used;
-      write_failed = !write_full_table_block(block);
-      used = block.used;
-      if (write_failed) return false;
+    close_source_cursor(source, cursor);
+    if (write_failed) break;
+    const SourceStep step = step_past_block(source, &line);
+    if (step == SourceStep::kDone) break;
+    if (step == SourceStep::kLine) {
+      used += write_string(line, strings + used);
+      ++string_count;
+      if (used >= check_at) {
+        used = pass_check(block, used);
+        write_failed = used == SIZE_MAX;
+        if (write_failed) break;
+        check_at = next_check(block);
+      }
     }
-    data_bytes += decoded + 1;
-    ++string_count;
-    return true;
-  });
-  block.used = used;
+  }
   result.string_count = string_count;
-  result.data_bytes = data_bytes;
   if (write_failed) {
+    // The string that did not fit or go out is not counted.
+    --result.string_count;
     result.status = CompileStatus::kWriteError;
     return result;
   }
+  block.used = used;
+  result.data_bytes = static_cast<uint32_t>(block.written + used);
   if (source_failed(source)) {
     result.status = CompileStatus::kReadError;
     return result;
