@@ -90,24 +90,8 @@ const uint8_t* find_backslash_or_end(const uint8_t* text) {
   return reinterpret_cast<const uint8_t*>(::strchrnul(reinterpret_cast<const char*>(text), '\\'));
 }
 
-}  // namespace
-
-int32_t index_of_char(const char* alphabet, uint8_t byte) {
-  if (byte == 0) return -1;
-  const char* found = std::strchr(alphabet, byte);
-  return found == nullptr ? -1 : static_cast<int32_t>(found - alphabet);
-}
-
-// The digits' positions in kHexDigits and kDecimalDigits, looked up rather than searched for.
-int32_t hex_digit_value(uint8_t byte) {
-  return kHexValues[byte] == kNoDigit ? -1 : kHexValues[byte];
-}
-
-int32_t decimal_digit_value(uint8_t byte) {
-  return kDecimalValues[byte] == kNoDigit ? -1 : kDecimalValues[byte];
-}
-
-Escape read_escape_within(const uint8_t* backslash, const uint8_t* end) {
+// The escape grammar itself; read_escape_within and the decoders read through it.
+inline Escape read_escape_core(const uint8_t* backslash, const uint8_t* end) {
   // The three bytes are read whatever they hold; those at or behind the end count as a NUL.
   // Every candidate is worked out and one chosen, without a branch that depends on the text:
   // escapes of every kind follow each other at random in a source.
@@ -145,30 +129,51 @@ Escape read_escape_within(const uint8_t* backslash, const uint8_t* end) {
   return escape;
 }
 
+}  // namespace
+
+int32_t index_of_char(const char* alphabet, uint8_t byte) {
+  if (byte == 0) return -1;
+  const char* found = std::strchr(alphabet, byte);
+  return found == nullptr ? -1 : static_cast<int32_t>(found - alphabet);
+}
+
+// The digits' positions in kHexDigits and kDecimalDigits, looked up rather than searched for.
+int32_t hex_digit_value(uint8_t byte) {
+  return kHexValues[byte] == kNoDigit ? -1 : kHexValues[byte];
+}
+
+int32_t decimal_digit_value(uint8_t byte) {
+  return kDecimalValues[byte] == kNoDigit ? -1 : kDecimalValues[byte];
+}
+
+Escape read_escape_within(const uint8_t* backslash, const uint8_t* end) {
+  return read_escape_core(backslash, end);
+}
+
 size_t decode_marked_text(const uint8_t* text, size_t length, const uint64_t* stop_bits,
                           size_t index, uint8_t* out) {
-  const uint8_t* in = text;
-  const uint8_t* const end = text + length;
+  // The stops come from the bitmap, 64 at a time, not from the end of the escape before: so
+  // the escapes of a text are read side by side, not each after the one before it. A stop
+  // that an escape took in (the second backslash of `\\\\`) is passed over.
+  size_t decoded_to = 0;  // text[decoded_to] is the first byte not yet decoded
   uint8_t* written = out;
-  for (;;) {
-    // The next stop is mostly within 64 bytes, found without a loop.
-    const size_t at = index + static_cast<size_t>(in - text);
-    const uint64_t ahead = bits_from(stop_bits, at);
-    const size_t found = ahead != 0 ? at + static_cast<size_t>(__builtin_ctzll(ahead))
-                                    : find_set_bit(stop_bits, at, index + length);
-    const uint8_t* const stop = found < index + length ? text + (found - index) : end;
-    const auto run = static_cast<size_t>(stop - in);
-    copy_with_slack(written, in, run);
-    written += run;
-    // One test for both ends of the string: the text's end (whose byte may hold anything) and
-    // a NUL.
-    const uint8_t stop_byte = *stop;
-    if ((stop == end) | (stop_byte == '\0')) break;
-    const Escape escape = read_escape_within(stop, end);
-    *written++ = escape.value;
-    in = stop + escape.length;
+  for (size_t chunk = 0; chunk < length; chunk += kScanWordBytes) {
+    uint64_t stops = bits_from(stop_bits, index + chunk);
+    if (length - chunk < kScanWordBytes) stops &= (uint64_t{1} << (length - chunk)) - 1;
+    for (; stops != 0; stops &= stops - 1) {
+      const size_t stop = chunk + static_cast<size_t>(__builtin_ctzll(stops));
+      if (stop < decoded_to) continue;
+      copy_with_slack(written, text + decoded_to, stop - decoded_to);
+      written += stop - decoded_to;
+      // A NUL ends the string.
+      if (text[stop] == '\0') return static_cast<size_t>(written - out);
+      const Escape escape = read_escape_core(text + stop, text + length);
+      *written++ = escape.value;
+      decoded_to = stop + escape.length;
+    }
   }
-  return static_cast<size_t>(written - out);
+  copy_with_slack(written, text + decoded_to, length - decoded_to);
+  return static_cast<size_t>(written - out) + (length - decoded_to);
 }
 
 Escape read_escape(const uint8_t* backslash) {
