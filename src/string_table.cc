@@ -35,16 +35,17 @@ size_t append_string(FILE* table, const uint8_t* text, uint32_t length) {
 }
 
 TableBlock make_table_block(FILE* table) {
-  return TableBlock{table, std::vector<uint8_t>(kTableBlockSize + kTableBlockSlack), 0, 0};
+  return TableBlock{table, std::vector<uint8_t>(kTableBlockSize + kTableBlockSlack), 0, 0,
+                    kTableBlockSize - kHeaderSize};
 }
 
 bool write_full_table_block(TableBlock& block) {
-  if (std::fwrite(block.bytes.data(), 1, kTableBlockSize, block.table) != kTableBlockSize) {
-    return false;
-  }
-  block.used -= kTableBlockSize;
-  block.written += kTableBlockSize;
-  std::memmove(block.bytes.data(), block.bytes.data() + kTableBlockSize, block.used);
+  const size_t size = block.full_size;
+  if (std::fwrite(block.bytes.data(), 1, size, block.table) != size) return false;
+  block.used -= size;
+  block.written += size;
+  block.full_size = kTableBlockSize;
+  std::memmove(block.bytes.data(), block.bytes.data() + size, block.used);
   return true;
 }
 

@@ -39,18 +39,22 @@ bool reserve_header(FILE* table);
 size_t append_string(FILE* table, const uint8_t* text, uint32_t length);
 
 // The string area gathered into whole blocks for the table stream: strings are written into
-// `bytes` at `used`, and every kTableBlockSize bytes go out in one write.
+// `bytes` at `used`, and every full block goes out in one write.
 struct TableBlock {
   FILE* table;
   std::vector<uint8_t> bytes;  // kTableBlockSize + kTableBlockSlack
   size_t used;
   uint64_t written;  // bytes that went out before bytes[0]
+  // Bytes that fill the block. The first block is short by the header, so that every later
+  // write starts and ends at a multiple of kTableBlockSize in the file: writes that start or
+  // end inside a page cost the file system about twice as much.
+  size_t full_size;
 };
 
 TableBlock make_table_block(FILE* table);
 
-// Writes out the first kTableBlockSize bytes and keeps the rest. False when the stream did not
-// take them all.
+// Writes out the first full_size bytes and keeps the rest. False when the stream did not take
+// them all.
 bool write_full_table_block(TableBlock& block);
 
 // Writes out whatever is gathered. False when the stream did not take it all.

@@ -25,7 +25,7 @@ inline size_t write_string(const SourceLineView& line, uint8_t* out) {
 // its 32 bits.
 size_t next_check(const TableBlock& block) {
   const uint64_t room = uint64_t{UINT32_MAX} + 1 - block.written;
-  return room < kTableBlockSize ? static_cast<size_t>(room) : kTableBlockSize;
+  return room < block.full_size ? static_cast<size_t>(room) : block.full_size;
 }
 
 // Handles the block once its strings reach next_check: writes out a full block. Returns the
@@ -34,7 +34,7 @@ size_t next_check(const TableBlock& block) {
 __attribute__((noinline)) size_t pass_check(TableBlock& block, size_t used) {
   block.used = used;
   if (block.written + used > UINT32_MAX) return SIZE_MAX;
-  if (used >= kTableBlockSize && !write_full_table_block(block)) return SIZE_MAX;
+  if (used >= block.full_size && !write_full_table_block(block)) return SIZE_MAX;
   return block.used;
 }
 
