@@ -135,13 +135,18 @@ inline uint8_t* find_line_stop(const SourceLineView& line, uint8_t* from, uint8_
 
 // Whether the text of `line` holds no backslash and no NUL, so that it is its own string.
 inline bool line_is_plain(const SourceLineView& line) {
-  if (line.text_length > kScanWordBytes) {
-    uint8_t* const end = line.text + line.text_length;
+  const size_t length = line.text_length;
+  if (length > 2 * kScanWordBytes) {
+    uint8_t* const end = line.text + length;
     return find_line_stop(line, line.text, end) == end;
   }
-  const uint64_t text_bits =
-      line.text_length == kScanWordBytes ? ~uint64_t{0} : (uint64_t{1} << line.text_length) - 1;
-  return (bits_from(line.stop_bits, line.index) & text_bits) == 0;
+  // Up to 128 bytes in two words, without a branch on the length.
+  const size_t rest = length > kScanWordBytes ? length - kScanWordBytes : 0;
+  const uint64_t first_bits =
+      length >= kScanWordBytes ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+  const uint64_t rest_bits = rest >= kScanWordBytes ? ~uint64_t{0} : (uint64_t{1} << rest) - 1;
+  return ((bits_from(line.stop_bits, line.index) & first_bits) |
+          (bits_from(line.stop_bits, line.index + kScanWordBytes) & rest_bits)) == 0;
 }
 
 // ---- The reader's internals, inline for the compile loop's sake ----------------------------
@@ -161,9 +166,18 @@ inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
   // bytes decide every line that has its LF. Most lines end within 64 bytes, found without a
   // loop; bits behind `end` are stale, and a found LF behind it does not count.
   const size_t begin = cursor.begin;
+  // The LF within 128 bytes is picked without a branch: lines of every length up to that
+  // follow each other at random.
   const uint64_t ahead = bits_from(cursor.lf_bits, begin);
-  const size_t lf = ahead != 0 ? begin + static_cast<size_t>(__builtin_ctzll(ahead))
-                               : find_set_bit(cursor.lf_bits, begin, cursor.end);
+  const uint64_t further = bits_from(cursor.lf_bits, begin + kScanWordBytes);
+  size_t lf = 0;
+  if ((ahead | further) != 0) {
+    const uint64_t bits = ahead != 0 ? ahead : further;
+    const size_t skipped = ahead != 0 ? 0 : kScanWordBytes;
+    lf = begin + skipped + static_cast<size_t>(__builtin_ctzll(bits));
+  } else {
+    lf = find_set_bit(cursor.lf_bits, begin, cursor.end);
+  }
   if (lf >= cursor.end || lf - begin >= kMaxLineLength) return false;
   const size_t text_length = lf - begin - (lf > begin && cursor.block[lf - 1] == kCr ? 1 : 0);
   *line = SourceLineView{cursor.block + begin, text_length, true, cursor.stop_bits, begin};
