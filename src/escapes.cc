@@ -91,42 +91,61 @@ const uint8_t* find_backslash_or_end(const uint8_t* text) {
 }
 
 // The escape grammar itself; read_escape_within and the decoders read through it.
+// All ones when `condition` holds, else zero: for choosing without a branch.
+inline uint32_t mask_if(bool condition) { return 0u - static_cast<uint32_t>(condition); }
+
+// An escape as one word, and back, so that one is chosen from several by masks.
+inline uint32_t pack_escape(EscapeKind kind, uint32_t value, uint32_t length, uint32_t digits) {
+  return static_cast<uint32_t>(kind) | (value & 0xFF) << 8 | length << 16 | digits << 24;
+}
+
+inline uint32_t pack_escape(const Escape& escape) {
+  return pack_escape(escape.kind, escape.value, escape.length, escape.digits);
+}
+
+inline Escape unpack_escape(uint32_t packed) {
+  return Escape{static_cast<EscapeKind>(packed & 0xFF), static_cast<uint8_t>(packed >> 8),
+                static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+}
+
 inline Escape read_escape_core(const uint8_t* backslash, const uint8_t* end) {
   // The three bytes are read whatever they hold; those at or behind the end count as a NUL.
-  // Every candidate is worked out and one chosen, without a branch that depends on the text:
-  // escapes of every kind follow each other at random in a source.
+  // Every candidate is worked out and one chosen by masks, without a branch that depends on
+  // the text: escapes of every kind follow each other at random in a source.
   const auto room = static_cast<size_t>(end - backslash - 1);
-  const uint8_t first = backslash[1];
-  const uint8_t second = backslash[2];
-  const uint8_t third = backslash[3];
-  const uint8_t selector = room > 0 ? first : 0;
-  const uint8_t high = kHexValues[room > 1 ? second : 0];
-  const uint8_t low = kHexValues[room > 2 ? third : 0];
-  const uint8_t tens = kDecimalValues[room > 1 ? second : 0];
-  const uint8_t ones = kDecimalValues[room > 2 ? third : 0];
+  const auto selector = static_cast<uint8_t>(backslash[1] & mask_if(room > 0));
+  const auto second = static_cast<uint8_t>(backslash[2] & mask_if(room > 1));
+  const auto third = static_cast<uint8_t>(backslash[3] & mask_if(room > 2));
+  const uint32_t high = kHexValues[second];
+  const uint32_t low = kHexValues[third];
+  const uint32_t tens = kDecimalValues[second];
+  const uint32_t ones = kDecimalValues[third];
   // A second digit counts only behind a first one, so a byte behind a NUL never counts.
-  const uint32_t hex_digits = (high != kNoDigit ? 1u : 0u) + (high != kNoDigit && low != kNoDigit);
-  const uint32_t more_decimals =
-      (tens != kNoDigit ? 1u : 0u) + (tens != kNoDigit && ones != kNoDigit);
+  const uint32_t has_high = high != kNoDigit ? 1u : 0u;
+  const uint32_t hex_digits = has_high + (has_high & (low != kNoDigit ? 1u : 0u));
+  const uint32_t has_tens = tens != kNoDigit ? 1u : 0u;
+  const uint32_t more_decimals = has_tens + (has_tens & (ones != kNoDigit ? 1u : 0u));
+
+  const uint32_t hex_value = ('x' & mask_if(hex_digits == 0)) |
+                             (high & mask_if(hex_digits == 1)) |
+                             ((high * 16 + low) & mask_if(hex_digits == 2));
+  const EscapeKind hex_kind = hex_digits == 0 ? EscapeKind::kHexWithoutDigit : EscapeKind::kHex;
+  const uint32_t hex = pack_escape(hex_kind, hex_value, 2 + hex_digits, hex_digits);
+
+  // The value wraps modulo 256.
   const uint32_t lead = static_cast<uint8_t>(selector - '0');
-  const uint32_t decimal_value = more_decimals == 2   ? lead * 100 + tens * 10u + ones
-                                 : more_decimals == 1 ? lead * 10 + tens
-                                                      : lead;
+  const uint32_t two_digits = lead * 10 + (tens & 0x0F);
+  const uint32_t decimal_value = (lead & mask_if(more_decimals == 0)) |
+                                 (two_digits & mask_if(more_decimals == 1)) |
+                                 ((two_digits * 10 + (ones & 0x0F)) & mask_if(more_decimals == 2));
+  const uint32_t decimal =
+      pack_escape(EscapeKind::kDecimal, decimal_value, 2 + more_decimals, 1 + more_decimals);
+
   const Escape& start = kEscapeStarts[selector];
-  Escape escape = start;
-  if (start.kind == EscapeKind::kHex) {
-    escape = hex_digits == 0
-                 ? Escape{EscapeKind::kHexWithoutDigit, 'x', 2, 0}
-                 : Escape{EscapeKind::kHex,
-                          static_cast<uint8_t>(hex_digits == 2 ? high * 16 + low : high),
-                          static_cast<uint8_t>(2 + hex_digits), static_cast<uint8_t>(hex_digits)};
-  } else if (start.kind == EscapeKind::kDecimal) {
-    // The value wraps modulo 256.
-    escape =
-        Escape{EscapeKind::kDecimal, static_cast<uint8_t>(decimal_value),
-               static_cast<uint8_t>(2 + more_decimals), static_cast<uint8_t>(1 + more_decimals)};
-  }
-  return escape;
+  const uint32_t is_hex = mask_if(start.kind == EscapeKind::kHex);
+  const uint32_t is_decimal = mask_if(start.kind == EscapeKind::kDecimal);
+  return unpack_escape((pack_escape(start) & ~(is_hex | is_decimal)) | (hex & is_hex) |
+                       (decimal & is_decimal));
 }
 
 }  // namespace
