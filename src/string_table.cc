@@ -23,9 +23,6 @@ uint32_t load_le32(const uint8_t* bytes) {
 
 uint16_t load_le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
-// Widths of the header fields, in file order.
-constexpr size_t kHeaderFieldWidths[] = {4, 4, 2, 2};
-
 }  // namespace
 
 bool reserve_header(FILE* table) { return std::fseek(table, kHeaderSize, SEEK_SET) == 0; }
@@ -60,12 +57,8 @@ bool write_header(FILE* table, const StringTableHeader& header) {
   if (std::fseek(table, 0, SEEK_SET) != 0) return false;
   uint8_t bytes[kHeaderSize];
   encode_header(header, bytes);
-  size_t offset = 0;
-  for (size_t width : kHeaderFieldWidths) {
-    if (std::fwrite(bytes + offset, width, 1, table) != 1) return false;
-    offset += width;
-  }
-  return true;
+  // One write, also where the stream is unbuffered.
+  return std::fwrite(bytes, 1, kHeaderSize, table) == kHeaderSize;
 }
 
 void encode_header(const StringTableHeader& header, uint8_t bytes[kHeaderSize]) {

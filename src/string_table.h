@@ -60,8 +60,8 @@ bool write_full_table_block(TableBlock& block);
 // Writes out whatever is gathered. False when the stream did not take it all.
 bool write_table_block_rest(TableBlock& block);
 
-// Seeks back to the start, which writes out the buffered strings, and writes the four header
-// fields one by one; stops at the first failure.
+// Seeks back to the start, which writes out the buffered strings, and writes the header's
+// twelve bytes.
 bool write_header(FILE* table, const StringTableHeader& header);
 
 // The header as it stands in the file.
