@@ -1,5 +1,6 @@
-// Micro-benchmarks of the decoder, the line reader and the whole compile loop, in source bytes
-// per second. The lines come from the benchmark source generator.
+// Micro-benchmarks of the decoder, the line reader and the whole compile loop (from a file in the
+// page cache, and memory to memory), in source bytes per second. The lines come from the
+// benchmark source generator.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -166,7 +167,9 @@ int seek_memory_table(void* cookie, off64_t* offset, int whence) {
   return 0;
 }
 
-// Bytes of the source that the memory-to-memory compile loop runs on: far more than the caches.
+// Bytes of the source that the memory-to-memory compile loop runs on: many blocks, and few
+// enough that the source and the table stay in the caches, as the blocks that a read brings in
+// are.
 constexpr size_t kInMemorySourceBytes = 1 << 20;
 
 // The compile loop alone: a source in memory into a table in memory, no system call and no
