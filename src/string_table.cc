@@ -32,17 +32,18 @@ size_t append_string(FILE* table, const uint8_t* text, uint32_t length) {
 }
 
 TableBlock make_table_block(FILE* table) {
-  return TableBlock{table, std::vector<uint8_t>(kTableBlockSize + kTableBlockSlack), 0, 0,
-                    kTableBlockSize - kHeaderSize};
+  return TableBlock{table,
+                    std::unique_ptr<uint8_t[]>(new uint8_t[kTableBlockSize + kTableBlockSlack]), 0,
+                    0, kTableBlockSize - kHeaderSize};
 }
 
 bool write_full_table_block(TableBlock& block) {
   const size_t size = block.full_size;
-  if (std::fwrite(block.bytes.data(), 1, size, block.table) != size) return false;
+  if (std::fwrite(block.bytes.get(), 1, size, block.table) != size) return false;
   block.used -= size;
   block.written += size;
   block.full_size = kTableBlockSize;
-  std::memmove(block.bytes.data(), block.bytes.data() + size, block.used);
+  std::memmove(block.bytes.get(), block.bytes.get() + size, block.used);
   return true;
 }
 
@@ -50,7 +51,7 @@ bool write_table_block_rest(TableBlock& block) {
   const size_t count = block.used;
   block.used = 0;
   block.written += count;
-  return count == 0 || std::fwrite(block.bytes.data(), 1, count, block.table) == count;
+  return count == 0 || std::fwrite(block.bytes.get(), 1, count, block.table) == count;
 }
 
 bool write_header(FILE* table, const StringTableHeader& header) {

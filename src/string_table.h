@@ -12,12 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 constexpr uint32_t kHeaderSize = 12;
 
-// Bytes of strings that go to the table stream in one write.
-constexpr size_t kTableBlockSize = 64 * 1024;
+// Bytes of strings that go to the table stream in one write: fewer, larger writes cost the file
+// system less per byte (a whole run takes about 5 % less at 256 KiB than at 64 KiB).
+constexpr size_t kTableBlockSize = 256 * 1024;
 
 // Room behind the block for one more string of a line's length and its NUL, and for the copies
 // in fixed steps (kCopySlack, source_scan.h) that write past it.
@@ -42,7 +43,9 @@ size_t append_string(FILE* table, const uint8_t* text, uint32_t length);
 // `bytes` at `used`, and every full block goes out in one write.
 struct TableBlock {
   FILE* table;
-  std::vector<uint8_t> bytes;  // kTableBlockSize + kTableBlockSlack
+  // kTableBlockSize + kTableBlockSlack bytes, left uninitialized: a small table touches only
+  // the pages it fills, so that memory and start-up do not grow with the block.
+  std::unique_ptr<uint8_t[]> bytes;
   size_t used;
   uint64_t written;  // bytes that went out before bytes[0]
   // Bytes that fill the block. The first block is short by the header, so that every later

@@ -52,7 +52,7 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   }
   TableBlock block = make_table_block(table);
   // The loop's state lives in locals, out of reach of the bytes it writes.
-  uint8_t* const strings = block.bytes.data();
+  uint8_t* const strings = block.bytes.get();
   size_t used = 0;
   size_t check_at = next_check(block);
   uint32_t string_count = 0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "escapes.h"
@@ -187,9 +188,9 @@ std::string reference_strings(const std::string& source) {
 
 TEST(CompileTable, DecodesInPlaceAsTheReferenceAtEveryPathAndBlockSize) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
-    // Enough lines to pass the count, and more than a table block of strings.
+    // Enough lines to pass the count, and more than two table blocks of strings.
     const std::string source =
-        std::string(kExpectedStringCount, '\n') + random_source(seed, seed < 4 ? 5000 : 200000);
+        std::string(kExpectedStringCount, '\n') + random_source(seed, seed < 4 ? 5000 : 600000);
     const std::string strings = reference_strings(source);
     for (const ScanPath path : available_paths()) {
       for (const size_t block_size : kBlockSizes) {
@@ -211,6 +212,52 @@ TEST(CompileTable, DecodesInPlaceAsTheReferenceAtEveryPathAndBlockSize) {
             << where;
       }
     }
+  }
+}
+
+// A table device that keeps where each write landed and how long it was.
+struct WriteLog {
+  std::vector<std::pair<uint64_t, size_t>> writes;
+  uint64_t position = 0;
+};
+
+ssize_t log_write(void* cookie, const char*, size_t size) {
+  auto* log = static_cast<WriteLog*>(cookie);
+  log->writes.emplace_back(log->position, size);
+  log->position += size;
+  return static_cast<ssize_t>(size);
+}
+
+int log_seek(void* cookie, off64_t* offset, int whence) {
+  auto* log = static_cast<WriteLog*>(cookie);
+  if (whence != SEEK_SET) return -1;
+  log->position = static_cast<uint64_t>(*offset);
+  return 0;
+}
+
+// The file system takes whole blocks at block offsets cheapest: behind the header, every write
+// of strings but the last is a full block that ends at a multiple of the block size, and the
+// header comes last, in one write.
+TEST(CompileTable, WritesWholeBlocksAtBlockOffsets) {
+  const std::string source = std::string(kExpectedStringCount, '\n') + random_source(5, 900000);
+  WriteLog log;
+  cookie_io_functions_t functions{};
+  functions.write = log_write;
+  functions.seek = log_seek;
+  FILE* table = fopencookie(&log, "wb", functions);
+  std::setvbuf(table, nullptr, _IONBF, 0);  // as the program writes its table
+  MemorySource source_device{source};
+  FILE* source_file = open_memory_source(&source_device);
+  SourceReader reader = make_source_reader(source_file);
+  ASSERT_EQ(compile_table(reader, table).status, CompileStatus::kOk);
+  std::fclose(table);
+  std::fclose(source_file);
+  ASSERT_GE(log.writes.size(), 4u) << "a table of several blocks";
+  EXPECT_EQ(log.writes.back(), std::make_pair(uint64_t{0}, size_t{kHeaderSize}));
+  EXPECT_EQ(log.writes.front(),
+            std::make_pair(uint64_t{kHeaderSize}, kTableBlockSize - kHeaderSize));
+  for (size_t i = 1; i + 2 < log.writes.size(); ++i) {
+    EXPECT_EQ(log.writes[i], std::make_pair(uint64_t{i * kTableBlockSize}, kTableBlockSize));
   }
 }
 
