@@ -2,8 +2,8 @@
 """Times vldstrc against dd and cat on generated sources and on the shipped example.
 
 For each source size it generates VLDDLL.STR in a temporary directory, then runs, in turn,
-`vldstrc` (which writes VLDRES.STR), `cat VLDDLL.STR > copy` and `dd if=VLDDLL.STR bs=64K >
-copy` on the same file, and prints the median wall time of each, vldstrc's ratio to both and its
+`vldstrc` (which writes VLDRES.STR), `cat VLDDLL.STR > copy-cat` and `dd if=VLDDLL.STR bs=64K >
+copy-dd` on the same file, and prints the median wall time of each, vldstrc's ratio to both and its
 peak resident memory. `dd bs=64K` is a copy through user space with no work at all, the least a
 program that looks at every byte pays; this `cat` copies inside the kernel. The 992-string
 example is timed the same way, many more times, since process start-up is its whole cost. On the
@@ -69,12 +69,14 @@ def compare(tools, work, runs):
         ours.append(seconds)
         rss.append(kib)
         codes.add(code)
-        seconds, _, _ = run_timed(measure_run, [cat, "VLDDLL.STR"], work, "copy")
+        # Each program writes a file of its own, so that each empties a file that it wrote a
+        # round before, as vldstrc does, and none waits for the write-back of another's.
+        seconds, _, _ = run_timed(measure_run, [cat, "VLDDLL.STR"], work, "copy-cat")
         floor.append(seconds)
         # A copy through user space in 64 KiB reads and writes, the least that any program must
         # pay that looks at every byte (cat copies inside the kernel).
         seconds, _, _ = run_timed(measure_run, [dd, "if=VLDDLL.STR", "bs=64K", "status=none"],
-                                  work, "copy")
+                                  work, "copy-dd")
         user_copy.append(seconds)
     return (statistics.median(ours), statistics.median(floor), max(rss), codes,
             statistics.median(user_copy))
