@@ -57,33 +57,25 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   size_t check_at = next_check(block);
   uint32_t string_count = 0;
   bool write_failed = false;
+  // Adds the string of a line; false once a write failed or data_bytes would overflow.
+  const auto add_string = [&](const SourceLineView& line) {
+    used += write_string(line, strings + used);
+    ++string_count;
+    if (used < check_at) return true;
+    used = pass_check(block, used);
+    write_failed = used == SIZE_MAX;
+    check_at = next_check(block);
+    return !write_failed;
+  };
   for (;;) {
     SourceCursor cursor = open_source_cursor(source);
     SourceLineView line;
-    while (next_cursor_line(cursor, &line)) {
-      used += write_string(line, strings + used);
-      ++string_count;
-      if (used >= check_at) {
-        used = pass_check(block, used);
-        write_failed = used == SIZE_MAX;
-        if (write_failed) break;
-        check_at = next_check(block);
-      }
+    while (next_cursor_line(cursor, &line) && add_string(line)) {
     }
     close_source_cursor(source, cursor);
     if (write_failed) break;
     const SourceStep step = step_past_block(source, &line);
-    if (step == SourceStep::kDone) break;
-    if (step == SourceStep::kLine) {
-      used += write_string(line, strings + used);
-      ++string_count;
-      if (used >= check_at) {
-        used = pass_check(block, used);
-        write_failed = used == SIZE_MAX;
-        if (write_failed) break;
-        check_at = next_check(block);
-      }
-    }
+    if (step == SourceStep::kDone || (step == SourceStep::kLine && !add_string(line))) break;
   }
   result.string_count = string_count;
   if (write_failed) {
