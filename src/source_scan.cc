@@ -3,6 +3,11 @@
 #if defined(__x86_64__) && !defined(VLDSTRC_PORTABLE_SCAN)
 #define VLDSTRC_X86_SCAN 1
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+// The C library's record of the processor's features (glibc 2.33 on).
+#include <sys/platform/x86.h>
+#define VLDSTRC_GLIBC_CPU_FEATURES 1
+#endif
 #endif
 
 namespace {
@@ -87,7 +92,13 @@ bool scan_path_available(ScanPath path) {
     case ScanPath::kSse2:
       return true;
     case ScanPath::kAvx2:
+#ifdef VLDSTRC_GLIBC_CPU_FEATURES
+      // The C library asked the processor at start-up; asking again costs CPUID instructions,
+      // which a virtual machine traps, at every start of the program.
+      return CPU_FEATURE_ACTIVE(AVX2);
+#else
       return __builtin_cpu_supports("avx2");
+#endif
 #endif
     default:
       return false;
