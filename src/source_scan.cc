@@ -3,8 +3,9 @@
 #if defined(__x86_64__) && !defined(VLDSTRC_PORTABLE_SCAN)
 #define VLDSTRC_X86_SCAN 1
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
-// The C library's record of the processor's features (glibc 2.33 on).
+// The C library's record of the processor's features (glibc 2.33 on), in a header that clang
+// cannot read as C++ (it spells bool the C way).
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define VLDSTRC_GLIBC_CPU_FEATURES 1
 #endif
