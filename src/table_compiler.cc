@@ -69,13 +69,15 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   };
   for (;;) {
     SourceCursor cursor = open_source_cursor(source);
-    SourceLineView line;
-    while (next_cursor_line(cursor, &line) && add_string(line)) {
+    // A view of its own for the loop, whose address goes nowhere, so that it stays in
+    // registers.
+    for (SourceLineView line; next_cursor_line(cursor, &line) && add_string(line);) {
     }
     close_source_cursor(source, cursor);
     if (write_failed) break;
-    const SourceStep step = step_past_block(source, &line);
-    if (step == SourceStep::kDone || (step == SourceStep::kLine && !add_string(line))) break;
+    SourceLineView past;
+    const SourceStep step = step_past_block(source, &past);
+    if (step == SourceStep::kDone || (step == SourceStep::kLine && !add_string(past))) break;
   }
   result.string_count = string_count;
   if (write_failed) {
