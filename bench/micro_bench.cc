@@ -1,17 +1,19 @@
-// Micro-benchmarks of the decoder, the line reader and the whole compile loop, in source bytes
-// per second. The lines come from the benchmark source generator.
+// Micro-benchmarks of the decoder, the line reader and the whole compile loop (from a file in the
+// page cache, and memory to memory), in source bytes per second. The lines come from the
+// benchmark source generator.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "escapes.h"
 #include "product.h"
 #include "source_reader.h"
-#include "table_compiler.h"
-#include "escapes.h"
 #include "source_text.h"
+#include "table_compiler.h"
 
 namespace {
 
@@ -129,6 +131,72 @@ void BM_CompileTable(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 BENCHMARK(BM_CompileTable)->Arg(0)->Arg(25);
+
+// A source file in memory, read by plain copies: no system call.
+struct MemoryFile {
+  const std::string* bytes;
+  size_t position;
+};
+
+ssize_t read_memory_file(void* cookie, char* data, size_t size) {
+  auto* file = static_cast<MemoryFile*>(cookie);
+  const size_t count = std::min(size, file->bytes->size() - file->position);
+  std::memcpy(data, file->bytes->data() + file->position, count);
+  file->position += count;
+  return static_cast<ssize_t>(count);
+}
+
+// A table in memory, written by plain copies into room enough for any table of the source.
+struct MemoryTableFile {
+  std::vector<uint8_t> bytes;
+  size_t position;
+};
+
+ssize_t write_memory_table(void* cookie, const char* data, size_t size) {
+  auto* table = static_cast<MemoryTableFile*>(cookie);
+  const size_t count = std::min(size, table->bytes.size() - table->position);
+  std::memcpy(table->bytes.data() + table->position, data, count);
+  table->position += count;
+  return static_cast<ssize_t>(count);
+}
+
+int seek_memory_table(void* cookie, off64_t* offset, int whence) {
+  auto* table = static_cast<MemoryTableFile*>(cookie);
+  if (whence != SEEK_SET) return -1;
+  table->position = static_cast<size_t>(*offset);
+  return 0;
+}
+
+// Bytes of the source that the memory-to-memory compile loop runs on: many blocks, and few
+// enough that the source and the table stay in the caches, as the blocks that a read brings in
+// are.
+constexpr size_t kInMemorySourceBytes = 1 << 20;
+
+// The compile loop alone: a source in memory into a table in memory, no system call and no
+// page cache; the argument is the percentage of lines with escapes.
+void BM_CompileInMemory(benchmark::State& state) {
+  SourceText text = make_source_text(1);
+  std::string source;
+  append_source_lines(text, source, kInMemorySourceBytes, static_cast<uint32_t>(state.range(0)));
+  source += '\x1A';
+  MemoryTableFile table{std::vector<uint8_t>(source.size() + 4096), 0};
+  cookie_io_functions_t table_functions{};
+  table_functions.write = write_memory_table;
+  table_functions.seek = seek_memory_table;
+  cookie_io_functions_t source_functions{};
+  source_functions.read = read_memory_file;
+  for (auto _ : state) {
+    MemoryFile file{&source, 0};
+    FILE* source_stream = fopencookie(&file, "rb", source_functions);
+    FILE* table_stream = fopencookie(&table, "wb", table_functions);
+    SourceReader reader = make_source_reader(source_stream);
+    benchmark::DoNotOptimize(compile_table(reader, table_stream).string_count);
+    std::fclose(table_stream);
+    std::fclose(source_stream);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(BM_CompileInMemory)->Arg(0)->Arg(25)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

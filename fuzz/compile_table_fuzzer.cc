@@ -6,7 +6,8 @@
 //
 // The first input byte steers: bit 0 puts 991 empty lines first, so that most inputs reach a
 // finished table; bit 1 gives the device (byte >> 2) / 64 of the room the table needs. The rest
-// of the input is the source as it stands, its end included.
+// of the input is the source as it stands, its end included. Each input is compiled with every
+// scan path the processor has, at two block sizes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include "memory_stream.h"
 #include "product.h"
 #include "reference.h"
+#include "source_reader.h"
 #include "string_table.h"
 #include "table_compiler.h"
 
@@ -34,36 +36,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t table_size = kHeaderSize + expected_area.size();
   const bool enough_lines = lines.size() >= kExpectedStringCount;
 
-  MemoryTable table_device;
-  if (short_of_room) table_device.capacity = table_size * (data[0] >> 2) / 64;
-  const MemoryCompilation compilation = compile_on_memory(bytes, &table_device);
-  const CompileResult& result = compilation.result;
-  const bool closed = compilation.closed;
+  // Every scan path the processor has, with the program's block size and with blocks that
+  // split lines and escapes everywhere.
+  const auto check = [&](ScanPath path, size_t block_size) {
+    MemoryTable table_device;
+    if (short_of_room) table_device.capacity = table_size * (data[0] >> 2) / 64;
+    const MemoryCompilation compilation =
+        compile_on_memory(bytes, &table_device, SIZE_MAX, block_size, path);
+    const CompileResult& result = compilation.result;
+    const bool closed = compilation.closed;
 
-  if (short_of_room) {
-    FUZZ_CHECK(result.status == CompileStatus::kWriteError ||
-               result.status == CompileStatus::kHeaderError ||
-               (result.status == CompileStatus::kTooFewStrings && !enough_lines));
-    return 0;
+    if (short_of_room) {
+      FUZZ_CHECK(result.status == CompileStatus::kWriteError ||
+                 result.status == CompileStatus::kHeaderError ||
+                 (result.status == CompileStatus::kTooFewStrings && !enough_lines));
+      return;
+    }
+    FUZZ_CHECK(closed);
+    FUZZ_CHECK(result.string_count == lines.size());
+    if (!enough_lines) {
+      FUZZ_CHECK(result.status == CompileStatus::kTooFewStrings);
+      return;
+    }
+    FUZZ_CHECK(result.status == CompileStatus::kOk);
+    const std::vector<uint8_t>& table = table_device.bytes;
+    FUZZ_CHECK(table.size() == table_size);
+    FUZZ_CHECK(table.size() == kHeaderSize + static_cast<size_t>(result.data_bytes));
+    FUZZ_CHECK(table.back() == 0x00);
+    const StringTableHeader header = decode_header(table.data());
+    FUZZ_CHECK(header.string_count == result.string_count);
+    FUZZ_CHECK(header.data_bytes == result.data_bytes);
+    FUZZ_CHECK(header.version_major == kVersionMajor && header.version_minor == kVersionMinor);
+    size_t nul_count = 0;
+    for (size_t i = kHeaderSize; i < table.size(); ++i) nul_count += table[i] == 0x00 ? 1 : 0;
+    FUZZ_CHECK(nul_count >= header.string_count);
+    FUZZ_CHECK(std::string(table.begin() + kHeaderSize, table.end()) == expected_area);
+  };
+  for (const ScanPath path : {ScanPath::kPlain, ScanPath::kSse2, ScanPath::kAvx2}) {
+    if (!scan_path_available(path)) continue;
+    check(path, kSourceBlockSize);
+    check(path, 7);
   }
-  FUZZ_CHECK(closed);
-  FUZZ_CHECK(result.string_count == lines.size());
-  if (!enough_lines) {
-    FUZZ_CHECK(result.status == CompileStatus::kTooFewStrings);
-    return 0;
-  }
-  FUZZ_CHECK(result.status == CompileStatus::kOk);
-  const std::vector<uint8_t>& table = table_device.bytes;
-  FUZZ_CHECK(table.size() == table_size);
-  FUZZ_CHECK(table.size() == kHeaderSize + static_cast<size_t>(result.data_bytes));
-  FUZZ_CHECK(table.back() == 0x00);
-  const StringTableHeader header = decode_header(table.data());
-  FUZZ_CHECK(header.string_count == result.string_count);
-  FUZZ_CHECK(header.data_bytes == result.data_bytes);
-  FUZZ_CHECK(header.version_major == kVersionMajor && header.version_minor == kVersionMinor);
-  size_t nul_count = 0;
-  for (size_t i = kHeaderSize; i < table.size(); ++i) nul_count += table[i] == 0x00 ? 1 : 0;
-  FUZZ_CHECK(nul_count >= header.string_count);
-  FUZZ_CHECK(std::string(table.begin() + kHeaderSize, table.end()) == expected_area);
   return 0;
 }

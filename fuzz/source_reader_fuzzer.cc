@@ -1,10 +1,13 @@
-// Property: any byte stream, read with block sizes 1, 2, 3, 7, 4096 and the program's own, gives
-// the same lines for every block size, and they are the lines of the plain reference: the final
-// 0x1A dropped, CR LF folded to LF, cut behind each LF and after 8191 bytes. So no line exceeds
-// 8191 bytes and the lines joined again are the input less those bytes. Every line stands in
-// the buffer with a NUL behind it, the reader ends at the end and never reports a failure.
+// Property: any byte stream, read with block sizes 1, 2, 3, 7, 4096 and the program's own, and
+// with every scan path the processor has (bytes one at a time, SSE2, AVX2), gives the same lines
+// for every block size and path, both copied out by read_source_line and as views, and they are the
+// lines of the plain reference: the final 0x1A dropped, CR LF folded to LF, cut behind each LF and
+// after 8191 bytes. So no line exceeds 8191 bytes and the lines joined again are the input less
+// those bytes. Every line stands in the buffer with a NUL behind it, the reader ends at the end and
+// never reports a failure.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,15 +22,29 @@ namespace {
 
 const size_t kBlockSizes[] = {1, 2, 3, 7, 4096, kSourceBlockSize};
 
-std::vector<std::string> read_lines(const std::string& bytes, size_t block_size) {
+const ScanPath kScanPaths[] = {ScanPath::kPlain, ScanPath::kSse2, ScanPath::kAvx2};
+
+// The lines of `bytes`, through read_source_line or as views; a view's text and the byte behind
+// it are overwritten once taken, as the caller may.
+std::vector<std::string> read_lines(const std::string& bytes, size_t block_size, ScanPath path,
+                                    bool as_views) {
   MemorySource device{bytes};
   FILE* file = open_memory_source(&device);
   FUZZ_CHECK(file != nullptr);
-  SourceReader source = make_source_reader(file, block_size);
+  SourceReader source = make_source_reader(file, block_size, path);
   std::vector<std::string> lines;
   uint8_t line[kLineBufferSize];
-  while (read_source_line(source, line)) {
+  SourceLineView view;
+  while (as_views ? next_source_line(source, &view) : read_source_line(source, line)) {
     FUZZ_CHECK(source.line_length >= 1 && source.line_length <= kMaxLineLength);
+    if (as_views) {
+      std::string text(reinterpret_cast<const char*>(view.text), view.text_length);
+      if (view.ends_with_lf) text += '\n';
+      FUZZ_CHECK(text.size() == source.line_length);
+      lines.push_back(text);
+      std::memset(view.text, 0, view.text_length + 1);
+      continue;
+    }
     FUZZ_CHECK(line[source.line_length] == '\0');
     lines.emplace_back(reinterpret_cast<const char*>(line), source.line_length);
   }
@@ -43,7 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> expected = reference_lines(bytes);
   for (const size_t block_size : kBlockSizes) {
-    FUZZ_CHECK(read_lines(bytes, block_size) == expected);
+    FUZZ_CHECK(read_lines(bytes, block_size, ScanPath::kPlain, false) == expected);
+  }
+  for (const ScanPath path : kScanPaths) {
+    if (!scan_path_available(path)) continue;
+    for (const size_t block_size : {size_t{1}, size_t{64}, kSourceBlockSize}) {
+      FUZZ_CHECK(read_lines(bytes, block_size, path, true) == expected);
+    }
   }
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "escapes.h"
 
+#include "source_scan.h"
+
+#include <array>
 #include <cstring>
 
 const char kHexDigits[] = "0123456789ABCDEF";
@@ -9,12 +12,12 @@ namespace {
 
 // Upper-cases a to z only; every other byte, 0x80 to 0xFF included, stays as it is, so the
 // result never depends on a locale.
-uint8_t to_upper_ascii(uint8_t byte) {
+constexpr uint8_t to_upper_ascii(uint8_t byte) {
   return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
 }
 
 // The byte of an escape letter or sign with a fixed meaning, or -1 for any other byte.
-int32_t named_value(uint8_t selector) {
+constexpr int32_t named_value(uint8_t selector) {
   switch (selector) {
     case '\\':
     case '"':
@@ -37,31 +40,112 @@ int32_t named_value(uint8_t selector) {
   }
 }
 
-// `\x` and up to two hex digits at `backslash`. Without a digit the escape is the letter x
-// and decoding resumes right behind it.
-Escape read_hex_escape(const uint8_t* backslash) {
-  const int32_t high = hex_digit_value(backslash[2]);
-  if (high < 0) return Escape{EscapeKind::kHexWithoutDigit, 'x', 2, 0};
-  const int32_t low = hex_digit_value(backslash[3]);
-  if (low < 0) return Escape{EscapeKind::kHex, static_cast<uint8_t>(high), 3, 1};
-  return Escape{EscapeKind::kHex, static_cast<uint8_t>(high * 16 + low), 4, 2};
+// What the byte behind a backslash starts, by that byte: the whole escape where the byte alone
+// decides it, and for `x` and the decimal digits only the kind, whose digits are read on. One
+// lookup instead of a chain of tests, since the compile loop reads every escape of a source.
+constexpr std::array<Escape, 256> make_escape_starts() {
+  std::array<Escape, 256> starts{};
+  for (uint32_t selector = 0; selector < 256; ++selector) {
+    const auto byte = static_cast<uint8_t>(selector);
+    const int32_t named = named_value(byte);
+    if (byte == '\0') {
+      starts[selector] = Escape{EscapeKind::kTrailingBackslash, '\\', 1, 0};
+    } else if (byte == 'x') {
+      starts[selector] = Escape{EscapeKind::kHex, 0, 0, 0};
+    } else if (named >= 0) {
+      starts[selector] = Escape{EscapeKind::kNamed, static_cast<uint8_t>(named), 2, 0};
+    } else if (byte >= '0' && byte <= '9') {
+      starts[selector] = Escape{EscapeKind::kDecimal, 0, 0, 0};
+    } else {
+      starts[selector] = Escape{EscapeKind::kMeaningless, byte, 2, 0};
+    }
+  }
+  return starts;
 }
 
-// A backslash and one to three decimal (not octal) digits; the value wraps modulo 256.
-Escape read_decimal_escape(const uint8_t* backslash) {
-  uint8_t accumulator = 0;
-  uint8_t taken = 0;
-  for (; taken < 3; ++taken) {
-    const int32_t digit = decimal_digit_value(backslash[1 + taken]);
-    if (digit < 0) break;
-    accumulator = static_cast<uint8_t>(accumulator * 10 + digit);
+constexpr std::array<Escape, 256> kEscapeStarts = make_escape_starts();
+
+// Marks a byte that is no digit in the tables below.
+constexpr uint8_t kNoDigit = 0xFF;
+
+// The value of each byte as a hex digit (`decimal` false) or a decimal one, or kNoDigit.
+constexpr std::array<uint8_t, 256> make_digit_values(bool decimal) {
+  std::array<uint8_t, 256> values{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    const uint8_t upper = to_upper_ascii(static_cast<uint8_t>(byte));
+    values[byte] = kNoDigit;
+    if (upper >= '0' && upper <= '9') values[byte] = static_cast<uint8_t>(upper - '0');
+    if (!decimal && upper >= 'A' && upper <= 'F') {
+      values[byte] = static_cast<uint8_t>(upper - 'A' + 10);
+    }
   }
-  return Escape{EscapeKind::kDecimal, accumulator, static_cast<uint8_t>(1 + taken), taken};
+  return values;
 }
+
+constexpr std::array<uint8_t, 256> kHexValues = make_digit_values(false);
+constexpr std::array<uint8_t, 256> kDecimalValues = make_digit_values(true);
 
 // The first backslash of `text`, or its terminating NUL when it has none: one scan for both.
 const uint8_t* find_backslash_or_end(const uint8_t* text) {
   return reinterpret_cast<const uint8_t*>(::strchrnul(reinterpret_cast<const char*>(text), '\\'));
+}
+
+// The escape grammar itself; read_escape_within and the decoders read through it.
+// All ones when `condition` holds, else zero: for choosing without a branch.
+inline uint32_t mask_if(bool condition) { return 0u - static_cast<uint32_t>(condition); }
+
+// An escape as one word, and back, so that one is chosen from several by masks.
+inline uint32_t pack_escape(EscapeKind kind, uint32_t value, uint32_t length, uint32_t digits) {
+  return static_cast<uint32_t>(kind) | (value & 0xFF) << 8 | length << 16 | digits << 24;
+}
+
+inline uint32_t pack_escape(const Escape& escape) {
+  return pack_escape(escape.kind, escape.value, escape.length, escape.digits);
+}
+
+inline Escape unpack_escape(uint32_t packed) {
+  return Escape{static_cast<EscapeKind>(packed & 0xFF), static_cast<uint8_t>(packed >> 8),
+                static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+}
+
+inline Escape read_escape_core(const uint8_t* backslash, const uint8_t* end) {
+  // The three bytes are read whatever they hold; those at or behind the end count as a NUL.
+  // Every candidate is worked out and one chosen by masks, without a branch that depends on
+  // the text: escapes of every kind follow each other at random in a source.
+  const auto room = static_cast<size_t>(end - backslash - 1);
+  const auto selector = static_cast<uint8_t>(backslash[1] & mask_if(room > 0));
+  const auto second = static_cast<uint8_t>(backslash[2] & mask_if(room > 1));
+  const auto third = static_cast<uint8_t>(backslash[3] & mask_if(room > 2));
+  const uint32_t high = kHexValues[second];
+  const uint32_t low = kHexValues[third];
+  const uint32_t tens = kDecimalValues[second];
+  const uint32_t ones = kDecimalValues[third];
+  // A second digit counts only behind a first one, so a byte behind a NUL never counts.
+  const uint32_t has_high = high != kNoDigit ? 1u : 0u;
+  const uint32_t hex_digits = has_high + (has_high & (low != kNoDigit ? 1u : 0u));
+  const uint32_t has_tens = tens != kNoDigit ? 1u : 0u;
+  const uint32_t more_decimals = has_tens + (has_tens & (ones != kNoDigit ? 1u : 0u));
+
+  const uint32_t hex_value = ('x' & mask_if(hex_digits == 0)) |
+                             (high & mask_if(hex_digits == 1)) |
+                             ((high * 16 + low) & mask_if(hex_digits == 2));
+  const EscapeKind hex_kind = hex_digits == 0 ? EscapeKind::kHexWithoutDigit : EscapeKind::kHex;
+  const uint32_t hex = pack_escape(hex_kind, hex_value, 2 + hex_digits, hex_digits);
+
+  // The value wraps modulo 256.
+  const uint32_t lead = static_cast<uint8_t>(selector - '0');
+  const uint32_t two_digits = lead * 10 + (tens & 0x0F);
+  const uint32_t decimal_value = (lead & mask_if(more_decimals == 0)) |
+                                 (two_digits & mask_if(more_decimals == 1)) |
+                                 ((two_digits * 10 + (ones & 0x0F)) & mask_if(more_decimals == 2));
+  const uint32_t decimal =
+      pack_escape(EscapeKind::kDecimal, decimal_value, 2 + more_decimals, 1 + more_decimals);
+
+  const Escape& start = kEscapeStarts[selector];
+  const uint32_t is_hex = mask_if(start.kind == EscapeKind::kHex);
+  const uint32_t is_decimal = mask_if(start.kind == EscapeKind::kDecimal);
+  return unpack_escape((pack_escape(start) & ~(is_hex | is_decimal)) | (hex & is_hex) |
+                       (decimal & is_decimal));
 }
 
 }  // namespace
@@ -72,18 +156,51 @@ int32_t index_of_char(const char* alphabet, uint8_t byte) {
   return found == nullptr ? -1 : static_cast<int32_t>(found - alphabet);
 }
 
-int32_t hex_digit_value(uint8_t byte) { return index_of_char(kHexDigits, to_upper_ascii(byte)); }
+// The digits' positions in kHexDigits and kDecimalDigits, looked up rather than searched for.
+int32_t hex_digit_value(uint8_t byte) {
+  return kHexValues[byte] == kNoDigit ? -1 : kHexValues[byte];
+}
 
-int32_t decimal_digit_value(uint8_t byte) { return index_of_char(kDecimalDigits, byte); }
+int32_t decimal_digit_value(uint8_t byte) {
+  return kDecimalValues[byte] == kNoDigit ? -1 : kDecimalValues[byte];
+}
+
+Escape read_escape_within(const uint8_t* backslash, const uint8_t* end) {
+  return read_escape_core(backslash, end);
+}
+
+size_t decode_marked_text(const uint8_t* text, size_t length, const uint64_t* stop_bits,
+                          size_t index, uint8_t* out) {
+  // The stops come from the bitmap, 64 at a time, not from the end of the escape before: so
+  // the escapes of a text are read side by side, not each after the one before it. A stop
+  // that an escape took in (the second backslash of `\\\\`) is passed over.
+  size_t decoded_to = 0;  // text[decoded_to] is the first byte not yet decoded
+  uint8_t* written = out;
+  for (size_t chunk = 0; chunk < length; chunk += kScanWordBytes) {
+    uint64_t stops = bits_from(stop_bits, index + chunk);
+    if (length - chunk < kScanWordBytes) stops &= (uint64_t{1} << (length - chunk)) - 1;
+    for (; stops != 0; stops &= stops - 1) {
+      const size_t stop = chunk + static_cast<size_t>(__builtin_ctzll(stops));
+      if (stop < decoded_to) continue;
+      copy_with_slack(written, text + decoded_to, stop - decoded_to);
+      written += stop - decoded_to;
+      // A NUL ends the string.
+      if (text[stop] == '\0') return static_cast<size_t>(written - out);
+      const Escape escape = read_escape_core(text + stop, text + length);
+      *written++ = escape.value;
+      decoded_to = stop + escape.length;
+    }
+  }
+  copy_with_slack(written, text + decoded_to, length - decoded_to);
+  return static_cast<size_t>(written - out) + (length - decoded_to);
+}
 
 Escape read_escape(const uint8_t* backslash) {
-  const uint8_t selector = backslash[1];
-  if (selector == '\0') return Escape{EscapeKind::kTrailingBackslash, '\\', 1, 0};
-  if (selector == 'x') return read_hex_escape(backslash);
-  const int32_t named = named_value(selector);
-  if (named >= 0) return Escape{EscapeKind::kNamed, static_cast<uint8_t>(named), 2, 0};
-  if (decimal_digit_value(selector) >= 0) return read_decimal_escape(backslash);
-  return Escape{EscapeKind::kMeaningless, selector, 2, 0};
+  // The escape and the line's NUL within it, and no byte behind that NUL.
+  uint8_t escape[4] = {backslash[0], 0, 0, 0};
+  for (size_t i = 1; i < 4 && (escape[i] = backslash[i]) != '\0'; ++i) {
+  }
+  return read_escape_within(escape, escape + 4);
 }
 
 int32_t decode_escapes(uint8_t* line) {

@@ -4,6 +4,7 @@
 #ifndef VLDSTRC_ESCAPES_H_
 #define VLDSTRC_ESCAPES_H_
 
+#include <cstddef>
 #include <cstdint>
 
 // Alphabets for digit lookup; a digit's value is its position.
@@ -41,6 +42,20 @@ struct Escape {
 // Reads the escape whose backslash is at `backslash`, in a NUL-terminated line. Reads nothing
 // behind the line's NUL.
 Escape read_escape(const uint8_t* backslash);
+
+// Reads the escape whose backslash is at `backslash`, in a line that ends at `end` (or at a NUL
+// before it), as read_escape does. Reads the three bytes behind the backslash, which must be
+// readable whatever they hold, also at or behind `end`; for the compile loop, whose lines stand
+// in a block with room behind them.
+Escape read_escape_within(const uint8_t* backslash, const uint8_t* end);
+
+// Decodes the `length` bytes of text at `text` into `out` and returns the decoded length, by
+// the grammar of decode_escapes; the text ends at its first NUL. For the compile loop, whose
+// lines stand in a block with room behind them: `stop_bits` marks every backslash and NUL, bit
+// `index` standing for text[0] (see source_scan.h); up to kCopySlack bytes behind the text are
+// read and behind the decoded bytes written.
+size_t decode_marked_text(const uint8_t* text, size_t length, const uint64_t* stop_bits,
+                          size_t index, uint8_t* out);
 
 // Decodes the escapes of the NUL-terminated `line` in place and returns the decoded length L.
 // Afterwards the line starts with the L decoded bytes and a NUL; bytes behind them keep their

@@ -1,5 +1,7 @@
 #include "string_table.h"
 
+#include <cstring>
+
 namespace {
 
 void store_le32(uint32_t value, uint8_t* bytes) {
@@ -21,9 +23,6 @@ uint32_t load_le32(const uint8_t* bytes) {
 
 uint16_t load_le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
-// Widths of the header fields, in file order.
-constexpr size_t kHeaderFieldWidths[] = {4, 4, 2, 2};
-
 }  // namespace
 
 bool reserve_header(FILE* table) { return std::fseek(table, kHeaderSize, SEEK_SET) == 0; }
@@ -32,16 +31,35 @@ size_t append_string(FILE* table, const uint8_t* text, uint32_t length) {
   return std::fwrite(text, 1, static_cast<size_t>(length) + 1, table);
 }
 
+TableBlock make_table_block(FILE* table) {
+  return TableBlock{table,
+                    std::unique_ptr<uint8_t[]>(new uint8_t[kTableBlockSize + kTableBlockSlack]), 0,
+                    0, kTableBlockSize - kHeaderSize};
+}
+
+bool write_full_table_block(TableBlock& block) {
+  const size_t size = block.full_size;
+  if (std::fwrite(block.bytes.get(), 1, size, block.table) != size) return false;
+  block.used -= size;
+  block.written += size;
+  block.full_size = kTableBlockSize;
+  std::memmove(block.bytes.get(), block.bytes.get() + size, block.used);
+  return true;
+}
+
+bool write_table_block_rest(TableBlock& block) {
+  const size_t count = block.used;
+  block.used = 0;
+  block.written += count;
+  return count == 0 || std::fwrite(block.bytes.get(), 1, count, block.table) == count;
+}
+
 bool write_header(FILE* table, const StringTableHeader& header) {
   if (std::fseek(table, 0, SEEK_SET) != 0) return false;
   uint8_t bytes[kHeaderSize];
   encode_header(header, bytes);
-  size_t offset = 0;
-  for (size_t width : kHeaderFieldWidths) {
-    if (std::fwrite(bytes + offset, width, 1, table) != 1) return false;
-    offset += width;
-  }
-  return true;
+  // One write, also where the stream is unbuffered.
+  return std::fwrite(bytes, 1, kHeaderSize, table) == kHeaderSize;
 }
 
 void encode_header(const StringTableHeader& header, uint8_t bytes[kHeaderSize]) {

@@ -12,8 +12,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 constexpr uint32_t kHeaderSize = 12;
+
+// Bytes of strings that go to the table stream in one write: fewer, larger writes cost the file
+// system less per byte (a whole run takes about 5 % less at 256 KiB than at 64 KiB).
+constexpr size_t kTableBlockSize = 256 * 1024;
+
+// Room behind the block for one more string of a line's length and its NUL, and for the copies
+// in fixed steps (kCopySlack, source_scan.h) that write past it.
+constexpr size_t kTableBlockSlack = 8192 + 256;
 
 struct StringTableHeader {
   uint32_t string_count;
@@ -30,8 +39,32 @@ bool reserve_header(FILE* table);
 // number of bytes the stream took: length + 1 on success, anything else is a failure.
 size_t append_string(FILE* table, const uint8_t* text, uint32_t length);
 
-// Seeks back to the start, which writes out the buffered strings, and writes the four header
-// fields one by one; stops at the first failure.
+// The string area gathered into whole blocks for the table stream: strings are written into
+// `bytes` at `used`, and every full block goes out in one write.
+struct TableBlock {
+  FILE* table;
+  // kTableBlockSize + kTableBlockSlack bytes, left uninitialized: a small table touches only
+  // the pages it fills, so that memory and start-up do not grow with the block.
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t used;
+  uint64_t written;  // bytes that went out before bytes[0]
+  // Bytes that fill the block. The first block is short by the header, so that every later
+  // write starts and ends at a multiple of kTableBlockSize in the file: writes that start or
+  // end inside a page cost the file system about twice as much.
+  size_t full_size;
+};
+
+TableBlock make_table_block(FILE* table);
+
+// Writes out the first full_size bytes and keeps the rest. False when the stream did not take
+// them all.
+bool write_full_table_block(TableBlock& block);
+
+// Writes out whatever is gathered. False when the stream did not take it all.
+bool write_table_block_rest(TableBlock& block);
+
+// Seeks back to the start, which writes out the buffered strings, and writes the header's
+// twelve bytes.
 bool write_header(FILE* table, const StringTableHeader& header);
 
 // The header as it stands in the file.

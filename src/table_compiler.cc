@@ -1,8 +1,44 @@
 #include "table_compiler.h"
 
+#include <cstring>
+
 #include "escapes.h"
 #include "product.h"
 #include "string_table.h"
+
+namespace {
+
+// Writes the string of `line` and its NUL at `out`; returns the bytes written. Most lines have
+// neither a backslash nor a NUL and are one copy.
+inline size_t write_string(const SourceLineView& line, uint8_t* out) {
+  size_t length = line.text_length;
+  if (line_is_plain(line)) {
+    copy_with_slack(out, line.text, length);
+  } else {
+    length = decode_marked_text(line.text, length, line.stop_bits, line.index, out);
+  }
+  out[length] = '\0';
+  return length + 1;
+}
+
+// Where the compile loop must stop and look: at a full block, or where data_bytes would pass
+// its 32 bits.
+size_t next_check(const TableBlock& block) {
+  const uint64_t room = uint64_t{UINT32_MAX} + 1 - block.written;
+  return room < block.full_size ? static_cast<size_t>(room) : block.full_size;
+}
+
+// Handles the block once its strings reach next_check: writes out a full block. Returns the
+// bytes kept in the block, or SIZE_MAX when the strings would not fit data_bytes or the write
+// failed.
+__attribute__((noinline)) size_t pass_check(TableBlock& block, size_t used) {
+  block.used = used;
+  if (block.written + used > UINT32_MAX) return SIZE_MAX;
+  if (used >= block.full_size && !write_full_table_block(block)) return SIZE_MAX;
+  return block.used;
+}
+
+}  // namespace
 
 bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length) {
   return static_cast<uint64_t>(data_bytes) + length + 1 <= UINT32_MAX;
@@ -14,19 +50,44 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
     result.status = CompileStatus::kSeekError;
     return result;
   }
-  uint8_t line[kLineBufferSize];
-  while (!source_at_end(source) && read_source_line(source, line)) {
-    // Decoding stops at the line's first NUL; the string's end takes the place of its LF.
-    line[line_string_length(line, source.line_length)] = '\0';
-    const uint32_t decoded = static_cast<uint32_t>(decode_escapes(line));
-    if (!fits_in_data_bytes(result.data_bytes, decoded) ||
-        append_string(table, line, decoded) != static_cast<size_t>(decoded) + 1) {
-      result.status = CompileStatus::kWriteError;
-      return result;
+  TableBlock block = make_table_block(table);
+  // The loop's state lives in locals, out of reach of the bytes it writes.
+  uint8_t* const strings = block.bytes.get();
+  size_t used = 0;
+  size_t check_at = next_check(block);
+  uint32_t string_count = 0;
+  bool write_failed = false;
+  // Adds the string of a line; false once a write failed or data_bytes would overflow.
+  const auto add_string = [&](const SourceLineView& line) {
+    used += write_string(line, strings + used);
+    ++string_count;
+    if (used < check_at) return true;
+    used = pass_check(block, used);
+    write_failed = used == SIZE_MAX;
+    check_at = next_check(block);
+    return !write_failed;
+  };
+  for (;;) {
+    SourceCursor cursor = open_source_cursor(source);
+    // A view of its own for the loop, whose address goes nowhere, so that it stays in
+    // registers.
+    for (SourceLineView line; next_cursor_line(cursor, &line) && add_string(line);) {
     }
-    result.data_bytes += decoded + 1;
-    ++result.string_count;
+    close_source_cursor(source, cursor);
+    if (write_failed) break;
+    SourceLineView past;
+    const SourceStep step = step_past_block(source, &past);
+    if (step == SourceStep::kDone || (step == SourceStep::kLine && !add_string(past))) break;
   }
+  result.string_count = string_count;
+  if (write_failed) {
+    // The string that did not fit or go out is not counted.
+    --result.string_count;
+    result.status = CompileStatus::kWriteError;
+    return result;
+  }
+  block.used = used;
+  result.data_bytes = static_cast<uint32_t>(block.written + used);
   if (source_failed(source)) {
     result.status = CompileStatus::kReadError;
     return result;
@@ -34,9 +95,9 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   result.counted = true;
   if (result.string_count < kExpectedStringCount) {
     result.status = CompileStatus::kTooFewStrings;
-  } else if (std::fflush(table) != 0) {
-    // The strings still in the stream's buffer go out before the header, so that a device that
-    // fills up under them reports a failed write, not a failed header.
+  } else if (!write_table_block_rest(block) || std::fflush(table) != 0) {
+    // The strings still gathered or in the stream's buffer go out before the header, so that a
+    // device that fills up under them reports a failed write, not a failed header.
     result.status = CompileStatus::kWriteError;
   } else if (!write_header(table, StringTableHeader{result.string_count, result.data_bytes,
                                                     kVersionMajor, kVersionMinor})) {

@@ -55,7 +55,7 @@ std::string describe_table_damage(TableDamage damage, const StringTableHeader& h
                                   uint64_t file_size, uint64_t nul_count);
 
 // Bytes of a table read at a time; a string longer than this is found by passing over it.
-constexpr size_t kTableBlockSize = 64 * 1024;
+constexpr size_t kTableReadBlockSize = 64 * 1024;
 
 // A table read from a stream that can seek, `file_size` bytes long: its header and a window
 // of the file, block[begin, end), which the strings are found in one after another.
@@ -84,7 +84,7 @@ struct TablePiece {
 // reads its header; the window then stands at the start of the string area. False when the
 // read failed.
 bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader,
-                       size_t block_size = kTableBlockSize);
+                       size_t block_size = kTableReadBlockSize);
 
 // Runs the checks of read_table on the file: the header against the file's size, the last
 // byte and, when `count_nuls`, the 0x00 bytes of the string area, whose number it stores in

@@ -260,12 +260,12 @@ enum class Spelling {
 bool spell_table_bytes(Streams* io, FILE* to, TableReader* reader, uint64_t offset, uint64_t end,
                        bool to_nul, Spelling spelling) {
   // Room for a block and the few bytes of a UTF-8 sequence that the last block left undecided.
-  std::vector<uint8_t> chunk(kTableBlockSize + 8);
+  std::vector<uint8_t> chunk(kTableReadBlockSize + 8);
   std::string text;
   EscapeEncoder encoder;
   size_t carried = 0;
   for (;;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kTableBlockSize, end - offset));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kTableReadBlockSize, end - offset));
     if (want > 0 && !read_table_bytes(reader, offset, chunk.data() + carried, want)) return false;
     size_t size = carried + want;
     bool is_end = offset + want == end;

@@ -15,9 +15,6 @@
 
 namespace {
 
-// Output stream buffer; strings reach the file a buffer at a time.
-constexpr size_t kTableBufferSize = 64 * 1024;
-
 // Console messages. Each starts on a new line; errors and warnings are marked with " **".
 // %s is a file name, %lu a string count.
 constexpr char kBannerMessage[] =
@@ -95,9 +92,9 @@ bool create_table(FILE* source, TableFile* table) {
     ::close(fd);
     return false;
   }
-  // The stream would ignore the size without a buffer of the program's own.
-  static char buffer[kTableBufferSize];
-  std::setvbuf(table->stream, buffer, _IOFBF, sizeof buffer);
+  // The compile loop gathers the strings into whole blocks itself, so the stream hands each on
+  // as one write, at the offset the loop chose.
+  std::setvbuf(table->stream, nullptr, _IONBF, 0);
   use_without_locking(table->stream);
   return true;
 }

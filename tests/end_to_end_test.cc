@@ -247,11 +247,11 @@ struct OutcomeCase {
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<OutcomeCase> outcome_cases() {
-  // Small tables stay inside the program's 64 KiB output buffer until the header is written;
+  // Small tables stay inside the program's 256 KiB table block until the header is written;
   // large ones do not.
   const std::vector<std::string> small = numbered_strings(kRequiredStrings);
   const std::vector<std::string> small_plus_one = numbered_strings(kRequiredStrings + 1);
-  const std::vector<std::string> large = numbered_strings(kRequiredStrings, 100);
+  const std::vector<std::string> large = numbered_strings(kRequiredStrings, 600);
   const rlim_t small_size = table_of(small).size();
   const rlim_t large_size = table_of(large).size();
   const std::string small_source = lines_of(small);
@@ -502,7 +502,7 @@ TEST(EndToEndExample, ShippedSourceCompiles) {
 // at the file a symbolic link makes of it.
 TEST(EndToEndFailure, ThroughASymlinkEmptiesTheOldTableAndRemovesTheLink) {
   const std::string too_few = lines_of(numbered_strings(991));
-  const std::string large_source = lines_of(numbered_strings(kRequiredStrings, 100));
+  const std::string large_source = lines_of(numbered_strings(kRequiredStrings, 600));
   struct Case {
     const char* name;
     std::string source;

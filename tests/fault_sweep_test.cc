@@ -54,12 +54,12 @@ Fixture small_fixture() {
   return fixture;
 }
 
-// 992 lines of about 200 bytes: a table of many output buffers.
+// 992 lines of about 600 bytes: a table of several table blocks.
 Fixture large_fixture() {
   Fixture fixture;
   std::vector<std::string> strings;
   for (size_t i = 0; i < kRequiredStrings; ++i) {
-    const std::string filler(190 + i % 17, static_cast<char>('a' + i % 26));
+    const std::string filler(590 + i % 17, static_cast<char>('a' + i % 26));
     fixture.source += "String " + std::to_string(i) + "\\t" + filler + "\\\\\n";
     strings.push_back("String " + std::to_string(i) + "\t" + filler + "\\");
   }

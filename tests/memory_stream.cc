@@ -71,14 +71,14 @@ FILE* open_memory_source(MemorySource* source) {
 }
 
 MemoryCompilation compile_on_memory(const std::string& source, MemoryTable* table,
-                                    size_t fail_after, size_t block_size) {
+                                    size_t fail_after, size_t block_size, ScanPath scan_path) {
   MemorySource source_device{source, fail_after};
   FILE* source_file = open_memory_source(&source_device);
   FILE* table_file = open_memory_table(table);
   MemoryCompilation compilation{CompileResult{CompileStatus::kReadError, 0, 0, false}, false};
   if (source_file != nullptr && table_file != nullptr) {
     std::setvbuf(source_file, nullptr, _IONBF, 0);
-    SourceReader reader = make_source_reader(source_file, block_size);
+    SourceReader reader = make_source_reader(source_file, block_size, scan_path);
     compilation.result = compile_table(reader, table_file);
   }
   if (table_file != nullptr) compilation.closed = std::fclose(table_file) == 0;

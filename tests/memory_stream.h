@@ -35,7 +35,7 @@ FILE* open_memory_table(MemoryTable* table);
 FILE* open_memory_source(MemorySource* source);
 
 // One compilation of `source` read from an in-memory device, unbuffered as the program reads,
-// in blocks of `block_size`, failing after `fail_after` bytes, onto `table`, which keeps what
+// in blocks of `block_size` by `scan_path`, failing after `fail_after` bytes, onto `table`, which keeps what
 // was written. `closed` says whether closing the table stream, which writes out what it still
 // buffers, succeeded.
 struct MemoryCompilation {
@@ -44,7 +44,8 @@ struct MemoryCompilation {
 };
 MemoryCompilation compile_on_memory(const std::string& source, MemoryTable* table,
                                     size_t fail_after = SIZE_MAX,
-                                    size_t block_size = kSourceBlockSize);
+                                    size_t block_size = kSourceBlockSize,
+                                    ScanPath scan_path = selected_scan_path());
 
 // The bytes of `text` as a string, for building sources and comparing tables.
 std::string bytes_of(const std::vector<uint8_t>& bytes);

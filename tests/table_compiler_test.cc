@@ -299,7 +299,8 @@ TEST(CompileTable, StopsAtTheFirstFailure) {
     CompileStatus status;
     uint32_t string_count;
   };
-  const std::string long_lines = lines(992, repeat(200, 'y') + "\n");
+  // More than a table block of 256 KiB, so that a block goes out while strings are appended.
+  const std::string long_lines = lines(992, repeat(400, 'y') + "\n");
   // How many strings go through before a failing write or read depends on the buffer sizes.
   constexpr uint32_t kSomeStrings = UINT32_MAX;
   const Case cases[] = {

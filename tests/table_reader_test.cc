@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kBlockSizes[] = {1, 2, 3, 7, 64, kTableBlockSize};
+constexpr size_t kBlockSizes[] = {1, 2, 3, 7, 64, kTableReadBlockSize};
 
 // A table of `strings`, each followed by its 0x00, with `count` in its header.
 std::vector<uint8_t> make_table(const std::vector<std::string>& strings, uint32_t count) {
