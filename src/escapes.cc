@@ -1,9 +1,9 @@
 #include "escapes.h"
 
-#include "source_scan.h"
-
 #include <array>
 #include <cstring>
+
+#include "source_scan.h"
 
 const char kHexDigits[] = "0123456789ABCDEF";
 const char kDecimalDigits[] = "0123456789";
@@ -126,8 +126,7 @@ inline Escape read_escape_core(const uint8_t* backslash, const uint8_t* end) {
   const uint32_t has_tens = tens != kNoDigit ? 1u : 0u;
   const uint32_t more_decimals = has_tens + (has_tens & (ones != kNoDigit ? 1u : 0u));
 
-  const uint32_t hex_value = ('x' & mask_if(hex_digits == 0)) |
-                             (high & mask_if(hex_digits == 1)) |
+  const uint32_t hex_value = ('x' & mask_if(hex_digits == 0)) | (high & mask_if(hex_digits == 1)) |
                              ((high * 16 + low) & mask_if(hex_digits == 2));
   const EscapeKind hex_kind = hex_digits == 0 ? EscapeKind::kHexWithoutDigit : EscapeKind::kHex;
   const uint32_t hex = pack_escape(hex_kind, hex_value, 2 + hex_digits, hex_digits);

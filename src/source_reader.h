@@ -142,8 +142,7 @@ inline bool line_is_plain(const SourceLineView& line) {
   }
   // Up to 128 bytes in two words, without a branch on the length.
   const size_t rest = length > kScanWordBytes ? length - kScanWordBytes : 0;
-  const uint64_t first_bits =
-      length >= kScanWordBytes ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+  const uint64_t first_bits = length >= kScanWordBytes ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
   const uint64_t rest_bits = rest >= kScanWordBytes ? ~uint64_t{0} : (uint64_t{1} << rest) - 1;
   return ((bits_from(line.stop_bits, line.index) & first_bits) |
           (bits_from(line.stop_bits, line.index + kScanWordBytes) & rest_bits)) == 0;
