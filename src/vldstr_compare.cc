@@ -12,6 +12,7 @@
 #include "source_lines.h"
 #include "translation_check.h"
 #include "vldstr.h"
+#include "whole_file.h"
 
 const char kCompareArguments[] = "[OPTIONS] REFERENCE TRANSLATION";
 
@@ -144,34 +145,14 @@ int parse_arguments(const std::vector<const char*>& arguments, FILE* err, Compar
   return kVldstrOk;
 }
 
-// Reads the whole file; on failure says why on `err` and returns false.
-bool read_file(const char* name, FILE* err, std::vector<uint8_t>* bytes) {
-  FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) {
-    std::fprintf(err, "vldstr: cannot open %s: %s\n", quote_name(name).c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  bytes->clear();
-  uint8_t block[64 * 1024];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-    bytes->insert(bytes->end(), block, block + got);
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) {
-    std::fprintf(err, "vldstr: cannot read %s: %s\n", quote_name(name).c_str(),
-                 std::strerror(error));
-  }
-  return !failed;
-}
-
 // Reads a source with the compiler's line reader and decodes each string as the compiler does.
 bool read_source(const char* name, FILE* err, std::vector<SourceString>* strings) {
   std::vector<uint8_t> file;
-  if (!read_file(name, err, &file)) return false;
+  std::string error;
+  if (!read_whole_file(name, quote_name(name), &file, &error)) {
+    std::fprintf(err, "vldstr: %s\n", error.c_str());
+    return false;
+  }
   std::vector<SourceLine> lines;
   if (!split_source_lines(file, &lines)) {
     std::fprintf(err, "vldstr: cannot read %s\n", quote_name(name).c_str());

@@ -9,6 +9,7 @@
 #include "product.h"
 #include "shell_quote.h"
 #include "vldstr.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -54,24 +55,10 @@ namespace {
 bool read_named_file(const char* name, NamedBytes* file, std::vector<std::string>* messages) {
   // Names are shown as the other commands show them, quoted when they hold control bytes.
   file->name = quote_name(name);
-  file->bytes.clear();
-  FILE* stream = std::fopen(name, "rb");
-  if (stream == nullptr) {
-    messages->push_back("cannot open " + file->name + ": " + std::strerror(errno));
-    return false;
-  }
-  uint8_t block[64 * 1024];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, stream)) > 0) {
-    file->bytes.insert(file->bytes.end(), block, block + got);
-  }
-  const bool failed = std::ferror(stream) != 0;
-  const int error = errno;
-  std::fclose(stream);
-  if (failed) {
-    messages->push_back("cannot read " + file->name + ": " + std::strerror(error));
-  }
-  return !failed;
+  std::string error;
+  if (read_whole_file(name, file->name, &file->bytes, &error)) return true;
+  messages->push_back(error);
+  return false;
 }
 
 // Writes the messages to `err`, each behind the program's name.
