@@ -38,6 +38,14 @@ inline std::string success_message(size_t count) {
          " strings).\n";
 }
 
+// `count` copies of `line` one after another, for sources of many alike lines.
+inline std::string repeated(size_t count, const std::string& line) {
+  std::string text;
+  text.reserve(count * line.size());
+  for (size_t i = 0; i < count; ++i) text += line;
+  return text;
+}
+
 // Appends the `width` low bytes of `value`, least significant first.
 inline void append_le(std::string* bytes, uint32_t value, int width) {
   for (int i = 0; i < width; ++i) bytes->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));

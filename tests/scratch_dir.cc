@@ -28,6 +28,13 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
+CurrentDirectory::CurrentDirectory(const std::string& dir)
+    : previous_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir);
+}
+
+CurrentDirectory::~CurrentDirectory() { std::filesystem::current_path(previous_); }
+
 bool try_read_file(const std::string& path, std::string* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

@@ -24,6 +24,19 @@ class ScratchDir {
   std::vector<int> held_;
 };
 
+// Makes `dir` the current directory while it lives, as a user's shell would for a run of a
+// program; commands name their files relative to it.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& dir);
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+  ~CurrentDirectory();
+
+ private:
+  std::string previous_;
+};
+
 // Whether the file at `path` could be read whole into `bytes`.
 bool try_read_file(const std::string& path, std::string* bytes);
 

@@ -27,12 +27,6 @@ Compiled compile(const std::string& source_bytes, MemoryTable device = MemoryTab
   return Compiled{compilation.result, bytes_of(device.bytes)};
 }
 
-std::string lines(size_t count, const std::string& line) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += line;
-  return text;
-}
-
 std::string header(uint32_t string_count, size_t data_bytes) {
   return table_header(string_count, static_cast<uint32_t>(data_bytes));
 }
@@ -44,10 +38,10 @@ TEST(CompileTable, WritesTheExpectedTable) {
     uint32_t string_count;
     std::string strings;
   };
-  const std::string filler = lines(991, "\n");
+  const std::string filler = repeated(991, "\n");
   const std::string filler_strings(991, '\0');
   const Case cases[] = {
-      {"992 empty lines", lines(992, "\n"), 992, std::string(992, '\0')},
+      {"992 empty lines", repeated(992, "\n"), 992, std::string(992, '\0')},
       {"string then empty string", "abc\n" + filler, 992, std::string("abc\0", 4) + filler_strings},
       {"escapes decoded, NUL escape kept", "ab\\0cd\r\n" + filler, 992,
        std::string("ab\0cd\0", 6) + filler_strings},
@@ -60,9 +54,9 @@ TEST(CompileTable, WritesTheExpectedTable) {
       {"decoded control bytes are stored as they are", "\\n\\r\\255\n" + filler, 992,
        std::string("\n\r\xFF\0", 4) + filler_strings},
       {"last line without LF", filler + "end", 992, filler_strings + std::string("end\0", 4)},
-      {"a trailing empty line is one more string", lines(992, "\n") + "\n", 993,
+      {"a trailing empty line is one more string", repeated(992, "\n") + "\n", 993,
        std::string(993, '\0')},
-      {"a long line is two strings", std::string(10000, 'x') + "\n" + lines(990, "\n"), 992,
+      {"a long line is two strings", std::string(10000, 'x') + "\n" + repeated(990, "\n"), 992,
        std::string(8191, 'x') + std::string(1, '\0') + std::string(1809, 'x') +
            std::string(991, '\0')},
   };
@@ -89,22 +83,23 @@ TEST(CompileTable, StopsAtTheFirstFailure) {
     uint32_t string_count;
   };
   // More than a table block of 256 KiB, so that a block goes out while strings are appended.
-  const std::string long_lines = lines(992, std::string(400, 'y') + "\n");
+  const std::string long_lines = repeated(992, std::string(400, 'y') + "\n");
   // How many strings go through before a failing write or read depends on the buffer sizes.
   constexpr uint32_t kSomeStrings = UINT32_MAX;
   const Case cases[] = {
       {"empty source", "", MemoryTable{}, SIZE_MAX, CompileStatus::kTooFewStrings, 0},
-      {"991 strings", lines(991, "\n"), MemoryTable{}, SIZE_MAX, CompileStatus::kTooFewStrings,
+      {"991 strings", repeated(991, "\n"), MemoryTable{}, SIZE_MAX, CompileStatus::kTooFewStrings,
        991},
-      {"output cannot seek", lines(992, "\n"), unseekable, SIZE_MAX, CompileStatus::kSeekError, 0},
+      {"output cannot seek", repeated(992, "\n"), unseekable, SIZE_MAX, CompileStatus::kSeekError,
+       0},
       // Strings overflow the stream buffer onto a full device while they are appended.
       {"device full while writing strings", long_lines, small_device, SIZE_MAX,
        CompileStatus::kWriteError, kSomeStrings},
       // All strings fit the stream buffer; writing them out before the header fails, and that
       // is a failed write of the strings, not of the header.
-      {"device full when the buffered strings go out", lines(992, "ab\n"), small_device, SIZE_MAX,
-       CompileStatus::kWriteError, 992},
-      {"source read fails mid-file", lines(992, "ab\n"), MemoryTable{}, 1000,
+      {"device full when the buffered strings go out", repeated(992, "ab\n"), small_device,
+       SIZE_MAX, CompileStatus::kWriteError, 992},
+      {"source read fails mid-file", repeated(992, "ab\n"), MemoryTable{}, 1000,
        CompileStatus::kReadError, kSomeStrings},
   };
   for (const Case& c : cases) {
@@ -157,7 +152,7 @@ std::string mixed_source() {
     state = state * 1103515245u + 12345u;
     source += kinds[(state >> 16) % (sizeof kinds / sizeof kinds[0])];
   }
-  return source + lines(992, "x\n") + "last\x1A";
+  return source + repeated(992, "x\n") + "last\x1A";
 }
 
 // The string area as the line rules and the escape rules define it, read by the plain

@@ -27,21 +27,6 @@ void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   write_file(path.string(), std::string(bytes.begin(), bytes.end()));
 }
 
-// Makes `dir` the current directory while it lives, as a user's shell would for a run of the
-// program; the commands name their files relative to it.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::string& dir) : previous_(fs::current_path()) {
-    fs::current_path(dir);
-  }
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-  ~CurrentDirectory() { fs::current_path(previous_); }
-
- private:
-  fs::path previous_;
-};
-
 // vldstr in this process, in `dir`.
 RunResult run_vldstr_in(const std::string& dir, const std::vector<std::string>& args) {
   const CurrentDirectory current(dir);

@@ -47,10 +47,8 @@ struct Outcome {
 Outcome run_po_in(const fs::path& directory, const std::vector<std::string>& arguments) {
   std::vector<std::string> words{"po"};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  const fs::path previous = fs::current_path();
-  fs::current_path(directory);
+  const CurrentDirectory current(directory.string());
   const RunResult result = run_vldstr_in_process(words);
-  fs::current_path(previous);
   return Outcome{result.out, result.err, result.exit_status};
 }
 
@@ -344,10 +342,10 @@ TEST_F(PoCommand, HelpAndAFailingOutput) {
   write("REF.STR", source_of({"Next"}));
   FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full to fail a write";
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir_);
-  const RunResult failed = run_vldstr_on_stream({"po", "export", "REF.STR"}, full);
-  fs::current_path(previous);
+  const RunResult failed = [&] {
+    const CurrentDirectory current(dir_.string());
+    return run_vldstr_on_stream({"po", "export", "REF.STR"}, full);
+  }();
   EXPECT_EQ(failed.exit_status, 2);
   EXPECT_EQ(failed.err, "vldstr: cannot write the output: No space left on device\n");
 }

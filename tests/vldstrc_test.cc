@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string lines(size_t count, const std::string& line) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += line;
-  return text;
-}
-
 struct DriverRun {
   int exit_status;
   std::string console;
@@ -53,14 +47,14 @@ TEST(CompileAndClose, ReportsEveryOutcomeAndClosesBoth) {
     std::string console;
   };
   const Case cases[] = {
-      {"992 strings", lines(992, "ab\n"), MemoryTable{}, SIZE_MAX, kExitSuccess,
+      {"992 strings", repeated(992, "ab\n"), MemoryTable{}, SIZE_MAX, kExitSuccess,
        success_message(992)},
-      {"993 strings", lines(993, "ab\n"), MemoryTable{}, SIZE_MAX, kExitSuccess,
+      {"993 strings", repeated(993, "ab\n"), MemoryTable{}, SIZE_MAX, kExitSuccess,
        too_many_message(993) + success_message(993)},
-      {"991 strings", lines(991, "ab\n"), MemoryTable{}, SIZE_MAX, kExitFailure,
+      {"991 strings", repeated(991, "ab\n"), MemoryTable{}, SIZE_MAX, kExitFailure,
        too_few_message(991)},
-      {"read fails", lines(992, "ab\n"), MemoryTable{}, 100, kExitFailure, kReadError},
-      {"header cannot be written out at the close", lines(992, "ab\n"), fails_at_close, SIZE_MAX,
+      {"read fails", repeated(992, "ab\n"), MemoryTable{}, 100, kExitFailure, kReadError},
+      {"header cannot be written out at the close", repeated(992, "ab\n"), fails_at_close, SIZE_MAX,
        kExitFailure, kWriteError},
   };
   for (const Case& c : cases) {
@@ -71,7 +65,7 @@ TEST(CompileAndClose, ReportsEveryOutcomeAndClosesBoth) {
       // Every line is "ab": three bytes of table for each.
       const auto strings = static_cast<uint32_t>(c.source.size() / 3);
       EXPECT_EQ(run.table,
-                table_header(strings, strings * 3) + lines(strings, std::string("ab\0", 3)))
+                table_header(strings, strings * 3) + repeated(strings, std::string("ab\0", 3)))
           << c.name;
     }
   }
