@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(nul_count >= header.string_count);
     FUZZ_CHECK(std::string(table.begin() + kHeaderSize, table.end()) == expected_area);
   };
-  for (const ScanPath path : {ScanPath::kPlain, ScanPath::kSse2, ScanPath::kAvx2}) {
+  for (const ScanPath path : kScanPaths) {
     if (!scan_path_available(path)) continue;
     check(path, kSourceBlockSize);
     check(path, 7);

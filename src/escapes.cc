@@ -5,6 +5,10 @@
 
 #include "source_scan.h"
 
+#ifdef VLDSTRC_X86_SCAN
+#include <immintrin.h>
+#endif
+
 const char kHexDigits[] = "0123456789ABCDEF";
 const char kDecimalDigits[] = "0123456789";
 
@@ -147,7 +151,112 @@ inline Escape read_escape_core(const uint8_t* backslash, const uint8_t* end) {
                        (decimal & is_decimal));
 }
 
+// Sets the bits of bytes [from, to) in `bits`.
+void set_bits(uint64_t* bits, size_t from, size_t to) {
+  for (size_t word = from / kScanWordBytes; word * kScanWordBytes < to; ++word) {
+    bits[word] |= bits_within(word, from, to);
+  }
+}
+
+// The first half of decode_line_run, in plain integer code: puts the byte of each escape in
+// place of its backslash and marks the rest of the escape in `dropped_bits`, and for a NUL the
+// rest of its line, whose LF then stands for the string's NUL. The stops come from the bitmap,
+// not from the end of the escape before, so that the escapes of a word are read side by side;
+// a stop that an escape or a string's end took in (the second backslash of `\\\\`) is passed
+// over. An escape reads only bytes behind its backslash, none that an escape before changed.
+void mark_run_escapes(uint8_t* block, const uint64_t* lf_bits, const uint64_t* stop_bits,
+                      size_t begin, size_t end, uint64_t* dropped_bits) {
+  size_t dropped_to = 0;  // bytes before it that an escape or a string's end took in
+  for (size_t word = begin / kScanWordBytes; word * kScanWordBytes < end; ++word) {
+    if (stop_bits[word] == 0) continue;
+    const size_t first = word * kScanWordBytes;
+    for (uint64_t stops = stop_bits[word] & bits_within(word, begin, end); stops != 0;
+         stops &= stops - 1) {
+      const auto bit = static_cast<size_t>(__builtin_ctzll(stops));
+      const size_t at = first + bit;
+      if (at < dropped_to) continue;
+      // The LF of the stop's line: mostly in the same word.
+      const uint64_t lfs_ahead = lf_bits[word] >> bit;
+      const size_t lf = lfs_ahead != 0 ? at + static_cast<size_t>(__builtin_ctzll(lfs_ahead))
+                                       : find_set_bit(lf_bits, first + kScanWordBytes, end);
+      if (block[at] == '\0') {
+        set_bits(dropped_bits, at, lf);
+        dropped_to = lf;
+        continue;
+      }
+      // A CR right before the LF is no part of the text.
+      const uint8_t* text_end = block + lf - (block[lf - 1] == 0x0D ? 1 : 0);
+      // Most escapes are decided by the byte behind the backslash alone; only the digits of
+      // \x and of decimals need the whole grammar.
+      Escape escape = kEscapeStarts[text_end - block > static_cast<ptrdiff_t>(at + 1) ? block[at + 1] : 0];
+      if (escape.length == 0) escape = read_escape_core(block + at, text_end);
+      block[at] = escape.value;
+      dropped_to = at + escape.length;
+      // An escape reaches into the next word at most.
+      const uint64_t taken = (uint64_t{1} << (escape.length - 1)) - 1;
+      dropped_bits[word] |= (taken << bit) << 1;
+      if (bit + escape.length > kScanWordBytes) {
+        dropped_bits[word + 1] |= taken >> (kScanWordBytes - 1 - bit);
+      }
+    }
+  }
+}
+
+#ifdef VLDSTRC_X86_SCAN
+
+// The second half: one 64-byte word a step, its LFs zeroed, then the bytes outside the run,
+// the dropped ones and each CR before an LF squeezed out, and all 64 bytes stored; the next
+// store starts behind the bytes kept. No branch depends on the text. A byte that an escape
+// put in place is never right before an LF unless it is a backslash, so the CRs found here are
+// the text's.
+__attribute__((target(VLDSTRC_AVX512_TARGET))) RunCopy squeeze_run_avx512(
+    const uint8_t* block, const uint64_t* lf_bits, uint64_t* dropped_bits, size_t begin,
+    size_t end, uint8_t* out) {
+  const __m512i cr = _mm512_set1_epi8(static_cast<char>(0x0D));
+  uint8_t* written = out;
+  size_t lines = 0;
+  for (size_t word = begin / kScanWordBytes; word * kScanWordBytes < end; ++word) {
+    const __m512i chunk = _mm512_loadu_si512(block + word * kScanWordBytes);
+    const uint64_t lfs = lf_bits[word];
+    const uint64_t within = bits_within(word, begin, end);
+    // An LF follows the byte at bit i when bit i + 1 of the LFs is set, which for bit 63 is
+    // the next word's bit 0. No CR inside the run is its last byte, so that bit is current.
+    const uint64_t before_lf = lfs >> 1 | lf_bits[word + 1] << (kScanWordBytes - 1);
+    const uint64_t line_end_crs = _mm512_cmpeq_epi8_mask(chunk, cr) & before_lf;
+    const uint64_t kept = within & ~(line_end_crs | dropped_bits[word]);
+    dropped_bits[word] = 0;
+    const __m512i strings = _mm512_maskz_mov_epi8(~lfs, chunk);
+    _mm512_storeu_si512(written, _mm512_maskz_compress_epi8(kept, strings));
+    written += _mm_popcnt_u64(kept);
+    lines += static_cast<size_t>(_mm_popcnt_u64(lfs & within));
+  }
+  return RunCopy{static_cast<size_t>(written - out), lines};
+}
+
+#endif  // VLDSTRC_X86_SCAN
+
 }  // namespace
+
+bool decodes_line_runs(ScanPath path) {
+#ifdef VLDSTRC_X86_SCAN
+  // A reader takes kAvx512 only where the processor has it.
+  return path == ScanPath::kAvx512;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+RunCopy decode_line_run(uint8_t* block, const uint64_t* lf_bits, const uint64_t* stop_bits,
+                        size_t begin, size_t end, uint64_t* dropped_bits, uint8_t* out) {
+  mark_run_escapes(block, lf_bits, stop_bits, begin, end, dropped_bits);
+#ifdef VLDSTRC_X86_SCAN
+  return squeeze_run_avx512(block, lf_bits, dropped_bits, begin, end, out);
+#else
+  (void)out;
+  return RunCopy{0, 0};
+#endif
+}
 
 int32_t index_of_char(const char* alphabet, uint8_t byte) {
   if (byte == 0) return -1;

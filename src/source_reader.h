@@ -84,6 +84,7 @@ struct SourceCursor {
   const uint64_t* stop_bits;
   size_t begin;  // the unread bytes are block[begin, end)
   size_t end;
+  ScanPath scan_path;
 };
 
 inline SourceCursor open_source_cursor(SourceReader& source);
@@ -91,6 +92,25 @@ inline SourceCursor open_source_cursor(SourceReader& source);
 // The next line of the block if it ends at an LF within the line length limit; false when the
 // next line needs more than the block's lines that end at an LF: the rest is step_past_block's.
 inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line);
+
+// Lines of the cursor's block that follow each other, every one of them as next_cursor_line
+// would give it.
+struct SourceRun {
+  size_t begin;  // the lines are block[begin, end), behind the last one's LF
+  size_t end;
+};
+
+// Which lines a run may hold.
+enum class RunLines : uint8_t {
+  kPlain,  // only lines without a backslash or a NUL, whose strings are their texts
+  kAny,
+};
+
+// Takes the lines from the cursor on that next_cursor_line would give, of the kind `kind` asks
+// for, as many as fit wholly in the next `max_bytes` bytes. False, with nothing taken, when not
+// even the first line is such a one.
+inline bool next_cursor_run(SourceCursor& cursor, size_t max_bytes, RunLines kind,
+                            SourceRun* run);
 
 // Brings the reader up to the lines the cursor took.
 inline void close_source_cursor(SourceReader& source, const SourceCursor& cursor);
@@ -156,7 +176,7 @@ void return_lent_byte(SourceReader& source);
 inline SourceCursor open_source_cursor(SourceReader& source) {
   if (source.lent_at != SIZE_MAX) return_lent_byte(source);
   return SourceCursor{source.block.data(), source.lf_bits.data(), source.stop_bits.data(),
-                      source.begin, source.end};
+                      source.begin,        source.end,           source.scan_path};
 }
 
 inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
@@ -182,6 +202,30 @@ inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
   *line = SourceLineView{cursor.block + begin, text_length, true, cursor.stop_bits, begin};
   cursor.begin = lf + 1;
   return true;
+}
+
+inline bool next_cursor_run(SourceCursor& cursor, size_t max_bytes, RunLines kind,
+                            SourceRun* run) {
+  // A run is kept shorter than the line length limit, so that none of its lines can reach it:
+  // the lines are those that end at the LFs before the limit, or before the first stop.
+  const size_t begin = cursor.begin;
+  const size_t reach = max_bytes < kMaxLineLength ? max_bytes : kMaxLineLength;
+  const size_t limit = reach < cursor.end - begin ? begin + reach : cursor.end;
+  const size_t stop =
+      kind == RunLines::kPlain ? find_set_bit(cursor.stop_bits, begin, limit) : limit;
+  if (stop == begin) return false;
+  // The last LF before the stop, mostly in its word or the one before.
+  for (size_t word = (stop - 1) / kScanWordBytes;; --word) {
+    const uint64_t lfs = cursor.lf_bits[word] & bits_within(word, begin, stop);
+    if (lfs != 0) {
+      const size_t end = word * kScanWordBytes + kScanWordBytes -
+                         static_cast<size_t>(__builtin_clzll(lfs));
+      *run = SourceRun{begin, end};
+      cursor.begin = end;
+      return true;
+    }
+    if (word * kScanWordBytes <= begin) return false;
+  }
 }
 
 inline void close_source_cursor(SourceReader& source, const SourceCursor& cursor) {

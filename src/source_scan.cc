@@ -1,7 +1,6 @@
 #include "source_scan.h"
 
-#if defined(__x86_64__) && !defined(VLDSTRC_PORTABLE_SCAN)
-#define VLDSTRC_X86_SCAN 1
+#ifdef VLDSTRC_X86_SCAN
 #include <immintrin.h>
 // The C library's record of the processor's features (glibc 2.33 on), in a header that clang
 // cannot read as C++ (it spells bool the C way).
@@ -14,6 +13,7 @@
 namespace {
 
 constexpr uint8_t kLfByte = 0x0A;
+constexpr uint8_t kCrByte = 0x0D;
 constexpr uint8_t kBackslashByte = 0x5C;
 
 void scan_plain(const uint8_t* bytes, size_t word_count, uint64_t* lf_bits, uint64_t* stop_bits) {
@@ -81,9 +81,33 @@ __attribute__((target("avx2"))) void scan_avx2(const uint8_t* bytes, size_t word
   }
 }
 
+__attribute__((target(VLDSTRC_AVX512_TARGET))) void scan_avx512(const uint8_t* bytes, size_t word_count,
+                                                         uint64_t* lf_bits, uint64_t* stop_bits) {
+  const __m512i lf = _mm512_set1_epi8(static_cast<char>(kLfByte));
+  const __m512i backslash = _mm512_set1_epi8(static_cast<char>(kBackslashByte));
+  for (size_t word = 0; word < word_count; ++word) {
+    const __m512i chunk = _mm512_loadu_si512(bytes + word * kScanWordBytes);
+    lf_bits[word] = _mm512_cmpeq_epi8_mask(chunk, lf);
+    stop_bits[word] = _mm512_cmpeq_epi8_mask(chunk, backslash) | _mm512_testn_epi8_mask(chunk, chunk);
+  }
+}
+
 #endif  // VLDSTRC_X86_SCAN
 
 }  // namespace
+
+const char* scan_path_name(ScanPath path) {
+  switch (path) {
+    case ScanPath::kSse2:
+      return "sse2";
+    case ScanPath::kAvx2:
+      return "avx2";
+    case ScanPath::kAvx512:
+      return "avx512";
+    default:
+      return "plain";
+  }
+}
 
 bool scan_path_available(ScanPath path) {
   switch (path) {
@@ -100,6 +124,12 @@ bool scan_path_available(ScanPath path) {
 #else
       return __builtin_cpu_supports("avx2");
 #endif
+    case ScanPath::kAvx512:
+#ifdef VLDSTRC_GLIBC_CPU_FEATURES
+      return CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI2);
+#else
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+#endif
 #endif
     default:
       return false;
@@ -107,7 +137,8 @@ bool scan_path_available(ScanPath path) {
 }
 
 ScanPath selected_scan_path() {
-  static const ScanPath selected = scan_path_available(ScanPath::kAvx2)   ? ScanPath::kAvx2
+  static const ScanPath selected = scan_path_available(ScanPath::kAvx512) ? ScanPath::kAvx512
+                                   : scan_path_available(ScanPath::kAvx2) ? ScanPath::kAvx2
                                    : scan_path_available(ScanPath::kSse2) ? ScanPath::kSse2
                                                                           : ScanPath::kPlain;
   return selected;
@@ -123,9 +154,32 @@ void scan_source_bytes(ScanPath path, const uint8_t* bytes, size_t word_count, u
     case ScanPath::kAvx2:
       scan_avx2(bytes, word_count, lf_bits, stop_bits);
       return;
+    case ScanPath::kAvx512:
+      scan_avx512(bytes, word_count, lf_bits, stop_bits);
+      return;
 #endif
     default:
       scan_plain(bytes, word_count, lf_bits, stop_bits);
       return;
   }
+}
+
+RunCopy copy_line_run(const uint8_t* block, const uint64_t* lf_bits, size_t begin, size_t end,
+                      uint8_t* out) {
+  uint8_t* written = out;
+  size_t line_begin = begin;
+  size_t lines = 0;
+  for (size_t word = begin / kScanWordBytes; word * kScanWordBytes < end; ++word) {
+    for (uint64_t lfs = lf_bits[word] & bits_within(word, begin, end); lfs != 0;
+         lfs &= lfs - 1) {
+      const size_t lf = word * kScanWordBytes + static_cast<size_t>(__builtin_ctzll(lfs));
+      const size_t length = lf - line_begin - (lf > line_begin && block[lf - 1] == kCrByte);
+      copy_with_slack(written, block + line_begin, length);
+      written[length] = '\0';
+      written += length + 1;
+      line_begin = lf + 1;
+      ++lines;
+    }
+  }
+  return RunCopy{static_cast<size_t>(written - out), lines};
 }

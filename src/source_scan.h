@@ -8,6 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
+// Vector paths for x86-64 unless the build asks for the plain path alone.
+#if defined(__x86_64__) && !defined(VLDSTRC_PORTABLE_SCAN)
+#define VLDSTRC_X86_SCAN 1
+// The target of the functions of the kAvx512 path.
+#define VLDSTRC_AVX512_TARGET "avx512f,avx512bw,avx512vbmi2,popcnt"
+#endif
+
 // Bytes that one bitmap word stands for.
 constexpr size_t kScanWordBytes = 64;
 
@@ -16,7 +23,17 @@ enum class ScanPath : uint8_t {
   kPlain,  // one byte at a time, on any processor
   kSse2,   // 16 bytes a step (x86-64, where SSE2 is always there)
   kAvx2,   // 32 bytes a step, where the processor has AVX2
+  // 64 bytes a step, where the processor has AVX-512 BW and VBMI2; runs of lines are also
+  // decoded 64 bytes a step (see decode_line_run).
+  kAvx512,
 };
+
+// Every path, the slowest first: the tests and fuzz targets take each one the processor has.
+constexpr ScanPath kScanPaths[] = {ScanPath::kPlain, ScanPath::kSse2, ScanPath::kAvx2,
+                                   ScanPath::kAvx512};
+
+// A short name of `path` for test and benchmark output: "plain", "sse2", "avx2", "avx512".
+const char* scan_path_name(ScanPath path);
 
 // Whether this build and this processor can take `path`. kPlain always can; a build with
 // VLDSTRC_PORTABLE_SCAN takes no other.
@@ -66,6 +83,28 @@ inline void copy_with_slack(uint8_t* out, const uint8_t* in, size_t count) {
   if (count <= 64) return;
   std::memcpy(out + 64, in + 64, 64);
   for (size_t i = 128; i < count; i += 16) std::memcpy(out + i, in + i, 16);
+}
+
+// What copy_line_run or decode_line_run wrote.
+struct RunCopy {
+  size_t bytes;  // bytes written, every line's NUL included
+  size_t lines;  // lines copied
+};
+
+// Copies the lines of block[begin, end), every one of which ends at an LF, as their texts with
+// a NUL behind each: an LF becomes a NUL, and a CR right before an LF is dropped, since CR LF
+// reads as LF. `lf_bits` marks the LFs of the block (see scan_source_bytes). Reads up to
+// kCopySlack - 1 bytes behind `end`, and writes as many behind the bytes it writes.
+RunCopy copy_line_run(const uint8_t* block, const uint64_t* lf_bits, size_t begin, size_t end,
+                      uint8_t* out);
+
+// The bits of bitmap word `word` that stand for bytes in [begin, end), which must touch it.
+inline uint64_t bits_within(size_t word, size_t begin, size_t end) {
+  const size_t first = word * kScanWordBytes;
+  uint64_t bits = ~uint64_t{0};
+  if (begin > first) bits <<= begin - first;
+  if (end - first < kScanWordBytes) bits &= (uint64_t{1} << (end - first)) - 1;
+  return bits;
 }
 
 #endif  // VLDSTRC_SOURCE_SCAN_H_

@@ -57,6 +57,8 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   size_t check_at = next_check(block);
   uint32_t string_count = 0;
   bool write_failed = false;
+  const RunLines run_lines = decodes_line_runs(source.scan_path) ? RunLines::kAny : RunLines::kPlain;
+  std::vector<uint64_t> dropped_bits(run_lines == RunLines::kAny ? source.stop_bits.size() : 0);
   // Adds the string of a line; false once a write failed or data_bytes would overflow.
   const auto add_string = [&](const SourceLineView& line) {
     used += write_string(line, strings + used);
@@ -69,9 +71,24 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   };
   for (;;) {
     SourceCursor cursor = open_source_cursor(source);
-    // A view of its own for the loop, whose address goes nowhere, so that it stays in
-    // registers.
-    for (SourceLineView line; next_cursor_line(cursor, &line) && add_string(line);) {
+    for (;;) {
+      // Whole lines go as a run, as many as leave `used` short of the next check: decoded a
+      // word at a time where the path can, else copied when they need no decoding.
+      SourceRun run;
+      if (next_cursor_run(cursor, check_at - used - 1, run_lines, &run)) {
+        const RunCopy copied =
+            run_lines == RunLines::kAny
+                ? decode_line_run(cursor.block, cursor.lf_bits, cursor.stop_bits, run.begin,
+                                  run.end, dropped_bits.data(), strings + used)
+                : copy_line_run(cursor.block, cursor.lf_bits, run.begin, run.end, strings + used);
+        used += copied.bytes;
+        string_count += static_cast<uint32_t>(copied.lines);
+        continue;
+      }
+      // A view of its own for the loop, whose address goes nowhere, so that it stays in
+      // registers.
+      SourceLineView line;
+      if (!next_cursor_line(cursor, &line) || !add_string(line)) break;
     }
     close_source_cursor(source, cursor);
     if (write_failed) break;

@@ -23,8 +23,6 @@
 
 namespace {
 
-const ScanPath kScanPaths[] = {ScanPath::kPlain, ScanPath::kSse2, ScanPath::kAvx2};
-
 // Block sizes that put line ends, CR LF pairs and escapes on every kind of boundary: of a read,
 // of a bitmap word, of the 64 bytes found without a loop.
 const size_t kBlockSizes[] = {1, 3, 63, 64, 65, 4096, kSourceBlockSize};
@@ -35,10 +33,6 @@ std::vector<ScanPath> available_paths() {
     if (scan_path_available(path)) paths.push_back(path);
   }
   return paths;
-}
-
-const char* path_name(ScanPath path) {
-  return path == ScanPath::kPlain ? "plain" : path == ScanPath::kSse2 ? "sse2" : "avx2";
 }
 
 // Reproducible pseudo-random numbers, the same on every platform.
@@ -102,8 +96,8 @@ TEST(ScanSourceBytes, EveryPathMarksLfsBackslashesAndNuls) {
           const uint64_t low = want[at / 64] >> (at % 64);
           return at % 64 == 0 ? low : low | want[at / 64 + 1] << (64 - at % 64);
         };
-        EXPECT_EQ(lf[word], expect(want_lf)) << path_name(path) << " offset " << offset;
-        EXPECT_EQ(stop[word], expect(want_stop)) << path_name(path) << " offset " << offset;
+        EXPECT_EQ(lf[word], expect(want_lf)) << scan_path_name(path) << " offset " << offset;
+        EXPECT_EQ(stop[word], expect(want_stop)) << scan_path_name(path) << " offset " << offset;
       }
     }
   }
@@ -151,7 +145,7 @@ TEST(NextSourceLine, ViewsAreTheReferenceLinesAtEveryPathAndBlockSize) {
       for (const size_t block_size : kBlockSizes) {
         bool clean_end = false;
         EXPECT_TRUE(read_views(source, block_size, path, &clean_end) == expected)
-            << "seed " << seed << ", " << path_name(path) << ", block size " << block_size;
+            << "seed " << seed << ", " << scan_path_name(path) << ", block size " << block_size;
         EXPECT_TRUE(clean_end);
       }
     }
@@ -172,7 +166,7 @@ TEST(ReadSourceLine, CopiesTheViewsOfEveryPath) {
       lines.emplace_back(reinterpret_cast<const char*>(line), reader.line_length);
     }
     std::fclose(file);
-    EXPECT_TRUE(lines == expected) << path_name(path);
+    EXPECT_TRUE(lines == expected) << scan_path_name(path);
   }
 }
 
@@ -202,7 +196,7 @@ TEST(CompileTable, DecodesInPlaceAsTheReferenceAtEveryPathAndBlockSize) {
         const CompileResult result = compile_table(reader, table_file);
         std::fclose(table_file);
         std::fclose(source_file);
-        const std::string where = "seed " + std::to_string(seed) + ", " + path_name(path) +
+        const std::string where = "seed " + std::to_string(seed) + ", " + scan_path_name(path) +
                                   ", block size " + std::to_string(block_size);
         ASSERT_EQ(result.status, CompileStatus::kOk) << where;
         EXPECT_EQ(result.data_bytes, strings.size()) << where;
