@@ -69,6 +69,18 @@ constexpr std::array<Escape, 256> make_escape_starts() {
 
 constexpr std::array<Escape, 256> kEscapeStarts = make_escape_starts();
 
+// kEscapeStarts for a backslash inside a line's text, whose end is not yet known: an LF, or a
+// CR that may stand before one, may end the text right behind the backslash, so they are
+// decided as `x` and the digits are, with the line's end in hand.
+constexpr std::array<Escape, 256> make_escape_starts_in_text() {
+  std::array<Escape, 256> starts = make_escape_starts();
+  starts[0x0A] = Escape{EscapeKind::kHex, 0, 0, 0};
+  starts[0x0D] = Escape{EscapeKind::kHex, 0, 0, 0};
+  return starts;
+}
+
+constexpr std::array<Escape, 256> kEscapeStartsInText = make_escape_starts_in_text();
+
 // Marks a byte that is no digit in the tables below.
 constexpr uint8_t kNoDigit = 0xFF;
 
@@ -158,23 +170,27 @@ void set_bits(uint64_t* bits, size_t from, size_t to) {
   }
 }
 
-// The first half of decode_line_run, in plain integer code: puts the byte of each escape in
-// place of its backslash and marks the rest of the escape in `dropped_bits`, and for a NUL the
-// rest of its line, whose LF then stands for the string's NUL. The stops come from the bitmap,
-// not from the end of the escape before, so that the escapes of a word are read side by side;
-// a stop that an escape or a string's end took in (the second backslash of `\\\\`) is passed
-// over. An escape reads only bytes behind its backslash, none that an escape before changed.
-void mark_run_escapes(uint8_t* block, const uint64_t* lf_bits, const uint64_t* stop_bits,
-                      size_t begin, size_t end, uint64_t* dropped_bits) {
+// Decodes the `stops` of bitmap word `word` of a run that ends at `end`, in plain integer
+// code: puts the byte of each escape in place of its backslash in the block, and marks the
+// rest of the escape in `dropped_bits`, and for a NUL the rest of its line, whose LF then
+// stands for the string's NUL. The stops come from the bitmap, not from the end of the escape
+// before, so that the escapes are read side by side; a stop that an escape or a string's end
+// took in (the second backslash of `\\\\`) is passed over. An escape reads only bytes behind
+// its backslash, none that an escape before changed.
+__attribute__((noinline)) void mark_word_escapes(uint8_t* block, const uint64_t* lf_bits,
+                                                 size_t word, uint64_t stops, size_t end,
+                                                 uint64_t* dropped_bits) {
+  const size_t first = word * kScanWordBytes;
   size_t dropped_to = 0;  // bytes before it that an escape or a string's end took in
-  for (size_t word = begin / kScanWordBytes; word * kScanWordBytes < end; ++word) {
-    if (stop_bits[word] == 0) continue;
-    const size_t first = word * kScanWordBytes;
-    for (uint64_t stops = stop_bits[word] & bits_within(word, begin, end); stops != 0;
-         stops &= stops - 1) {
-      const auto bit = static_cast<size_t>(__builtin_ctzll(stops));
-      const size_t at = first + bit;
-      if (at < dropped_to) continue;
+  for (; stops != 0; stops &= stops - 1) {
+    const auto bit = static_cast<size_t>(__builtin_ctzll(stops));
+    const size_t at = first + bit;
+    if (at < dropped_to) continue;
+    // Most escapes are decided by the byte behind the backslash alone, which lies within the
+    // line: the line's end is looked for only for a NUL, the digits of \x and of decimals,
+    // and a backslash right before the end.
+    Escape escape = kEscapeStartsInText[block[at + 1]];
+    if (block[at] == '\0' || escape.length == 0) {
       // The LF of the stop's line: mostly in the same word.
       const uint64_t lfs_ahead = lf_bits[word] >> bit;
       const size_t lf = lfs_ahead != 0 ? at + static_cast<size_t>(__builtin_ctzll(lfs_ahead))
@@ -185,44 +201,161 @@ void mark_run_escapes(uint8_t* block, const uint64_t* lf_bits, const uint64_t* s
         continue;
       }
       // A CR right before the LF is no part of the text.
-      const uint8_t* text_end = block + lf - (block[lf - 1] == 0x0D ? 1 : 0);
-      // Most escapes are decided by the byte behind the backslash alone; only the digits of
-      // \x and of decimals need the whole grammar.
-      Escape escape = kEscapeStarts[text_end - block > static_cast<ptrdiff_t>(at + 1) ? block[at + 1] : 0];
-      if (escape.length == 0) escape = read_escape_core(block + at, text_end);
-      block[at] = escape.value;
-      dropped_to = at + escape.length;
-      // An escape reaches into the next word at most.
-      const uint64_t taken = (uint64_t{1} << (escape.length - 1)) - 1;
-      dropped_bits[word] |= (taken << bit) << 1;
-      if (bit + escape.length > kScanWordBytes) {
-        dropped_bits[word + 1] |= taken >> (kScanWordBytes - 1 - bit);
-      }
+      escape = read_escape_core(block + at, block + lf - (block[lf - 1] == 0x0D ? 1 : 0));
+    }
+    block[at] = escape.value;
+    dropped_to = at + escape.length;
+    // An escape reaches into the next word at most.
+    const uint64_t taken = (uint64_t{1} << (escape.length - 1)) - 1;
+    dropped_bits[word] |= (taken << bit) << 1;
+    if (bit + escape.length > kScanWordBytes) {
+      dropped_bits[word + 1] |= taken >> (kScanWordBytes - 1 - bit);
     }
   }
 }
 
 #ifdef VLDSTRC_X86_SCAN
 
-// The second half: one 64-byte word a step, its LFs zeroed, then the bytes outside the run,
-// the dropped ones and each CR before an LF squeezed out, and all 64 bytes stored; the next
-// store starts behind the bytes kept. No branch depends on the text. A byte that an escape
-// put in place is never right before an LF unless it is a backslash, so the CRs found here are
-// the text's.
-__attribute__((target(VLDSTRC_AVX512_TARGET))) RunCopy squeeze_run_avx512(
-    const uint8_t* block, const uint64_t* lf_bits, uint64_t* dropped_bits, size_t begin,
-    size_t end, uint8_t* out) {
+#define VLDSTRC_AVX512_INLINE __attribute__((target(VLDSTRC_AVX512_TARGET), always_inline)) inline
+
+// Byte i of the result: whether byte i + k of the block from `at` on, for the k of each
+// vector, is an LF, or a CR before one: the end of a line's text.
+VLDSTRC_AVX512_INLINE uint64_t text_ends(__m512i ahead, __m512i behind) {
+  const __m512i lf = _mm512_set1_epi8(0x0A);
+  return _mm512_cmpeq_epi8_mask(ahead, lf) |
+         (_mm512_cmpeq_epi8_mask(ahead, _mm512_set1_epi8(0x0D)) &
+          _mm512_cmpeq_epi8_mask(behind, lf));
+}
+
+// `byte` - `base`, and in `below` whether that is less than `count`: a digit test.
+VLDSTRC_AVX512_INLINE __m512i digit_offset(__m512i byte, char base, char count, __mmask64* below) {
+  const __m512i offset = _mm512_sub_epi8(byte, _mm512_set1_epi8(base));
+  *below = _mm512_cmplt_epu8_mask(offset, _mm512_set1_epi8(count));
+  return offset;
+}
+
+// Ten times each byte, modulo 256.
+VLDSTRC_AVX512_INLINE __m512i times_ten(__m512i byte) {
+  const __m512i twice = _mm512_add_epi8(byte, byte);
+  const __m512i four = _mm512_add_epi8(twice, twice);
+  return _mm512_add_epi8(_mm512_add_epi8(four, four), twice);
+}
+
+// The value and the hex-digit test of each byte, as kHexValues has them.
+VLDSTRC_AVX512_INLINE __m512i hex_values(__m512i byte, __mmask64* is_digit) {
+  __mmask64 decimal;
+  __mmask64 letter;
+  const __m512i value = digit_offset(byte, '0', 10, &decimal);
+  const __m512i letters =
+      digit_offset(_mm512_or_si512(byte, _mm512_set1_epi8(0x20)), 'a', 6, &letter);
+  *is_digit = decimal | letter;
+  return _mm512_mask_add_epi8(value, letter, letters, _mm512_set1_epi8(10));
+}
+
+// The escapes of a word all at once, where that is simple: every backslash of `stops` is read
+// as an escape as read_escape_core reads it, from the bytes behind it, with vector steps in
+// place of the lookups. Gives false, with nothing changed, when the word holds a NUL or an
+// escape takes in a later stop (`\\` before a backslash): mark_word_escapes takes those.
+// Otherwise puts each escape's byte in `chunk` and returns its other bytes in `taken`, with
+// those that reach into the next word in `spill`.
+VLDSTRC_AVX512_INLINE bool decode_word_escapes(const uint8_t* at, uint64_t stops, __m512i* chunk,
+                                               uint64_t* taken, uint64_t* spill) {
+  if (_mm512_testn_epi8_mask(*chunk, *chunk) & stops) return false;
+  const __m512i ahead1 = _mm512_loadu_si512(at + 1);
+  const __m512i ahead2 = _mm512_loadu_si512(at + 2);
+  const __m512i ahead3 = _mm512_loadu_si512(at + 3);
+  const __m512i ahead4 = _mm512_loadu_si512(at + 4);
+  // Bytes at or behind the end of the line's text read as NUL.
+  const uint64_t has1 = ~text_ends(ahead1, ahead2);
+  const uint64_t has2 = has1 & ~text_ends(ahead2, ahead3);
+  const uint64_t has3 = has2 & ~text_ends(ahead3, ahead4);
+  const __m512i selector = _mm512_maskz_mov_epi8(has1, ahead1);
+  const __m512i second = _mm512_maskz_mov_epi8(has2, ahead2);
+  const __m512i third = _mm512_maskz_mov_epi8(has3, ahead3);
+  // Named escapes and those without a meaning, by the selector alone: bytes below 0x80
+  // through the table, the others stand for themselves.
+  alignas(64) static const uint8_t kSimple[128] = {
+#define VLDSTRC_SIMPLE(c) static_cast<uint8_t>(kEscapeStarts[c].value)
+#define VLDSTRC_SIMPLE8(c)                                                             \
+  VLDSTRC_SIMPLE(c), VLDSTRC_SIMPLE(c + 1), VLDSTRC_SIMPLE(c + 2), VLDSTRC_SIMPLE(c + 3), \
+      VLDSTRC_SIMPLE(c + 4), VLDSTRC_SIMPLE(c + 5), VLDSTRC_SIMPLE(c + 6), VLDSTRC_SIMPLE(c + 7)
+      VLDSTRC_SIMPLE8(0),  VLDSTRC_SIMPLE8(8),   VLDSTRC_SIMPLE8(16),  VLDSTRC_SIMPLE8(24),
+      VLDSTRC_SIMPLE8(32), VLDSTRC_SIMPLE8(40),  VLDSTRC_SIMPLE8(48),  VLDSTRC_SIMPLE8(56),
+      VLDSTRC_SIMPLE8(64), VLDSTRC_SIMPLE8(72),  VLDSTRC_SIMPLE8(80),  VLDSTRC_SIMPLE8(88),
+      VLDSTRC_SIMPLE8(96), VLDSTRC_SIMPLE8(104), VLDSTRC_SIMPLE8(112), VLDSTRC_SIMPLE8(120),
+#undef VLDSTRC_SIMPLE8
+#undef VLDSTRC_SIMPLE
+  };
+  __m512i value = _mm512_permutex2var_epi8(_mm512_load_si512(kSimple), selector,
+                                           _mm512_load_si512(kSimple + 64));
+  value = _mm512_mask_mov_epi8(value, _mm512_movepi8_mask(selector), selector);
+  // \x and one or two hex digits, or none: the letter x.
+  const uint64_t is_hex = _mm512_cmpeq_epi8_mask(selector, _mm512_set1_epi8('x'));
+  __mmask64 high_digit;
+  __mmask64 low_digit;
+  const __m512i high = hex_values(second, &high_digit);
+  const __m512i low = hex_values(third, &low_digit);
+  low_digit &= high_digit;
+  __m512i hex = _mm512_mask_mov_epi8(_mm512_set1_epi8('x'), high_digit, high);
+  hex = _mm512_mask_add_epi8(hex, low_digit, _mm512_and_si512(_mm512_slli_epi16(high, 4),
+                                                              _mm512_set1_epi8(static_cast<char>(0xF0))),
+                             low);
+  // A backslash and one to three decimal digits, modulo 256.
+  __mmask64 is_decimal;
+  __mmask64 tens_digit;
+  __mmask64 ones_digit;
+  const __m512i lead = digit_offset(selector, '0', 10, &is_decimal);
+  const __m512i tens = digit_offset(second, '0', 10, &tens_digit);
+  const __m512i ones = digit_offset(third, '0', 10, &ones_digit);
+  ones_digit &= tens_digit;
+  __m512i decimal = _mm512_mask_add_epi8(lead, tens_digit, times_ten(lead), tens);
+  decimal = _mm512_mask_add_epi8(decimal, ones_digit, times_ten(decimal), ones);
+  value = _mm512_mask_mov_epi8(value, is_hex, hex);
+  value = _mm512_mask_mov_epi8(value, is_decimal, decimal);
+  // Bytes taken behind the backslash: none behind a trailing one (the selector is a NUL,
+  // or the text's end), else the selector and any digits.
+  const uint64_t with_selector = stops & _mm512_test_epi8_mask(selector, selector);
+  const uint64_t with_two = stops & ((is_hex & high_digit) | (is_decimal & tens_digit));
+  const uint64_t with_three = stops & ((is_hex & low_digit) | (is_decimal & ones_digit));
+  *taken = with_selector << 1 | with_two << 2 | with_three << 3;
+  if (*taken & stops) return false;
+  *spill = with_selector >> 63 | with_two >> 62 | with_three >> 61;
+  *chunk = _mm512_mask_mov_epi8(*chunk, stops, value);
+  return true;
+}
+
+// One 64-byte word of the run a step: its escapes decoded in place (see decode_word_escapes
+// and mark_word_escapes), its LFs zeroed, then the bytes outside the run, those that escapes
+// and string ends took in, and each CR before an LF squeezed out, and all 64 bytes stored; the
+// next store starts behind the bytes kept. A byte that an escape put in place is never right
+// before an LF unless it is a backslash, so the CRs are found in the word as it was read.
+__attribute__((target(VLDSTRC_AVX512_TARGET))) RunCopy decode_lines_avx512(
+    uint8_t* block, const uint64_t* lf_bits, const uint64_t* stop_bits, size_t begin, size_t end,
+    uint64_t* dropped_bits, uint8_t* out) {
   const __m512i cr = _mm512_set1_epi8(static_cast<char>(0x0D));
   uint8_t* written = out;
   size_t lines = 0;
   for (size_t word = begin / kScanWordBytes; word * kScanWordBytes < end; ++word) {
-    const __m512i chunk = _mm512_loadu_si512(block + word * kScanWordBytes);
+    uint8_t* const at = block + word * kScanWordBytes;
+    __m512i chunk = _mm512_loadu_si512(at);
     const uint64_t lfs = lf_bits[word];
     const uint64_t within = bits_within(word, begin, end);
     // An LF follows the byte at bit i when bit i + 1 of the LFs is set, which for bit 63 is
     // the next word's bit 0. No CR inside the run is its last byte, so that bit is current.
     const uint64_t before_lf = lfs >> 1 | lf_bits[word + 1] << (kScanWordBytes - 1);
     const uint64_t line_end_crs = _mm512_cmpeq_epi8_mask(chunk, cr) & before_lf;
+    const uint64_t stops = stop_bits[word] & within & ~dropped_bits[word];
+    if (stops != 0) {
+      uint64_t taken = 0;
+      uint64_t spill = 0;
+      if (decode_word_escapes(at, stops, &chunk, &taken, &spill)) {
+        dropped_bits[word] |= taken;
+        dropped_bits[word + 1] |= spill;
+      } else {
+        mark_word_escapes(block, lf_bits, word, stops, end, dropped_bits);
+        chunk = _mm512_loadu_si512(at);
+      }
+    }
     const uint64_t kept = within & ~(line_end_crs | dropped_bits[word]);
     dropped_bits[word] = 0;
     const __m512i strings = _mm512_maskz_mov_epi8(~lfs, chunk);
@@ -249,10 +382,10 @@ bool decodes_line_runs(ScanPath path) {
 
 RunCopy decode_line_run(uint8_t* block, const uint64_t* lf_bits, const uint64_t* stop_bits,
                         size_t begin, size_t end, uint64_t* dropped_bits, uint8_t* out) {
-  mark_run_escapes(block, lf_bits, stop_bits, begin, end, dropped_bits);
 #ifdef VLDSTRC_X86_SCAN
-  return squeeze_run_avx512(block, lf_bits, dropped_bits, begin, end, out);
+  return decode_lines_avx512(block, lf_bits, stop_bits, begin, end, dropped_bits, out);
 #else
+  (void)block, (void)lf_bits, (void)stop_bits, (void)begin, (void)end, (void)dropped_bits;
   (void)out;
   return RunCopy{0, 0};
 #endif

@@ -126,9 +126,11 @@ bool scan_path_available(ScanPath path) {
 #endif
     case ScanPath::kAvx512:
 #ifdef VLDSTRC_GLIBC_CPU_FEATURES
-      return CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI2);
+      return CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
+             CPU_FEATURE_ACTIVE(AVX512_VBMI2);
 #else
-      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+             __builtin_cpu_supports("avx512vbmi2");
 #endif
 #endif
     default:

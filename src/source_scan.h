@@ -12,7 +12,7 @@
 #if defined(__x86_64__) && !defined(VLDSTRC_PORTABLE_SCAN)
 #define VLDSTRC_X86_SCAN 1
 // The target of the functions of the kAvx512 path.
-#define VLDSTRC_AVX512_TARGET "avx512f,avx512bw,avx512vbmi2,popcnt"
+#define VLDSTRC_AVX512_TARGET "avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"
 #endif
 
 // Bytes that one bitmap word stands for.
@@ -23,7 +23,7 @@ enum class ScanPath : uint8_t {
   kPlain,  // one byte at a time, on any processor
   kSse2,   // 16 bytes a step (x86-64, where SSE2 is always there)
   kAvx2,   // 32 bytes a step, where the processor has AVX2
-  // 64 bytes a step, where the processor has AVX-512 BW and VBMI2; runs of lines are also
+  // 64 bytes a step, where the processor has AVX-512 BW, VBMI and VBMI2; runs of lines are also
   // decoded 64 bytes a step (see decode_line_run).
   kAvx512,
 };
