@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "po_file.h"
 #include "po_bridge.h"
+#include "po_file.h"
 
 namespace {
 

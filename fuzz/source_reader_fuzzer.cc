@@ -22,7 +22,6 @@ namespace {
 
 const size_t kBlockSizes[] = {1, 2, 3, 7, 4096, kSourceBlockSize};
 
-
 // The lines of `bytes`, through read_source_line or as views; a view's text and the byte behind
 // it are overwritten once taken, as the caller may.
 std::vector<std::string> read_lines(const std::string& bytes, size_t block_size, ScanPath path,

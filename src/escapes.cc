@@ -81,6 +81,18 @@ constexpr std::array<Escape, 256> make_escape_starts_in_text() {
 
 constexpr std::array<Escape, 256> kEscapeStartsInText = make_escape_starts_in_text();
 
+// The bytes of the escapes that their selector alone decides, for selectors below 0x80, as one
+// table for a vector lookup.
+constexpr std::array<uint8_t, 128> make_simple_escape_values() {
+  std::array<uint8_t, 128> values{};
+  for (size_t selector = 0; selector < values.size(); ++selector) {
+    values[selector] = kEscapeStarts[selector].value;
+  }
+  return values;
+}
+
+alignas(64) constexpr std::array<uint8_t, 128> kSimpleEscapeValues = make_simple_escape_values();
+
 // Marks a byte that is no digit in the tables below.
 constexpr uint8_t kNoDigit = 0xFF;
 
@@ -274,20 +286,8 @@ VLDSTRC_AVX512_INLINE bool decode_word_escapes(const uint8_t* at, uint64_t stops
   const __m512i third = _mm512_maskz_mov_epi8(has3, ahead3);
   // Named escapes and those without a meaning, by the selector alone: bytes below 0x80
   // through the table, the others stand for themselves.
-  alignas(64) static const uint8_t kSimple[128] = {
-#define VLDSTRC_SIMPLE(c) static_cast<uint8_t>(kEscapeStarts[c].value)
-#define VLDSTRC_SIMPLE8(c)                                                             \
-  VLDSTRC_SIMPLE(c), VLDSTRC_SIMPLE(c + 1), VLDSTRC_SIMPLE(c + 2), VLDSTRC_SIMPLE(c + 3), \
-      VLDSTRC_SIMPLE(c + 4), VLDSTRC_SIMPLE(c + 5), VLDSTRC_SIMPLE(c + 6), VLDSTRC_SIMPLE(c + 7)
-      VLDSTRC_SIMPLE8(0),  VLDSTRC_SIMPLE8(8),   VLDSTRC_SIMPLE8(16),  VLDSTRC_SIMPLE8(24),
-      VLDSTRC_SIMPLE8(32), VLDSTRC_SIMPLE8(40),  VLDSTRC_SIMPLE8(48),  VLDSTRC_SIMPLE8(56),
-      VLDSTRC_SIMPLE8(64), VLDSTRC_SIMPLE8(72),  VLDSTRC_SIMPLE8(80),  VLDSTRC_SIMPLE8(88),
-      VLDSTRC_SIMPLE8(96), VLDSTRC_SIMPLE8(104), VLDSTRC_SIMPLE8(112), VLDSTRC_SIMPLE8(120),
-#undef VLDSTRC_SIMPLE8
-#undef VLDSTRC_SIMPLE
-  };
-  __m512i value = _mm512_permutex2var_epi8(_mm512_load_si512(kSimple), selector,
-                                           _mm512_load_si512(kSimple + 64));
+  __m512i value = _mm512_permutex2var_epi8(_mm512_load_si512(kSimpleEscapeValues.data()), selector,
+                                           _mm512_load_si512(kSimpleEscapeValues.data() + 64));
   value = _mm512_mask_mov_epi8(value, _mm512_movepi8_mask(selector), selector);
   // \x and one or two hex digits, or none: the letter x.
   const uint64_t is_hex = _mm512_cmpeq_epi8_mask(selector, _mm512_set1_epi8('x'));
@@ -297,9 +297,9 @@ VLDSTRC_AVX512_INLINE bool decode_word_escapes(const uint8_t* at, uint64_t stops
   const __m512i low = hex_values(third, &low_digit);
   low_digit &= high_digit;
   __m512i hex = _mm512_mask_mov_epi8(_mm512_set1_epi8('x'), high_digit, high);
-  hex = _mm512_mask_add_epi8(hex, low_digit, _mm512_and_si512(_mm512_slli_epi16(high, 4),
-                                                              _mm512_set1_epi8(static_cast<char>(0xF0))),
-                             low);
+  hex = _mm512_mask_add_epi8(
+      hex, low_digit,
+      _mm512_and_si512(_mm512_slli_epi16(high, 4), _mm512_set1_epi8(static_cast<char>(0xF0))), low);
   // A backslash and one to three decimal digits, modulo 256.
   __mmask64 is_decimal;
   __mmask64 tens_digit;

@@ -109,8 +109,7 @@ enum class RunLines : uint8_t {
 // Takes the lines from the cursor on that next_cursor_line would give, of the kind `kind` asks
 // for, as many as fit wholly in the next `max_bytes` bytes. False, with nothing taken, when not
 // even the first line is such a one.
-inline bool next_cursor_run(SourceCursor& cursor, size_t max_bytes, RunLines kind,
-                            SourceRun* run);
+inline bool next_cursor_run(SourceCursor& cursor, size_t max_bytes, RunLines kind, SourceRun* run);
 
 // Brings the reader up to the lines the cursor took.
 inline void close_source_cursor(SourceReader& source, const SourceCursor& cursor);
@@ -175,8 +174,9 @@ void return_lent_byte(SourceReader& source);
 
 inline SourceCursor open_source_cursor(SourceReader& source) {
   if (source.lent_at != SIZE_MAX) return_lent_byte(source);
-  return SourceCursor{source.block.data(), source.lf_bits.data(), source.stop_bits.data(),
-                      source.begin,        source.end,           source.scan_path};
+  return SourceCursor{
+      source.block.data(), source.lf_bits.data(), source.stop_bits.data(), source.begin,
+      source.end,          source.scan_path};
 }
 
 inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
@@ -204,8 +204,7 @@ inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
   return true;
 }
 
-inline bool next_cursor_run(SourceCursor& cursor, size_t max_bytes, RunLines kind,
-                            SourceRun* run) {
+inline bool next_cursor_run(SourceCursor& cursor, size_t max_bytes, RunLines kind, SourceRun* run) {
   // A run is kept shorter than the line length limit, so that none of its lines can reach it:
   // the lines are those that end at the LFs before the limit, or before the first stop.
   const size_t begin = cursor.begin;
@@ -218,8 +217,8 @@ inline bool next_cursor_run(SourceCursor& cursor, size_t max_bytes, RunLines kin
   for (size_t word = (stop - 1) / kScanWordBytes;; --word) {
     const uint64_t lfs = cursor.lf_bits[word] & bits_within(word, begin, stop);
     if (lfs != 0) {
-      const size_t end = word * kScanWordBytes + kScanWordBytes -
-                         static_cast<size_t>(__builtin_clzll(lfs));
+      const size_t end =
+          word * kScanWordBytes + kScanWordBytes - static_cast<size_t>(__builtin_clzll(lfs));
       *run = SourceRun{begin, end};
       cursor.begin = end;
       return true;

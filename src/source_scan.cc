@@ -81,14 +81,17 @@ __attribute__((target("avx2"))) void scan_avx2(const uint8_t* bytes, size_t word
   }
 }
 
-__attribute__((target(VLDSTRC_AVX512_TARGET))) void scan_avx512(const uint8_t* bytes, size_t word_count,
-                                                         uint64_t* lf_bits, uint64_t* stop_bits) {
+__attribute__((target(VLDSTRC_AVX512_TARGET))) void scan_avx512(const uint8_t* bytes,
+                                                                size_t word_count,
+                                                                uint64_t* lf_bits,
+                                                                uint64_t* stop_bits) {
   const __m512i lf = _mm512_set1_epi8(static_cast<char>(kLfByte));
   const __m512i backslash = _mm512_set1_epi8(static_cast<char>(kBackslashByte));
   for (size_t word = 0; word < word_count; ++word) {
     const __m512i chunk = _mm512_loadu_si512(bytes + word * kScanWordBytes);
     lf_bits[word] = _mm512_cmpeq_epi8_mask(chunk, lf);
-    stop_bits[word] = _mm512_cmpeq_epi8_mask(chunk, backslash) | _mm512_testn_epi8_mask(chunk, chunk);
+    stop_bits[word] =
+        _mm512_cmpeq_epi8_mask(chunk, backslash) | _mm512_testn_epi8_mask(chunk, chunk);
   }
 }
 
@@ -172,8 +175,7 @@ RunCopy copy_line_run(const uint8_t* block, const uint64_t* lf_bits, size_t begi
   size_t line_begin = begin;
   size_t lines = 0;
   for (size_t word = begin / kScanWordBytes; word * kScanWordBytes < end; ++word) {
-    for (uint64_t lfs = lf_bits[word] & bits_within(word, begin, end); lfs != 0;
-         lfs &= lfs - 1) {
+    for (uint64_t lfs = lf_bits[word] & bits_within(word, begin, end); lfs != 0; lfs &= lfs - 1) {
       const size_t lf = word * kScanWordBytes + static_cast<size_t>(__builtin_ctzll(lfs));
       const size_t length = lf - line_begin - (lf > line_begin && block[lf - 1] == kCrByte);
       copy_with_slack(written, block + line_begin, length);

@@ -57,7 +57,8 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   size_t check_at = next_check(block);
   uint32_t string_count = 0;
   bool write_failed = false;
-  const RunLines run_lines = decodes_line_runs(source.scan_path) ? RunLines::kAny : RunLines::kPlain;
+  const RunLines run_lines =
+      decodes_line_runs(source.scan_path) ? RunLines::kAny : RunLines::kPlain;
   std::vector<uint64_t> dropped_bits(run_lines == RunLines::kAny ? source.stop_bits.size() : 0);
   // Adds the string of a line; false once a write failed or data_bytes would overflow.
   const auto add_string = [&](const SourceLineView& line) {

@@ -209,6 +209,40 @@ TEST(CompileTable, DecodesInPlaceAsTheReferenceAtEveryPathAndBlockSize) {
   }
 }
 
+// Every kind of escape, and escapes next to each other, at every offset within a 64-byte word
+// and right before each kind of line end: the escapes of a word are read side by side, and an
+// escape near a word's end reads into the next word.
+TEST(CompileTable, DecodesEscapesAtEveryOffsetOfAWordAsTheReference) {
+  using namespace std::string_literals;
+  const std::string kEscapes[] = {
+      "\\n"s,     "\\\\"s,     "\\\\\\"s,     "\\\\\\n"s,  "\\x"s,     "\\x4"s,     "\\x4G"s,
+      "\\xaF"s,   "\\xaF1"s,   "\\7"s,        "\\42"s,     "\\255"s,   "\\999"s,    "\\0009"s,
+      "\\q"s,     "\\\x80"s,   "\\\r"s,       "\\"s,       "a\\"s,     "\\\\\\\\"s, "\\x\\x41"s,
+      "\\1\\2"s,  "\\r\\n"s,   "\\\0x"s,      "\0\\n"s,    "\\\x1A"s,  "\\\r\r"s,
+  };
+  const std::string kEndings[] = {"\n"s, "\r\n"s, "\r\r\n"s, "\\\r\n"s};
+  for (const std::string& escape : kEscapes) {
+    for (const std::string& ending : kEndings) {
+      std::string source(kExpectedStringCount, '\n');
+      for (size_t padding = 0; padding <= 2 * kScanWordBytes + 3; ++padding) {
+        source += std::string(padding, 'a') + escape + ending;
+      }
+      const std::string strings = reference_strings(source);
+      for (const ScanPath path : available_paths()) {
+        for (const size_t block_size : {size_t{4096}, kSourceBlockSize}) {
+          MemoryTable table;
+          const MemoryCompilation compiled =
+              compile_on_memory(source, &table, SIZE_MAX, block_size, path);
+          const std::string where = "escape " + escape + ending + ", " + scan_path_name(path) +
+                                    ", block size " + std::to_string(block_size);
+          ASSERT_EQ(compiled.result.status, CompileStatus::kOk) << where;
+          EXPECT_EQ(bytes_of(table.bytes).substr(kHeaderSize), strings) << where;
+        }
+      }
+    }
+  }
+}
+
 // A table device that keeps where each write landed and how long it was.
 struct WriteLog {
   std::vector<std::pair<uint64_t, size_t>> writes;
