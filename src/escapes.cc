@@ -69,30 +69,6 @@ constexpr std::array<Escape, 256> make_escape_starts() {
 
 constexpr std::array<Escape, 256> kEscapeStarts = make_escape_starts();
 
-// kEscapeStarts for a backslash inside a line's text, whose end is not yet known: an LF, or a
-// CR that may stand before one, may end the text right behind the backslash, so they are
-// decided as `x` and the digits are, with the line's end in hand.
-constexpr std::array<Escape, 256> make_escape_starts_in_text() {
-  std::array<Escape, 256> starts = make_escape_starts();
-  starts[0x0A] = Escape{EscapeKind::kHex, 0, 0, 0};
-  starts[0x0D] = Escape{EscapeKind::kHex, 0, 0, 0};
-  return starts;
-}
-
-constexpr std::array<Escape, 256> kEscapeStartsInText = make_escape_starts_in_text();
-
-// The bytes of the escapes that their selector alone decides, for selectors below 0x80, as one
-// table for a vector lookup.
-constexpr std::array<uint8_t, 128> make_simple_escape_values() {
-  std::array<uint8_t, 128> values{};
-  for (size_t selector = 0; selector < values.size(); ++selector) {
-    values[selector] = kEscapeStarts[selector].value;
-  }
-  return values;
-}
-
-alignas(64) constexpr std::array<uint8_t, 128> kSimpleEscapeValues = make_simple_escape_values();
-
 // Marks a byte that is no digit in the tables below.
 constexpr uint8_t kNoDigit = 0xFF;
 
@@ -175,6 +151,32 @@ inline Escape read_escape_core(const uint8_t* backslash, const uint8_t* end) {
                        (decimal & is_decimal));
 }
 
+#ifdef VLDSTRC_X86_SCAN
+
+// kEscapeStarts for a backslash inside a line's text, whose end is not yet known: an LF, or a
+// CR that may stand before one, may end the text right behind the backslash, so they are
+// decided as `x` and the digits are, with the line's end in hand.
+constexpr std::array<Escape, 256> make_escape_starts_in_text() {
+  std::array<Escape, 256> starts = make_escape_starts();
+  starts[0x0A] = Escape{EscapeKind::kHex, 0, 0, 0};
+  starts[0x0D] = Escape{EscapeKind::kHex, 0, 0, 0};
+  return starts;
+}
+
+constexpr std::array<Escape, 256> kEscapeStartsInText = make_escape_starts_in_text();
+
+// The bytes of the escapes that their selector alone decides, for selectors below 0x80, as one
+// table for a vector lookup.
+constexpr std::array<uint8_t, 128> make_simple_escape_values() {
+  std::array<uint8_t, 128> values{};
+  for (size_t selector = 0; selector < values.size(); ++selector) {
+    values[selector] = kEscapeStarts[selector].value;
+  }
+  return values;
+}
+
+alignas(64) constexpr std::array<uint8_t, 128> kSimpleEscapeValues = make_simple_escape_values();
+
 // Sets the bits of bytes [from, to) in `bits`.
 void set_bits(uint64_t* bits, size_t from, size_t to) {
   for (size_t word = from / kScanWordBytes; word * kScanWordBytes < to; ++word) {
@@ -225,8 +227,6 @@ __attribute__((noinline)) void mark_word_escapes(uint8_t* block, const uint64_t*
     }
   }
 }
-
-#ifdef VLDSTRC_X86_SCAN
 
 #define VLDSTRC_AVX512_INLINE __attribute__((target(VLDSTRC_AVX512_TARGET), always_inline)) inline
 
