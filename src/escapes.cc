@@ -177,6 +177,16 @@ constexpr std::array<uint8_t, 128> make_simple_escape_values() {
 
 alignas(64) constexpr std::array<uint8_t, 128> kSimpleEscapeValues = make_simple_escape_values();
 
+// Ten times each byte below 0x80, modulo 256, for a vector lookup.
+constexpr std::array<uint8_t, 128> make_times_ten() {
+  std::array<uint8_t, 128> values{};
+  for (size_t byte = 0; byte < values.size(); ++byte)
+    values[byte] = static_cast<uint8_t>(byte * 10);
+  return values;
+}
+
+alignas(64) constexpr std::array<uint8_t, 128> kTimesTen = make_times_ten();
+
 // Sets the bits of bytes [from, to) in `bits`.
 void set_bits(uint64_t* bits, size_t from, size_t to) {
   for (size_t word = from / kScanWordBytes; word * kScanWordBytes < to; ++word) {
@@ -230,15 +240,6 @@ __attribute__((noinline)) void mark_word_escapes(uint8_t* block, const uint64_t*
 
 #define VLDSTRC_AVX512_INLINE __attribute__((target(VLDSTRC_AVX512_TARGET), always_inline)) inline
 
-// Byte i of the result: whether byte i + k of the block from `at` on, for the k of each
-// vector, is an LF, or a CR before one: the end of a line's text.
-VLDSTRC_AVX512_INLINE uint64_t text_ends(__m512i ahead, __m512i behind) {
-  const __m512i lf = _mm512_set1_epi8(0x0A);
-  return _mm512_cmpeq_epi8_mask(ahead, lf) |
-         (_mm512_cmpeq_epi8_mask(ahead, _mm512_set1_epi8(0x0D)) &
-          _mm512_cmpeq_epi8_mask(behind, lf));
-}
-
 // `byte` - `base`, and in `below` whether that is less than `count`: a digit test.
 VLDSTRC_AVX512_INLINE __m512i digit_offset(__m512i byte, char base, char count, __mmask64* below) {
   const __m512i offset = _mm512_sub_epi8(byte, _mm512_set1_epi8(base));
@@ -246,44 +247,43 @@ VLDSTRC_AVX512_INLINE __m512i digit_offset(__m512i byte, char base, char count, 
   return offset;
 }
 
-// Ten times each byte, modulo 256.
-VLDSTRC_AVX512_INLINE __m512i times_ten(__m512i byte) {
-  const __m512i twice = _mm512_add_epi8(byte, byte);
-  const __m512i four = _mm512_add_epi8(twice, twice);
-  return _mm512_add_epi8(_mm512_add_epi8(four, four), twice);
-}
-
-// The value and the hex-digit test of each byte, as kHexValues has them.
-VLDSTRC_AVX512_INLINE __m512i hex_values(__m512i byte, __mmask64* is_digit) {
-  __mmask64 decimal;
+// The hex value of each byte, with the hex-digit test, as kHexValues has them, and the
+// decimal-digit test, whose value is the same.
+VLDSTRC_AVX512_INLINE __m512i hex_values(__m512i byte, __mmask64* is_hex_digit,
+                                         __mmask64* is_decimal_digit) {
   __mmask64 letter;
-  const __m512i value = digit_offset(byte, '0', 10, &decimal);
+  const __m512i value = digit_offset(byte, '0', 10, is_decimal_digit);
   const __m512i letters =
       digit_offset(_mm512_or_si512(byte, _mm512_set1_epi8(0x20)), 'a', 6, &letter);
-  *is_digit = decimal | letter;
+  *is_hex_digit = *is_decimal_digit | letter;
   return _mm512_mask_add_epi8(value, letter, letters, _mm512_set1_epi8(10));
+}
+
+// Ten times each byte below 0x80, modulo 256, by a table.
+VLDSTRC_AVX512_INLINE __m512i times_ten(__m512i byte) {
+  return _mm512_permutex2var_epi8(_mm512_load_si512(kTimesTen.data()), byte,
+                                  _mm512_load_si512(kTimesTen.data() + 64));
 }
 
 // The escapes of a word all at once, where that is simple: every backslash of `stops` is read
 // as an escape as read_escape_core reads it, from the bytes behind it, with vector steps in
-// place of the lookups. Gives false, with nothing changed, when the word holds a NUL or an
-// escape takes in a later stop (`\\` before a backslash): mark_word_escapes takes those.
-// Otherwise puts each escape's byte in `chunk` and returns its other bytes in `taken`, with
-// those that reach into the next word in `spill`.
-VLDSTRC_AVX512_INLINE bool decode_word_escapes(const uint8_t* at, uint64_t stops, __m512i* chunk,
-                                               uint64_t* taken, uint64_t* spill) {
+// place of the lookups. `text_ends` marks the bytes of the word that end a line's text (an LF,
+// or a CR before one), and `next_text_ends` those of the next word. Gives false, with nothing
+// changed, when the word holds a NUL or an escape takes in a later stop (`\\` before a
+// backslash): mark_word_escapes takes those. Otherwise puts each escape's byte in `chunk` and
+// returns its other bytes in `taken`, with those that reach into the next word in `spill`.
+VLDSTRC_AVX512_INLINE bool decode_word_escapes(const uint8_t* at, uint64_t stops,
+                                               uint64_t text_ends, uint64_t next_text_ends,
+                                               __m512i* chunk, uint64_t* taken, uint64_t* spill) {
   if (_mm512_testn_epi8_mask(*chunk, *chunk) & stops) return false;
-  const __m512i ahead1 = _mm512_loadu_si512(at + 1);
-  const __m512i ahead2 = _mm512_loadu_si512(at + 2);
-  const __m512i ahead3 = _mm512_loadu_si512(at + 3);
-  const __m512i ahead4 = _mm512_loadu_si512(at + 4);
-  // Bytes at or behind the end of the line's text read as NUL.
-  const uint64_t has1 = ~text_ends(ahead1, ahead2);
-  const uint64_t has2 = has1 & ~text_ends(ahead2, ahead3);
-  const uint64_t has3 = has2 & ~text_ends(ahead3, ahead4);
-  const __m512i selector = _mm512_maskz_mov_epi8(has1, ahead1);
-  const __m512i second = _mm512_maskz_mov_epi8(has2, ahead2);
-  const __m512i third = _mm512_maskz_mov_epi8(has3, ahead3);
+  // Bit i of has<k>: byte i + k lies within the text of byte i's line; the bytes behind it
+  // read as NUL.
+  const uint64_t has1 = ~(text_ends >> 1 | next_text_ends << 63);
+  const uint64_t has2 = has1 & ~(text_ends >> 2 | next_text_ends << 62);
+  const uint64_t has3 = has2 & ~(text_ends >> 3 | next_text_ends << 61);
+  const __m512i selector = _mm512_maskz_loadu_epi8(has1, at + 1);
+  const __m512i second = _mm512_maskz_loadu_epi8(has2, at + 2);
+  const __m512i third = _mm512_maskz_loadu_epi8(has3, at + 3);
   // Named escapes and those without a meaning, by the selector alone: bytes below 0x80
   // through the table, the others stand for themselves.
   __m512i value = _mm512_permutex2var_epi8(_mm512_load_si512(kSimpleEscapeValues.data()), selector,
@@ -293,23 +293,22 @@ VLDSTRC_AVX512_INLINE bool decode_word_escapes(const uint8_t* at, uint64_t stops
   const uint64_t is_hex = _mm512_cmpeq_epi8_mask(selector, _mm512_set1_epi8('x'));
   __mmask64 high_digit;
   __mmask64 low_digit;
-  const __m512i high = hex_values(second, &high_digit);
-  const __m512i low = hex_values(third, &low_digit);
+  __mmask64 tens_digit;
+  __mmask64 ones_digit;
+  const __m512i high = hex_values(second, &high_digit, &tens_digit);
+  const __m512i low = hex_values(third, &low_digit, &ones_digit);
   low_digit &= high_digit;
   __m512i hex = _mm512_mask_mov_epi8(_mm512_set1_epi8('x'), high_digit, high);
   hex = _mm512_mask_add_epi8(
       hex, low_digit,
       _mm512_and_si512(_mm512_slli_epi16(high, 4), _mm512_set1_epi8(static_cast<char>(0xF0))), low);
-  // A backslash and one to three decimal digits, modulo 256.
+  // A backslash and one to three decimal digits, modulo 256; a decimal digit's value is its
+  // hex value.
   __mmask64 is_decimal;
-  __mmask64 tens_digit;
-  __mmask64 ones_digit;
   const __m512i lead = digit_offset(selector, '0', 10, &is_decimal);
-  const __m512i tens = digit_offset(second, '0', 10, &tens_digit);
-  const __m512i ones = digit_offset(third, '0', 10, &ones_digit);
   ones_digit &= tens_digit;
-  __m512i decimal = _mm512_mask_add_epi8(lead, tens_digit, times_ten(lead), tens);
-  decimal = _mm512_mask_add_epi8(decimal, ones_digit, times_ten(decimal), ones);
+  __m512i decimal = _mm512_mask_add_epi8(lead, tens_digit, times_ten(lead), high);
+  decimal = _mm512_mask_add_epi8(decimal, ones_digit, times_ten(decimal), low);
   value = _mm512_mask_mov_epi8(value, is_hex, hex);
   value = _mm512_mask_mov_epi8(value, is_decimal, decimal);
   // Bytes taken behind the backslash: none behind a trailing one (the selector is a NUL,
@@ -329,39 +328,59 @@ VLDSTRC_AVX512_INLINE bool decode_word_escapes(const uint8_t* at, uint64_t stops
 // and string ends took in, and each CR before an LF squeezed out, and all 64 bytes stored; the
 // next store starts behind the bytes kept. A byte that an escape put in place is never right
 // before an LF unless it is a backslash, so the CRs are found in the word as it was read.
+VLDSTRC_AVX512_INLINE uint8_t* decode_word_avx512(uint8_t* block, const uint64_t* lf_bits,
+                                                  const uint64_t* stop_bits, size_t word,
+                                                  uint64_t within, size_t end,
+                                                  uint64_t* dropped_bits, uint8_t* written) {
+  uint8_t* const at = block + word * kScanWordBytes;
+  __m512i chunk = _mm512_loadu_si512(at);
+  const uint64_t lfs = lf_bits[word];
+  // An LF follows the byte at bit i when bit i + 1 of the LFs is set, which for bit 63 is the
+  // next word's bit 0. No CR inside the run is its last byte, so that bit is current.
+  const uint64_t before_lf = lfs >> 1 | lf_bits[word + 1] << (kScanWordBytes - 1);
+  const uint64_t line_end_crs =
+      _mm512_mask_cmpeq_epi8_mask(before_lf, chunk, _mm512_set1_epi8(0x0D));
+  const uint64_t stops = stop_bits[word] & within & ~dropped_bits[word];
+  if (stops != 0) {
+    uint64_t taken = 0;
+    uint64_t spill = 0;
+    // The ends of the texts: this word's LFs and CRs before them, and those of the first
+    // bytes of the next word, which an escape near the end reads.
+    const uint64_t next_lfs = lf_bits[word + 1];
+    const uint64_t next_crs = uint64_t{at[kScanWordBytes] == 0x0D} |
+                              uint64_t{at[kScanWordBytes + 1] == 0x0D} << 1 |
+                              uint64_t{at[kScanWordBytes + 2] == 0x0D} << 2;
+    if (decode_word_escapes(at, stops, lfs | line_end_crs, next_lfs | (next_crs & next_lfs >> 1),
+                            &chunk, &taken, &spill)) {
+      dropped_bits[word] |= taken;
+      dropped_bits[word + 1] |= spill;
+    } else {
+      mark_word_escapes(block, lf_bits, word, stops, end, dropped_bits);
+      chunk = _mm512_loadu_si512(at);
+    }
+  }
+  const uint64_t kept = within & ~(line_end_crs | dropped_bits[word]);
+  dropped_bits[word] = 0;
+  _mm512_storeu_si512(written,
+                      _mm512_maskz_compress_epi8(kept, _mm512_maskz_mov_epi8(~lfs, chunk)));
+  return written + _mm_popcnt_u64(kept);
+}
+
+// The run a word a step (see decode_word_avx512): the words between its first and its last
+// wholly within it.
 __attribute__((target(VLDSTRC_AVX512_TARGET))) RunCopy decode_lines_avx512(
     uint8_t* block, const uint64_t* lf_bits, const uint64_t* stop_bits, size_t begin, size_t end,
     uint64_t* dropped_bits, uint8_t* out) {
-  const __m512i cr = _mm512_set1_epi8(static_cast<char>(0x0D));
+  const size_t first_word = begin / kScanWordBytes;
+  const size_t last_word = (end - 1) / kScanWordBytes;
   uint8_t* written = out;
   size_t lines = 0;
-  for (size_t word = begin / kScanWordBytes; word * kScanWordBytes < end; ++word) {
-    uint8_t* const at = block + word * kScanWordBytes;
-    __m512i chunk = _mm512_loadu_si512(at);
-    const uint64_t lfs = lf_bits[word];
-    const uint64_t within = bits_within(word, begin, end);
-    // An LF follows the byte at bit i when bit i + 1 of the LFs is set, which for bit 63 is
-    // the next word's bit 0. No CR inside the run is its last byte, so that bit is current.
-    const uint64_t before_lf = lfs >> 1 | lf_bits[word + 1] << (kScanWordBytes - 1);
-    const uint64_t line_end_crs = _mm512_cmpeq_epi8_mask(chunk, cr) & before_lf;
-    const uint64_t stops = stop_bits[word] & within & ~dropped_bits[word];
-    if (stops != 0) {
-      uint64_t taken = 0;
-      uint64_t spill = 0;
-      if (decode_word_escapes(at, stops, &chunk, &taken, &spill)) {
-        dropped_bits[word] |= taken;
-        dropped_bits[word + 1] |= spill;
-      } else {
-        mark_word_escapes(block, lf_bits, word, stops, end, dropped_bits);
-        chunk = _mm512_loadu_si512(at);
-      }
-    }
-    const uint64_t kept = within & ~(line_end_crs | dropped_bits[word]);
-    dropped_bits[word] = 0;
-    const __m512i strings = _mm512_maskz_mov_epi8(~lfs, chunk);
-    _mm512_storeu_si512(written, _mm512_maskz_compress_epi8(kept, strings));
-    written += _mm_popcnt_u64(kept);
-    lines += static_cast<size_t>(_mm_popcnt_u64(lfs & within));
+  for (size_t word = first_word; word <= last_word; ++word) {
+    const uint64_t within =
+        word == first_word || word == last_word ? bits_within(word, begin, end) : ~uint64_t{0};
+    written =
+        decode_word_avx512(block, lf_bits, stop_bits, word, within, end, dropped_bits, written);
+    lines += static_cast<size_t>(_mm_popcnt_u64(lf_bits[word] & within));
   }
   return RunCopy{static_cast<size_t>(written - out), lines};
 }
