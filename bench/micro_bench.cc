@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -173,11 +174,15 @@ int seek_memory_table(void* cookie, off64_t* offset, int whence) {
 constexpr size_t kInMemorySourceBytes = 1 << 20;
 
 // The compile loop alone: a source in memory into a table in memory, no system call and no
-// page cache; the argument is the percentage of lines with escapes.
-void BM_CompileInMemory(benchmark::State& state) {
+// page cache, by `path`; `escape_share` is the percentage of lines with escapes.
+void compile_in_memory_by(benchmark::State& state, uint32_t escape_share, ScanPath path) {
+  if (!scan_path_available(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
   SourceText text = make_source_text(1);
   std::string source;
-  append_source_lines(text, source, kInMemorySourceBytes, static_cast<uint32_t>(state.range(0)));
+  append_source_lines(text, source, kInMemorySourceBytes, escape_share);
   source += '\x1A';
   MemoryTableFile table{std::vector<uint8_t>(source.size() + 4096), 0};
   cookie_io_functions_t table_functions{};
@@ -189,14 +194,36 @@ void BM_CompileInMemory(benchmark::State& state) {
     MemoryFile file{&source, 0};
     FILE* source_stream = fopencookie(&file, "rb", source_functions);
     FILE* table_stream = fopencookie(&table, "wb", table_functions);
-    SourceReader reader = make_source_reader(source_stream);
+    SourceReader reader = make_source_reader(source_stream, kSourceBlockSize, path);
     benchmark::DoNotOptimize(compile_table(reader, table_stream).string_count);
     std::fclose(table_stream);
     std::fclose(source_stream);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
+
+// By the path the program takes; the argument is the percentage of lines with escapes.
+void BM_CompileInMemory(benchmark::State& state) {
+  compile_in_memory_by(state, static_cast<uint32_t>(state.range(0)), selected_scan_path());
+}
 BENCHMARK(BM_CompileInMemory)->Arg(0)->Arg(25)->Unit(benchmark::kMillisecond);
+
+// The same by each path, for processors without the one this one takes: the arguments are the
+// percentage of lines with escapes and the path, by its place in kScanPaths.
+void BM_CompileInMemoryByPath(benchmark::State& state) {
+  const ScanPath path = kScanPaths[state.range(1)];
+  state.SetLabel(scan_path_name(path));
+  compile_in_memory_by(state, static_cast<uint32_t>(state.range(0)), path);
+}
+BENCHMARK(BM_CompileInMemoryByPath)
+    ->Apply([](benchmark::internal::Benchmark* benchmark) {
+      for (const int64_t share : {0, 25}) {
+        for (size_t path = 0; path < std::size(kScanPaths); ++path) {
+          benchmark->Args({share, static_cast<int64_t>(path)});
+        }
+      }
+    })
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

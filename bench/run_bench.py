@@ -125,8 +125,10 @@ def micro_benchmarks(build_dir):
                          check=True, capture_output=True, text=True).stdout
     rates = {}
     for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            rates[b["run_name"]] = b["bytes_per_second"]
+        # A path the processor lacks gives an error and no rate.
+        if b.get("aggregate_name") == "median" and "bytes_per_second" in b:
+            name = b["run_name"] + (f" ({b['label']})" if b.get("label") else "")
+            rates[name] = b["bytes_per_second"]
     return rates
 
 
@@ -393,10 +395,10 @@ def main():
             print(f"{name:<40}{times['check']:>10.3f}{times['verify']:>10.3f}")
 
     rates = micro_benchmarks(args.build_dir)
-    print(f"\n{'micro-benchmark (median of 5)':<32}{'GB/s':>8}{'target':>8}")
+    print(f"\n{'micro-benchmark (median of 5)':<40}{'GB/s':>8}{'target':>8}")
     for name, rate in rates.items():
         target = f"{MIN_RATES[name] / 1e9:.1f}" if name in MIN_RATES else ""
-        print(f"{name:<32}{rate / 1e9:>8.2f}{target:>8}")
+        print(f"{name:<40}{rate / 1e9:>8.2f}{target:>8}")
     for name, minimum in MIN_RATES.items():
         rate = rates.get(name, 0)
         verdict(rate >= minimum, f"{name}: {rate / 1e9:.2f} GB/s, at least {minimum / 1e9:.1f}")
