@@ -16,14 +16,32 @@ constexpr uint8_t kLfByte = 0x0A;
 constexpr uint8_t kCrByte = 0x0D;
 constexpr uint8_t kBackslashByte = 0x5C;
 
+// Eight bytes as one number, the first byte lowest, on a processor of either byte order.
+inline uint64_t load_little_endian(const uint8_t* bytes) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < 8; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  return value;
+}
+
+// One bit for each of the eight bytes of `value` that is 0, the first byte's lowest: the high
+// bit of a byte is set exactly when the byte is 0, with no carry between bytes, and one
+// multiplication gathers the eight high bits into the top byte.
+inline uint64_t zero_bytes(uint64_t value) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t high = ~(((value & kLow7) + kLow7) | value | kLow7);
+  return ((high >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+// Eight bytes a step in plain integer arithmetic.
 void scan_plain(const uint8_t* bytes, size_t word_count, uint64_t* lf_bits, uint64_t* stop_bits) {
+  constexpr uint64_t kEach = 0x0101010101010101ull;
   for (size_t word = 0; word < word_count; ++word) {
     uint64_t lf = 0;
     uint64_t stop = 0;
-    for (size_t i = 0; i < kScanWordBytes; ++i) {
-      const uint8_t byte = bytes[word * kScanWordBytes + i];
-      lf |= static_cast<uint64_t>(byte == kLfByte) << i;
-      stop |= static_cast<uint64_t>(byte == kBackslashByte || byte == 0) << i;
+    for (size_t step = 0; step < kScanWordBytes / 8; ++step) {
+      const uint64_t eight = load_little_endian(bytes + word * kScanWordBytes + step * 8);
+      lf |= zero_bytes(eight ^ (kEach * kLfByte)) << (step * 8);
+      stop |= (zero_bytes(eight ^ (kEach * kBackslashByte)) | zero_bytes(eight)) << (step * 8);
     }
     lf_bits[word] = lf;
     stop_bits[word] = stop;
