@@ -269,13 +269,21 @@ VLDSTRC_AVX512_INLINE __m512i times_ten(__m512i byte) {
 // as an escape as read_escape_core reads it, from the bytes behind it, with vector steps in
 // place of the lookups. `text_ends` marks the bytes of the word that end a line's text (an LF,
 // or a CR before one), and `next_text_ends` those of the next word. Gives false, with nothing
-// changed, when the word holds a NUL or an escape takes in a later stop (`\\` before a
-// backslash): mark_word_escapes takes those. Otherwise puts each escape's byte in `chunk` and
-// returns its other bytes in `taken`, with those that reach into the next word in `spill`.
+// changed, when the word holds a NUL: mark_word_escapes takes that. Otherwise puts each
+// escape's byte in `chunk` and returns its other bytes in `taken`, with those that reach into
+// the next word in `spill`.
 VLDSTRC_AVX512_INLINE bool decode_word_escapes(const uint8_t* at, uint64_t stops,
                                                uint64_t text_ends, uint64_t next_text_ends,
                                                __m512i* chunk, uint64_t* taken, uint64_t* spill) {
   if (_mm512_testn_epi8_mask(*chunk, *chunk) & stops) return false;
+  // In a row of backslashes every other one starts an escape, from the first on, and `\\`
+  // takes in the one behind it: adding a row's first bit to the row sets the bits of the whole
+  // row, so the rows that start at an even place are told from those that start at an odd one.
+  constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+  const uint64_t row_starts = stops & ~(stops << 1);
+  const uint64_t even_rows = ((stops + (row_starts & kEvenBits)) ^ stops) & stops;
+  const uint64_t backslashes = stops;
+  stops = (even_rows & kEvenBits) | (backslashes & ~even_rows & ~kEvenBits);
   // Bit i of has<k>: byte i + k lies within the text of byte i's line; the bytes behind it
   // read as NUL.
   const uint64_t has1 = ~(text_ends >> 1 | next_text_ends << 63);
@@ -317,7 +325,9 @@ VLDSTRC_AVX512_INLINE bool decode_word_escapes(const uint8_t* at, uint64_t stops
   const uint64_t with_two = stops & ((is_hex & high_digit) | (is_decimal & tens_digit));
   const uint64_t with_three = stops & ((is_hex & low_digit) | (is_decimal & ones_digit));
   *taken = with_selector << 1 | with_two << 2 | with_three << 3;
-  if (*taken & stops) return false;
+  // The backslashes that escapes take in are those that start none; any other stop taken in
+  // would be a fault of the reading above, left to the plain code.
+  if ((*taken & backslashes) != (backslashes & ~stops)) return false;
   *spill = with_selector >> 63 | with_two >> 62 | with_three >> 61;
   *chunk = _mm512_mask_mov_epi8(*chunk, stops, value);
   return true;
