@@ -395,26 +395,120 @@ __attribute__((target(VLDSTRC_AVX512_TARGET))) RunCopy decode_lines_avx512(
   return RunCopy{static_cast<size_t>(written - out), lines};
 }
 
+// For each set of the eight bytes of a group that are kept, as an 8-bit mask, the places of
+// those bytes packed to the front, counted from `base`: one shuffle squeezes out the others.
+constexpr std::array<uint64_t, 256> make_squeeze_places(uint8_t base) {
+  std::array<uint64_t, 256> places{};
+  for (uint32_t kept = 0; kept < 256; ++kept) {
+    uint32_t count = 0;
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+      if ((kept >> bit & 1) != 0) places[kept] |= uint64_t{base + bit} << (8 * count++);
+    }
+  }
+  return places;
+}
+
+alignas(64) constexpr std::array<uint64_t, 256> kSqueezeLow = make_squeeze_places(0);
+alignas(64) constexpr std::array<uint64_t, 256> kSqueezeHigh = make_squeeze_places(8);
+
+#define VLDSTRC_AVX2_INLINE __attribute__((target("avx2,popcnt"), always_inline)) inline
+
+// Writes the bytes of `bytes` that `kept` marks at `written`, in order, and returns the end of
+// them; writes up to 16 bytes behind that end.
+VLDSTRC_AVX2_INLINE uint8_t* squeeze_16(__m128i bytes, uint32_t kept, uint8_t* written) {
+  const uint32_t low = kept & 0xFF;
+  const uint32_t high = kept >> 8 & 0xFF;
+  const __m128i places = _mm_set_epi64x(static_cast<int64_t>(kSqueezeHigh[high]),
+                                        static_cast<int64_t>(kSqueezeLow[low]));
+  const __m128i squeezed = _mm_shuffle_epi8(bytes, places);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(written), squeezed);
+  written += __builtin_popcount(low);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(written), _mm_unpackhi_epi64(squeezed, squeezed));
+  return written + __builtin_popcount(high);
+}
+
+// The AVX2 form of decode_lines_avx512, without a byte compaction or vector masks: the word's
+// LFs become NUL bytes in the block, the plain code puts the escapes' bytes in place
+// (mark_word_escapes reads an LF turned NUL behind a backslash as the end of the text, as it
+// is), and the word goes out in groups of eight bytes, each squeezed by one shuffle from a
+// table.
+__attribute__((target("avx2,popcnt"))) RunCopy decode_lines_avx2(
+    uint8_t* block, const uint64_t* lf_bits, const uint64_t* stop_bits, size_t begin, size_t end,
+    uint64_t* dropped_bits, uint8_t* out) {
+  const size_t first_word = begin / kScanWordBytes;
+  const size_t last_word = (end - 1) / kScanWordBytes;
+  // Lines without a stop copy faster a line at a time than by the shuffles.
+  if (find_set_bit(stop_bits, begin, end) == end) {
+    return copy_line_run(block, lf_bits, begin, end, out);
+  }
+  const __m256i lf = _mm256_set1_epi8(0x0A);
+  const __m256i cr = _mm256_set1_epi8(0x0D);
+  uint8_t* written = out;
+  size_t lines = 0;
+  for (size_t word = first_word; word <= last_word; ++word) {
+    const uint64_t within =
+        word == first_word || word == last_word ? bits_within(word, begin, end) : ~uint64_t{0};
+    uint8_t* const at = block + word * kScanWordBytes;
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const uint64_t lfs = lf_bits[word];
+    // As in decode_lines_avx512: the CRs before an LF, found before any escape's byte is in.
+    const uint64_t before_lf = lfs >> 1 | lf_bits[word + 1] << (kScanWordBytes - 1);
+    const uint64_t crs =
+        (static_cast<uint64_t>(
+             static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)))) |
+         static_cast<uint64_t>(
+             static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr))))
+             << 32) &
+        before_lf;
+    low = _mm256_andnot_si256(_mm256_cmpeq_epi8(low, lf), low);
+    high = _mm256_andnot_si256(_mm256_cmpeq_epi8(high, lf), high);
+    const uint64_t stops = stop_bits[word] & within & ~dropped_bits[word];
+    if (stops != 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), low);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 32), high);
+      mark_word_escapes(block, lf_bits, word, stops, end, dropped_bits);
+      low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    }
+    const uint64_t kept = within & ~(crs | dropped_bits[word]);
+    dropped_bits[word] = 0;
+    written = squeeze_16(_mm256_castsi256_si128(low), static_cast<uint32_t>(kept), written);
+    written =
+        squeeze_16(_mm256_extracti128_si256(low, 1), static_cast<uint32_t>(kept >> 16), written);
+    written = squeeze_16(_mm256_castsi256_si128(high), static_cast<uint32_t>(kept >> 32), written);
+    written =
+        squeeze_16(_mm256_extracti128_si256(high, 1), static_cast<uint32_t>(kept >> 48), written);
+    lines += static_cast<size_t>(__builtin_popcountll(lfs & within));
+  }
+  return RunCopy{static_cast<size_t>(written - out), lines};
+}
+
 #endif  // VLDSTRC_X86_SCAN
 
 }  // namespace
 
 bool decodes_line_runs(ScanPath path) {
 #ifdef VLDSTRC_X86_SCAN
-  // A reader takes kAvx512 only where the processor has it.
-  return path == ScanPath::kAvx512;
+  // A reader takes a path only where the processor has it.
+  return path == ScanPath::kAvx512 || path == ScanPath::kAvx2;
 #else
   (void)path;
   return false;
 #endif
 }
 
-RunCopy decode_line_run(uint8_t* block, const uint64_t* lf_bits, const uint64_t* stop_bits,
-                        size_t begin, size_t end, uint64_t* dropped_bits, uint8_t* out) {
+RunCopy decode_line_run(ScanPath path, uint8_t* block, const uint64_t* lf_bits,
+                        const uint64_t* stop_bits, size_t begin, size_t end, uint64_t* dropped_bits,
+                        uint8_t* out) {
 #ifdef VLDSTRC_X86_SCAN
+  if (path == ScanPath::kAvx2) {
+    return decode_lines_avx2(block, lf_bits, stop_bits, begin, end, dropped_bits, out);
+  }
   return decode_lines_avx512(block, lf_bits, stop_bits, begin, end, dropped_bits, out);
 #else
-  (void)block, (void)lf_bits, (void)stop_bits, (void)begin, (void)end, (void)dropped_bits;
+  (void)path, (void)block, (void)lf_bits, (void)stop_bits, (void)begin, (void)end,
+      (void)dropped_bits;
   (void)out;
   return RunCopy{0, 0};
 #endif

@@ -79,8 +79,8 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
       if (next_cursor_run(cursor, check_at - used - 1, run_lines, &run)) {
         const RunCopy copied =
             run_lines == RunLines::kAny
-                ? decode_line_run(cursor.block, cursor.lf_bits, cursor.stop_bits, run.begin,
-                                  run.end, dropped_bits.data(), strings + used)
+                ? decode_line_run(cursor.scan_path, cursor.block, cursor.lf_bits, cursor.stop_bits,
+                                  run.begin, run.end, dropped_bits.data(), strings + used)
                 : copy_line_run(cursor.block, cursor.lf_bits, run.begin, run.end, strings + used);
         used += copied.bytes;
         string_count += static_cast<uint32_t>(copied.lines);
