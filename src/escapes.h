@@ -68,7 +68,7 @@ bool decodes_line_runs(ScanPath path);
 // line's text (a CR right before an LF is no part of the text), by `path`, which must be one
 // that decodes_line_runs; `lf_bits` and `stop_bits` are the block's bitmaps (see
 // scan_source_bytes). Changes the run's bytes in the block. `dropped_bits` holds a word for
-// each of the block's bitmap words, all zero, and is left so. Reads up to 64 bytes
+// each of the block's bitmap words, all zero, and is left so. Reads up to kCopySlack bytes
 // behind `end` and writes as many behind the bytes it writes.
 RunCopy decode_line_run(ScanPath path, uint8_t* block, const uint64_t* lf_bits,
                         const uint64_t* stop_bits, size_t begin, size_t end, uint64_t* dropped_bits,
