@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,69 @@ TEST(CompileTable, DataBytesNeverWraps) {
   EXPECT_FALSE(fits_in_data_bytes(UINT32_MAX, 0));
   EXPECT_TRUE(fits_in_data_bytes(UINT32_MAX - 8192, 8191));
   EXPECT_FALSE(fits_in_data_bytes(UINT32_MAX - 8191, 8191));
+}
+
+// An endless source that repeats `pattern`, and a table device that keeps nothing: enough to
+// fill data_bytes' 32 bits without holding 4 GiB.
+struct EndlessSource {
+  std::string pattern;
+  size_t position = 0;
+};
+
+ssize_t read_endless(void* cookie, char* data, size_t size) {
+  auto* source = static_cast<EndlessSource*>(cookie);
+  for (size_t done = 0; done < size;) {
+    const size_t at = source->position % source->pattern.size();
+    const size_t count = std::min(size - done, source->pattern.size() - at);
+    std::memcpy(data + done, source->pattern.data() + at, count);
+    done += count;
+    source->position += count;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+ssize_t write_nowhere(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+int seek_nowhere(void*, off64_t*, int) { return 0; }
+
+// The string that would take data_bytes past its 32 bits is a write error, and every string
+// before it is counted, whether the compile loop took it in a run or alone: runs stop short of
+// the limit and the strings that reach it go one at a time.
+TEST(CompileTable, TheStringThatWouldPassFourGibibytesIsNotWritten) {
+  struct Case {
+    const char* name;
+    std::string line;
+    uint32_t string_bytes;  // its string and NUL in the table
+  };
+  const Case cases[] = {
+      {"plain lines", std::string(63, 'a') + "\n", 64},
+      {"lines with an escape", "\\t" + std::string(61, 'a') + "\r\n", 63},
+  };
+  cookie_io_functions_t source_functions{};
+  source_functions.read = read_endless;
+  cookie_io_functions_t table_functions{};
+  table_functions.write = write_nowhere;
+  table_functions.seek = seek_nowhere;
+  for (const Case& c : cases) {
+    // The path this processor takes, and SSE2's line at a time, each over 4 GiB.
+    for (const ScanPath path : {selected_scan_path(), ScanPath::kSse2}) {
+      if (!scan_path_available(path)) continue;
+      std::string pattern;
+      while (pattern.size() < 100000) pattern += c.line;
+      EndlessSource endless{pattern};
+      FILE* source_file = fopencookie(&endless, "rb", source_functions);
+      FILE* table_file = fopencookie(nullptr, "wb", table_functions);
+      ASSERT_NE(source_file, nullptr);
+      ASSERT_NE(table_file, nullptr);
+      SourceReader reader = make_source_reader(source_file, kSourceBlockSize, path);
+      const CompileResult result = compile_table(reader, table_file);
+      std::fclose(table_file);
+      std::fclose(source_file);
+      const std::string where = std::string(c.name) + ", " + scan_path_name(path);
+      EXPECT_EQ(result.status, CompileStatus::kWriteError) << where;
+      EXPECT_EQ(result.string_count, UINT32_MAX / c.string_bytes) << where;
+    }
+  }
 }
 
 // A source in which lines of every kind meet block boundaries: CR LF, LF and lone CRs, escapes
