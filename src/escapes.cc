@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "source_reader.h"
 #include "source_scan.h"
 
 #ifdef VLDSTRC_X86_SCAN
@@ -158,8 +159,8 @@ inline Escape read_escape_core(const uint8_t* backslash, const uint8_t* end) {
 // decided as `x` and the digits are, with the line's end in hand.
 constexpr std::array<Escape, 256> make_escape_starts_in_text() {
   std::array<Escape, 256> starts = make_escape_starts();
-  starts[0x0A] = Escape{EscapeKind::kHex, 0, 0, 0};
-  starts[0x0D] = Escape{EscapeKind::kHex, 0, 0, 0};
+  starts[kLf] = Escape{EscapeKind::kHex, 0, 0, 0};
+  starts[kCr] = Escape{EscapeKind::kHex, 0, 0, 0};
   return starts;
 }
 
@@ -224,8 +225,7 @@ __attribute__((noinline)) void mark_word_escapes(uint8_t* block, const uint64_t*
         dropped_to = lf;
         continue;
       }
-      // A CR right before the LF is no part of the text.
-      escape = read_escape_core(block + at, block + lf - (block[lf - 1] == 0x0D ? 1 : 0));
+      escape = read_escape_core(block + at, block + line_text_end(block, at, lf));
     }
     block[at] = escape.value;
     dropped_to = at + escape.length;
@@ -349,7 +349,7 @@ VLDSTRC_AVX512_INLINE uint8_t* decode_word_avx512(uint8_t* block, const uint64_t
   // next word's bit 0. No CR inside the run is its last byte, so that bit is current.
   const uint64_t before_lf = lfs >> 1 | lf_bits[word + 1] << (kScanWordBytes - 1);
   const uint64_t line_end_crs =
-      _mm512_mask_cmpeq_epi8_mask(before_lf, chunk, _mm512_set1_epi8(0x0D));
+      _mm512_mask_cmpeq_epi8_mask(before_lf, chunk, _mm512_set1_epi8(kCr));
   const uint64_t stops = stop_bits[word] & within & ~dropped_bits[word];
   if (stops != 0) {
     uint64_t taken = 0;
@@ -357,9 +357,9 @@ VLDSTRC_AVX512_INLINE uint8_t* decode_word_avx512(uint8_t* block, const uint64_t
     // The ends of the texts: this word's LFs and CRs before them, and those of the first
     // bytes of the next word, which an escape near the end reads.
     const uint64_t next_lfs = lf_bits[word + 1];
-    const uint64_t next_crs = uint64_t{at[kScanWordBytes] == 0x0D} |
-                              uint64_t{at[kScanWordBytes + 1] == 0x0D} << 1 |
-                              uint64_t{at[kScanWordBytes + 2] == 0x0D} << 2;
+    const uint64_t next_crs = uint64_t{at[kScanWordBytes] == kCr} |
+                              uint64_t{at[kScanWordBytes + 1] == kCr} << 1 |
+                              uint64_t{at[kScanWordBytes + 2] == kCr} << 2;
     if (decode_word_escapes(at, stops, lfs | line_end_crs, next_lfs | (next_crs & next_lfs >> 1),
                             &chunk, &taken, &spill)) {
       dropped_bits[word] |= taken;
@@ -441,8 +441,8 @@ __attribute__((target("avx2,popcnt"))) RunCopy decode_lines_avx2(
   if (find_set_bit(stop_bits, begin, end) == end) {
     return copy_line_run(block, lf_bits, begin, end, out);
   }
-  const __m256i lf = _mm256_set1_epi8(0x0A);
-  const __m256i cr = _mm256_set1_epi8(0x0D);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i cr = _mm256_set1_epi8(kCr);
   uint8_t* written = out;
   size_t lines = 0;
   for (size_t word = first_word; word <= last_word; ++word) {

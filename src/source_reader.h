@@ -138,6 +138,18 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]);
 // line holds an LF only as its last byte, so an LF behind a NUL is no part of the string either.
 size_t line_string_length(const uint8_t* line, size_t line_length);
 
+// The end of the text of the line that starts at block[begin] and whose LF is block[lf]: a CR
+// right before the LF is no part of it, since CR LF reads as LF.
+inline size_t line_text_end(const uint8_t* block, size_t begin, size_t lf) {
+  return lf - (lf > begin && block[lf - 1] == kCr ? 1 : 0);
+}
+
+// Copies the lines of block[begin, end), every one of which ends at an LF, as their texts with
+// a NUL behind each. `lf_bits` marks the LFs of the block (see scan_source_bytes). Reads up to
+// kCopySlack - 1 bytes behind `end`, and writes as many behind the bytes it writes.
+RunCopy copy_line_run(const uint8_t* block, const uint64_t* lf_bits, size_t begin, size_t end,
+                      uint8_t* out);
+
 // The first byte of a line's text from `from` on and before `to` that is a backslash or a NUL,
 // or `to`; both lie within the text and the byte behind it.
 inline uint8_t* find_line_stop(const SourceLineView& line, uint8_t* from, uint8_t* to) {
@@ -198,7 +210,7 @@ inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
     lf = find_set_bit(cursor.lf_bits, begin, cursor.end);
   }
   if (lf >= cursor.end || lf - begin >= kMaxLineLength) return false;
-  const size_t text_length = lf - begin - (lf > begin && cursor.block[lf - 1] == kCr ? 1 : 0);
+  const size_t text_length = line_text_end(cursor.block, begin, lf) - begin;
   *line = SourceLineView{cursor.block + begin, text_length, true, cursor.stop_bits, begin};
   cursor.begin = lf + 1;
   return true;

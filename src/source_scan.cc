@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint8_t kLfByte = 0x0A;
-constexpr uint8_t kCrByte = 0x0D;
 constexpr uint8_t kBackslashByte = 0x5C;
 
 // Eight bytes as one number, the first byte lowest, on a processor of either byte order.
@@ -32,7 +31,7 @@ inline uint64_t zero_bytes(uint64_t value) {
   return ((high >> 7) * 0x0102040810204080ull) >> 56;
 }
 
-// Eight bytes a step in plain integer arithmetic.
+// Eight bytes a step in plain integer arithmetic, on any processor.
 void scan_plain(const uint8_t* bytes, size_t word_count, uint64_t* lf_bits, uint64_t* stop_bits) {
   constexpr uint64_t kEach = 0x0101010101010101ull;
   for (size_t word = 0; word < word_count; ++word) {
@@ -185,23 +184,4 @@ void scan_source_bytes(ScanPath path, const uint8_t* bytes, size_t word_count, u
       scan_plain(bytes, word_count, lf_bits, stop_bits);
       return;
   }
-}
-
-RunCopy copy_line_run(const uint8_t* block, const uint64_t* lf_bits, size_t begin, size_t end,
-                      uint8_t* out) {
-  uint8_t* written = out;
-  size_t line_begin = begin;
-  size_t lines = 0;
-  for (size_t word = begin / kScanWordBytes; word * kScanWordBytes < end; ++word) {
-    for (uint64_t lfs = lf_bits[word] & bits_within(word, begin, end); lfs != 0; lfs &= lfs - 1) {
-      const size_t lf = word * kScanWordBytes + static_cast<size_t>(__builtin_ctzll(lfs));
-      const size_t length = lf - line_begin - (lf > line_begin && block[lf - 1] == kCrByte);
-      copy_with_slack(written, block + line_begin, length);
-      written[length] = '\0';
-      written += length + 1;
-      line_begin = lf + 1;
-      ++lines;
-    }
-  }
-  return RunCopy{static_cast<size_t>(written - out), lines};
 }

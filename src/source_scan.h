@@ -20,7 +20,7 @@ constexpr size_t kScanWordBytes = 64;
 
 // The ways of making the bitmaps; every one gives the same bits.
 enum class ScanPath : uint8_t {
-  kPlain,  // one byte at a time, on any processor
+  kPlain,  // eight bytes a step in integer arithmetic, on any processor
   kSse2,   // 16 bytes a step (x86-64, where SSE2 is always there)
   kAvx2,   // 32 bytes a step, where the processor has AVX2
   // 64 bytes a step, where the processor has AVX-512 BW, VBMI and VBMI2; runs of lines are also
@@ -90,13 +90,6 @@ struct RunCopy {
   size_t bytes;  // bytes written, every line's NUL included
   size_t lines;  // lines copied
 };
-
-// Copies the lines of block[begin, end), every one of which ends at an LF, as their texts with
-// a NUL behind each: an LF becomes a NUL, and a CR right before an LF is dropped, since CR LF
-// reads as LF. `lf_bits` marks the LFs of the block (see scan_source_bytes). Reads up to
-// kCopySlack - 1 bytes behind `end`, and writes as many behind the bytes it writes.
-RunCopy copy_line_run(const uint8_t* block, const uint64_t* lf_bits, size_t begin, size_t end,
-                      uint8_t* out);
 
 // The bits of bitmap word `word` that stand for bytes in [begin, end), which must touch it.
 inline uint64_t bits_within(size_t word, size_t begin, size_t end) {
