@@ -44,13 +44,25 @@ bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length) {
   return static_cast<uint64_t>(data_bytes) + length + 1 <= UINT32_MAX;
 }
 
+CompileBuffers make_compile_buffers(const SourceReader& source) {
+  CompileBuffers buffers{make_table_block(nullptr), {}};
+  if (decodes_line_runs(source.scan_path)) buffers.dropped_bits.resize(source.stop_bits.size());
+  return buffers;
+}
+
 CompileResult compile_table(SourceReader& source, FILE* table) {
+  CompileBuffers buffers = make_compile_buffers(source);
+  return compile_table(source, buffers, table);
+}
+
+CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE* table) {
   CompileResult result{CompileStatus::kOk, 0, 0, false};
   if (!reserve_header(table)) {
     result.status = CompileStatus::kSeekError;
     return result;
   }
-  TableBlock block = make_table_block(table);
+  TableBlock& block = buffers.block;
+  block.table = table;
   // The loop's state lives in locals, out of reach of the bytes it writes.
   uint8_t* const strings = block.bytes.get();
   size_t used = 0;
@@ -59,7 +71,7 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   bool write_failed = false;
   const RunLines run_lines =
       decodes_line_runs(source.scan_path) ? RunLines::kAny : RunLines::kPlain;
-  std::vector<uint64_t> dropped_bits(run_lines == RunLines::kAny ? source.stop_bits.size() : 0);
+  uint64_t* const dropped_bits = buffers.dropped_bits.data();
   // Adds the string of a line; false once a write failed or data_bytes would overflow.
   const auto add_string = [&](const SourceLineView& line) {
     used += write_string(line, strings + used);
@@ -80,7 +92,7 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
         const RunCopy copied =
             run_lines == RunLines::kAny
                 ? decode_line_run(cursor.scan_path, cursor.block, cursor.lf_bits, cursor.stop_bits,
-                                  run.begin, run.end, dropped_bits.data(), strings + used)
+                                  run.begin, run.end, dropped_bits, strings + used)
                 : copy_line_run(cursor.block, cursor.lf_bits, run.begin, run.end, strings + used);
         used += copied.bytes;
         string_count += static_cast<uint32_t>(copied.lines);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "source_reader.h"
+#include "string_table.h"
 
 enum class CompileStatus {
   kOk,
@@ -28,8 +29,20 @@ struct CompileResult {
 // Whether a string of `length` decoded bytes and its NUL still fit a data_bytes total.
 bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length);
 
-// Compiles every line of `source` into the new, empty, seekable `table`. On kOk the table is
-// complete once the stream is closed; on any other status it must be discarded.
+// The memory one compilation works in, allocated whole before a table is opened, so that a
+// run short of memory fails before it touches any file.
+struct CompileBuffers {
+  TableBlock block;                    // the strings gathered for the table stream
+  std::vector<uint64_t> dropped_bits;  // the run decoder's bitmap, where its path has one
+};
+
+CompileBuffers make_compile_buffers(const SourceReader& source);
+
+// Compiles every line of `source` into the new, empty, seekable `table`, in `buffers`. On kOk
+// the table is complete once the stream is closed; on any other status it must be discarded.
+CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE* table);
+
+// compile_table in buffers of its own.
 CompileResult compile_table(SourceReader& source, FILE* table);
 
 // Compiles `source`, the bytes of a source string file, as vldstrc would; on kOk `table` holds

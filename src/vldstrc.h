@@ -3,14 +3,22 @@
 #ifndef VLDSTRC_VLDSTRC_H_
 #define VLDSTRC_VLDSTRC_H_
 
+#include <cstdint>
 #include <cstdio>
+
+#include "source_reader.h"
+#include "table_compiler.h"
 
 enum ExitStatus { kExitSuccess = 0, kExitFailure = 1 };
 
-// Compiles the open `source` into the new, empty `table`, reports the outcome on `console` and
-// closes both streams. Returns kExitSuccess once the table is complete and closed, or
-// kExitFailure when it is not and must be deleted.
-int compile_and_close(FILE* source, FILE* table, FILE* console);
+// Compiles `source` into the new, empty `table` in `buffers` and reports on `console` what went
+// wrong or needs a warning, and the count in `string_count`. True once every byte of the table
+// has been handed to its stream, which then needs only to be committed.
+bool compile_and_report(SourceReader& source, CompileBuffers& buffers, FILE* table,
+                        FILE* console, uint32_t* string_count);
+
+// Reports a table of `string_count` strings that is in place.
+void print_success(FILE* console, uint32_t string_count);
 
 // Compiles the source string file of the current directory into the table beside it,
 // reporting on standard output, and returns the exit status.

@@ -30,6 +30,7 @@ namespace {
 
 constexpr char kSourceName[] = "VLDDLL.STR";
 constexpr char kTableName[] = "VLDRES.STR";
+constexpr char kTableTempName[] = "VLDRES.STR.tmp";
 constexpr char kFullDevice[] = "/dev/full";
 constexpr size_t kHeaderBytes = 12;
 constexpr rlim_t kNoLimit = RLIM_INFINITY;
@@ -117,6 +118,8 @@ RunResult run_in(const ScratchDir& scratch, const RunOptions& options = {}) {
   RunResult result = run_program(scratch.dir(), options);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(inspect(scratch.path(kSourceName)), source_before) << "the source was changed";
+  EXPECT_EQ(inspect(scratch.path(kTableTempName)).kind, Entry::kMissing)
+      << "the unfinished table was left behind";
   return result;
 }
 
@@ -498,9 +501,9 @@ TEST(EndToEndExample, ShippedSourceCompiles) {
 
 // ---- What a failed run leaves where the table's name leads ---------------------------------
 
-// A run that fails after the table was opened leaves no partial table, neither at the name nor
-// at the file a symbolic link makes of it.
-TEST(EndToEndFailure, ThroughASymlinkEmptiesTheOldTableAndRemovesTheLink) {
+// A run that fails after the table was opened leaves no table, neither at the name nor at the
+// file a symbolic link makes of it, and nothing of its own beside that file.
+TEST(EndToEndFailure, ThroughASymlinkRemovesTheOldTableAndTheLink) {
   const std::string too_few = lines_of(numbered_strings(991));
   const std::string large_source = lines_of(numbered_strings(kRequiredStrings, 600));
   struct Case {
@@ -525,9 +528,8 @@ TEST(EndToEndFailure, ThroughASymlinkEmptiesTheOldTableAndRemovesTheLink) {
     EXPECT_EQ(result.out, kBanner + c.stdout_after_banner);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(inspect(scratch.path(kTableName)).kind, Entry::kMissing);
-    const Entry target = inspect(scratch.path("old.tbl"));
-    EXPECT_EQ(target.kind, Entry::kRegular);
-    EXPECT_TRUE(same_bytes("", target.content)) << "a partial table stayed at the link's target";
+    EXPECT_EQ(inspect(scratch.path("old.tbl")).kind, Entry::kMissing);
+    EXPECT_EQ(inspect(scratch.path(kTableTempName)).kind, Entry::kMissing);
   }
 }
 

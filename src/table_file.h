@@ -1,0 +1,69 @@
+// The table file of one run of vldstrc, from its opening to the moment it replaces the old
+// table or is removed, so that the table's name only ever leads to a complete table.
+//
+// The table is written under kTableTempName beside the file that kTableName leads to (in the
+// directory of a symbolic link's target) and renamed over it once complete and on disk. A lock
+// on that directory keeps overlapping runs apart: a second run waits until the first has ended,
+// so that each run's outcome is that of runs made one after the other. Where no new file can be
+// made there, or the old table has other names (hard links), or is no regular file (a FIFO, a
+// device), the table is written in place, as before there was a rename.
+#ifndef VLDSTRC_TABLE_FILE_H_
+#define VLDSTRC_TABLE_FILE_H_
+
+#include <sys/types.h>
+
+#include <climits>
+#include <cstdio>
+
+// The name the table is written under until it is complete; a run killed outright may leave
+// it, and the next run in that directory removes it.
+constexpr char kTableTempName[] = "VLDRES.STR.tmp";
+
+// One file's identity, to tell whether a name still leads to the file it led to.
+struct FileIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+struct TableFile {
+  FILE* stream = nullptr;  // what the table's bytes are written to
+  int dir_fd = -1;         // the directory that holds the table's file, locked where it can be
+  char name[NAME_MAX + 1] = {};  // the table's file in that directory: kTableName or a link's target
+  bool in_place = false;         // written at `name` itself, not under kTableTempName
+  FileIdentity written;          // the file `stream` writes
+  FileIdentity old_table;        // what stood at `name` when the run began
+  bool old_is_removable = false; // a regular file or a FIFO, not a device
+  FileIdentity link;             // kTableName itself, when it is a symbolic link
+};
+
+enum class TableOpen {
+  kOpened,
+  kCannotCreate,  // the name leads nowhere a table can be written, or to the source itself
+  kOutOfMemory,
+};
+
+// Installs what ends an interrupted run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE): the
+// unfinished table is removed, or emptied where it was written in place, and the signal then
+// ends the program as it would have. The old table stays as it was.
+void remove_table_on_interrupt();
+
+// Opens the table for writing, for a source open at `source_fd`; waits while another run holds
+// the lock of the table's directory.
+TableOpen open_table(int source_fd, TableFile* table);
+
+// Puts the complete table, its bytes all handed to the stream, at its name: on disk first, then
+// renamed over the old table. Closes the stream. False when the table could not be put there;
+// the caller then discards it.
+bool commit_table(TableFile* table);
+
+// Removes a failed table, and the old table and link that it was to replace: the name leads to
+// no table afterwards. Acts on names only while they still lead to the files the run found or
+// made. False when one of them could not be deleted, which leaves it empty where it was written
+// in place.
+bool discard_table(TableFile* table);
+
+// Releases the lock and the directory once the run has reported.
+void close_table_dir(TableFile* table);
+
+#endif  // VLDSTRC_TABLE_FILE_H_
