@@ -29,12 +29,13 @@ struct FileIdentity {
 struct TableFile {
   FILE* stream = nullptr;  // what the table's bytes are written to
   int dir_fd = -1;         // the directory that holds the table's file, locked where it can be
-  char name[NAME_MAX + 1] = {};  // the table's file in that directory: kTableName or a link's target
-  bool in_place = false;         // written at `name` itself, not under kTableTempName
-  FileIdentity written;          // the file `stream` writes
-  FileIdentity old_table;        // what stood at `name` when the run began
-  bool old_is_removable = false; // a regular file or a FIFO, not a device
-  FileIdentity link;             // kTableName itself, when it is a symbolic link
+  char name[NAME_MAX + 1] =
+      {};                  // the table's file in that directory: kTableName or a link's target
+  bool in_place = false;   // written at `name` itself, not under kTableTempName
+  FileIdentity written;    // the file `stream` writes
+  FileIdentity old_table;  // what stood at `name` when the run began
+  bool old_is_removable = false;  // a regular file or a FIFO, not a device
+  FileIdentity link;              // kTableName itself, when it is a symbolic link
 };
 
 enum class TableOpen {

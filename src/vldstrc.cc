@@ -82,8 +82,8 @@ void report(FILE* console, const CompileResult& result) {
 
 }  // namespace
 
-bool compile_and_report(SourceReader& source, CompileBuffers& buffers, FILE* table,
-                        FILE* console, uint32_t* string_count) {
+bool compile_and_report(SourceReader& source, CompileBuffers& buffers, FILE* table, FILE* console,
+                        uint32_t* string_count) {
   const CompileResult result = compile_table(source, buffers, table);
   report(console, result);
   *string_count = result.string_count;

@@ -81,8 +81,9 @@ StartedProgram start_program(const std::string& dir, const RunOptions& options) 
     // a file size limit that is passed ends a program that does not see to it itself.
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+      ::sigaction(signal_number, &action, nullptr);
+    }
     ::sigaction(SIGXFSZ, &action, nullptr);
     if (options.file_size_limit != RLIM_INFINITY) {
       const struct rlimit limit = {options.file_size_limit, options.file_size_limit};

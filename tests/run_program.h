@@ -44,7 +44,7 @@ struct StartedProgram {
 };
 
 // Starts the program in `dir` with stdin on an empty pipe and the default action for SIGINT,
-// SIGTERM and SIGXFSZ; a failure to start is a test failure and gives a pid of -1.
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGXFSZ; a failure to start is a test failure and gives a pid of -1.
 StartedProgram start_program(const std::string& dir, const RunOptions& options = {});
 
 // Whether the program has ended, without waiting for it or collecting its status.

@@ -1,0 +1,413 @@
+// How vldstrc's table takes its place, tried with the built program in scratch directories:
+// overlapping runs, interrupts, memory that runs out, names re-pointed under a running program,
+// an unfinished table left behind by a killed run. Whatever happens, the table's name leads to
+// the old table or to a complete new one, never to a partial one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "expected_output.h"
+#include "run_program.h"
+#include "scratch_dir.h"
+
+namespace {
+
+constexpr char kSourceName[] = "VLDDLL.STR";
+constexpr char kTableName[] = "VLDRES.STR";
+constexpr char kTableTempName[] = "VLDRES.STR.tmp";
+constexpr char kOutOfMemory[] = "\n **Out of memory!\n";
+constexpr char kOldTable[] = "the old table";
+
+// How long a test waits for the program to reach a state before it gives up; no limit on speed.
+constexpr std::chrono::seconds kPatience{60};
+
+// ---- Sources --------------------------------------------------------------------------------
+
+// `count` lines "String 1", "String 2", ..., each padded with '.' to `width` bytes.
+std::vector<std::string> numbered_strings(size_t count, size_t width = 0) {
+  std::vector<std::string> strings;
+  for (size_t i = 1; i <= count; ++i) {
+    std::string text = "String " + std::to_string(i);
+    if (text.size() < width) text.append(width - text.size(), '.');
+    strings.push_back(text);
+  }
+  return strings;
+}
+
+std::string lines_of(const std::vector<std::string>& strings) {
+  std::string source;
+  for (const std::string& text : strings) source += text + "\n";
+  return source;
+}
+
+// A FIFO as the source, held open for writing by the test, so that the program reads exactly
+// what the test writes and sees the end of its source only when the test closes it.
+class FifoSource {
+ public:
+  explicit FifoSource(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0666) != 0) {
+      ADD_FAILURE() << "mkfifo failed";
+      return;
+    }
+    // Read and write, so that opening waits for no reader.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) ADD_FAILURE() << "cannot open the FIFO";
+  }
+  FifoSource(const FifoSource&) = delete;
+  FifoSource& operator=(const FifoSource&) = delete;
+  ~FifoSource() { close(); }
+
+  void write(const std::string& bytes) {
+    size_t done = 0;
+    while (fd_ >= 0 && done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) {
+        ADD_FAILURE() << "cannot write to the FIFO";
+        return;
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  // The end of the source.
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// ---- Waiting for the program -----------------------------------------------------------------
+
+// Waits until `reached` holds or the program has ended; false when neither came in time.
+template <typename Condition>
+bool wait_until(const StartedProgram& program, Condition reached) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!reached()) {
+    if (program_ended(program) || std::chrono::steady_clock::now() > deadline) return false;
+    ::usleep(2000);
+  }
+  return true;
+}
+
+// Whether the program is blocked in the system call `number`, as the first field of its
+// /proc entry tells; where that cannot be read, whether it has run for a while.
+bool in_system_call(const StartedProgram& program, long number) {
+  std::ifstream status("/proc/" + std::to_string(program.pid) + "/syscall");
+  std::string current;
+  if (!(status >> current)) {
+    ::usleep(200000);
+    return true;
+  }
+  return current == std::to_string(number);
+}
+
+off_t size_of(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_size : -1;
+}
+
+// The scratch directory's lock, held as another run of the program would hold it.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& dir)
+      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) ADD_FAILURE() << "cannot lock " << dir;
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  ~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+// ---- Overlapping runs ------------------------------------------------------------------------
+
+// A second run started while the first writes waits for it: the first reports success with its
+// own complete table in place; the second, failing at its file size limit, then removes the
+// table as a failed run does, and leaves nothing of its own behind.
+TEST(TableFileOverlap, ASecondRunWaitsAndTheFirstKeepsItsTable) {
+  ScratchDir scratch;
+  const std::vector<std::string> first_strings = numbered_strings(4000, 300);
+  const std::string first_source = lines_of(first_strings);
+  write_file(scratch.path(kTableName), kOldTable);
+  std::string first_dir = scratch.path("first");
+  ASSERT_EQ(::mkdir(first_dir.c_str(), 0755), 0);
+  // Both runs compile into the same table: the second through a link from a directory of its own.
+  ASSERT_EQ(::symlink("../VLDRES.STR", (first_dir + "/VLDRES.STR").c_str()), 0);
+  FifoSource first_input(first_dir + "/VLDDLL.STR");
+  FifoSource second_input(scratch.path(kSourceName));
+
+  StartedProgram first = start_program(first_dir);
+  first_input.write(first_source.substr(0, first_source.size() / 2));
+  ASSERT_TRUE(wait_until(first, [&] { return size_of(scratch.path(kTableTempName)) > 12; }));
+  EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable) << "a reader saw a partial table";
+
+  StartedProgram second = start_program(scratch.dir(), with_file_size_limit(4096));
+  ASSERT_TRUE(wait_until(second, [&] { return in_system_call(second, SYS_flock); }))
+      << "the second run did not wait for the lock";
+  first_input.write(first_source.substr(first_source.size() / 2));
+  first_input.close();
+  const RunResult first_result = finish_program(&first);
+
+  EXPECT_EQ(first_result.out, kBanner + too_many_message(4000) + success_message(4000));
+  EXPECT_EQ(first_result.exit_status, 0);
+  // The second run now holds the lock, but reads its source before it writes anything.
+  EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(first_strings));
+
+  second_input.write(lines_of(numbered_strings(kRequiredStrings, 20)));
+  second_input.close();
+  const RunResult second_result = finish_program(&second);
+  EXPECT_EQ(second_result.out, kBanner + std::string(kWriteError));
+  EXPECT_EQ(second_result.exit_status, 1);
+  EXPECT_FALSE(path_exists(scratch.path(kTableName)));
+  EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+}
+
+// ---- Interrupts --------------------------------------------------------------------------------
+
+// An interrupt at any point of a run ends the program by its signal, with the banner out and the
+// old table as it was (or still no table), and nothing unfinished left behind.
+TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
+  const std::string source = lines_of(numbered_strings(20000, 100));
+  enum Point { kWaitingForLock, kBeforeAnyBlock, kAfterSomeBlocks };
+  struct Case {
+    const char* name;
+    Point point;
+    bool old_table;
+  };
+  const Case cases[] = {
+      {"waiting for another run", kWaitingForLock, true},
+      {"before any block is written", kBeforeAnyBlock, true},
+      {"after some blocks, no table before", kAfterSomeBlocks, false},
+      {"after some blocks", kAfterSomeBlocks, true},
+  };
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal_number));
+      ScratchDir scratch;
+      if (c.old_table) write_file(scratch.path(kTableName), kOldTable);
+      FifoSource input(scratch.path(kSourceName));
+      {
+        std::unique_ptr<DirectoryLock> other_run;
+        if (c.point == kWaitingForLock) other_run = std::make_unique<DirectoryLock>(scratch.dir());
+        StartedProgram program = start_program(scratch.dir());
+        if (c.point == kWaitingForLock) {
+          ASSERT_TRUE(wait_until(program, [&] { return in_system_call(program, SYS_flock); }));
+        } else if (c.point == kBeforeAnyBlock) {
+          input.write(source.substr(0, 1000));
+          ASSERT_TRUE(
+              wait_until(program, [&] { return path_exists(scratch.path(kTableTempName)); }));
+        } else {
+          input.write(source.substr(0, source.size() / 2));
+          ASSERT_TRUE(
+              wait_until(program, [&] { return size_of(scratch.path(kTableTempName)) > 300000; }));
+        }
+        ::kill(program.pid, signal_number);
+        const RunResult result = finish_program(&program);
+        EXPECT_EQ(result.signal, signal_number);
+        EXPECT_EQ(result.out, kBanner);
+        EXPECT_EQ(result.err, "");
+      }
+      if (c.old_table) {
+        EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable);
+      } else {
+        EXPECT_FALSE(path_exists(scratch.path(kTableName)));
+      }
+      EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+    }
+  }
+}
+
+// A run killed outright leaves its unfinished file under its documented name, never under the
+// table's; the next run removes it, and does not follow a link put there in its place.
+TEST(TableFileInterrupt, AKilledRunLeavesOnlyTheTemporaryFileWhichTheNextRunRemoves) {
+  ScratchDir scratch;
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
+  write_file(scratch.path(kTableName), kOldTable);
+  {
+    FifoSource input(scratch.path(kSourceName));
+    StartedProgram program = start_program(scratch.dir());
+    input.write(lines_of(numbered_strings(5000, 100)));
+    ASSERT_TRUE(wait_until(program, [&] { return size_of(scratch.path(kTableTempName)) > 12; }));
+    ::kill(program.pid, SIGKILL);
+    EXPECT_EQ(finish_program(&program).signal, SIGKILL);
+  }
+  EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable);
+  EXPECT_TRUE(path_exists(scratch.path(kTableTempName)));
+
+  ASSERT_EQ(::unlink(scratch.path(kSourceName).c_str()), 0);
+  write_file(scratch.path(kSourceName), lines_of(strings));
+  const RunResult result = run_program(scratch.dir());
+  EXPECT_EQ(result.out, kBanner + success_message(kRequiredStrings));
+  EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+  EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+
+  // Someone else's file behind a link of the temporary file's name stays as it was.
+  write_file(scratch.path("victim"), "not a table");
+  ASSERT_EQ(::symlink("victim", scratch.path(kTableTempName).c_str()), 0);
+  EXPECT_EQ(run_program(scratch.dir()).exit_status, 0);
+  EXPECT_EQ(read_file(scratch.path("victim")), "not a table");
+  EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+  EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+}
+
+// ---- Memory ------------------------------------------------------------------------------------
+
+// From an address-space limit too tight for the program to start to one it succeeds in, every
+// run that starts ends by itself with its messages, nothing on standard error, and either the
+// old table untouched or the complete new one.
+TEST(TableFileMemory, EveryAddressSpaceLimitEndsWithAMessageAndNoPartialTable) {
+#ifdef VLDSTRC_SANITIZE_BUILD
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than these limits";
+#endif
+  ScratchDir scratch;
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings, 40);
+  write_file(scratch.path(kSourceName), lines_of(strings));
+  const std::string compiled = table_of(strings);
+  bool ran_out = false;
+  bool succeeded = false;
+  for (rlim_t limit = 1024 * 1024; limit <= 64 * 1024 * 1024 && !succeeded; limit += 16 * 1024) {
+    SCOPED_TRACE("RLIMIT_AS " + std::to_string(limit / 1024) + " KiB");
+    write_file(scratch.path(kTableName), kOldTable);
+    RunOptions options;
+    options.address_space_limit = limit;
+    const RunResult result = run_program(scratch.dir(), options);
+    // The dynamic loader's own failure, before the program's first instruction.
+    if (result.out.empty() && result.exit_status == 127) continue;
+    ASSERT_EQ(result.signal, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string table = read_file(scratch.path(kTableName));
+    if (result.exit_status == 0) {
+      EXPECT_EQ(result.out, kBanner + success_message(kRequiredStrings));
+      EXPECT_EQ(table, compiled);
+      succeeded = true;
+    } else {
+      EXPECT_EQ(result.out, kBanner + std::string(kOutOfMemory));
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(table, kOldTable);
+      ran_out = true;
+    }
+    EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+  }
+  EXPECT_TRUE(ran_out) << "no limit was tight enough to run out after start-up";
+  EXPECT_TRUE(succeeded) << "no limit was wide enough";
+}
+
+// ---- Names that change under a running program ---------------------------------------------
+
+// The table goes where the link led when the run began; a link pointed elsewhere meanwhile, and
+// the file it now leads to, stay as they are, whether the run fails or succeeds.
+TEST(TableFileLinks, ARePointedLinkAndItsNewTargetAreLeftAlone) {
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string out_after_banner;
+  };
+  const Case cases[] = {
+      {"too few strings", lines_of(numbered_strings(2)), too_few_message(2)},
+      {"success", lines_of(strings), success_message(kRequiredStrings)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    ASSERT_EQ(::mkdir(scratch.path("build").c_str(), 0755), 0);
+    write_file(scratch.path("important.txt"), "important");
+    ASSERT_EQ(::symlink("build/VLDRES.STR", scratch.path(kTableName).c_str()), 0);
+    FifoSource input(scratch.path(kSourceName));
+    StartedProgram program = start_program(scratch.dir());
+    ASSERT_TRUE(
+        wait_until(program, [&] { return path_exists(scratch.path("build/VLDRES.STR.tmp")); }));
+    // Pointed elsewhere as `ln -sf` does it: a new link renamed over the old one.
+    ASSERT_EQ(::symlink("important.txt", scratch.path("new-link").c_str()), 0);
+    ASSERT_EQ(::rename(scratch.path("new-link").c_str(), scratch.path(kTableName).c_str()), 0);
+    input.write(c.source);
+    input.close();
+    const RunResult result = finish_program(&program);
+
+    EXPECT_EQ(result.out, kBanner + c.out_after_banner);
+    EXPECT_EQ(read_file(scratch.path("important.txt")), "important");
+    char target[64] = {};
+    ASSERT_GT(::readlink(scratch.path(kTableName).c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "important.txt");
+    EXPECT_FALSE(path_exists(scratch.path("build/VLDRES.STR.tmp")));
+    if (result.exit_status == 0) {
+      EXPECT_EQ(read_file(scratch.path("build/VLDRES.STR")), table_of(strings));
+    } else {
+      EXPECT_FALSE(path_exists(scratch.path("build/VLDRES.STR")));
+    }
+  }
+}
+
+// ---- What the replaced table keeps -------------------------------------------------------------
+
+// The new table keeps the old one's permissions; a table with a second name is rewritten in
+// place, so that both names lead to the new table; a table the user may not write is refused.
+TEST(TableFileReplace, KeepsPermissionsAndOtherNames) {
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
+  const std::string compiled = table_of(strings);
+  {
+    SCOPED_TRACE("permissions");
+    ScratchDir scratch;
+    write_file(scratch.path(kSourceName), lines_of(strings));
+    write_file(scratch.path(kTableName), kOldTable);
+    ASSERT_EQ(::chmod(scratch.path(kTableName).c_str(), 0640), 0);
+    EXPECT_EQ(run_program(scratch.dir()).exit_status, 0);
+    struct stat status;
+    ASSERT_EQ(::stat(scratch.path(kTableName).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_file(scratch.path(kTableName)), compiled);
+  }
+  {
+    SCOPED_TRACE("a second name");
+    ScratchDir scratch;
+    write_file(scratch.path(kSourceName), lines_of(strings));
+    write_file(scratch.path(kTableName), kOldTable);
+    ASSERT_EQ(::link(scratch.path(kTableName).c_str(), scratch.path("other.STR").c_str()), 0);
+    EXPECT_EQ(run_program(scratch.dir()).exit_status, 0);
+    EXPECT_EQ(read_file(scratch.path(kTableName)), compiled);
+    EXPECT_EQ(read_file(scratch.path("other.STR")), compiled);
+  }
+  if (::geteuid() != 0) {
+    SCOPED_TRACE("read-only table");
+    ScratchDir scratch;
+    write_file(scratch.path(kSourceName), lines_of(strings));
+    write_file(scratch.path(kTableName), kOldTable);
+    ASSERT_EQ(::chmod(scratch.path(kTableName).c_str(), 0444), 0);
+    const RunResult result = run_program(scratch.dir());
+    EXPECT_EQ(result.out, kBanner + std::string(kCannotCreate));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable);
+  }
+}
+
+// With standard output closed, no message can reach the table through a reused descriptor.
+TEST(TableFileReplace, ClosedStandardOutputLeavesTheTableExact) {
+  ScratchDir scratch;
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings + 1);
+  write_file(scratch.path(kSourceName), lines_of(strings));
+  RunOptions options;
+  options.stdout_closed = true;
+  EXPECT_EQ(run_program(scratch.dir(), options).exit_status, 0);
+  EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+}
+
+}  // namespace
