@@ -28,7 +28,7 @@ volatile sig_atomic_t g_unfinished = kNothing;
 volatile sig_atomic_t g_dir_fd = -1;
 volatile sig_atomic_t g_table_fd = -1;
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 sigset_t handled_signals() {
   sigset_t set;

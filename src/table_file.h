@@ -44,7 +44,7 @@ enum class TableOpen {
   kOutOfMemory,
 };
 
-// Installs what ends an interrupted run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE): the
+// Installs what ends an interrupted run (SIGINT, SIGTERM, SIGHUP, SIGQUIT): the
 // unfinished table is removed, or emptied where it was written in place, and the signal then
 // ends the program as it would have. The old table stays as it was.
 void remove_table_on_interrupt();

@@ -105,6 +105,8 @@ int run_compiler() {
   // A file size limit is to fail the write that passes it, as a full disk does, instead of
   // ending the program before it can report and clean up.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Nobody reading the messages costs them, not the table.
+  std::signal(SIGPIPE, SIG_IGN);
   remove_table_on_interrupt();
   std::set_new_handler(out_of_memory);
   // Each message goes out whole as it is printed, so that an interrupt loses none of them.

@@ -399,15 +399,24 @@ TEST(TableFileReplace, KeepsPermissionsAndOtherNames) {
   }
 }
 
-// With standard output closed, no message can reach the table through a reused descriptor.
-TEST(TableFileReplace, ClosedStandardOutputLeavesTheTableExact) {
-  ScratchDir scratch;
+// With standard output closed, or a pipe that nobody reads, the messages are lost but not the
+// table, and no message reaches the table through a reused descriptor.
+TEST(TableFileReplace, StandardOutputThatNobodyReadsLeavesTheTableExact) {
   const std::vector<std::string> strings = numbered_strings(kRequiredStrings + 1);
-  write_file(scratch.path(kSourceName), lines_of(strings));
-  RunOptions options;
-  options.stdout_closed = true;
-  EXPECT_EQ(run_program(scratch.dir(), options).exit_status, 0);
-  EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "a pipe without a reader");
+    ScratchDir scratch;
+    write_file(scratch.path(kSourceName), lines_of(strings));
+    RunOptions options;
+    options.stdout_closed = closed;
+    StartedProgram program = start_program(scratch.dir(), options);
+    ::close(program.stdout_fd);
+    program.stdout_fd = -1;
+    const RunResult result = finish_program(&program);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+  }
 }
 
 }  // namespace
