@@ -255,6 +255,8 @@ std::string prepare_unprivileged_run(const std::string& bin_dir, const std::stri
   RunOptions copied = *options;
   copied.program = copy;
   const std::string as_copied = start_failure_of(dir, copied);
+  // A directory that nobody cannot enter fails the copy the same way.
+  if (as_copied == as_built) return as_built;
   if (!as_copied.empty()) return as_built + "; nor from a copy: " + as_copied;
   options->program = copy;
   return "";
