@@ -562,16 +562,21 @@ TEST(EndToEndFailure, ThroughASymlinkSucceedsIntoItsTarget) {
 }
 
 // In a directory the user may not change, the table can be written but not deleted: it is
-// emptied, and the run says that it stays.
+// emptied, and the run says that it stays. Root may change any directory, so as root the
+// program runs as nobody, who must be able to read the source and write the table whatever
+// the umask, and to reach the program wherever the build lies.
 TEST(EndToEndFailure, InAReadOnlyDirectoryEmptiesTheTableAndSaysItStays) {
   ScratchDir scratch;
   write_file(scratch.path(kSourceName), lines_of(numbered_strings(991)));
   write_file(scratch.path(kTableName), "old table");
+  ASSERT_EQ(::chmod(scratch.path(kSourceName).c_str(), 0644), 0);
   ASSERT_EQ(::chmod(scratch.path(kTableName).c_str(), 0666), 0);
   ASSERT_EQ(::chmod(scratch.dir().c_str(), 0555), 0);
-
+  ScratchDir bin;
   RunOptions options;
-  options.unprivileged = true;
+  const std::string cannot_run = prepare_unprivileged_run(bin.dir(), scratch.dir(), &options);
+  if (!cannot_run.empty()) GTEST_SKIP() << "nobody cannot run the program here: " << cannot_run;
+
   const RunResult result = run_in(scratch, options);
   ASSERT_EQ(::chmod(scratch.dir().c_str(), 0755), 0);
 

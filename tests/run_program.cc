@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "vldstr.h"
@@ -24,6 +28,189 @@ constexpr std::chrono::seconds kHangGuard{120};
 void close_if_open(int* fd) {
   if (*fd >= 0) ::close(*fd);
   *fd = -1;
+}
+
+// Whether the run changes to the user nobody: only root can, and only root needs to.
+bool runs_as_nobody(const RunOptions& options) { return options.unprivileged && ::geteuid() == 0; }
+
+// The steps of a start in the new process, in their order; the one that fails is reported back.
+enum class StartStep : int {
+  kRedirect,           // standard input, output and error onto the pipes
+  kBecomeNobody,       // RunOptions::unprivileged
+  kOpenStdout,         // RunOptions::stdout_path
+  kChangeDirectory,    // into the run's directory
+  kLimitFileSize,      // RunOptions::file_size_limit
+  kLimitAddressSpace,  // RunOptions::address_space_limit
+  kExec,               // the program itself
+};
+
+// What the new process writes to its report pipe when a step fails; an exec that succeeds
+// closes the pipe unwritten.
+struct StartReport {
+  StartStep step;
+  int error;
+};
+
+// Reports the failed `step` with the current errno and ends the new process.
+[[noreturn]] void fail_start(int report_fd, StartStep step) {
+  const StartReport report = {step, errno};
+  const ssize_t written = ::write(report_fd, &report, sizeof report);
+  static_cast<void>(written);
+  ::_exit(127);
+}
+
+std::string describe_start_failure(const StartReport& report, const std::string& dir,
+                                   const RunOptions& options) {
+  const std::string as_whom = runs_as_nobody(options) ? " as nobody" : "";
+  const std::string cause = std::strerror(report.error);
+  switch (report.step) {
+    case StartStep::kRedirect:
+      return "cannot redirect the standard streams: " + cause;
+    case StartStep::kBecomeNobody:
+      return "cannot become the user nobody: " + cause;
+    case StartStep::kOpenStdout:
+      return "cannot open " + options.stdout_path + " for standard output" + as_whom + ": " + cause;
+    case StartStep::kChangeDirectory:
+      return "cannot change to the directory " + dir + as_whom + ": " + cause;
+    case StartStep::kLimitFileSize:
+      return "cannot set the file size limit: " + cause;
+    case StartStep::kLimitAddressSpace:
+      return "cannot set the address-space limit: " + cause;
+    case StartStep::kExec:
+      break;
+  }
+  return "cannot execute " + options.program + as_whom + ": " + cause;
+}
+
+// Makes `count` pipes, every end closed on exec; when one fails, none stays open.
+bool make_pipes(int (*pipes)[2], int count) {
+  for (int i = 0; i < count; ++i) {
+    if (::pipe2(pipes[i], O_CLOEXEC) == 0) continue;
+    const int error = errno;
+    for (int j = 0; j < i; ++j) {
+      ::close(pipes[j][0]);
+      ::close(pipes[j][1]);
+    }
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+// The new process between vfork and exec. It changes only what is its own (descriptors, working
+// directory, signal actions, limits, user) and execs the program; with `trial` it only checks
+// that the exec would be allowed, and exits.
+[[noreturn]] void become_program(const std::string& dir, const RunOptions& options,
+                                 char* const* argv, const int (&std_fds)[3], int report_fd,
+                                 bool trial) {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::dup2(std_fds[fd], fd) < 0) fail_start(report_fd, StartStep::kRedirect);
+  }
+  // Nobody from here on, as if it had opened the output file and changed to the directory
+  // itself.
+  if (runs_as_nobody(options)) {
+    // Raw system calls: the C library's wrappers would try to change every thread of the
+    // parent, whose memory this process shares.
+    constexpr long kNobody = 65534;
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+        ::syscall(SYS_setresgid, kNobody, kNobody, kNobody) != 0 ||
+        ::syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0) {
+      fail_start(report_fd, StartStep::kBecomeNobody);
+    }
+  }
+  if (options.stdout_closed) {
+    ::close(1);
+  } else if (!options.stdout_path.empty()) {
+    const int out = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0) fail_start(report_fd, StartStep::kOpenStdout);
+    if (::dup2(out, 1) < 0) fail_start(report_fd, StartStep::kRedirect);
+    ::close(out);
+  }
+  if (::chdir(dir.c_str()) != 0) fail_start(report_fd, StartStep::kChangeDirectory);
+  // The default actions a user's shell leaves the program, whatever the test runner set:
+  // a file size limit that is passed ends a program that does not see to it itself.
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    ::sigaction(signal_number, &action, nullptr);
+  }
+  ::sigaction(SIGXFSZ, &action, nullptr);
+  if (options.file_size_limit != RLIM_INFINITY) {
+    const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail_start(report_fd, StartStep::kLimitFileSize);
+  }
+  if (options.address_space_limit != RLIM_INFINITY) {
+    const struct rlimit limit = {options.address_space_limit, options.address_space_limit};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+      fail_start(report_fd, StartStep::kLimitAddressSpace);
+    }
+  }
+  if (trial) {
+    // access() asks as the real user, which is now the one the program would run as.
+    if (::access(argv[0], X_OK) != 0) fail_start(report_fd, StartStep::kExec);
+    ::_exit(0);
+  }
+  ::execv(argv[0], argv);
+  fail_start(report_fd, StartStep::kExec);
+}
+
+// Reads what the new process reported; false when its report pipe closed unwritten, at an exec
+// (or at the end of a trial) that went through.
+bool read_start_report(int fd, StartReport* report) {
+  ssize_t got;
+  do {
+    got = ::read(fd, report, sizeof *report);
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof *report);
+}
+
+// Starts the program in `dir`; with `trial`, takes the steps of a start but the exec and
+// collects the new process at once. A start that fails leaves a pid of -1 and says why.
+StartedProgram spawn(const std::string& dir, const RunOptions& options, bool trial) {
+  std::vector<std::string> arg_strings{options.program};
+  arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : arg_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  StartedProgram program;
+  enum { kIn, kOut, kErr, kReport, kPipes };
+  int pipes[kPipes][2];
+  if (!make_pipes(pipes, kPipes)) {
+    program.start_failure = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return program;
+  }
+  const int std_fds[3] = {pipes[kIn][0], pipes[kOut][1], pipes[kErr][1]};
+  // vfork, since copying the address space of a sanitized test binary makes a fault sweep of
+  // thousands of runs slow. The parent goes on once the new process has execed or exited, so
+  // its report, if any, is in the pipe by then.
+  const pid_t pid = ::vfork();
+  if (pid == 0) become_program(dir, options, argv.data(), std_fds, pipes[kReport][1], trial);
+  const int fork_error = errno;
+  ::close(pipes[kIn][0]);
+  ::close(pipes[kIn][1]);
+  ::close(pipes[kOut][1]);
+  ::close(pipes[kErr][1]);
+  ::close(pipes[kReport][1]);
+  StartReport report = {};
+  const bool failed = pid > 0 && read_start_report(pipes[kReport][0], &report);
+  ::close(pipes[kReport][0]);
+  if (pid > 0 && (failed || trial)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (pid < 0 || failed || trial) {
+    ::close(pipes[kOut][0]);
+    ::close(pipes[kErr][0]);
+    if (pid < 0) program.start_failure = std::string("cannot fork: ") + std::strerror(fork_error);
+    if (failed) program.start_failure = describe_start_failure(report, dir, options);
+    return program;
+  }
+  program.pid = pid;
+  program.stdout_fd = pipes[kOut][0];
+  program.stderr_fd = pipes[kErr][0];
+  return program;
 }
 
 }  // namespace
@@ -41,85 +228,39 @@ RunOptions with_args(std::vector<std::string> args) {
 }
 
 StartedProgram start_program(const std::string& dir, const RunOptions& options) {
-  std::vector<std::string> arg_strings{options.program};
-  arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : arg_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  StartedProgram program;
-  int in_pipe[2];
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2 failed";
-    return program;
+  StartedProgram program = spawn(dir, options, false);
+  if (program.pid < 0 && !options.start_may_fail) {
+    ADD_FAILURE() << "the program did not start: " << program.start_failure;
   }
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2 failed";
-    ::close(in_pipe[0]);
-    ::close(in_pipe[1]);
-    return program;
-  }
-  // vfork, since copying the address space of a sanitized test binary makes a fault sweep of
-  // thousands of runs slow. The child changes only what is its own (signal actions, limits,
-  // working directory, descriptors) and then execs or exits.
-  const pid_t pid = ::vfork();
-  if (pid == 0) {
-    if (::dup2(in_pipe[0], 0) < 0 || ::dup2(out_pipe[1], 1) < 0 || ::dup2(err_pipe[1], 2) < 0) {
-      ::_exit(124);
-    }
-    if (options.stdout_closed) {
-      ::close(1);
-    } else if (!options.stdout_path.empty()) {
-      const int out = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (out < 0 || ::dup2(out, 1) < 0) ::_exit(124);
-      ::close(out);
-    }
-    if (::chdir(dir.c_str()) != 0) ::_exit(125);
-    // The default actions a user's shell leaves the program, whatever the test runner set:
-    // a file size limit that is passed ends a program that does not see to it itself.
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-      ::sigaction(signal_number, &action, nullptr);
-    }
-    ::sigaction(SIGXFSZ, &action, nullptr);
-    if (options.file_size_limit != RLIM_INFINITY) {
-      const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-    }
-    if (options.address_space_limit != RLIM_INFINITY) {
-      const struct rlimit limit = {options.address_space_limit, options.address_space_limit};
-      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-    }
-    if (options.unprivileged && ::geteuid() == 0) {
-      // Raw system calls: the C library's wrappers would try to change every thread of the
-      // parent, whose memory this child shares.
-      constexpr long kNobody = 65534;
-      if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
-          ::syscall(SYS_setresgid, kNobody, kNobody, kNobody) != 0 ||
-          ::syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0) {
-        ::_exit(123);
-      }
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(in_pipe[0]);
-  ::close(in_pipe[1]);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  if (pid < 0) {
-    ADD_FAILURE() << "vfork failed";
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    return program;
-  }
-  program.pid = pid;
-  program.stdout_fd = out_pipe[0];
-  program.stderr_fd = err_pipe[0];
   return program;
+}
+
+std::string start_failure_of(const std::string& dir, const RunOptions& options) {
+  return spawn(dir, options, true).start_failure;
+}
+
+std::string prepare_unprivileged_run(const std::string& bin_dir, const std::string& dir,
+                                     RunOptions* options) {
+  options->unprivileged = true;
+  const std::string as_built = start_failure_of(dir, *options);
+  if (as_built.empty()) return "";
+  const std::string copy =
+      bin_dir + "/" + std::filesystem::path(options->program).filename().string();
+  std::error_code error;
+  std::filesystem::copy_file(options->program, copy,
+                             std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return as_built + "; nor can it be copied to " + bin_dir + ": " + error.message();
+  if (::chmod(bin_dir.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) {
+    return as_built + "; nor can its copy be opened to others: " + std::strerror(errno);
+  }
+  RunOptions copied = *options;
+  copied.program = copy;
+  const std::string as_copied = start_failure_of(dir, copied);
+  // A directory that nobody cannot enter fails the copy the same way.
+  if (as_copied == as_built) return as_built;
+  if (!as_copied.empty()) return as_built + "; nor from a copy: " + as_copied;
+  options->program = copy;
+  return "";
 }
 
 bool program_ended(const StartedProgram& program) {
@@ -134,6 +275,8 @@ bool program_ended(const StartedProgram& program) {
 
 RunResult finish_program(StartedProgram* program) {
   RunResult result;
+  result.started = program->pid >= 0;
+  result.start_failure = program->start_failure;
   pollfd fds[2] = {{program->stdout_fd, POLLIN, 0}, {program->stderr_fd, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
@@ -197,6 +340,7 @@ RunResult run_vldstr_on_stream(const std::vector<std::string>& args, FILE* out) 
     std::free(err_text);
     return result;
   }
+  result.started = true;
   result.exit_status = run_vldstr_and_close(static_cast<int>(words.size()), argv.data(), out, err);
   std::fclose(err);
   result.err.assign(err_text, err_size);

@@ -1,6 +1,7 @@
 // Running a built program for end-to-end tests: in a given directory, under a file size limit,
 // with its standard output and standard error caught whole. The programs under test are
-// VLDSTRC_PROGRAM and VLDSTR_PROGRAM.
+// VLDSTRC_PROGRAM and VLDSTR_PROGRAM. A program that could not be started is told apart from one
+// that ran: its run has no exit status, and is a test failure unless the caller expects it.
 #ifndef VLDSTRC_TESTS_RUN_PROGRAM_H_
 #define VLDSTRC_TESTS_RUN_PROGRAM_H_
 
@@ -20,9 +21,12 @@ struct RunOptions {
   std::string stdout_path;
   bool stdout_closed = false;
   // Run as the unprivileged user "nobody" when the tests run as root, whom file permissions do
-  // not stop.
+  // not stop. Nobody may be unable to reach the program or `dir`: see prepare_unprivileged_run.
   bool unprivileged = false;
   rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS of the program
+  // A start that fails (the directory, a limit, the change of user or the exec) is a test
+  // failure unless this is set.
+  bool start_may_fail = false;
 };
 
 // The default options but for the file size limit, or for the arguments.
@@ -30,22 +34,42 @@ RunOptions with_file_size_limit(rlim_t limit);
 RunOptions with_args(std::vector<std::string> args);
 
 struct RunResult {
+  // False when the program never ran: its start failed, `start_failure` says at which step and
+  // why, and there is no output or status of the program's below.
+  bool started = false;
+  std::string start_failure;
   int exit_status = -1;  // -1 unless the program exited by itself
   int signal = 0;        // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
 
-// A started program and the read ends of the pipes its output goes to.
+// A started program and the read ends of the pipes its output goes to; a pid of -1 and the
+// reason in `start_failure` when it could not be started.
 struct StartedProgram {
   pid_t pid = -1;
   int stdout_fd = -1;
   int stderr_fd = -1;
+  std::string start_failure;
 };
 
 // Starts the program in `dir` with stdin on an empty pipe and the default action for SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGXFSZ; a failure to start is a test failure and gives a pid of -1.
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGXFSZ. A step of the start that fails in the new process is reported back
+// before the exec, so the program's own exit status is never taken for it.
 StartedProgram start_program(const std::string& dir, const RunOptions& options = {});
+
+// Why the program of `options` could not be started in `dir`, or "" when it could: every step
+// of a start is taken (a `stdout_path` is created), but in place of the exec the program is
+// only checked to be executable, so it does not run.
+std::string start_failure_of(const std::string& dir, const RunOptions& options);
+
+// Makes `options` a run as "nobody" of their program in `dir`, whose permissions the test has
+// set. Where nobody may not execute the program as built (a parent directory of the build
+// closed to others), a copy of it in `bin_dir`, a directory of the test's own, opened to
+// others, takes its place. Returns "" when nobody can then start it in `dir`, or else why not,
+// for the test to skip with.
+std::string prepare_unprivileged_run(const std::string& bin_dir, const std::string& dir,
+                                     RunOptions* options);
 
 // Whether the program has ended, without waiting for it or collecting its status.
 bool program_ended(const StartedProgram& program);
