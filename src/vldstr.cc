@@ -57,9 +57,9 @@ constexpr char kUsage[] =
     "\n"
     "Exit status:\n"
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
-    "  1  check found warnings; the table is damaged, differs from the source, or held a\n"
-    "     string with a 0x00 byte (decompile); compare found errors; po found errors and\n"
-    "     wrote nothing\n"
+    "  1  check found errors or warnings; the table is damaged, differs from the source,\n"
+    "     or held a string with a 0x00 byte (decompile); compare found errors; po found\n"
+    "     errors and wrote nothing\n"
     "  2  usage error, a file could not be read, or the output could not be written\n";
 
 // Where a command writes: its output, the first error that writing the output met, and its
@@ -337,7 +337,7 @@ int run_check(const std::vector<const char*>& files, Streams* io) {
   pending.append(format_check_summary(shown.c_str(), progress));
   pending.push_back('\n');
   write_pending(io, &pending, true);
-  return progress.warnings > 0 ? kVldstrFindings : kVldstrOk;
+  return progress.errors > 0 || progress.warnings > 0 ? kVldstrFindings : kVldstrOk;
 }
 
 // list: prints every string the header counts, as the product finds it.
@@ -741,10 +741,12 @@ int run_compare_on(const std::vector<const char*>& arguments, Streams* io) {
 const Command kCommands[] = {
     {"check", "[SOURCE]",
      "Reports, one line each as SOURCE:LINE:COLUMN: warning: ..., every construct the compiler\n"
-     "reads in a way a C programmer would not expect, and ends with a summary line. Bytes that\n"
+     "reads in a way a C programmer would not expect, and ends with a summary line. An escape\n"
+     "that gives a 0x00 byte (\\0, \\x00, \\256) is an error: the table keeps the byte, but\n"
+     "its readers end the string there and number every later string one higher. Bytes that\n"
      "are not UTF-8 are notes, which do not change the exit status. LINE is the line a text\n"
      "editor shows, COLUMN the byte in it, both from 1.\n"
-     "Exit status: 0 no warnings, 1 warnings, 2 usage or I/O error.",
+     "Exit status: 0 no errors or warnings, 1 errors or warnings, 2 usage or I/O error.",
      1, run_check},
     {"list", "[TABLE]",
      "Verifies the table and prints one line per string: its number (from 0), its file offset,\n"

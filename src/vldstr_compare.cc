@@ -42,6 +42,8 @@ const char kCompareSummary[] =
     "  shortcut     a shortcut behind the first tab (\\tAlt+F5) is the reference's, byte for\n"
     "               byte; a second column behind it (a description) keeps its tabs\n"
     "  newlines     as many newlines, and as many at the start and at the end\n"
+    "  nul          no escape that gives a 0x00 byte (\\0, \\x00, \\256): the table keeps it,\n"
+    "               but its readers end the string there and number the rest one higher\n"
     "Checks that find warnings:\n"
     "  whitespace   spaces at the start or the end added or lost\n"
     "  punctuation  the final . : ? ! or ... changed\n"

@@ -77,7 +77,7 @@ TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSp
   EXPECT_EQ(check.exit_status, 1);
   EXPECT_EQ(check.err, "");
   const std::string summary =
-      "VLDDLL.STR: " + count + " strings, " + warnings + " warnings, 0 notes\n";
+      "VLDDLL.STR: " + count + " strings, 0 errors, " + warnings + " warnings, 0 notes\n";
   ASSERT_GE(check.out.size(), summary.size());
   EXPECT_EQ(check.out.substr(check.out.size() - summary.size()), summary);
   EXPECT_EQ(check.out.find("VLDDLL.STR:1:5: warning: '\\v' has no meaning"), 0u);
@@ -138,7 +138,7 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
       {{"check", "EMPTY.STR"},
        1,
        "EMPTY.STR: warning: 8388608 strings, more than the 992 of version 3.4: the compiler warns "
-       "and writes them all\nEMPTY.STR: 8388608 strings, 1 warning, 0 notes\n",
+       "and writes them all\nEMPTY.STR: 8388608 strings, 0 errors, 1 warning, 0 notes\n",
        ""},
       {{"verify", "EMPTY.STR", "EMPTY.TAB"},
        0,
@@ -150,7 +150,7 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
        "ESCAPES.STR:1:1048575: warning: '\\v' has no meaning: the compiler keeps the v\n"
        "ESCAPES.STR: warning: 129 strings, fewer than the 992 of version 3.4: the compiler "
        "refuses the file\n"
-       "ESCAPES.STR: 129 strings, 524417 warnings, 0 notes\n",
+       "ESCAPES.STR: 129 strings, 0 errors, 524417 warnings, 0 notes\n",
        ""},
       {{"list", "/dev/zero"},
        2,
