@@ -7,6 +7,7 @@
 #include "escapes.h"
 #include "printf_format.h"
 #include "source_check.h"
+#include "source_reader.h"
 #include "utf8.h"
 
 namespace {
@@ -401,8 +402,18 @@ void check_nul(PairCheck& c) {
 // finding for each surprise would make the report grow with the square of a line's length.
 // vldstr check lists them all.
 void check_escapes(PairCheck& c) {
-  std::vector<TranslationFinding> warnings =
-      line_findings(c, Severity::kWarning, TranslationCheck::kEscapes);
+  std::vector<TranslationFinding> warnings;
+  if (c.pair.split_before) {
+    warnings.push_back(TranslationFinding{
+        TranslationCheck::kEscapes, 0,
+        "line longer than " + std::to_string(kMaxLineLength) +
+            " bytes: the compiler splits it here, the rest is string " +
+            std::to_string(c.pair.number) + ", and every later string moves up one"});
+  }
+  for (TranslationFinding& finding :
+       line_findings(c, Severity::kWarning, TranslationCheck::kEscapes)) {
+    warnings.push_back(std::move(finding));
+  }
   if (c.pair.cut_by_nul) {
     warnings.push_back(
         TranslationFinding{TranslationCheck::kEscapes, c.pair.spelling.size(),

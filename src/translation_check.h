@@ -64,6 +64,7 @@ struct StringPair {
   const std::vector<uint8_t>& translation;  // decoded
   const std::vector<uint8_t>& spelling;     // the translation's string_text, before decoding
   bool cut_by_nul;                          // a NUL byte in the line ended the string early
+  bool split_before = false;  // the line is the rest of one the compiler split at its length
 };
 
 // Marks a finding about a string as a whole rather than one place in it.
