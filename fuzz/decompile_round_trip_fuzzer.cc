@@ -1,6 +1,6 @@
-// Property: for every source whose strings hold no 0x00 byte, the decompiled table compiles back
-// into the identical table, and decompiling that table gives the identical source again. The
-// input is the source itself; 992 empty lines beside it make every input compilable.
+// Property: for every source, the decompiled table compiles back into the identical table, also
+// where strings held 0x00 bytes, and decompiling that table gives the identical source again.
+// The input is the source itself; 992 empty lines beside it make every input compilable.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

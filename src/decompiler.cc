@@ -1,22 +1,102 @@
 #include "decompiler.h"
 
 #include "escape_encoder.h"
+#include "escapes.h"
 #include "source_reader.h"
 
 namespace {
 
-// The bytes of string `index`: its piece, or for the last string with extra 0x00 bytes every
-// remaining piece joined by 0x00.
-std::vector<uint8_t> string_bytes(const std::vector<uint8_t>& bytes, const Table& table,
-                                  uint32_t index) {
-  const TableString& first = table.pieces[index];
-  const bool joins_rest = index + 1 == table.header.string_count;
-  const TableString& last = joins_rest ? table.pieces.back() : first;
-  const auto begin = bytes.begin() + first.offset;
-  return std::vector<uint8_t>(begin, bytes.begin() + last.offset + last.length);
+// The bytes of pieces `first` to `last` of the table, joined by their 0x00 bytes.
+std::vector<uint8_t> joined_pieces(const std::vector<uint8_t>& bytes, const Table& table,
+                                   size_t first, size_t last) {
+  const TableString& from = table.pieces[first];
+  const TableString& to = table.pieces[last];
+  return std::vector<uint8_t>(bytes.begin() + from.offset, bytes.begin() + to.offset + to.length);
+}
+
+// The measure of a piece of the table.
+PieceMeasure measure_of(const std::vector<uint8_t>& bytes, const TableString& piece) {
+  return measure_piece(bytes.data() + piece.offset, piece.length);
 }
 
 }  // namespace
+
+PieceMeasure measure_piece(const uint8_t* bytes, size_t size) {
+  PieceMeasure measure{size, false, false};
+  if (size == 0) return measure;
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] == '\\' || bytes[i] == 0x0A) ++measure.spelled;
+  }
+  measure.starts_with_digit = decimal_digit_value(bytes[0]) >= 0;
+  measure.ends_with_backslash = bytes[size - 1] == '\\';
+  return measure;
+}
+
+PieceMeasure join_piece_parts(const PieceMeasure& front, size_t front_size,
+                              const PieceMeasure& back, size_t back_size) {
+  return PieceMeasure{front.spelled + back.spelled,
+                      front_size > 0 ? front.starts_with_digit : back.starts_with_digit,
+                      back_size > 0 ? back.ends_with_backslash : front.ends_with_backslash};
+}
+
+namespace {
+
+// The shortest spelling of a line, a lone final backslash saved.
+uint64_t line_length(uint64_t spelled, const PieceMeasure& last) {
+  return spelled - (last.ends_with_backslash ? 1 : 0);
+}
+
+// The \0 in front of `next`, or \000 when a digit follows it.
+uint64_t separator_length(const PieceMeasure& next) { return next.starts_with_digit ? 4 : 2; }
+
+}  // namespace
+
+bool fits_joined(const JoinedLine& line, const PieceMeasure& next) {
+  // A line fits when its shortest spelling does: the canonical one is never shorter, and a
+  // spelling of all kMaxLineLength bytes goes without a line end.
+  const uint64_t spelled =
+      line.empty ? next.spelled : line.spelled + separator_length(next) + next.spelled;
+  return line_length(spelled, next) <= kMaxLineLength;
+}
+
+void join_piece(JoinedLine* line, const PieceMeasure& next) {
+  line->spelled =
+      line->empty ? next.spelled : line->spelled + separator_length(next) + next.spelled;
+  line->last = next;
+  line->empty = false;
+}
+
+TailPlan start_tail_plan(uint64_t lines, uint64_t pieces) {
+  return TailPlan{lines, pieces, 0,     0,        0, PieceMeasure{0, false, false},
+                  false, false,  false, lines - 1};
+}
+
+bool plan_piece_backward(TailPlan* plan, const PieceMeasure& piece) {
+  if (plan->done) return false;
+  const uint64_t joined = plan->spelled + separator_length(plan->front) + piece.spelled;
+  const uint64_t end_saving = plan->ends_with_backslash ? 1 : 0;
+  const bool begins_line = plan->groups == 0 || joined - end_saving > kMaxLineLength;
+  if (begins_line) {
+    ++plan->groups;  // the piece is the last of the line before
+    plan->spelled = piece.spelled;
+    plan->ends_with_backslash = piece.ends_with_backslash;
+  } else {
+    plan->spelled = joined;  // the piece joins the line in front of it
+  }
+  plan->front = piece;
+  ++plan->seen;
+  const bool too_long = begins_line && line_length(piece.spelled, piece) > kMaxLineLength;
+  if (too_long || plan->groups > plan->lines) {
+    plan->done = true;  // no source of that many lines compiles to the table
+  } else if (plan->seen - plan->groups == plan->pieces - plan->lines) {
+    plan->done = true;  // every extra piece is taken
+    plan->exact = true;
+    plan->tail_start = plan->pieces - plan->seen;
+  } else if (plan->seen == plan->pieces) {
+    plan->done = true;
+  }
+  return !plan->done;
+}
 
 bool append_source_line(const uint8_t* text, size_t size, bool is_last, std::string* source) {
   // A line and its CR LF must fit the compiler's line length, the LF counted.
@@ -48,16 +128,39 @@ size_t append_long_line_part(const uint8_t* bytes, size_t size, bool is_end, std
 }
 
 DecompileResult decompile_table(const std::vector<uint8_t>& bytes, const Table& table) {
-  DecompileResult result{std::string(), 0, 0, 0};
+  DecompileResult result{std::string(), 0, 0, 0, 0};
   const uint32_t count = table.header.string_count;
-  result.extra_nuls = static_cast<uint32_t>(table.pieces.size()) - count;
+  const size_t pieces = table.pieces.size();
+  result.extra_nuls = static_cast<uint32_t>(pieces - count);
   result.source.reserve(bytes.size() + bytes.size() / 4 + 2 * count);
+  uint64_t tail_start = count - 1;
+  if (pieces > count) {
+    TailPlan plan = start_tail_plan(count, pieces);
+    for (size_t i = pieces;
+         i-- > 0 && plan_piece_backward(&plan, measure_of(bytes, table.pieces[i]));) {
+    }
+    if (plan.exact) tail_start = plan.tail_start;
+  }
+  result.tail_start = static_cast<uint32_t>(tail_start);
+  // Each line: the pieces [first, last] joined; the last line takes what is left.
+  size_t first = 0;
   for (uint32_t index = 0; index < count; ++index) {
-    const std::vector<uint8_t> text = string_bytes(bytes, table, index);
+    size_t last = index + 1 == count ? pieces - 1 : first;
+    if (index >= tail_start && index + 1 < count) {
+      JoinedLine line;
+      join_piece(&line, measure_of(bytes, table.pieces[first]));
+      const size_t lines_after = count - index - 1;
+      while (last + 2 + lines_after <= pieces &&
+             fits_joined(line, measure_of(bytes, table.pieces[last + 1]))) {
+        join_piece(&line, measure_of(bytes, table.pieces[++last]));
+      }
+    }
+    const std::vector<uint8_t> text = joined_pieces(bytes, table, first, last);
     if (!append_source_line(text.data(), text.size(), index + 1 == count, &result.source)) {
       if (result.too_long_count == 0) result.first_too_long = index;
       ++result.too_long_count;
     }
+    first = last + 1;
   }
   return result;
 }

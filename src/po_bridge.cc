@@ -22,6 +22,7 @@
 namespace {
 
 constexpr char kUtf8[] = "UTF-8";
+constexpr char kOutOfMemory[] = "out of memory";
 
 // One string of a source: the line's text before decoding, its decoded bytes, and where the
 // text starts in the file.
@@ -66,15 +67,46 @@ std::string at_place(const std::string& file, uint32_t line, uint32_t column) {
   return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
 }
 
+// Why the strings cannot be held in `encoding`, as the sentence behind the program's name, or
+// "" when they can. The product, the compiler and the checks of a translation read the strings
+// as bytes, so a byte below 0x80 must be the ASCII character it looks like.
+std::string encoding_problem(EncodingCheck check, const std::string& encoding) {
+  switch (check) {
+    case EncodingCheck::kUsable:
+      return "";
+    case EncodingCheck::kUnknown:
+      return "unknown encoding '" + encoding + "': iconv has no conversion between it and UTF-8";
+    case EncodingCheck::kNotAsciiCompatible:
+      return "encoding '" + encoding +
+             "' does not keep every ASCII character as a byte of its own, and the compiler, "
+             "the product's printf and the checks read the strings as bytes; name one that "
+             "does, such as UTF-8 or ISO-8859-1";
+    case EncodingCheck::kStateful:
+      return "encoding '" + encoding +
+             "' is stateful: behind a shift sequence its bytes below 0x80 are parts of other "
+             "characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), which the "
+             "product's "
+             "printf and the checks would read as ASCII; name one without shift states, such "
+             "as UTF-8 or EUC-JP";
+    case EncodingCheck::kOutOfMemory:
+      return kOutOfMemory;
+  }
+  return "";
+}
+
+// An outcome that ends the command for want of memory, as the program says it elsewhere.
+PoOutcome out_of_memory() { return PoOutcome{"", {kOutOfMemory}, kVldstrUsage}; }
+
 std::string text_of(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
 // Converts each string of a source to UTF-8; every string that cannot be converted, or that
-// holds a 0x00 byte, is an error at its place. Returns false after any error.
+// holds a 0x00 byte, is an error at its place. Returns false after any error, and at once, with
+// `no_memory` set, when memory ran out.
 bool strings_to_utf8(const std::string& name, const std::vector<SourceText>& strings,
                      const std::string& encoding, std::vector<std::string>* texts,
-                     std::vector<std::string>* messages) {
+                     std::vector<std::string>* messages, bool* no_memory) {
   bool ok = true;
   bool unconverted = false;
   texts->clear();
@@ -97,6 +129,10 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceText>& str
     }
     const ConversionResult result =
         convert_to_utf8(encoding, string.bytes.data(), string.bytes.size());
+    if (result.error == ConversionError::kOutOfMemory) {
+      *no_memory = true;
+      return false;
+    }
     if (result.error != ConversionError::kNone) {
       messages->push_back(
           at_place(name, string.line, source_column(string, result.offset)) + "error: " + number +
@@ -169,12 +205,17 @@ PoPlace place_in(const PoString& string, size_t offset) {
 }
 
 // A string of the PO file converted from the file's charset to UTF-8, with the places of its
-// bytes where they can still be told (a single-byte charset keeps one byte per character).
+// bytes where they can still be told (a single-byte charset keeps one byte per character);
+// false after an error, with `no_memory` set when memory ran out.
 bool po_string_to_utf8(const std::string& file, const std::string& charset, PoString* string,
-                       std::vector<std::string>* messages) {
+                       std::vector<std::string>* messages, bool* no_memory) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
   const size_t size = string->text.size();
   const ConversionResult result = convert_to_utf8(charset, bytes, size);
+  if (result.error == ConversionError::kOutOfMemory) {
+    *no_memory = true;
+    return false;
+  }
   if (result.error != ConversionError::kNone) {
     const PoPlace place = place_in(*string, result.offset);
     messages->push_back(at_place(file, place.line, place.column) +
@@ -263,9 +304,9 @@ std::vector<ImportFinding> check_imported_strings(
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                     const std::string& encoding) {
   PoOutcome outcome{"", {}, kVldstrOk};
-  if (!encoding_is_known(encoding)) {
-    outcome.messages.push_back("unknown encoding '" + encoding +
-                               "': iconv has no conversion between it and UTF-8");
+  const std::string problem = encoding_problem(check_encoding(encoding), encoding);
+  if (!problem.empty()) {
+    outcome.messages.push_back(problem);
     outcome.status = kVldstrUsage;
     return outcome;
   }
@@ -279,10 +320,12 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   }
   std::vector<std::string> texts;
   std::vector<std::string> translated_texts;
-  bool ok = strings_to_utf8(reference.name, strings, encoding, &texts, &outcome.messages);
-  if (translated) {
+  bool no_memory = false;
+  bool ok =
+      strings_to_utf8(reference.name, strings, encoding, &texts, &outcome.messages, &no_memory);
+  if (translated && !no_memory) {
     ok = strings_to_utf8(translation.name, translations, encoding, &translated_texts,
-                         &outcome.messages) &&
+                         &outcome.messages, &no_memory) &&
          ok;
     if (translations.size() != strings.size()) {
       outcome.messages.push_back(translation.name +
@@ -292,6 +335,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
       ok = false;
     }
   }
+  if (no_memory) return out_of_memory();
   if (!ok) {
     outcome.status = kVldstrFindings;
     return outcome;
@@ -332,9 +376,10 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     bool use_fuzzy) {
   PoOutcome outcome{"", {}, kVldstrOk};
-  if (!encoding.empty() && !encoding_is_known(encoding)) {
-    outcome.messages.push_back("unknown encoding '" + encoding +
-                               "': iconv has no conversion between it and UTF-8");
+  const std::string problem =
+      encoding.empty() ? "" : encoding_problem(check_encoding(encoding), encoding);
+  if (!problem.empty()) {
+    outcome.messages.push_back(problem);
     outcome.status = kVldstrUsage;
     return outcome;
   }
@@ -355,16 +400,34 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   const std::string target = import_encoding(file, encoding, po.name, &outcome.messages);
   std::string charset = header_charset(file);
   if (charset.empty() || charset == "CHARSET") charset = kUtf8;
-  for (const auto& [name, field] : {std::make_pair(target, std::string(kEncodingField)),
-                                    std::make_pair(charset, std::string("charset"))}) {
-    if (encoding_is_known(name)) continue;
+  // The charset only says how the PO file is to be read; the strings' encoding must also hold
+  // them as the product reads them.
+  const EncodingCheck target_check = check_encoding(target);
+  const bool charset_known = encoding_is_known(charset);
+  if (target_check == EncodingCheck::kOutOfMemory ||
+      (!charset_known && check_encoding(charset) == EncodingCheck::kOutOfMemory)) {
+    return out_of_memory();
+  }
+  for (const auto& [name, field, known] :
+       {std::make_tuple(target, std::string(kEncodingField),
+                        target_check != EncodingCheck::kUnknown),
+        std::make_tuple(charset, std::string("charset"), charset_known)}) {
+    if (known) continue;
     outcome.messages.push_back(po.name + ": error: the header's " + field + " names '" + name +
                                "', which iconv does not know");
     outcome.status = kVldstrFindings;
     return outcome;
   }
+  if (target_check != EncodingCheck::kUsable) {
+    outcome.messages.push_back(po.name + ": error: the header's " + kEncodingField + ": " +
+                               encoding_problem(target_check, target));
+    outcome.status = kVldstrFindings;
+    return outcome;
+  }
   std::vector<std::string> texts;
-  bool ok = strings_to_utf8(reference.name, strings, target, &texts, &outcome.messages);
+  bool no_memory = false;
+  bool ok = strings_to_utf8(reference.name, strings, target, &texts, &outcome.messages, &no_memory);
+  if (no_memory) return out_of_memory();
   const std::vector<std::string> contexts = contexts_of(texts);
   std::map<MessageKey, size_t> index_of;
   for (size_t index = 0; index < texts.size(); ++index) {
@@ -382,9 +445,10 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     originals.push_back(string.bytes);
   }
   for (PoEntry& entry : file.entries) {
-    if (!po_string_to_utf8(po.name, charset, &entry.context, &outcome.messages) ||
-        !po_string_to_utf8(po.name, charset, &entry.msgid, &outcome.messages) ||
-        !po_string_to_utf8(po.name, charset, &entry.msgstr, &outcome.messages)) {
+    if (!po_string_to_utf8(po.name, charset, &entry.context, &outcome.messages, &no_memory) ||
+        !po_string_to_utf8(po.name, charset, &entry.msgid, &outcome.messages, &no_memory) ||
+        !po_string_to_utf8(po.name, charset, &entry.msgstr, &outcome.messages, &no_memory)) {
+      if (no_memory) return out_of_memory();
       ok = false;
       continue;
     }
@@ -412,6 +476,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     const size_t size = entry.msgstr.text.size();
     const ConversionResult result = convert_from_utf8(target, bytes, size);
     const std::string number = "string " + std::to_string(index) + ": ";
+    if (result.error == ConversionError::kOutOfMemory) return out_of_memory();
     if (result.error != ConversionError::kNone) {
       const PoPlace place = place_in(entry.msgstr, result.offset);
       outcome.messages.push_back(at_place(po.name, place.line, place.column) + "error: " + number +

@@ -292,11 +292,10 @@ bool read_keyword(Reader* reader, const Line& line, size_t at) {
     }
   }
   target->line = line.number;
+  // As msgfmt reads them, blanks between the keyword and its string are optional:
+  // msgstr"x" is msgstr "x".
   size_t quote = end;
   while (quote < line.size && is_blank(line.bytes[quote])) ++quote;
-  if (quote == end && quote < line.size) {
-    return fail(reader, line.number, end + 1, "a blank expected behind " + word);
-  }
   reader->continued = target;
   return read_quoted(reader, line, quote, target);
 }

@@ -24,9 +24,13 @@ struct LineScan {
 
   uint8_t at(size_t i) const { return i < size ? text[i] : 0; }
 
-  void warn(size_t position, std::string message) const {
+  void report(Severity severity, size_t position, std::string message) const {
     findings->push_back(
-        CheckFinding{line, column + static_cast<uint32_t>(position), false, std::move(message)});
+        CheckFinding{line, column + static_cast<uint32_t>(position), severity, std::move(message)});
+  }
+
+  void warn(size_t position, std::string message) const {
+    report(Severity::kWarning, position, std::move(message));
   }
 
   void decode(uint8_t byte) const {
@@ -34,11 +38,13 @@ struct LineScan {
   }
 };
 
-// Warns that an escape gives 0x00, which splits the string when the table is read.
-void warn_zero_byte(const LineScan& scan, size_t position, const std::string& escape) {
-  scan.warn(position, format_text("'%s' gives a 0x00 byte: string %u reads back from the table "
-                                  "as two strings, and every later string moves up one",
-                                  escape.c_str(), scan.string_number));
+// An escape that gives 0x00 is an error: the table keeps the byte, but a reader of the table
+// ends the string there and numbers every later string one higher.
+void report_zero_byte(const LineScan& scan, size_t position, const std::string& escape) {
+  scan.report(Severity::kError, position,
+              format_text("'%s' gives a 0x00 byte: string %u reads back from the table "
+                          "as two strings, and every later string moves up one",
+                          escape.c_str(), scan.string_number));
 }
 
 // The warnings for a \x escape that took `escape.digits` digits at `position`.
@@ -129,7 +135,7 @@ size_t scan_escape(const LineScan& scan, size_t position) {
       break;
   }
   const bool numeric = escape.kind == EscapeKind::kHex || escape.kind == EscapeKind::kDecimal;
-  if (numeric && escape.value == 0) warn_zero_byte(scan, position, spelling);
+  if (numeric && escape.value == 0) report_zero_byte(scan, position, spelling);
   scan.decode(escape.value);
   return position + escape.length;
 }
@@ -154,7 +160,7 @@ void note_non_utf8(const LineScan& scan) {
   }
   if (count == 0) return;
   scan.findings->push_back(CheckFinding{
-      scan.line, scan.column + static_cast<uint32_t>(first), true,
+      scan.line, scan.column + static_cast<uint32_t>(first), Severity::kNote,
       format_text("%zu %s not UTF-8, the first 0x%02X: the compiler passes bytes through as they "
                   "are",
                   count, count == 1 ? "byte is" : "bytes are", scan.text[first])});
@@ -212,6 +218,21 @@ bool is_plain_text(const uint8_t* text, size_t size) {
   return true;
 }
 
+// Counts `finding` in `progress` by its severity.
+void count_finding(const CheckFinding& finding, CheckProgress* progress) {
+  switch (finding.severity) {
+    case Severity::kNote:
+      ++progress->notes;
+      break;
+    case Severity::kWarning:
+      ++progress->warnings;
+      break;
+    case Severity::kError:
+      ++progress->errors;
+      break;
+  }
+}
+
 }  // namespace
 
 void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
@@ -228,7 +249,7 @@ void check_line(const LineView& line, CheckProgress* progress,
   const uint32_t string_number = static_cast<uint32_t>(progress->strings);
   if (progress->split) {
     findings->push_back(CheckFinding{
-        line.line_number, line.column, false,
+        line.line_number, line.column, Severity::kWarning,
         format_text("line longer than %zu bytes: the compiler splits it here, the rest is "
                     "string %u, and every later string moves up one",
                     kMaxLineLength, string_number)});
@@ -243,14 +264,12 @@ void check_line(const LineView& line, CheckProgress* progress,
   if (text_size < line.length && line.bytes[text_size] == 0) {
     const size_t dropped = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
     findings->push_back(CheckFinding{
-        line.line_number, line.column + static_cast<uint32_t>(text_size), false,
+        line.line_number, line.column + static_cast<uint32_t>(text_size), Severity::kWarning,
         format_text("NUL byte: the compiler ends the string here and drops the other %s of the "
                     "line",
                     counted(dropped, "byte").c_str())});
   }
-  for (size_t i = first; i < findings->size(); ++i) {
-    ++((*findings)[i].is_note ? progress->notes : progress->warnings);
-  }
+  for (size_t i = first; i < findings->size(); ++i) count_finding((*findings)[i], progress);
   ++progress->strings;
   progress->split = !line.ends_at_lf;
 }
@@ -259,13 +278,13 @@ void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* find
   const uint64_t count = progress->strings;
   if (count < kExpectedStringCount) {
     findings->push_back(CheckFinding{
-        0, 0, false,
+        0, 0, Severity::kWarning,
         format_text("%s, fewer than the %u of version %d.%d: the compiler refuses the file",
                     counted(count, "string").c_str(), kExpectedStringCount, kVersionMajor,
                     kVersionMinor)});
   } else if (count > kExpectedStringCount) {
     findings->push_back(CheckFinding{
-        0, 0, false,
+        0, 0, Severity::kWarning,
         format_text("%llu strings, more than the %u of version %d.%d: the compiler warns and "
                     "writes them all",
                     static_cast<unsigned long long>(count), kExpectedStringCount, kVersionMajor,
@@ -294,7 +313,8 @@ void append_finding(const char* source_name, const CheckFinding& finding, std::s
     out->push_back(':');
     out->append(std::to_string(finding.column));
   }
-  out->append(finding.is_note ? ": note: " : ": warning: ");
+  static const char* const kLabels[] = {": note: ", ": warning: ", ": error: "};
+  out->append(kLabels[static_cast<size_t>(finding.severity)]);
   out->append(finding.text);
   out->push_back('\n');
 }
@@ -307,7 +327,8 @@ std::string format_finding(const char* source_name, const CheckFinding& finding)
 }
 
 std::string format_check_summary(const char* source_name, const CheckProgress& progress) {
-  return format_text("%s: %s, %s, %s", source_name, counted(progress.strings, "string").c_str(),
+  return format_text("%s: %s, %s, %s, %s", source_name, counted(progress.strings, "string").c_str(),
+                     counted(progress.errors, "error").c_str(),
                      counted(progress.warnings, "warning").c_str(),
                      counted(progress.notes, "note").c_str());
 }
@@ -316,7 +337,6 @@ std::string format_check_summary(const char* source_name, uint32_t string_count,
                                  const std::vector<CheckFinding>& findings) {
   CheckProgress progress;
   progress.strings = string_count;
-  for (const CheckFinding& finding : findings)
-    ++(finding.is_note ? progress.notes : progress.warnings);
+  for (const CheckFinding& finding : findings) count_finding(finding, &progress);
   return format_check_summary(source_name, progress);
 }

@@ -9,11 +9,20 @@
 
 #include "source_lines.h"
 
-// One finding; line 0 means the file as a whole. Notes are information and fail no check.
+// How much a finding matters. Notes are information and fail no check; an error is a
+// construct that makes the compiled table read back otherwise than the source says (an escape
+// that gives 0x00 ends the string there for every reader of the table).
+enum class Severity : uint8_t {
+  kNote,
+  kWarning,
+  kError,
+};
+
+// One finding; line 0 means the file as a whole.
 struct CheckFinding {
   uint32_t line;
   uint32_t column;
-  bool is_note;
+  Severity severity;
   std::string text;
 };
 
@@ -24,9 +33,11 @@ void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t 
                       uint32_t string_number, std::vector<CheckFinding>* findings,
                       std::vector<uint8_t>* decoded);
 
-// What a check has counted so far, line by line: strings, and the warnings and notes found.
+// What a check has counted so far, line by line: strings, and the errors, warnings and notes
+// found.
 struct CheckProgress {
   uint64_t strings = 0;
+  uint64_t errors = 0;
   uint64_t warnings = 0;
   uint64_t notes = 0;
   bool split = false;  // the last line was ended by its length, so the next is the rest of it
@@ -44,7 +55,8 @@ void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* find
 // string count comes last.
 std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
 
-// The finding as one output line, "SOURCE:LINE:COLUMN: warning: text", without a line end;
+// The finding as one output line, "SOURCE:LINE:COLUMN: warning: text" (or error, or note),
+// without a line end;
 // `source_name` is the name as it is to be shown (quoted where it needs to be).
 std::string format_finding(const char* source_name, const CheckFinding& finding);
 

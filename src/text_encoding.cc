@@ -1,6 +1,7 @@
 #include "text_encoding.h"
 
 #include <iconv.h>
+#include <sys/mman.h>
 
 #include <cctype>
 #include <cerrno>
@@ -13,6 +14,26 @@
 namespace {
 
 constexpr char kUtf8[] = "UTF-8";
+
+// Whether the address space has room left for a conversion module (the largest of the C
+// library's are a few hundred KiB), which iconv_open maps the first time a name is used.
+bool has_room_for_a_module() {
+  constexpr size_t kModuleRoom = 1u << 20;
+  void* probe = ::mmap(nullptr, kModuleRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  ::munmap(probe, kModuleRoom);
+  return true;
+}
+
+// Why iconv_open failed with `error`. EINVAL is a conversion iconv does not have, but the C
+// library says the same when it could not map the module of a conversion it has, for want of
+// address space (under a limit such as ulimit -v); that is told apart by the room left.
+ConversionError open_error(int error) {
+  if (error == ENOMEM) return ConversionError::kOutOfMemory;
+  if (error != EINVAL) return ConversionError::kSystem;
+  return has_room_for_a_module() ? ConversionError::kUnknownEncoding
+                                 : ConversionError::kOutOfMemory;
+}
 
 // One run of iconv over the whole input, the final shift sequence of a stateful encoding
 // included. On EILSEQ or EINVAL `error` is set to kInvalidInput at the input offset reached;
@@ -28,7 +49,7 @@ ConversionResult run_iconv(const char* to, const char* from, const uint8_t* byte
   }
   iconv_t descriptor = iconv_open(to, from);
   if (descriptor == reinterpret_cast<iconv_t>(-1)) {
-    result.error = ConversionError::kUnknownEncoding;
+    result.error = open_error(errno);
     return result;
   }
   // iconv's input pointer is not const, but it only reads through it.
@@ -91,6 +112,37 @@ uint32_t code_point(const uint8_t* bytes, size_t length) {
   return value;
 }
 
+// Whether iconv converts between `name` and UTF-8 in both directions: kNone, or why not.
+ConversionError conversion_support(const std::string& name) {
+  const ConversionError there = run_iconv(kUtf8, name.c_str(), nullptr, 0).error;
+  if (there != ConversionError::kNone) return there;
+  return run_iconv(name.c_str(), kUtf8, nullptr, 0).error;
+}
+
+// Whether converting the one character `utf8` to `name` leaves the converter in a shift state,
+// which the end of the text has to undo: then bytes behind such a character mean something
+// else than they do at the start.
+bool leaves_shift_state(const std::string& name, const char* utf8, bool* no_memory) {
+  iconv_t descriptor = iconv_open(name.c_str(), kUtf8);
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+    *no_memory = open_error(errno) == ConversionError::kOutOfMemory;
+    return false;
+  }
+  char* in = const_cast<char*>(utf8);
+  size_t in_left = std::strlen(utf8);
+  char block[64];
+  char* out = block;
+  size_t out_left = sizeof block;
+  bool shifted = false;
+  if (iconv(descriptor, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1)) {
+    char* const body_end = out;
+    shifted = iconv(descriptor, nullptr, nullptr, &out, &out_left) != static_cast<size_t>(-1) &&
+              out != body_end;
+  }
+  iconv_close(descriptor);
+  return shifted;
+}
+
 }  // namespace
 
 bool is_utf8_name(const std::string& name) {
@@ -101,10 +153,35 @@ bool is_utf8_name(const std::string& name) {
   return folded == "UTF8";
 }
 
+EncodingCheck check_encoding(const std::string& name) {
+  if (is_utf8_name(name)) return EncodingCheck::kUsable;
+  const ConversionError support = conversion_support(name);
+  if (support == ConversionError::kOutOfMemory) return EncodingCheck::kOutOfMemory;
+  if (support != ConversionError::kNone) return EncodingCheck::kUnknown;
+  // Characters of the scripts whose encodings shift: Latin, Greek, Cyrillic, Hebrew, Thai,
+  // kana, Han, Hangul; a character the encoding lacks tells nothing.
+  static const char* const kProbes[] = {
+      "\xC3\xA9",     "\xCE\xA9",     "\xD0\xAF",     "\xD7\x90",     "\xE0\xB8\x81",
+      "\xE3\x82\xA2", "\xE4\xB8\xAD", "\xED\x95\x9C", "\xE2\x82\xAC",
+  };
+  bool no_memory = false;
+  for (const char* probe : kProbes) {
+    if (leaves_shift_state(name, probe, &no_memory)) return EncodingCheck::kStateful;
+    if (no_memory) return EncodingCheck::kOutOfMemory;
+  }
+  uint8_t ascii[0x7F];
+  for (size_t i = 0; i < sizeof ascii; ++i) ascii[i] = static_cast<uint8_t>(i + 1);
+  const ConversionResult encoded = run_iconv(name.c_str(), kUtf8, ascii, sizeof ascii);
+  if (encoded.error == ConversionError::kOutOfMemory) return EncodingCheck::kOutOfMemory;
+  if (encoded.error != ConversionError::kNone || encoded.output.size() != sizeof ascii ||
+      first_difference(ascii, sizeof ascii, encoded.output) != sizeof ascii) {
+    return EncodingCheck::kNotAsciiCompatible;
+  }
+  return EncodingCheck::kUsable;
+}
+
 bool encoding_is_known(const std::string& name) {
-  if (is_utf8_name(name)) return true;
-  return run_iconv(kUtf8, name.c_str(), nullptr, 0).error == ConversionError::kNone &&
-         run_iconv(name.c_str(), kUtf8, nullptr, 0).error == ConversionError::kNone;
+  return is_utf8_name(name) || conversion_support(name) == ConversionError::kNone;
 }
 
 ConversionResult convert_to_utf8(const std::string& encoding, const uint8_t* bytes, size_t size) {
@@ -162,6 +239,8 @@ std::string describe_conversion_error(const ConversionResult& result, const std:
       return "";
     case ConversionError::kUnknownEncoding:
       return "there is no conversion between " + encoding + " and UTF-8";
+    case ConversionError::kOutOfMemory:
+      return "out of memory";
     case ConversionError::kSystem:
       return "the conversion between " + encoding + " and UTF-8 failed";
     case ConversionError::kInvalidInput:

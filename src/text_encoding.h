@@ -15,6 +15,7 @@ enum class ConversionError {
   kUnknownEncoding,  // no conversion between the names: unknown, empty, or with a // suffix
   kInvalidInput,     // the bytes at `offset` are not a character of the source encoding
   kUnrepresentable,  // the character at `offset` has no form in the target encoding
+  kOutOfMemory,      // iconv could not be opened for want of memory
   kSystem,           // iconv failed otherwise
 };
 
@@ -29,7 +30,24 @@ struct ConversionResult {
 // True when `name` names UTF-8 ("UTF-8", "utf8", any case, with or without the hyphen).
 bool is_utf8_name(const std::string& name);
 
-// True when iconv converts between `name` and UTF-8 in both directions.
+// Whether the strings of a source can be held in an encoding.
+enum class EncodingCheck {
+  kUsable,
+  kUnknown,             // no conversion between it and UTF-8: unknown, empty, or with a // suffix
+  kNotAsciiCompatible,  // an ASCII character is not its own single byte (UTF-16, EBCDIC, UTF-7)
+  kStateful,            // shift sequences: after one, bytes below 0x80 are parts of other
+                        // characters (ISO-2022-JP, where a katakana is the bytes "%U")
+  kOutOfMemory,         // iconv could not be opened for want of memory
+};
+
+// Checks `name` for the strings of a source, which the compiler, the product's printf and the
+// checks of a translation all read as bytes: it must convert to and from UTF-8, keep every
+// ASCII character as its own single byte, and have no shift states, so that a byte below 0x80
+// always is the ASCII character it looks like.
+EncodingCheck check_encoding(const std::string& name);
+
+// True when iconv converts between `name` and UTF-8 in both directions; false also when
+// memory ran out.
 bool encoding_is_known(const std::string& name);
 
 // Converts `size` bytes in `encoding` to UTF-8. Bytes that are not a character of the encoding

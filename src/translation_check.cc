@@ -7,6 +7,7 @@
 #include "escapes.h"
 #include "printf_format.h"
 #include "source_check.h"
+#include "source_reader.h"
 #include "utf8.h"
 
 namespace {
@@ -17,8 +18,8 @@ constexpr uint8_t kSpace = 0x20;
 
 // The checks in the order of TranslationCheck, with their names.
 constexpr const char* kCheckNames[kTranslationCheckCount] = {
-    "count",       "printf",  "accelerator", "shortcut", "newlines", "whitespace",
-    "punctuation", "spacing", "empty",       "length",   "escapes",
+    "count",      "printf",      "accelerator", "shortcut", "newlines", "nul",
+    "whitespace", "punctuation", "spacing",     "empty",    "length",   "escapes",
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -351,18 +352,67 @@ void check_length(PairCheck& c) {
             std::to_string(want) + ": a dialog may not hold it");
 }
 
+// What vldstr check finds of `severity` in the translation's line, as findings of `check`.
+std::vector<TranslationFinding> line_findings(const PairCheck& c, Severity severity,
+                                              TranslationCheck check) {
+  std::vector<CheckFinding> found;
+  Bytes decoded;
+  scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
+  std::vector<TranslationFinding> findings;
+  for (const CheckFinding& finding : found) {
+    if (finding.severity != severity) continue;
+    findings.push_back(TranslationFinding{check, finding.column - 1u, finding.text});
+  }
+  return findings;
+}
+
+// An escape that gives 0x00 is an error of its own, never one of the escapes warnings: the
+// table keeps the byte, and a reader that counts 0x00 bytes numbers every later string one
+// higher. Only as many as the reference's string holds keep the two tables in step. One
+// finding a line, at the first such escape.
+void check_nul(PairCheck& c) {
+  const auto zeros = [](const Bytes& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), uint8_t{0}));
+  };
+  const size_t want = zeros(c.pair.reference);
+  const size_t have = zeros(c.pair.translation);
+  if (have == want) return;
+  if (have < want) {
+    c.add(TranslationCheck::kNul, kWholeString,
+          counted(have, "0x00 byte") + " where the reference has " + counted(want, "0x00 byte") +
+              ": the strings behind it are numbered otherwise than the reference's");
+    return;
+  }
+  std::vector<TranslationFinding> errors =
+      line_findings(c, Severity::kError, TranslationCheck::kNul);
+  if (errors.empty()) return;  // not reached: only escapes give 0x00 bytes
+  TranslationFinding first = std::move(errors.front());
+  if (errors.size() > 1) {
+    const size_t more = errors.size() - 1;
+    first.message +=
+        " (and " + std::to_string(more) + " more " +
+        (more == 1 ? "escape in this line that gives" : "escapes in this line that give") +
+        " 0x00)";
+  }
+  if (want > 0) first.message += "; the reference has " + counted(want, "0x00 byte");
+  c.findings.push_back(std::move(first));
+}
+
 // One finding for the line, at its first surprise: every finding quotes the whole string, so a
 // finding for each surprise would make the report grow with the square of a line's length.
 // vldstr check lists them all.
 void check_escapes(PairCheck& c) {
-  std::vector<CheckFinding> found;
-  Bytes decoded;
-  scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
   std::vector<TranslationFinding> warnings;
-  for (const CheckFinding& finding : found) {
-    if (finding.is_note) continue;
-    warnings.push_back(
-        TranslationFinding{TranslationCheck::kEscapes, finding.column - 1u, finding.text});
+  if (c.pair.split_before) {
+    warnings.push_back(TranslationFinding{
+        TranslationCheck::kEscapes, 0,
+        "line longer than " + std::to_string(kMaxLineLength) +
+            " bytes: the compiler splits it here, the rest is string " +
+            std::to_string(c.pair.number) + ", and every later string moves up one"});
+  }
+  for (TranslationFinding& finding :
+       line_findings(c, Severity::kWarning, TranslationCheck::kEscapes)) {
+    warnings.push_back(std::move(finding));
   }
   if (c.pair.cut_by_nul) {
     warnings.push_back(
@@ -403,7 +453,7 @@ const char* translation_check_name(TranslationCheck check) {
 }
 
 bool translation_check_is_error(TranslationCheck check) {
-  return static_cast<size_t>(check) <= static_cast<size_t>(TranslationCheck::kNewlines);
+  return static_cast<size_t>(check) <= static_cast<size_t>(TranslationCheck::kNul);
 }
 
 CheckSet check_bit(TranslationCheck check) { return CheckSet{1} << static_cast<unsigned>(check); }
@@ -465,9 +515,9 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
     return c.findings;
   }
   static void (*const kChecks[])(PairCheck&) = {
-      nullptr,        check_printf,     check_accelerator, check_shortcut,
-      check_newlines, check_whitespace, check_punctuation, check_spacing,
-      nullptr,        check_length,     check_escapes,
+      nullptr,        check_printf, check_accelerator, check_shortcut,
+      check_newlines, check_nul,    check_whitespace,  check_punctuation,
+      check_spacing,  nullptr,      check_length,      check_escapes,
   };
   for (size_t i = 0; i < kTranslationCheckCount; ++i) {
     if (kChecks[i] != nullptr && c.wanted(static_cast<TranslationCheck>(i))) kChecks[i](c);

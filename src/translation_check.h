@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-// Every check, by its name. The first five find errors, the rest warnings.
+// Every check, by its name. The first six find errors, the rest warnings.
 enum class TranslationCheck : uint8_t {
   kCount,        // both sources hold the same number of strings
   kPrintf,       // the same printf arguments
   kAccelerator,  // the accelerator mark kept, and none added
   kShortcut,     // the same shortcut behind the first tab, or the same tabs between columns
   kNewlines,     // the same newlines
+  kNul,          // no escape that gives a 0x00 byte, which ends the string in the table
   kWhitespace,   // the same spaces at the start and the end
   kPunctuation,  // the same final punctuation
   kSpacing,      // no doubled space added
@@ -23,7 +24,7 @@ enum class TranslationCheck : uint8_t {
   kEscapes,      // what check warns about in the translation's line, one finding a line
 };
 
-constexpr size_t kTranslationCheckCount = 11;
+constexpr size_t kTranslationCheckCount = 12;
 
 // The name of a check as --only, --skip and the findings spell it.
 const char* translation_check_name(TranslationCheck check);
@@ -63,6 +64,7 @@ struct StringPair {
   const std::vector<uint8_t>& translation;  // decoded
   const std::vector<uint8_t>& spelling;     // the translation's string_text, before decoding
   bool cut_by_nul;                          // a NUL byte in the line ended the string early
+  bool split_before = false;  // the line is the rest of one the compiler split at its length
 };
 
 // Marks a finding about a string as a whole rather than one place in it.

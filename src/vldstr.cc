@@ -57,9 +57,9 @@ constexpr char kUsage[] =
     "\n"
     "Exit status:\n"
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
-    "  1  check found warnings; the table is damaged, differs from the source, or held a\n"
-    "     string with a 0x00 byte (decompile); compare found errors; po found errors and\n"
-    "     wrote nothing\n"
+    "  1  check found errors or warnings; the table is damaged, differs from the source,\n"
+    "     or held a string with a 0x00 byte (decompile); compare found errors; po found\n"
+    "     errors and wrote nothing\n"
     "  2  usage error, a file could not be read, or the output could not be written\n";
 
 // Where a command writes: its output, the first error that writing the output met, and its
@@ -337,7 +337,7 @@ int run_check(const std::vector<const char*>& files, Streams* io) {
   pending.append(format_check_summary(shown.c_str(), progress));
   pending.push_back('\n');
   write_pending(io, &pending, true);
-  return progress.warnings > 0 ? kVldstrFindings : kVldstrOk;
+  return progress.errors > 0 || progress.warnings > 0 ? kVldstrFindings : kVldstrOk;
 }
 
 // list: prints every string the header counts, as the product finds it.
@@ -444,6 +444,87 @@ int run_stats(const std::vector<const char*>& files, Streams* io) {
   return kVldstrOk;
 }
 
+// Plans where the extra pieces of a table with `nuls` 0x00 bytes go (TailPlan), reading its
+// string area backwards from the end a block at a time; stops as soon as the plan is made.
+// False when a read failed.
+bool plan_tail(TableReader* reader, uint64_t nuls, TailPlan* plan) {
+  *plan = start_tail_plan(reader->header.string_count, nuls);
+  std::vector<uint8_t> block(kTableReadBlockSize);
+  const uint64_t area_start = kHeaderSize;
+  uint64_t end = kHeaderSize + static_cast<uint64_t>(reader->header.data_bytes) - 1;
+  PieceMeasure piece{0, false, false};  // the part of the current piece read so far
+  size_t piece_size = 0;
+  while (end > area_start) {
+    const uint64_t begin = end - std::min<uint64_t>(end - area_start, block.size());
+    const size_t size = static_cast<size_t>(end - begin);
+    if (!read_table_bytes(reader, begin, block.data(), size)) return false;
+    size_t at = size;  // the bytes before `at` are still to be measured
+    while (at > 0) {
+      const void* nul = ::memrchr(block.data(), 0, at);
+      const size_t from =
+          nul == nullptr ? 0
+                         : static_cast<size_t>(static_cast<const uint8_t*>(nul) - block.data()) + 1;
+      piece = join_piece_parts(measure_piece(block.data() + from, at - from), at - from, piece,
+                               piece_size);
+      piece_size += at - from;
+      if (nul == nullptr) break;
+      if (!plan_piece_backward(plan, piece)) return true;
+      piece = PieceMeasure{0, false, false};
+      piece_size = 0;
+      at = from - 1;
+    }
+    end = begin;
+  }
+  plan_piece_backward(plan, piece);  // the first piece of the area
+  return true;
+}
+
+// Writes the lines of decompile from string `first` on, where the plan spreads the extra
+// pieces over them: each line takes the next pieces joined by \x00 as long as they fit and
+// leave a piece for every line behind it. Counts the lines that do not fit (none, when the
+// plan is exact) as run_decompile does. False when a read failed.
+bool write_tail_lines(Streams* io, TableReader* reader, uint32_t first, uint64_t pieces,
+                      std::string* pending, uint32_t* too_long, uint32_t* first_too_long) {
+  const uint32_t count = reader->header.string_count;
+  uint32_t index = first;
+  std::vector<uint8_t> text;
+  JoinedLine line;
+  const auto end_line = [&](bool is_last) {
+    if (!append_source_line(text.data(), text.size(), is_last, pending)) {
+      if (*too_long == 0) *first_too_long = index;
+      ++*too_long;
+    }
+    write_pending(io, pending, false);
+    text.clear();
+    line = JoinedLine{};
+    ++index;
+  };
+  TablePiece piece;
+  for (uint64_t number = first; number < pieces; ++number) {
+    if (!next_table_piece(reader, &piece)) return false;
+    std::vector<uint8_t> long_piece;
+    const uint8_t* bytes = piece.bytes;
+    if (bytes == nullptr) {
+      // Only a plan that is not exact gets here; such a piece makes a line too long anyway.
+      long_piece.resize(piece.length);
+      if (!read_table_bytes(reader, piece.offset, long_piece.data(), piece.length)) return false;
+      bytes = long_piece.data();
+    }
+    const PieceMeasure measure = measure_piece(bytes, piece.length);
+    const uint64_t lines_after = count - index - 1;
+    const bool joins =
+        !line.empty &&
+        (lines_after == 0 || (fits_joined(line, measure) && pieces - number - 1 >= lines_after));
+    if (!line.empty && !joins) end_line(false);
+    if (!line.empty) text.push_back(0);
+    text.insert(text.end(), bytes, bytes + piece.length);
+    join_piece(&line, measure);
+    if (output_failed(*io)) return true;
+  }
+  end_line(true);
+  return true;
+}
+
 // decompile: writes the source to the output a line at a time, then says what it could not
 // make exact.
 int run_decompile(const std::vector<const char*>& files, Streams* io) {
@@ -458,9 +539,27 @@ int run_decompile(const std::vector<const char*>& files, Streams* io) {
   const uint64_t area_end = kHeaderSize + static_cast<uint64_t>(reader.header.data_bytes);
   uint32_t too_long = 0;
   uint32_t first_too_long = 0;
+  // The last line takes every extra piece, unless that makes it too long for a line and a
+  // spread over the last lines does not.
+  uint64_t tail_start = count - 1;
+  if (nuls > count) {
+    TailPlan plan;
+    if (!plan_tail(&reader, nuls, &plan)) {
+      report_read_error(io, shown.c_str(), reader.error);
+      return kVldstrUsage;
+    }
+    if (plan.exact) tail_start = plan.tail_start;
+  }
   std::string pending;
   uint8_t last_string[kMaxLineLength];
   for (uint32_t index = 0; index < count; ++index) {
+    if (index == tail_start && tail_start + 1 < count) {
+      if (!write_tail_lines(io, &reader, index, nuls, &pending, &too_long, &first_too_long)) {
+        report_read_error(io, shown.c_str(), reader.error);
+        return kVldstrUsage;
+      }
+      break;
+    }
     const bool is_last = index + 1 == count;
     // The last string runs to the final 0x00: where a string held a 0x00 byte, the extra
     // pieces are its, joined by their 0x00 bytes.
@@ -503,13 +602,17 @@ int run_decompile(const std::vector<const char*>& files, Streams* io) {
   if (output_failed(*io)) return kVldstrUsage;
   int outcome = kVldstrOk;
   if (nuls > count) {
+    const std::string lines =
+        tail_start + 1 == count ? std::string("the last line joins")
+                                : format_text("the last %llu lines join",
+                                              static_cast<unsigned long long>(count - tail_start));
     print_error(io,
                 "%s: %s than the header's %s: some string held a 0x00 byte and the table cannot "
-                "tell which; the last line joins the last %llu pieces with \\x00, which compiles "
-                "to the same bytes",
+                "tell which; %s the last %llu pieces with \\x00, which compiles to the same "
+                "bytes",
                 shown.c_str(), counted(nuls - count, "more 0x00 byte").c_str(),
-                counted(count, "string").c_str(),
-                static_cast<unsigned long long>(nuls - count + 1));
+                counted(count, "string").c_str(), lines.c_str(),
+                static_cast<unsigned long long>(nuls - tail_start));
     outcome = kVldstrFindings;
   }
   if (too_long > 0) {
@@ -741,10 +844,12 @@ int run_compare_on(const std::vector<const char*>& arguments, Streams* io) {
 const Command kCommands[] = {
     {"check", "[SOURCE]",
      "Reports, one line each as SOURCE:LINE:COLUMN: warning: ..., every construct the compiler\n"
-     "reads in a way a C programmer would not expect, and ends with a summary line. Bytes that\n"
+     "reads in a way a C programmer would not expect, and ends with a summary line. An escape\n"
+     "that gives a 0x00 byte (\\0, \\x00, \\256) is an error: the table keeps the byte, but\n"
+     "its readers end the string there and number every later string one higher. Bytes that\n"
      "are not UTF-8 are notes, which do not change the exit status. LINE is the line a text\n"
      "editor shows, COLUMN the byte in it, both from 1.\n"
-     "Exit status: 0 no warnings, 1 warnings, 2 usage or I/O error.",
+     "Exit status: 0 no errors or warnings, 1 errors or warnings, 2 usage or I/O error.",
      1, run_check},
     {"list", "[TABLE]",
      "Verifies the table and prints one line per string: its number (from 0), its file offset,\n"

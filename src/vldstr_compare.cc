@@ -42,6 +42,8 @@ const char kCompareSummary[] =
     "  shortcut     a shortcut behind the first tab (\\tAlt+F5) is the reference's, byte for\n"
     "               byte; a second column behind it (a description) keeps its tabs\n"
     "  newlines     as many newlines, and as many at the start and at the end\n"
+    "  nul          no escape that gives a 0x00 byte (\\0, \\x00, \\256): the table keeps it,\n"
+    "               but its readers end the string there and number the rest one higher\n"
     "Checks that find warnings:\n"
     "  whitespace   spaces at the start or the end added or lost\n"
     "  punctuation  the final . : ? ! or ... changed\n"
@@ -61,6 +63,7 @@ struct SourceString {
   std::vector<uint8_t> spelling;
   std::vector<uint8_t> decoded;
   bool cut_by_nul;
+  bool split_before;  // the line is the rest of one the compiler split at its length
   uint32_t line;
   uint32_t column;
 };
@@ -159,8 +162,10 @@ bool read_source(const char* name, FILE* err, std::vector<SourceString>* strings
     return false;
   }
   strings->clear();
+  bool split = false;
   for (const SourceLine& line : lines) {
-    SourceString string{string_text(line), {}, false, line.line_number, line.column};
+    SourceString string{string_text(line), {}, false, split, line.line_number, line.column};
+    split = !line.ends_at_lf;
     string.cut_by_nul =
         string.spelling.size() < line.bytes.size() && line.bytes[string.spelling.size()] == 0;
     std::vector<uint8_t> buffer(string.spelling);
@@ -230,8 +235,8 @@ int run_compare(const std::vector<const char*>& arguments, FILE* out, FILE* err)
   for (uint32_t number = 0; number < totals.compared && std::ferror(out) == 0; ++number) {
     const SourceString& string = translation[number];
     const std::vector<uint8_t>& reference_text = reference[number].decoded;
-    const StringPair pair{number, reference_text, string.decoded, string.spelling,
-                          string.cut_by_nul};
+    const StringPair pair{number,          reference_text,    string.decoded,
+                          string.spelling, string.cut_by_nul, string.split_before};
     for (const TranslationFinding& finding : check_pair(pair, settings)) {
       ++(translation_check_is_error(finding.check) ? totals.errors : totals.warnings);
       print_line(out, format_finding(name, number, string, reference_text, finding.check,

@@ -39,7 +39,10 @@ constexpr char kPoUsage[] =
     "Options:\n"
     "  --encoding NAME   the strings' encoding, any name iconv knows (ISO-8859-1, CP1252,\n"
     "                    CP850, ...); export defaults to UTF-8, import to the PO header's\n"
-    "                    X-Veldra-Encoding, then UTF-8; the option wins over the header\n"
+    "                    X-Veldra-Encoding, then UTF-8; the option wins over the header.\n"
+    "                    The product reads the strings as bytes, so an encoding whose\n"
+    "                    bytes below 0x80 are not always ASCII is refused: a stateful one\n"
+    "                    (ISO-2022-JP, UTF-7) or UTF-16 and the like\n"
     "  --translation TRANSLATED  (export) take each msgstr from this translated source\n"
     "  --use-fuzzy       (import) use fuzzy translations too\n"
     "\n"
@@ -108,6 +111,12 @@ bool parse_po_arguments(bool is_export, int argc, char** argv, PoArguments* argu
       arguments->translation = argv[i] + 14;
     } else {
       po_usage_error("unknown option '" + argument + "'", err);
+      return false;
+    }
+    // An empty name would otherwise read as no option at all, and so as UTF-8 or the header's.
+    if (option && argument.compare(0, 10, "--encoding") == 0 && arguments->encoding.empty()) {
+      po_usage_error("option '--encoding' needs an encoding name, such as UTF-8 or ISO-8859-1",
+                     err);
       return false;
     }
   }

@@ -98,6 +98,55 @@ TEST(DecompileTable, JoinsExtraPiecesIntoTheLastString) {
   EXPECT_EQ(compile(result.source), table);
 }
 
+// The table of a source whose strings held 0x00 bytes: its pieces, as `lines` of source
+// compile them, with empty lines before them up to 992.
+std::vector<uint8_t> table_of_lines(const std::vector<std::string>& lines) {
+  std::string source(kExpectedStringCount - lines.size(), '\n');
+  for (const std::string& line : lines) source += line + "\n";
+  return compile(source);
+}
+
+// Where no one line can take every extra piece, the last lines share them, each as many as
+// fit; where the last line can, it takes them all, as ever.
+TEST(DecompileTable, SpreadsExtraPiecesOverTheLastLinesWhereOneCannotHoldThem) {
+  const std::string c(4000, 'C');
+  const std::string d(4000, 'D');
+  const std::string e(4000, 'E');
+  const std::string seven(4000, '7');
+  const struct {
+    const char* comment;
+    std::vector<std::string> lines;  // the source's last lines
+    uint32_t tail_start;
+    std::string tail;  // the decompiled source from the line of tail_start on
+  } kCases[] = {
+      {"the last line takes all", {"a\\0b", "x", "y\\0z"}, 991, "x\\x00y\\x00z\r\n"},
+      {"runs around pieces at the end, one too long for the last line",
+       {"a\\0b", "s", e, c + "\\0" + d},
+       990,
+       "s\\0" + e + "\\0" + c + "\r\n" + d + "\r\n"},
+      {"a \\0 before a digit is \\000 in the shortest spelling, and counted so",
+       {"a\\0b", e, seven + "\\0" + d},
+       990,
+       "b\\0" + e + "\\000" + seven + "\r\n" + d + "\r\n"},
+      {"a line of exactly 8191 bytes, which goes without a line end",
+       {"a\\0b", std::string(4093, 'E'), std::string(4093, 'F') + "\\0" + std::string(4000, 'G')},
+       990,
+       "b\\0" + std::string(4093, 'E') + "\\0" + std::string(4093, 'F') + std::string(4000, 'G') +
+           "\r\n"},
+  };
+  for (const auto& c : kCases) {
+    const std::vector<uint8_t> table = table_of_lines(c.lines);
+    const DecompileResult result = decompile(table);
+    EXPECT_EQ(result.too_long_count, 0u) << c.comment;
+    EXPECT_EQ(result.tail_start, c.tail_start) << c.comment;
+    EXPECT_TRUE(compile(result.source) == table) << c.comment;
+    std::string tail = result.source;
+    for (uint32_t line = 0; line < c.tail_start; ++line) tail.erase(0, tail.find('\n') + 1);
+    EXPECT_EQ(tail.size(), c.tail.size()) << c.comment;
+    EXPECT_TRUE(tail == c.tail) << c.comment;
+  }
+}
+
 TEST(DecompileTable, FlagsAStringNoLineCanHold) {
   const DecompileResult result = decompile(make_table({"", std::string(9000, 'z')}, true));
   EXPECT_EQ(result.too_long_count, 1u);

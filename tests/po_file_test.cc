@@ -127,6 +127,24 @@ TEST(PoReader, AcceptsEmptyFilesAndFilesWithoutHeader) {
   }
 }
 
+// msgfmt takes a keyword glued to its string, or behind any blanks, as the same keyword.
+TEST(PoReader, TakesAKeywordWithOrWithoutBlanksBeforeItsString) {
+  for (const char* text : {
+           "msgctxt\"c\"\nmsgid\"a\"\nmsgstr\"b\"\n",
+           "msgctxt \"c\"\nmsgid\t\"a\"\nmsgstr \t \"b\"\n",
+           "msgctxt\"c\"\nmsgid\"\"\n\"a\"\nmsgstr\"\"\n\"b\"\n",
+       }) {
+    const PoParseResult result = parse(text);
+    ASSERT_TRUE(result.ok) << text << ": " << result.error.message;
+    ASSERT_EQ(result.file.entries.size(), 1u) << text;
+    const PoEntry& entry = result.file.entries[0];
+    EXPECT_TRUE(entry.has_context) << text;
+    EXPECT_EQ(entry.context.text, "c") << text;
+    EXPECT_EQ(entry.msgid.text, "a") << text;
+    EXPECT_EQ(entry.msgstr.text, "b") << text;
+  }
+}
+
 // One row per defect: the file, where the reader must report it, and words of its message.
 TEST(PoReader, RejectsMalformedFilesNamingLineAndColumn) {
   const struct {
@@ -192,8 +210,9 @@ TEST(PoReader, RejectsMalformedFilesNamingLineAndColumn) {
       {"a CR inside a line", "msgid \"a\rb\"\nmsgstr \"\"\n", 1, 9, "CR that does not end"},
       {"a CR at the very end", "msgid \"a\"\nmsgstr \"\"\r", 2, 10, "CR that does not end"},
       {"a 0x00 byte", std::string("msgid \"a\"\nmsgstr \"b\0\"\n", 20), 2, 10, "0x00 byte"},
-      {"a keyword glued to its string", "msgid\"a\"\nmsgstr \"\"\n", 1, 6, "blank expected"},
       {"a keyword without its string", "msgid\nmsgstr \"\"\n", 1, 6, "double quotes expected"},
+      {"a keyword glued to something else", "msgid\"a\"\nmsgstr#\n", 2, 7,
+       "double quotes expected"},
       {"an error in a CR LF file names the editor's line",
        "msgid \"a\"\r\nmsgstr \"\"\r\n\r\nmsgid \"b\\z\"\r\nmsgstr \"\"\r\n", 4, 9,
        "invalid escape '\\z'"},

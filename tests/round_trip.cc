@@ -102,15 +102,45 @@ std::vector<uint8_t> source_from_fuzz_input(const uint8_t* data, size_t size) {
   return source;
 }
 
+std::vector<uint8_t> random_source_with_zeros(uint32_t seed) {
+  std::mt19937 random(seed);
+  static const char* const kZeros[] = {"\\0", "\\x00", "\\256", "\\0\\0", "\\0007"};
+  // A letter, a digit after a \0, a backslash, a byte spelled four times as long canonically.
+  static const char kFills[] = "E7\\\x01";
+  const uint32_t count = 992 + random() % 8;
+  std::string source;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string line = "s" + std::to_string(i);
+    // Zeros now and then early on, and the last lines long, of up to 8,000 bytes.
+    const bool late = i + 40 >= count;
+    if (late && random() % 3 != 0) {
+      const char fill = kFills[random() % 4];
+      line.assign(random() % 4000 + (random() % 2) * 4000, fill);
+    }
+    const uint32_t zeros = late ? random() % 4 : (random() % 50 == 0 ? 1 : 0);
+    for (uint32_t z = 0; z < zeros; ++z) {
+      size_t at = line.empty() ? 0 : random() % line.size();
+      while (at > 0 && line[at - 1] == '\\') --at;  // never inside an escape
+      line.insert(at, kZeros[random() % (sizeof kZeros / sizeof kZeros[0])]);
+    }
+    source += line + (random() % 2 == 0 ? "\r\n" : "\n");
+  }
+  return std::vector<uint8_t>(source.begin(), source.end());
+}
+
 std::string check_round_trip(const std::vector<uint8_t>& source) {
   std::vector<uint8_t> table;
   if (compile_in_memory(source, &table).status != CompileStatus::kOk) return "";
   Table parsed;
   if (read_table(table, &parsed) != TableDamage::kNone) return "the compiled table is damaged";
-  if (parsed.pieces.size() != parsed.header.string_count) return "";
+  // Every table the compiler wrote has an exact source, the one it came from, however its
+  // strings' 0x00 bytes split them into pieces.
   const DecompileResult first = decompile_table(table, parsed);
-  if (first.extra_nuls != 0 || first.too_long_count != 0) {
-    return "decompiling reported a problem with a table the compiler wrote";
+  if (first.extra_nuls != parsed.pieces.size() - parsed.header.string_count) {
+    return "decompiling miscounted the extra 0x00 bytes";
+  }
+  if (first.too_long_count != 0) {
+    return "decompiling found a string too long for a line in a table the compiler wrote";
   }
   const std::vector<uint8_t> decompiled(first.source.begin(), first.source.end());
   std::vector<uint8_t> again;

@@ -13,10 +13,15 @@
 // other high bytes, trailing backslashes, LF and CR LF line ends, a final 0x1A.
 std::vector<uint8_t> random_source(uint32_t seed);
 
-// Compiles `source`; if the compiler accepts it and no string holds a 0x00 byte, checks that
-// decompiling gives a source that compiles into the identical table, and that decompiling that
-// table again gives the identical source. Returns "" when the property holds or does not apply,
-// otherwise what broke.
+// A random source of 992 lines and a few more whose strings hold escapes that give 0x00, most
+// of them in the last 40 lines, which are up to 8,000 bytes long: the table holds more pieces
+// than strings, and no line can take them all.
+std::vector<uint8_t> random_source_with_zeros(uint32_t seed);
+
+// Compiles `source`; if the compiler accepts it, checks that decompiling gives a source that
+// compiles into the identical table, also where strings hold 0x00 bytes, and that decompiling
+// that table again gives the identical source. Returns "" when the property holds or does not
+// apply, otherwise what broke.
 std::string check_round_trip(const std::vector<uint8_t>& source);
 
 // The source a fuzz input stands for: its bytes and 992 empty lines before or behind them, so

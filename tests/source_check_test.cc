@@ -127,11 +127,26 @@ TEST(CheckSource, WarnsAtTheRightPlace) {
       {"wrapping to zero",
        "x\\768\n",
        {"S:1:2: warning: '\\768' is over 255: it wraps to 0x00 (768 modulo 256)",
-        "S:1:2: warning: '\\768' gives a 0x00 byte: string 0 reads back from the table as two "
+        "S:1:2: error: '\\768' gives a 0x00 byte: string 0 reads back from the table as two "
         "strings, and every later string moves up one"}},
       {"a hex zero on the second line",
        "\n\\x00\n",
-       {"S:2:1: warning: '\\x00' gives a 0x00 byte: string 1 reads back from the table as two "
+       {"S:2:1: error: '\\x00' gives a 0x00 byte: string 1 reads back from the table as two "
+        "strings, and every later string moves up one"}},
+      {"a zero behind a meaningless escape, each on its own",
+       "&Hilfe \\v2\\0\n",
+       {"S:1:8: warning: '\\v' has no meaning: the compiler keeps the v",
+        "S:1:11: error: '\\0' gives a 0x00 byte: string 0 reads back from the table as two "
+        "strings, and every later string moves up one"}},
+      {"every zero of a line",
+       "\\0\\x00\\256\n",
+       {"S:1:1: error: '\\0' gives a 0x00 byte: string 0 reads back from the table as two "
+        "strings, and every later string moves up one",
+        "S:1:3: error: '\\x00' gives a 0x00 byte: string 0 reads back from the table as two "
+        "strings, and every later string moves up one",
+        "S:1:7: warning: '\\256' is decimal: it gives 0x00, not octal 256 (0xAE)",
+        "S:1:7: warning: '\\256' is over 255: it wraps to 0x00 (256 modulo 256)",
+        "S:1:7: error: '\\256' gives a 0x00 byte: string 0 reads back from the table as two "
         "strings, and every later string moves up one"}},
       {"upper-case X",
        "\\X41\n",
@@ -177,13 +192,13 @@ TEST(CheckSource, WarnsAtTheRightPlace) {
 // A name of any length reaches the output whole, with the finding behind it.
 TEST(CheckSource, FormatsLinesOfAnyLength) {
   const std::string name = std::string(600, 'd') + "/VLDDLL.STR";
-  const CheckFinding finding{3, 7, false, "CR without LF: the compiler keeps it as 0x0D"};
+  const CheckFinding finding{3, 7, Severity::kWarning, "CR without LF: the compiler keeps it as 0x0D"};
   EXPECT_EQ(format_finding(name.c_str(), finding),
             name + ":3:7: warning: CR without LF: the compiler keeps it as 0x0D");
-  const CheckFinding whole_file{0, 0, false, std::string(700, 'w')};
+  const CheckFinding whole_file{0, 0, Severity::kWarning, std::string(700, 'w')};
   EXPECT_EQ(format_finding(name.c_str(), whole_file), name + ": warning: " + std::string(700, 'w'));
   EXPECT_EQ(format_check_summary(name.c_str(), 992, {finding}),
-            name + ": 992 strings, 1 warning, 0 notes");
+            name + ": 992 strings, 0 errors, 1 warning, 0 notes");
 }
 
 TEST(CheckSource, ComparesTheStringCountWith992) {
@@ -208,7 +223,7 @@ TEST(CheckSource, ComparesTheStringCountWith992) {
       EXPECT_EQ(format_finding("S", findings[0]), c.finding);
     }
     EXPECT_EQ(format_check_summary("S", static_cast<uint32_t>(c.lines), findings),
-              "S: " + std::to_string(c.lines) + " strings, " +
+              "S: " + std::to_string(c.lines) + " strings, 0 errors, " +
                   (c.finding.empty() ? "0 warnings" : "1 warning") + ", 0 notes");
   }
 }

@@ -98,11 +98,38 @@ TEST(TextEncoding, KnowsEncodingsByTheirNames) {
   for (const char* name : {"UTF-8", "utf-8", "UTF8", "ISO-8859-1", "latin1", "CP1252", "CP850"}) {
     EXPECT_TRUE(encoding_is_known(name)) << name;
   }
-  for (const char* name : {"", "NO-SUCH-CHARSET", "UTF-8//TRANSLIT//IGNORE-NOT"}) {
+  for (const char* name : {"NO-SUCH-CHARSET", "UTF-8//TRANSLIT//IGNORE-NOT"}) {
     EXPECT_FALSE(encoding_is_known(name)) << name;
   }
+  EXPECT_FALSE(encoding_is_known("")) << "the locale's charset is never taken";
   EXPECT_TRUE(is_utf8_name("utf_8"));
   EXPECT_FALSE(is_utf8_name("UTF-16"));
+}
+
+// The strings are read as bytes by the compiler, the product's printf and the checks: an
+// encoding must keep each ASCII character as its own byte and never shift.
+TEST(TextEncoding, TakesOnlyEncodingsWhoseAsciiBytesAreAscii) {
+  const struct {
+    const char* name;
+    EncodingCheck check;
+  } kCases[] = {
+      {"UTF-8", EncodingCheck::kUsable},
+      {"ISO-8859-1", EncodingCheck::kUsable},
+      {"CP1252", EncodingCheck::kUsable},
+      {"KOI8-R", EncodingCheck::kUsable},
+      {"EUC-JP", EncodingCheck::kUsable},
+      {"ISO-2022-JP", EncodingCheck::kStateful},  // ESC $ B shifts to two bytes of 0x21..0x7E
+      {"ISO-2022-KR", EncodingCheck::kStateful},  // SO and SI
+      {"UTF-7", EncodingCheck::kStateful},        // '+' opens base64
+      {"UTF-16", EncodingCheck::kNotAsciiCompatible},
+      {"UTF-32LE", EncodingCheck::kNotAsciiCompatible},
+      {"EBCDIC-US", EncodingCheck::kNotAsciiCompatible},
+      {"NO-SUCH-CHARSET", EncodingCheck::kUnknown},
+      {"", EncodingCheck::kUnknown},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(static_cast<int>(check_encoding(c.name)), static_cast<int>(c.check)) << c.name;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "escapes.h"
 #include "translation_pairs.h"
 
 namespace {
@@ -15,15 +16,19 @@ std::vector<uint8_t> bytes_of(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// The findings of `checks` on a pair whose translation is spelled without escapes, each as
-// "check@offset: message" (offset "-" for the whole string).
+// The findings of `checks` on a pair whose translation is spelled as a source line spells it
+// and decoded as the compiler decodes it, each as "check@offset: message" (offset "-" for the
+// whole string).
 std::vector<std::string> findings_of(const std::string& reference, const std::string& translation,
                                      CheckSet checks = kAllChecks, uint8_t accelerator = '&') {
   const std::vector<uint8_t> want = bytes_of(reference);
-  const std::vector<uint8_t> have = bytes_of(translation);
+  const std::vector<uint8_t> spelling = bytes_of(translation);
+  std::vector<uint8_t> have(spelling);
+  have.push_back(0);
+  have.resize(static_cast<size_t>(decode_escapes(have.data())));
   const CompareSettings settings{checks, accelerator};
   std::vector<std::string> texts;
-  for (const TranslationFinding& finding : check_pair({7, want, have, have, false}, settings)) {
+  for (const TranslationFinding& finding : check_pair({7, want, have, spelling, false}, settings)) {
     const std::string offset =
         finding.spelling_offset == kWholeString ? "-" : std::to_string(finding.spelling_offset);
     texts.push_back(std::string(translation_check_name(finding.check)) + "@" + offset + ": " +
@@ -120,11 +125,50 @@ TEST(CheckPair, FindsWhatEachCheckLooksFor) {
        "a\\v\\N\\x",
        {"escapes@1: '\\v' has no meaning: the compiler keeps the v (and 2 more constructs in "
         "this line that vldstr check warns about)"}},
-      {"a zero byte names the string's number",
+      {"a zero byte is an error that names the string's number",
        "a",
        "a\\0",
-       {"escapes@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
+       {"nul@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
         "strings, and every later string moves up one"}},
+      {"a hex zero",
+       "Help",
+       "Hilfe\\x00",
+       {"nul@5: '\\x00' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one"}},
+      {"a decimal escape that wraps to zero: the wrap is a warning, the zero an error",
+       "Help",
+       "Hilfe\\256",
+       {"nul@5: '\\256' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one",
+        "escapes@5: '\\256' is decimal: it gives 0x00, not octal 256 (0xAE) (and 1 more "
+        "construct in this line that vldstr check warns about)"}},
+      {"a zero behind another construct is still named on its own",
+       "&Help",
+       "&Hilfe \\v2\\0",
+       {"nul@10: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one",
+        "escapes@7: '\\v' has no meaning: the compiler keeps the v"}},
+      {"two zeros, one finding",
+       "ab",
+       "a\\0b\\0",
+       {"nul@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one (and 1 more escape in this line that "
+        "gives 0x00)"}},
+      {"as many zeros as the reference keeps both tables in step",
+       std::string("a\0b", 3),
+       "x\\0y",
+       {}},
+      {"more zeros than the reference",
+       std::string("a\0b", 3),
+       "x\\0y\\x00",
+       {"nul@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one (and 1 more escape in this line that "
+        "gives 0x00); the reference has 1 0x00 byte"}},
+      {"fewer zeros than the reference",
+       std::string("a\0b", 3),
+       "xy",
+       {"nul@-: no 0x00 byte where the reference has 1 0x00 byte: the strings behind it are "
+        "numbered otherwise than the reference's"}},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(findings_of(c.reference, c.translation), c.findings) << c.comment;

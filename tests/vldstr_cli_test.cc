@@ -414,7 +414,10 @@ TEST_F(VldstrProgram, CountsOfOneAreSingular) {
        {"check", "ONE.STR"},
        "ONE.STR: warning: 1 string, fewer than the 992 of version 3.4: the compiler refuses the "
        "file"},
-      {"ONE.STR", {'x', '\n'}, {"check", "ONE.STR"}, "ONE.STR: 1 string, 1 warning, 0 notes"},
+      {"ONE.STR",
+       {'x', '\n'},
+       {"check", "ONE.STR"},
+       "ONE.STR: 1 string, 0 errors, 1 warning, 0 notes"},
       {"ONE.STR",
        std::vector<uint8_t>(dropped_byte.begin(), dropped_byte.end()),
        {"check", "ONE.STR"},
@@ -499,7 +502,7 @@ TEST_F(VldstrProgram, NamesWithControlBytesArePrintedQuoted) {
     std::string err;
     int status;
   } kCases[] = {
-      {{"check", source}, source_shown + ": 992 strings, 0 warnings, 0 notes", "", 0},
+      {{"check", source}, source_shown + ": 992 strings, 0 errors, 0 warnings, 0 notes", "", 0},
       {{"stats", table}, "table           " + table_shown + ", " + size + " bytes", "", 0},
       {{"verify", source, table},
        table_shown + " matches " + source_shown + " (992 strings)",

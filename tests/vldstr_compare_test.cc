@@ -147,7 +147,7 @@ TEST_F(CompareCommand, TakesOptionsAnywhereBeforeTheirEnd) {
 
 TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
   const std::string checks =
-      "; the checks are count, printf, accelerator, shortcut, newlines, whitespace, "
+      "; the checks are count, printf, accelerator, shortcut, newlines, nul, whitespace, "
       "punctuation, spacing, empty, length, escapes";
   const std::string try_help = "\nTry 'vldstr compare --help'.\n";
   const std::string missing = (dir_ / "MISSING.STR").string();

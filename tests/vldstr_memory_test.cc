@@ -77,7 +77,7 @@ TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSp
   EXPECT_EQ(check.exit_status, 1);
   EXPECT_EQ(check.err, "");
   const std::string summary =
-      "VLDDLL.STR: " + count + " strings, " + warnings + " warnings, 0 notes\n";
+      "VLDDLL.STR: " + count + " strings, 0 errors, " + warnings + " warnings, 0 notes\n";
   ASSERT_GE(check.out.size(), summary.size());
   EXPECT_EQ(check.out.substr(check.out.size() - summary.size()), summary);
   EXPECT_EQ(check.out.find("VLDDLL.STR:1:5: warning: '\\v' has no meaning"), 0u);
@@ -138,7 +138,7 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
       {{"check", "EMPTY.STR"},
        1,
        "EMPTY.STR: warning: 8388608 strings, more than the 992 of version 3.4: the compiler warns "
-       "and writes them all\nEMPTY.STR: 8388608 strings, 1 warning, 0 notes\n",
+       "and writes them all\nEMPTY.STR: 8388608 strings, 0 errors, 1 warning, 0 notes\n",
        ""},
       {{"verify", "EMPTY.STR", "EMPTY.TAB"},
        0,
@@ -150,7 +150,7 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
        "ESCAPES.STR:1:1048575: warning: '\\v' has no meaning: the compiler keeps the v\n"
        "ESCAPES.STR: warning: 129 strings, fewer than the 992 of version 3.4: the compiler "
        "refuses the file\n"
-       "ESCAPES.STR: 129 strings, 524417 warnings, 0 notes\n",
+       "ESCAPES.STR: 129 strings, 0 errors, 524417 warnings, 0 notes\n",
        ""},
       {{"list", "/dev/zero"},
        2,
@@ -226,12 +226,18 @@ TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
     source += "String " + std::to_string(i) + "\r\n";
   write_file(scratch_.path(kSourceName), source);
   compile();
-  for (const char* command : {"check", "verify", "list", "stats", "decompile"}) {
-    const RunResult unlimited = run({command}, RLIM_INFINITY);
-    ASSERT_EQ(unlimited.exit_status, 0) << command;
+  // po export opens iconv, whose tables may not load for want of memory: that is no unknown
+  // encoding.
+  const std::vector<std::vector<std::string>> kCommands = {
+      {"check"}, {"verify"},    {"list"},
+      {"stats"}, {"decompile"}, {"po", "export", "--encoding", "ISO-8859-1"},
+  };
+  for (const std::vector<std::string>& command : kCommands) {
+    const RunResult unlimited = run(command, RLIM_INFINITY);
+    ASSERT_EQ(unlimited.exit_status, 0) << command.back();
     for (rlim_t limit = 4 * kMiB; limit < kAddressSpace; limit += 128 * 1024) {
-      const RunResult result = run({command}, limit);
-      const std::string where = std::string(command) + " in " + std::to_string(limit) + " bytes";
+      const RunResult result = run(command, limit);
+      const std::string where = command.back() + " in " + std::to_string(limit) + " bytes";
       EXPECT_EQ(result.signal, 0) << where << "\n" << result.err;
       if (result.exit_status == 127) continue;  // the dynamic loader could not map a library
       if (result.exit_status == 0) {
@@ -241,9 +247,9 @@ TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
       }
       EXPECT_EQ(result.exit_status, 2) << where;
       EXPECT_EQ(result.err.find("vldstr: "), 0u) << where;
-      EXPECT_NE(result.err.find("memory"), std::string::npos) << where << "\n" << result.err;
+      EXPECT_EQ(result.err, "vldstr: out of memory\n") << where;
     }
-    EXPECT_EQ(run({command}).exit_status, 0) << command;
+    EXPECT_EQ(run(command).exit_status, 0) << command.back();
   }
 }
 

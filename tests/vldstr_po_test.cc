@@ -245,6 +245,10 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
   write("broken-utf8.po", "msgid \"Next\"\nmsgstr \"Wei\xFF\"\n");
   write("unknown.po", "msgid \"\"\nmsgstr \"X-Veldra-Encoding: NO-SUCH\\n\"\n");
   write("long.po", "msgid \"Next\"\nmsgstr \"" + std::string(8200, 'x') + "\"\n");
+  // The katakana FU is "%U" in ISO-2022-JP, which printf and the checks would read as ASCII.
+  write("katakana.po", "msgid \"Next\"\nmsgstr \"\xE3\x83\x95\"\n");
+  write("stateful.po", "msgid \"\"\nmsgstr \"X-Veldra-Encoding: ISO-2022-JP\\n\"\n\n" +
+                           std::string("msgid \"Next\"\nmsgstr \"\xE3\x83\x95\"\n"));
   // Translations that would crash or garble the product: compare's checks find them.
   write("faults.po",
         "msgid \"Delete %s?\"\nmsgstr \"L\xC3\xB6schen %d?\"\n\n"
@@ -320,6 +324,40 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
       {{"export", "--encoding"},
        2,
        "vldstr: option '--encoding' needs a value\nTry 'vldstr po --help'.\n"},
+      {{"export", "--encoding=", "REF.STR"},
+       2,
+       "vldstr: option '--encoding' needs an encoding name, such as UTF-8 or ISO-8859-1\n"
+       "Try 'vldstr po --help'.\n"},
+      {{"import", "--encoding", "", "REF.STR", "katakana.po"},
+       2,
+       "vldstr: option '--encoding' needs an encoding name, such as UTF-8 or ISO-8859-1\n"
+       "Try 'vldstr po --help'.\n"},
+      {{"export", "--encoding", "ISO-2022-JP", "REF.STR"},
+       2,
+       "vldstr: encoding 'ISO-2022-JP' is stateful: behind a shift sequence its bytes below 0x80 "
+       "are "
+       "parts of other characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), "
+       "which the product's printf and the checks would read as ASCII; name one without shift "
+       "states, such as UTF-8 or EUC-JP\n"},
+      {{"import", "--encoding", "ISO-2022-JP", "REF.STR", "katakana.po"},
+       2,
+       "vldstr: encoding 'ISO-2022-JP' is stateful: behind a shift sequence its bytes below 0x80 "
+       "are "
+       "parts of other characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), "
+       "which the product's printf and the checks would read as ASCII; name one without shift "
+       "states, such as UTF-8 or EUC-JP\n"},
+      {{"import", "REF.STR", "stateful.po"},
+       1,
+       "vldstr: stateful.po: error: the header's X-Veldra-Encoding: encoding 'ISO-2022-JP' is "
+       "stateful: behind a shift sequence its bytes below 0x80 are "
+       "parts of other characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), "
+       "which the product's printf and the checks would read as ASCII; name one without shift "
+       "states, such as UTF-8 or EUC-JP\n"},
+      {{"export", "--encoding", "UTF-16", "REF.STR"},
+       2,
+       "vldstr: encoding 'UTF-16' does not keep every ASCII character as a byte of its own, and "
+       "the compiler, the product's printf and the checks read the strings as bytes; name one "
+       "that does, such as UTF-8 or ISO-8859-1\n"},
       {{"export", "A.STR", "B.STR"},
        2,
        "vldstr: too many files for 'po export'\nTry 'vldstr po --help'.\n"},

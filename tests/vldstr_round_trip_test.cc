@@ -6,7 +6,10 @@
 #include <iterator>
 
 #include "decompiler.h"
+#include "product.h"
 #include "round_trip.h"
+#include "run_program.h"
+#include "scratch_dir.h"
 #include "source_check.h"
 #include "source_lines.h"
 #include "table_compiler.h"
@@ -45,6 +48,41 @@ TEST(RoundTrip, RandomSourcesCompileBackIntoTheirTables) {
   for (uint32_t seed = 1; seed <= 150; ++seed) {
     EXPECT_EQ(check_round_trip(random_source(seed)), "") << "seed " << seed;
   }
+}
+
+// Strings that held 0x00 bytes, many of them long and near the end, where no one line takes
+// every extra piece: the decompiled source compiles back into the table all the same, and
+// vldstr decompile, which plans the lines reading the table backwards a block at a time, writes
+// what the decompiler writes in memory.
+TEST(RoundTrip, TablesWithExtraPiecesCompileBackIntoTheirTables) {
+  int spread = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    const std::vector<uint8_t> source = random_source_with_zeros(seed);
+    EXPECT_EQ(check_round_trip(source), "") << "seed " << seed;
+    std::vector<uint8_t> table;
+    ASSERT_EQ(compile_in_memory(source, &table).status, CompileStatus::kOk) << "seed " << seed;
+    Table parsed;
+    ASSERT_EQ(read_table(table, &parsed), TableDamage::kNone) << "seed " << seed;
+    const DecompileResult result = decompile_table(table, parsed);
+    spread += result.tail_start + 1 < parsed.header.string_count ? 1 : 0;
+    ScratchDir scratch;
+    write_file(scratch.path(kTableName), std::string(table.begin(), table.end()));
+    const CurrentDirectory current(scratch.dir());
+    const RunResult command = run_vldstr_in_process({"decompile"});
+    EXPECT_EQ(command.exit_status, result.extra_nuls > 0 ? 1 : 0) << "seed " << seed;
+    EXPECT_TRUE(command.out == result.source) << "seed " << seed;
+    if (result.extra_nuls > 0) {
+      const uint32_t lines = parsed.header.string_count - result.tail_start;
+      const std::string joins =
+          lines == 1 ? "the last line joins" : "the last " + std::to_string(lines) + " lines join";
+      EXPECT_NE(command.err.find("; " + joins + " the last " +
+                                 std::to_string(parsed.pieces.size() - result.tail_start) +
+                                 " pieces with \\x00"),
+                std::string::npos)
+          << "seed " << seed << ": " << command.err;
+    }
+  }
+  EXPECT_GE(spread, 20) << "too few tables whose last line cannot take every extra piece";
 }
 
 }  // namespace
