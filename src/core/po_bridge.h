@@ -17,12 +17,19 @@ struct NamedBytes {
   std::vector<uint8_t> bytes;
 };
 
-// What a command made: the file to write (nothing is written unless status is 0), the lines for
-// standard error, each without the program's name and line end, and the exit status.
+// How an export or import ended.
+enum PoStatus {
+  kPoDone = 0,      // the output is complete
+  kPoFindings = 1,  // the strings have errors: nothing is to be written
+  kPoUnusable = 2,  // an input or an encoding that cannot be used
+};
+
+// What a command made: the file to write (nothing is written unless status is kPoDone), the
+// lines for standard error, each without the program's name and line end, and how it ended.
 struct PoOutcome {
   std::string output;
   std::vector<std::string> messages;
-  int status;
+  PoStatus status;
 };
 
 // export: one entry per non-empty string of `reference`, msgstr from `translation` when it has

@@ -170,7 +170,8 @@ int run_po(int argc, char** argv, FILE* out, FILE* err) {
     outcome = import_po(first, second, arguments.encoding, arguments.use_fuzzy);
   }
   print_messages(outcome.messages, err);
-  if (outcome.status != kVldstrOk) return outcome.status;
+  if (outcome.status == kPoFindings) return kVldstrFindings;
+  if (outcome.status == kPoUnusable) return kVldstrUsage;
   // Whether it reached the output is for the caller, who closes the output, to find out.
   std::fwrite(outcome.output.data(), 1, outcome.output.size(), out);
   return kVldstrOk;

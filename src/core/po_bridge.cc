@@ -17,7 +17,6 @@
 #include "text_encoding.h"
 #include "text_format.h"
 #include "translation_check.h"
-#include "vldstr.h"
 
 namespace {
 
@@ -95,7 +94,7 @@ std::string encoding_problem(EncodingCheck check, const std::string& encoding) {
 }
 
 // An outcome that ends the command for want of memory, as the program says it elsewhere.
-PoOutcome out_of_memory() { return PoOutcome{"", {kOutOfMemory}, kVldstrUsage}; }
+PoOutcome out_of_memory() { return PoOutcome{"", {kOutOfMemory}, kPoUnusable}; }
 
 std::string text_of(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -303,11 +302,11 @@ std::vector<ImportFinding> check_imported_strings(
 
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                     const std::string& encoding) {
-  PoOutcome outcome{"", {}, kVldstrOk};
+  PoOutcome outcome{"", {}, kPoDone};
   const std::string problem = encoding_problem(check_encoding(encoding), encoding);
   if (!problem.empty()) {
     outcome.messages.push_back(problem);
-    outcome.status = kVldstrUsage;
+    outcome.status = kPoUnusable;
     return outcome;
   }
   const bool translated = !translation.name.empty();
@@ -315,7 +314,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   std::vector<SourceText> translations;
   if (!load_source(reference, &strings, &outcome.messages) ||
       (translated && !load_source(translation, &translations, &outcome.messages))) {
-    outcome.status = kVldstrUsage;
+    outcome.status = kPoUnusable;
     return outcome;
   }
   std::vector<std::string> texts;
@@ -337,7 +336,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   }
   if (no_memory) return out_of_memory();
   if (!ok) {
-    outcome.status = kVldstrFindings;
+    outcome.status = kPoFindings;
     return outcome;
   }
   const std::vector<std::string> contexts = contexts_of(texts);
@@ -375,17 +374,17 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     bool use_fuzzy) {
-  PoOutcome outcome{"", {}, kVldstrOk};
+  PoOutcome outcome{"", {}, kPoDone};
   const std::string problem =
       encoding.empty() ? "" : encoding_problem(check_encoding(encoding), encoding);
   if (!problem.empty()) {
     outcome.messages.push_back(problem);
-    outcome.status = kVldstrUsage;
+    outcome.status = kPoUnusable;
     return outcome;
   }
   std::vector<SourceText> strings;
   if (!load_source(reference, &strings, &outcome.messages)) {
-    outcome.status = kVldstrUsage;
+    outcome.status = kPoUnusable;
     return outcome;
   }
   PoParseResult parsed = parse_po(po.bytes.data(), po.bytes.size());
@@ -393,7 +392,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     outcome.messages.push_back(
         at_place(po.name, parsed.error.place.line, parsed.error.place.column) +
         "error: " + parsed.error.message);
-    outcome.status = kVldstrFindings;
+    outcome.status = kPoFindings;
     return outcome;
   }
   PoFile& file = parsed.file;
@@ -415,13 +414,13 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     if (known) continue;
     outcome.messages.push_back(po.name + ": error: the header's " + field + " names '" + name +
                                "', which iconv does not know");
-    outcome.status = kVldstrFindings;
+    outcome.status = kPoFindings;
     return outcome;
   }
   if (target_check != EncodingCheck::kUsable) {
     outcome.messages.push_back(po.name + ": error: the header's " + kEncodingField + ": " +
                                encoding_problem(target_check, target));
-    outcome.status = kVldstrFindings;
+    outcome.status = kPoFindings;
     return outcome;
   }
   std::vector<std::string> texts;
@@ -508,7 +507,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     ok = ok && !finding.is_error;
   }
   if (!ok) {
-    outcome.status = kVldstrFindings;
+    outcome.status = kPoFindings;
     return outcome;
   }
   for (size_t index = 0; index < imported.size(); ++index) {
