@@ -1,16 +1,10 @@
 // vldstr: the maintainer's tool beside the compiler; checks a source string file, inspects,
-// decompiles and verifies a compiled string table.
+// decompiles and verifies a compiled string table, checks translations and moves strings to and
+// from PO files. Its commands are cmd_NAME.cc, dispatched by the command table in vldstr.cc.
 #ifndef VLDSTRC_VLDSTR_H_
 #define VLDSTRC_VLDSTR_H_
 
 #include <cstdio>
-
-// Exit statuses of every command.
-enum VldstrExit {
-  kVldstrOk = 0,        // the command found nothing wrong
-  kVldstrFindings = 1,  // warnings, damage, a difference, or a table the source cannot show
-  kVldstrUsage = 2,     // a usage error, a file that cannot be read, or output not written
-};
 
 // Runs the command line `argv`, writing its output to `out` and its messages to `err`, and
 // closes `out`. Unless every byte of the output was written and `out` closed without error,

@@ -1,6 +1,6 @@
 // vldstr po export and import: golden files of a small fixture, the round trips, what import
 // makes of every kind of message, the errors, and the cross-check with the gettext tools.
-#include "vldstr_po.h"
+#include "vldstr.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

@@ -1,6 +1,6 @@
 // vldstr compare as a command: its golden files, its options, usage and I/O errors, and the
 // shipped example.
-#include "vldstr_compare.h"
+#include "vldstr.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

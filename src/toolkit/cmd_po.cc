@@ -1,0 +1,115 @@
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "po_bridge.h"
+#include "product.h"
+#include "shell_quote.h"
+#include "text_format.h"
+#include "whole_file.h"
+
+const char kPoHelp[] =
+    "Moves the strings between sources and PO files, the catalogs that translators' editors,\n"
+    "services and the gettext tools (msgmerge, msgfmt) work on.\n"
+    "\n"
+    "export writes a PO template (POT) to standard output: one message per non-empty string,\n"
+    "msgid its text converted from the strings' encoding to UTF-8, '#. string N' and\n"
+    "'#: SOURCE:LINE' as comments, '#, c-format' on strings with a printf conversion, and\n"
+    "msgctxt \"occurrence K\" on the K-th string of a text that occurs more than once.\n"
+    "The header names charset=UTF-8 and, in X-Veldra-Encoding, the strings' encoding.\n"
+    "Empty strings get no message. With --translation each msgstr is the same string of\n"
+    "TRANSLATED, an existing translated source; SOURCE (default VLDDLL.STR) is the reference.\n"
+    "\n"
+    "import writes to standard output a source with REFERENCE's strings in its order, each\n"
+    "replaced by its translation in PO (found by msgctxt and msgid), converted to the\n"
+    "strings' encoding and spelled as decompile spells it, with CR LF line ends. Untranslated\n"
+    "and fuzzy messages (unless --use-fuzzy) and strings PO lacks keep REFERENCE's text and\n"
+    "are counted on standard error; obsolete '#~' messages are ignored, messages that match\n"
+    "no string are warned about. On any error nothing is written.\n"
+    "\n"
+    "Options:\n"
+    "  --encoding NAME   the strings' encoding, any name iconv knows (ISO-8859-1, CP1252,\n"
+    "                    CP850, ...); export defaults to UTF-8, import to the PO header's\n"
+    "                    X-Veldra-Encoding, then UTF-8; the option wins over the header.\n"
+    "                    The product reads the strings as bytes, so an encoding whose\n"
+    "                    bytes below 0x80 are not always ASCII is refused: a stateful one\n"
+    "                    (ISO-2022-JP, UTF-7) or UTF-16 and the like\n"
+    "  --translation TRANSLATED  (export) take each msgstr from this translated source\n"
+    "  --use-fuzzy       (import) use fuzzy translations too\n"
+    "\n"
+    "Errors name FILE:LINE:COLUMN: bytes that are not valid in the encoding, characters the\n"
+    "encoding cannot hold, malformed PO files, a string with a 0x00 byte.\n"
+    "Exit status: 0 written, 1 errors found (nothing written), 2 usage or I/O error.";
+
+bool check_encoding_name(const char* name, const std::string& value, std::string* error) {
+  // An empty name would otherwise read as no option at all, and so as UTF-8 or the header's.
+  if (!value.empty()) return true;
+  *error = format_text("option '%s' needs an encoding name, such as UTF-8 or ISO-8859-1", name);
+  return false;
+}
+
+namespace {
+
+// Reads a whole file for a command; false with a message when it cannot.
+bool read_named_file(const char* name, NamedBytes* file, std::vector<std::string>* messages) {
+  // Names are shown as the other commands show them, quoted when they hold control bytes.
+  file->name = quote_name(name);
+  std::string error;
+  if (read_whole_file(name, file->name, &file->bytes, &error)) return true;
+  messages->push_back(error);
+  return false;
+}
+
+// Writes the messages to standard error, each behind the program's name.
+void print_messages(const std::vector<std::string>& messages, Output* output) {
+  for (const std::string& message : messages) print_error(output, "%s", message.c_str());
+}
+
+// The encoding the option names, or `fallback` when none is given.
+std::string encoding_or(const Arguments& arguments, const char* fallback) {
+  const std::string* given = last_option_value(arguments, "--encoding");
+  return given != nullptr ? *given : fallback;
+}
+
+// Ends a po command: its messages, then, when it wrote anything, the file on the output.
+int finish_po(const PoOutcome& outcome, Output* output) {
+  print_messages(outcome.messages, output);
+  if (outcome.status == kPoFindings) return kVldstrFindings;
+  if (outcome.status == kPoUnusable) return kVldstrUsage;
+  write_output(output, outcome.output.data(), outcome.output.size());
+  return kVldstrOk;
+}
+
+}  // namespace
+
+int cmd_po_export(const Arguments& arguments, Output* output) {
+  const std::string encoding = encoding_or(arguments, "UTF-8");
+  const std::string* translation = last_option_value(arguments, "--translation");
+  std::vector<std::string> messages;
+  NamedBytes source;
+  NamedBytes translated;
+  if (!read_named_file(file_or(arguments, 0, kSourceName), &source, &messages) ||
+      (translation != nullptr &&
+       !read_named_file(translation->c_str(), &translated, &messages))) {
+    print_messages(messages, output);
+    return kVldstrUsage;
+  }
+  return finish_po(export_po(source, translated, encoding), output);
+}
+
+int cmd_po_import(const Arguments& arguments, Output* output) {
+  const std::string encoding = encoding_or(arguments, "");
+  std::vector<std::string> messages;
+  NamedBytes reference;
+  NamedBytes catalog;
+  if (!read_named_file(arguments.files[0], &reference, &messages) ||
+      !read_named_file(arguments.files[1], &catalog, &messages)) {
+    print_messages(messages, output);
+    return kVldstrUsage;
+  }
+  return finish_po(import_po(reference, catalog, encoding, has_option(arguments, "--use-fuzzy")),
+                   output);
+}

@@ -1,0 +1,118 @@
+#include "options.h"
+
+#include <cstring>
+
+#include "shell_quote.h"
+#include "text_format.h"
+
+namespace {
+
+// The option of `rules` named `name`, or nullptr.
+const OptionSpec* find_option(const ArgumentRules& rules, const std::string& name) {
+  for (size_t i = 0; i < rules.option_count; ++i) {
+    if (name == rules.options[i].name) return &rules.options[i];
+  }
+  return nullptr;
+}
+
+// Whether `argument` stands for an option: a dash and at least one more byte ("-" alone is a
+// file, standard input's customary name).
+bool looks_like_option(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
+
+// Reads the option `argv[*at]` into `arguments`, taking its value from the next argument where
+// it needs one and checking it; false with the message in `error` on a usage error.
+bool read_option(int argc, char** argv, int* at, const ArgumentRules& rules, Arguments* arguments,
+                 std::string* error) {
+  const std::string argument = argv[*at];
+  const size_t equals = argument.find('=');
+  const OptionSpec* option = find_option(rules, argument.substr(0, equals));
+  if (option != nullptr && !option->takes_value && equals != std::string::npos &&
+      rules.takes_no_value == nullptr) {
+    option = nullptr;
+  }
+  if (option == nullptr) {
+    *error = "unknown option " + quote_argument(argv[*at]);
+    return false;
+  }
+  if (!option->takes_value) {
+    if (equals != std::string::npos) {
+      *error = format_text(rules.takes_no_value, option->name);
+      return false;
+    }
+    arguments->options.push_back(OptionValue{option->name, ""});
+    return true;
+  }
+  std::string value;
+  if (equals != std::string::npos) {
+    value = argument.substr(equals + 1);
+  } else if (*at + 1 < argc) {
+    value = argv[++*at];
+  } else {
+    *error = format_text(rules.needs_value, option->name);
+    return false;
+  }
+  if (option->check_value != nullptr && !option->check_value(option->name, value, error)) {
+    return false;
+  }
+  arguments->options.push_back(OptionValue{option->name, value});
+  return true;
+}
+
+// Checks the number of files against `rules`; false with the message in `error`.
+bool check_file_count(const ArgumentRules& rules, const char* shown_name,
+                      const Arguments& arguments, std::string* error) {
+  const size_t count = arguments.files.size();
+  if (count < rules.min_files) {
+    *error = rules.too_few_files;
+  } else if (count > rules.max_files) {
+    *error = rules.too_many_files != nullptr
+                 ? rules.too_many_files
+                 : format_text("too many files for '%s'", shown_name);
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ArgumentsRequest find_help_request(int argc, char** argv) {
+  for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) return ArgumentsRequest::kHelp;
+    if (std::strcmp(argv[i], "--version") == 0) return ArgumentsRequest::kVersion;
+  }
+  return ArgumentsRequest::kRun;
+}
+
+ArgumentsRequest parse_arguments(int argc, char** argv, const ArgumentRules& rules,
+                                 const char* shown_name, Arguments* arguments,
+                                 std::string* error) {
+  bool options_end = false;
+  for (int i = 0; i < argc; ++i) {
+    if (options_end || !looks_like_option(argv[i])) {
+      arguments->files.push_back(argv[i]);
+    } else if (std::strcmp(argv[i], "--") == 0) {
+      options_end = true;
+    } else if (!read_option(argc, argv, &i, rules, arguments, error)) {
+      return ArgumentsRequest::kUsage;
+    }
+  }
+  if (!check_file_count(rules, shown_name, *arguments, error)) return ArgumentsRequest::kUsage;
+  return ArgumentsRequest::kRun;
+}
+
+bool has_option(const Arguments& arguments, const char* name) {
+  return last_option_value(arguments, name) != nullptr;
+}
+
+const std::string* last_option_value(const Arguments& arguments, const char* name) {
+  const std::string* value = nullptr;
+  for (const OptionValue& option : arguments.options) {
+    if (std::strcmp(option.name, name) == 0) value = &option.value;
+  }
+  return value;
+}
+
+const char* file_or(const Arguments& arguments, size_t index, const char* fallback) {
+  return index < arguments.files.size() ? arguments.files[index] : fallback;
+}

@@ -1,0 +1,70 @@
+// vldstr's output layer: the two streams a command writes to, checked writes to its output,
+// its `vldstr:` messages and usage errors, and names quoted for them.
+#ifndef VLDSTRC_OUTPUT_H_
+#define VLDSTRC_OUTPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "shell_quote.h"
+
+// The program's name, which opens every message.
+extern const char kProgramName[];
+
+// Exit statuses of every command.
+enum VldstrExit {
+  kVldstrOk = 0,        // the command found nothing wrong
+  kVldstrFindings = 1,  // warnings, damage, a difference, or a table the source cannot show
+  kVldstrUsage = 2,     // a usage error, a file that cannot be read, or output not written
+};
+
+// Where a command writes: its output, the first error that writing the output met, and its
+// messages.
+struct Output {
+  FILE* out;
+  FILE* err;
+  int out_error;  // errno of the first write to `out` that failed; 0 while none has
+};
+
+// Writes one message to standard error, behind the program's name, and a line end.
+void print_error(Output* output, const char* pattern, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes a usage error, `message` and a line that points to `help_command`'s --help (the
+// program's own --help when it is nullptr); returns kVldstrUsage.
+int usage_error(Output* output, const std::string& message, const char* help_command);
+
+// Says why a read of `shown` failed: `error` is its errno, 0 when the file ended before the
+// size it had when it was opened.
+void report_read_error(Output* output, const char* shown, int error);
+
+// Keeps `error` as the cause of the output's failure, unless an earlier cause is kept.
+void keep_output_error(Output* output, int error);
+
+// Whether a write to the output has failed: a command stops writing then, rather than
+// pouring the rest into a full device or a closed pipe.
+bool output_failed(const Output& output);
+
+// Writes `size` bytes of the command's output, which may hold any byte.
+void write_output(Output* output, const char* bytes, size_t size);
+
+// Writes `text` to `to`, which is the command's output or its standard error.
+void write_to(Output* output, FILE* to, const std::string& text);
+
+// Writes to the command's output as printf does.
+void print_output(Output* output, const char* pattern, ...) __attribute__((format(printf, 2, 3)));
+
+// Output that commands gather before they write it, so that millions of short lines do not
+// each cost a call into the stream.
+constexpr size_t kOutputBlockSize = 64 * 1024;
+
+// Writes what `pending` holds to the output, unless it holds less than a block and `all` is
+// false, and empties it.
+void write_pending(Output* output, std::string* pending, bool all);
+
+// Writes out what the output still holds and closes it; returns false, with the cause kept in
+// `output`, unless every byte of the output was written.
+bool close_output(Output* output);
+
+#endif  // VLDSTRC_OUTPUT_H_

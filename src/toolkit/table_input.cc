@@ -1,0 +1,119 @@
+#include "table_input.h"
+
+#include <stdio_ext.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "escape_encoder.h"
+#include "decompiler.h"
+#include "text_format.h"
+
+FILE* open_input(Output* output, const char* name) {
+  FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) {
+    print_error(output, "cannot open %s: %s", quote_name(name).c_str(), std::strerror(errno));
+    return nullptr;
+  }
+  // The readers read in blocks of their own; the stream's buffer would only copy them again.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  ::__fsetlocking(file, FSETLOCKING_BYCALLER);
+  return file;
+}
+
+int open_table(Output* output, const char* name, InputFile* file, TableReader* reader) {
+  file->reset(open_input(output, name));
+  if (*file == nullptr) return kVldstrUsage;
+  const std::string shown = quote_name(name);
+  struct stat status;
+  if (::fstat(::fileno(file->get()), &status) != 0) {
+    report_read_error(output, shown.c_str(), errno);
+    return kVldstrUsage;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    report_read_error(output, shown.c_str(), EISDIR);
+    return kVldstrUsage;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    print_error(output,
+                "cannot read %s as a table: not a regular file, so its size cannot be checked "
+                "against its header",
+                shown.c_str());
+    return kVldstrUsage;
+  }
+  if (!open_table_reader(file->get(), static_cast<uint64_t>(status.st_size), reader)) {
+    report_read_error(output, shown.c_str(), reader->error);
+    return kVldstrUsage;
+  }
+  return kVldstrOk;
+}
+
+void report_damage(Output* output, const char* shown, TableDamage damage,
+                   const TableReader& reader, uint64_t nul_count) {
+  print_error(output, "%s: damaged: %s", shown,
+              describe_table_damage(damage, reader.header, reader.file_size, nul_count).c_str());
+}
+
+int load_table(Output* output, const char* name, InputFile* file, TableReader* reader, bool count_nuls,
+               uint64_t* nul_count) {
+  const int opened = open_table(output, name, file, reader);
+  if (opened != kVldstrOk) return opened;
+  TableDamage damage = TableDamage::kNone;
+  if (!check_table_file(reader, count_nuls, &damage, nul_count)) {
+    report_read_error(output, quote_name(name).c_str(), reader->error);
+    return kVldstrUsage;
+  }
+  if (damage == TableDamage::kNone) return kVldstrOk;
+  report_damage(output, quote_name(name).c_str(), damage, *reader, *nul_count);
+  return kVldstrFindings;
+}
+
+bool spell_table_bytes(Output* output, FILE* to, TableReader* reader, uint64_t offset, uint64_t end,
+                       bool to_nul, Spelling spelling) {
+  // Room for a block and the few bytes of a UTF-8 sequence that the last block left undecided.
+  std::vector<uint8_t> chunk(kTableReadBlockSize + 8);
+  std::string text;
+  EscapeEncoder encoder;
+  size_t carried = 0;
+  for (;;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kTableReadBlockSize, end - offset));
+    if (want > 0 && !read_table_bytes(reader, offset, chunk.data() + carried, want)) return false;
+    size_t size = carried + want;
+    bool is_end = offset + want == end;
+    if (to_nul) {
+      const void* nul = std::memchr(chunk.data() + carried, 0, want);
+      if (nul != nullptr) {
+        size = static_cast<size_t>(static_cast<const uint8_t*>(nul) - chunk.data());
+        is_end = true;
+      }
+    }
+    offset += want;
+    text.clear();
+    const size_t used = spelling == Spelling::kCanonical
+                            ? encode_escapes_part(&encoder, chunk.data(), size, is_end, &text)
+                            : append_long_line_part(chunk.data(), size, is_end, &text);
+    write_to(output, to, text);
+    if (is_end || (to == output->out && output_failed(*output))) return true;
+    carried = size - used;
+    std::memmove(chunk.data(), chunk.data() + used, carried);
+  }
+}
+
+void report_extra_nuls(Output* output, const char* name, uint32_t count, uint64_t extra,
+                       uint64_t offset) {
+  const std::string beyond = extra == 1 ? format_text("last piece, from offset %llu on, lies",
+                                                      static_cast<unsigned long long>(offset))
+                                        : format_text("last %llu pieces, from offset %llu on, lie",
+                                                      static_cast<unsigned long long>(extra),
+                                                      static_cast<unsigned long long>(offset));
+  print_error(output,
+              "%s: %s than the header's %s: a string held a 0x00 byte, so the strings behind it "
+              "stand that many numbers higher than in their source, and the %s beyond string %u",
+              name, counted(extra, "more 0x00 byte").c_str(), counted(count, "string").c_str(),
+              beyond.c_str(), count - 1);
+}
+
