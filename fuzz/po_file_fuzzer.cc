@@ -40,31 +40,32 @@ bool same_entry(const PoEntry& a, const PoEntry& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t lines = line_count(data, size);
-  const PoParseResult first = parse_po(data, size);
-  if (!first.ok) {
-    FUZZ_CHECK(first.error.place.line >= 1 && first.error.place.line <= lines);
-    FUZZ_CHECK(first.error.place.column >= 1);
-    FUZZ_CHECK(!first.error.message.empty());
+  PoFile first;
+  PoError error;
+  if (!parse_po(data, size, &first, &error)) {
+    FUZZ_CHECK(error.place.line >= 1 && error.place.line <= lines);
+    FUZZ_CHECK(error.place.column >= 1);
+    FUZZ_CHECK(!error.message.empty());
     return 0;
   }
-  for (const PoEntry& entry : first.file.entries) {
+  for (const PoEntry& entry : first.entries) {
     check_places(entry.context, lines);
     check_places(entry.msgid, lines);
     check_places(entry.msgstr, lines);
     FUZZ_CHECK(entry.has_context || !entry.msgid.text.empty());
   }
-  const std::string written = write_po(first.file);
-  const PoParseResult second =
-      parse_po(reinterpret_cast<const uint8_t*>(written.data()), written.size());
-  FUZZ_CHECK(second.ok);
-  FUZZ_CHECK(second.file.has_header == first.file.has_header);
-  FUZZ_CHECK(!first.file.has_header || same_entry(second.file.header, first.file.header));
-  FUZZ_CHECK(second.file.entries.size() == first.file.entries.size());
-  for (size_t i = 0; i < first.file.entries.size(); ++i) {
-    FUZZ_CHECK(same_entry(second.file.entries[i], first.file.entries[i]));
+  const std::string written = write_po(first);
+  PoFile second;
+  FUZZ_CHECK(
+      parse_po(reinterpret_cast<const uint8_t*>(written.data()), written.size(), &second, &error));
+  FUZZ_CHECK(second.has_header == first.has_header);
+  FUZZ_CHECK(!first.has_header || same_entry(second.header, first.header));
+  FUZZ_CHECK(second.entries.size() == first.entries.size());
+  for (size_t i = 0; i < first.entries.size(); ++i) {
+    FUZZ_CHECK(same_entry(second.entries[i], first.entries[i]));
   }
-  FUZZ_CHECK(second.file.obsolete_lines == first.file.obsolete_lines);
-  FUZZ_CHECK(write_po(second.file) == written);
+  FUZZ_CHECK(second.obsolete_lines == first.obsolete_lines);
+  FUZZ_CHECK(write_po(second) == written);
 
   static const std::string kReference = "Open\r\nCopy\r\n\r\nCopy\r\nDelete %s?\r\n";
   const PoOutcome imported =

@@ -1,7 +1,5 @@
 // vldstr compare as a command: its golden files, its options, usage and I/O errors, and the
 // shipped example.
-#include "vldstr.h"
-
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,6 +22,7 @@
 #include "source_reader.h"
 #include "table_compiler.h"
 #include "translation_check.h"
+#include "vldstr.h"
 
 namespace {
 

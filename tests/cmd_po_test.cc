@@ -1,7 +1,5 @@
 // vldstr po export and import: golden files of a small fixture, the round trips, what import
 // makes of every kind of message, the errors, and the cross-check with the gettext tools.
-#include "vldstr.h"
-
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +21,7 @@
 #include "run_program.h"
 #include "scratch_dir.h"
 #include "table_compiler.h"
+#include "vldstr.h"
 
 namespace {
 
@@ -474,12 +473,14 @@ TEST_F(PoGettextTools, MsgmergeOfATemplateWithOneStringMoreLeavesOnlyThatUntrans
   ASSERT_EQ(shell("msgmerge --quiet -o merged.po old.po new.pot", &messages), 0) << messages;
 
   const std::string merged = read_file_at(dir_ / "merged.po");
-  const PoParseResult parsed =
-      parse_po(reinterpret_cast<const uint8_t*>(merged.data()), merged.size());
-  ASSERT_TRUE(parsed.ok) << parsed.error.message;
+  PoFile parsed;
+  PoError error;
+  ASSERT_TRUE(
+      parse_po(reinterpret_cast<const uint8_t*>(merged.data()), merged.size(), &parsed, &error))
+      << error.message;
   std::vector<std::string> untranslated;
   size_t fuzzy = 0;
-  for (const PoEntry& entry : parsed.file.entries) {
+  for (const PoEntry& entry : parsed.entries) {
     if (entry.msgstr.text.empty()) untranslated.push_back(entry.msgid.text);
     if (has_flag(entry, "fuzzy")) ++fuzzy;
   }

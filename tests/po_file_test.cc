@@ -8,8 +8,18 @@
 
 namespace {
 
-PoParseResult parse(const std::string& text) {
-  return parse_po(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+// What parse_po gives for a file: whether it took it, the file, the error.
+struct Parsed {
+  bool ok;
+  PoFile file;
+  PoError error;
+};
+
+Parsed parse(const std::string& text) {
+  Parsed parsed;
+  parsed.ok = parse_po(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &parsed.file,
+                       &parsed.error);
+  return parsed;
 }
 
 // A file as msgmerge leaves it: header with comments, every kind of comment, msgctxt,
@@ -48,7 +58,7 @@ const char kCatalog[] =
     "#~ msgstr \"Alt\"\n";
 
 TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
-  const PoParseResult result = parse(kCatalog);
+  const Parsed result = parse(kCatalog);
   ASSERT_TRUE(result.ok) << result.error.place.line << ":" << result.error.place.column << ": "
                          << result.error.message;
   const PoFile& file = result.file;
@@ -105,8 +115,8 @@ TEST(PoReader, ReadsCrLfFilesAsLfFiles) {
     if (*c == '\n') crlf += '\r';
     crlf += *c;
   }
-  const PoParseResult lf = parse(kCatalog);
-  const PoParseResult cr = parse(crlf);
+  const Parsed lf = parse(kCatalog);
+  const Parsed cr = parse(crlf);
   ASSERT_TRUE(cr.ok) << cr.error.message;
   ASSERT_EQ(cr.file.entries.size(), lf.file.entries.size());
   for (size_t i = 0; i < lf.file.entries.size(); ++i) {
@@ -120,7 +130,7 @@ TEST(PoReader, ReadsCrLfFilesAsLfFiles) {
 // Files without a header or with nothing in them are still PO files.
 TEST(PoReader, AcceptsEmptyFilesAndFilesWithoutHeader) {
   for (const char* text : {"", "\n\n", "# only a comment\n", "msgid \"a\"\nmsgstr \"b\""}) {
-    const PoParseResult result = parse(text);
+    const Parsed result = parse(text);
     EXPECT_TRUE(result.ok) << text << ": " << result.error.message;
     EXPECT_FALSE(result.file.has_header) << text;
     EXPECT_EQ(header_charset(result.file), "");
@@ -134,7 +144,7 @@ TEST(PoReader, TakesAKeywordWithOrWithoutBlanksBeforeItsString) {
            "msgctxt \"c\"\nmsgid\t\"a\"\nmsgstr \t \"b\"\n",
            "msgctxt\"c\"\nmsgid\"\"\n\"a\"\nmsgstr\"\"\n\"b\"\n",
        }) {
-    const PoParseResult result = parse(text);
+    const Parsed result = parse(text);
     ASSERT_TRUE(result.ok) << text << ": " << result.error.message;
     ASSERT_EQ(result.file.entries.size(), 1u) << text;
     const PoEntry& entry = result.file.entries[0];
@@ -218,7 +228,7 @@ TEST(PoReader, RejectsMalformedFilesNamingLineAndColumn) {
        "invalid escape '\\z'"},
   };
   for (const auto& c : kCases) {
-    const PoParseResult result = parse(c.text);
+    const Parsed result = parse(c.text);
     EXPECT_FALSE(result.ok) << c.comment;
     EXPECT_EQ(result.error.place.line, c.line) << c.comment;
     EXPECT_EQ(result.error.place.column, c.column) << c.comment;
@@ -283,10 +293,10 @@ TEST(PoWriter, QuotesAndWrapsAsMsgcatDoes) {
 
 // What the writer writes, the reader reads back as the same messages.
 TEST(PoWriter, WritesWhatTheReaderReadsBack) {
-  const PoParseResult first = parse(kCatalog);
+  const Parsed first = parse(kCatalog);
   ASSERT_TRUE(first.ok);
   const std::string written = write_po(first.file);
-  const PoParseResult second = parse(written);
+  const Parsed second = parse(written);
   ASSERT_TRUE(second.ok) << second.error.message;
   ASSERT_EQ(second.file.entries.size(), first.file.entries.size());
   for (size_t i = 0; i < first.file.entries.size(); ++i) {

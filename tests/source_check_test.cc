@@ -9,12 +9,26 @@
 
 #include "escapes.h"
 #include "product.h"
+#include "report_text.h"
 #include "round_trip.h"
 #include "source_lines.h"
 #include "source_reader.h"
 #include "table_compiler.h"
 
 namespace {
+
+// The summary line of a check of `string_count` strings that found `findings`.
+std::string summary_of(const char* name, uint64_t string_count,
+                       const std::vector<CheckFinding>& findings) {
+  CheckProgress progress;
+  progress.strings = string_count;
+  for (const CheckFinding& finding : findings) {
+    ++(finding.severity == Severity::kError     ? progress.errors
+       : finding.severity == Severity::kWarning ? progress.warnings
+                                                : progress.notes);
+  }
+  return format_check_summary(name, progress);
+}
 
 std::vector<uint8_t> bytes_of(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
@@ -108,7 +122,7 @@ std::vector<std::string> findings_for(const std::string& source) {
   EXPECT_TRUE(split_source_lines(bytes_of(source), &lines));
   std::vector<std::string> texts;
   for (const CheckFinding& finding : check_source(lines)) {
-    if (finding.line != 0) texts.push_back(format_finding("S", finding));
+    if (finding.line != 0) texts.push_back(format_check_finding("S", finding));
   }
   return texts;
 }
@@ -189,18 +203,6 @@ TEST(CheckSource, WarnsAtTheRightPlace) {
   }
 }
 
-// A name of any length reaches the output whole, with the finding behind it.
-TEST(CheckSource, FormatsLinesOfAnyLength) {
-  const std::string name = std::string(600, 'd') + "/VLDDLL.STR";
-  const CheckFinding finding{3, 7, Severity::kWarning, "CR without LF: the compiler keeps it as 0x0D"};
-  EXPECT_EQ(format_finding(name.c_str(), finding),
-            name + ":3:7: warning: CR without LF: the compiler keeps it as 0x0D");
-  const CheckFinding whole_file{0, 0, Severity::kWarning, std::string(700, 'w')};
-  EXPECT_EQ(format_finding(name.c_str(), whole_file), name + ": warning: " + std::string(700, 'w'));
-  EXPECT_EQ(format_check_summary(name.c_str(), 992, {finding}),
-            name + ": 992 strings, 0 errors, 1 warning, 0 notes");
-}
-
 TEST(CheckSource, ComparesTheStringCountWith992) {
   const struct {
     size_t lines;
@@ -220,9 +222,9 @@ TEST(CheckSource, ComparesTheStringCountWith992) {
     const std::vector<CheckFinding> findings = check_source(lines);
     ASSERT_EQ(findings.size(), c.finding.empty() ? 0u : 1u) << c.lines;
     if (!c.finding.empty()) {
-      EXPECT_EQ(format_finding("S", findings[0]), c.finding);
+      EXPECT_EQ(format_check_finding("S", findings[0]), c.finding);
     }
-    EXPECT_EQ(format_check_summary("S", static_cast<uint32_t>(c.lines), findings),
+    EXPECT_EQ(summary_of("S", c.lines, findings),
               "S: " + std::to_string(c.lines) + " strings, 0 errors, " +
                   (c.finding.empty() ? "0 warnings" : "1 warning") + ", 0 notes");
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "product.h"
+#include "report_text.h"
 #include "string_table.h"
 
 namespace {
@@ -88,6 +89,17 @@ TEST(TableReader, FindsThePiecesReadTableFindsAtEveryBlockSize) {
     EXPECT_FALSE(reader.failed);
     EXPECT_EQ(index, table.pieces.size()) << block_size;
   }
+}
+
+// The sentence for `damage` from the bytes of the whole table, as read_table sees them.
+std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& bytes) {
+  const bool has_header = bytes.size() >= kHeaderSize;
+  const StringTableHeader header = has_header ? decode_header(bytes.data()) : StringTableHeader{};
+  uint64_t nuls = 0;
+  for (size_t i = kHeaderSize; damage == TableDamage::kTooFewNuls && i < bytes.size(); ++i) {
+    nuls += bytes[i] == 0 ? 1 : 0;
+  }
+  return describe_table_damage(damage, header, bytes.size(), nuls);
 }
 
 // The checks on a stream agree with read_table and describe_damage on the same bytes.

@@ -288,30 +288,33 @@ TEST(ParseCheckList, NamesEveryCheckAndRefusesOthers) {
   CheckSet all = 0;
   for (size_t i = 0; i < kTranslationCheckCount; ++i) {
     const auto check = static_cast<TranslationCheck>(i);
-    const CheckListParse parsed = parse_check_list(translation_check_name(check));
-    EXPECT_TRUE(parsed.ok) << translation_check_name(check);
-    EXPECT_EQ(parsed.checks, check_bit(check));
-    all |= parsed.checks;
+    CheckSet checks = 0;
+    std::string bad_name;
+    EXPECT_TRUE(parse_check_list(translation_check_name(check), &checks, &bad_name))
+        << translation_check_name(check);
+    EXPECT_EQ(checks, check_bit(check));
+    all |= checks;
   }
   EXPECT_EQ(all, kAllChecks);
-  const CheckListParse two = parse_check_list("printf,accelerator,printf");
-  EXPECT_TRUE(two.ok);
-  EXPECT_EQ(two.checks,
-            check_bit(TranslationCheck::kPrintf) | check_bit(TranslationCheck::kAccelerator));
+  CheckSet two = 0;
+  std::string bad_name;
+  EXPECT_TRUE(parse_check_list("printf,accelerator,printf", &two, &bad_name));
+  EXPECT_EQ(two, check_bit(TranslationCheck::kPrintf) | check_bit(TranslationCheck::kAccelerator));
   const struct {
     const char* list;
-    const char* error;
+    const char* bad_name;
   } kBad[] = {
-      {"", "an empty check name"},
-      {"printf,", "an empty check name"},
-      {"printf,,count", "an empty check name"},
-      {"Printf", "unknown check 'Printf'"},
-      {"printf, count", "unknown check ' count'"},
+      {"", ""},
+      {"printf,", ""},
+      {"printf,,count", ""},
+      {"Printf", "Printf"},
+      {"printf, count", " count"},
   };
   for (const auto& c : kBad) {
-    const CheckListParse parsed = parse_check_list(c.list);
-    EXPECT_FALSE(parsed.ok) << c.list;
-    EXPECT_EQ(parsed.error, c.error) << c.list;
+    CheckSet checks = 0;
+    std::string bad;
+    EXPECT_FALSE(parse_check_list(c.list, &checks, &bad)) << c.list;
+    EXPECT_EQ(bad, c.bad_name) << c.list;
   }
 }
 
@@ -321,13 +324,6 @@ TEST(IsUntranslated, CountsOnlyIdenticalTextWithALetter) {
   EXPECT_FALSE(is_untranslated(bytes_of("&Open"), bytes_of("Ö&ffnen")));
   EXPECT_FALSE(is_untranslated(bytes_of("%s: %d"), bytes_of("%s: %d")));
   EXPECT_FALSE(is_untranslated(bytes_of(""), bytes_of("")));
-}
-
-TEST(FormatCompareSummary, CountsInSingularAndPlural) {
-  EXPECT_EQ(format_compare_summary("de/VLDDLL.STR", {992, 2, 1, 37}),
-            "de/VLDDLL.STR: 992 strings compared, 2 errors, 1 warning, 37 untranslated");
-  EXPECT_EQ(format_compare_summary("T", {1, 1, 0, 0}),
-            "T: 1 string compared, 1 error, 0 warnings, 0 untranslated");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "decompiler.h"
 #include "product.h"
+#include "report_text.h"
 #include "round_trip.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -39,7 +40,7 @@ TEST(RoundTrip, ExampleSourceDecompilesToACleanSource) {
       split_source_lines(std::vector<uint8_t>(decompiled.begin(), decompiled.end()), &lines));
   std::vector<std::string> findings;
   for (const CheckFinding& finding : check_source(lines)) {
-    findings.push_back(format_finding("decompiled", finding));
+    findings.push_back(format_check_finding("decompiled", finding));
   }
   EXPECT_EQ(findings, std::vector<std::string>{});
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr char kUtf8[] = "UTF-8";
 constexpr char kOutOfMemory[] = "out of memory";
 
 // One string of a source: the line's text before decoding, its decoded bytes, and where the
@@ -387,15 +386,14 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     outcome.status = kPoUnusable;
     return outcome;
   }
-  PoParseResult parsed = parse_po(po.bytes.data(), po.bytes.size());
-  if (!parsed.ok) {
-    outcome.messages.push_back(
-        at_place(po.name, parsed.error.place.line, parsed.error.place.column) +
-        "error: " + parsed.error.message);
+  PoFile file;
+  PoError error;
+  if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
+    outcome.messages.push_back(at_place(po.name, error.place.line, error.place.column) +
+                               "error: " + error.message);
     outcome.status = kPoFindings;
     return outcome;
   }
-  PoFile& file = parsed.file;
   const std::string target = import_encoding(file, encoding, po.name, &outcome.messages);
   std::string charset = header_charset(file);
   if (charset.empty() || charset == "CHARSET") charset = kUtf8;

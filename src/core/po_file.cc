@@ -31,7 +31,9 @@ enum class Stage {
 
 // The reader's state over the lines of one file.
 struct Reader {
-  PoParseResult result;
+  PoFile* file;    // the file read so far
+  PoError* error;  // the first error, once `failed`
+  bool failed;
   PoEntry entry;            // the entry being read
   bool entry_has_comments;  // comments are pending for it
   Stage stage;
@@ -48,8 +50,8 @@ bool is_blank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
 
 // Records the first error; returns false so that callers can return it.
 bool fail(Reader* reader, uint32_t line, size_t column, const std::string& message) {
-  reader->result.ok = false;
-  reader->result.error = PoError{PoPlace{line, static_cast<uint32_t>(column)}, message};
+  reader->failed = true;
+  *reader->error = PoError{PoPlace{line, static_cast<uint32_t>(column)}, message};
   return false;
 }
 
@@ -163,7 +165,7 @@ bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) 
 // Stores the finished entry as the header or as a message.
 bool finish_entry(Reader* reader) {
   PoEntry& entry = reader->entry;
-  PoFile& file = reader->result.file;
+  PoFile& file = *reader->file;
   const uint32_t msgid_line = entry.msgid.line;
   const auto key = std::make_tuple(entry.has_context, entry.context.text, entry.msgid.text);
   const auto found = reader->seen.find(key);
@@ -220,7 +222,7 @@ bool read_comment(Reader* reader, const Line& line, size_t at) {
   PoEntry& entry = reader->entry;
   if (marker == '~') {
     // An obsolete entry: it and the comments before it are set aside.
-    reader->result.file.obsolete_lines.push_back(
+    reader->file->obsolete_lines.push_back(
         std::string(reinterpret_cast<const char*>(line.bytes) + at, line.size - at));
     entry = empty_entry();
     reader->entry_has_comments = false;
@@ -456,13 +458,10 @@ void append_entry(const PoEntry& entry, std::string* out) {
 
 }  // namespace
 
-PoParseResult parse_po(const uint8_t* bytes, size_t size) {
-  Reader reader{PoParseResult{true, PoFile{false, empty_entry(), {}, {}}, PoError{{0, 0}, ""}},
-                empty_entry(),
-                false,
-                Stage::kBetween,
-                nullptr,
-                {}};
+bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
+  *file = PoFile{false, empty_entry(), {}, {}};
+  *error = PoError{{0, 0}, ""};
+  Reader reader{file, error, false, empty_entry(), false, Stage::kBetween, nullptr, {}};
   size_t begin = 0;
   uint32_t number = 1;
   while (begin < size) {
@@ -471,7 +470,7 @@ PoParseResult parse_po(const uint8_t* bytes, size_t size) {
     size_t length = end - begin;
     if (end < size && length > 0 && bytes[end - 1] == kCr) --length;
     const Line line{bytes + begin, length, number};
-    if (!check_line_bytes(&reader, line) || !read_line(&reader, line)) return reader.result;
+    if (!check_line_bytes(&reader, line) || !read_line(&reader, line)) return false;
     begin = end + 1;
     ++number;
   }
@@ -482,10 +481,10 @@ PoParseResult parse_po(const uint8_t* bytes, size_t size) {
              std::to_string(reader.stage == Stage::kAfterMsgid ? reader.entry.msgid.line
                                                                : reader.entry.context.line) +
              ")");
-    return reader.result;
+    return false;
   }
   if (reader.stage == Stage::kAfterMsgstr) finish_entry(&reader);
-  return reader.result;
+  return !reader.failed;
 }
 
 bool has_flag(const PoEntry& entry, const std::string& flag) {

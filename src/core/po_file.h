@@ -52,14 +52,8 @@ struct PoError {
   std::string message;
 };
 
-// The outcome of reading a file: the file when `ok`, otherwise the first error.
-struct PoParseResult {
-  bool ok;
-  PoFile file;
-  PoError error;
-};
-
-// Reads a PO file. Lines end with LF or CR LF. Accepted: blank lines; comments "#", "#.",
+// Reads a PO file into `file`; false at the first error, which is stored in `error`. Lines end with
+// LF or CR LF. Accepted: blank lines; comments "#", "#.",
 // "#:", "#,", "#|"; "#~" lines, set aside; msgctxt, msgid and msgstr, each followed by strings
 // on lines of their own that continue it; in strings the escapes \n \t \r \a \b \f \v \\ \" and
 // octal and hex escapes of a byte. Errors: msgid_plural and msgstr[N] (no plural forms here),
@@ -67,7 +61,7 @@ struct PoParseResult {
 // 0xFF, a string without its closing quote or with text behind it, a comment inside an entry,
 // msgstr without msgid or msgid without msgstr, a second header, two messages with the same
 // msgctxt and msgid, a CR that does not end a line, a 0x00 byte.
-PoParseResult parse_po(const uint8_t* bytes, size_t size);
+bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error);
 
 // True when the entry has the flag, "fuzzy" for instance.
 bool has_flag(const PoEntry& entry, const std::string& flag);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "escape_encoder.h"
+#include "text_format.h"
 #include "utf8.h"
 
 namespace {
@@ -328,12 +329,6 @@ std::string describe_argument(const PrintfSignature& signature, size_t index) {
   return spelling + type;
 }
 
-// "1 argument", "no argument", "2 arguments".
-std::string arguments_counted(size_t count) {
-  if (count == 0) return "no argument";
-  return std::to_string(count) + (count == 1 ? " argument" : " arguments");
-}
-
 }  // namespace
 
 PrintfComparison compare_printf(const PrintfSignature& reference,
@@ -363,18 +358,19 @@ PrintfComparison compare_printf(const PrintfSignature& reference,
     const std::string number = std::to_string(i + 1);
     if (i >= have) {
       return {PrintfVerdict::kDifferent, SIZE_MAX,
-              arguments_counted(have) + " where the reference has " + arguments_counted(want) +
-                  ": argument " + number + ", the reference's " + describe_argument(reference, i) +
-                  ", is not read"};
+              counted_or_none(have, "argument") + " where the reference has " +
+                  counted_or_none(want, "argument") + ": argument " + number +
+                  ", the reference's " + describe_argument(reference, i) + ", is not read"};
     }
     if (i >= want) {
       const std::string spelling =
           translation.directives[translation.arguments[i].directive].spelling;
       const bool percent_sign = spelling.find(' ') != std::string::npos;
       return {PrintfVerdict::kDifferent, offset_of(i),
-              arguments_counted(have) + " where the reference has " + arguments_counted(want) +
-                  ": " + describe_argument(translation, i) + " reads argument " + number +
-                  ", which the reference does not pass" + (percent_sign ? kPercentHint : "")};
+              counted_or_none(have, "argument") + " where the reference has " +
+                  counted_or_none(want, "argument") + ": " + describe_argument(translation, i) +
+                  " reads argument " + number + ", which the reference does not pass" +
+                  (percent_sign ? kPercentHint : "")};
     }
     if (reference.arguments[i].type != translation.arguments[i].type) {
       return {PrintfVerdict::kDifferent, offset_of(i),

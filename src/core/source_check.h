@@ -55,19 +55,4 @@ void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* find
 // string count comes last.
 std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
 
-// The finding as one output line, "SOURCE:LINE:COLUMN: warning: text" (or error, or note),
-// without a line end;
-// `source_name` is the name as it is to be shown (quoted where it needs to be).
-std::string format_finding(const char* source_name, const CheckFinding& finding);
-
-// Appends format_finding's line and a line end to `out`.
-void append_finding(const char* source_name, const CheckFinding& finding, std::string* out);
-
-// The closing summary line of a check, from its counts, without a line end.
-std::string format_check_summary(const char* source_name, const CheckProgress& progress);
-
-// The closing summary line for `string_count` strings and the findings, without a line end.
-std::string format_check_summary(const char* source_name, uint32_t string_count,
-                                 const std::vector<CheckFinding>& findings);
-
 #endif  // VLDSTRC_SOURCE_CHECK_H_

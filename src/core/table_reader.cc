@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "product.h"
-#include "text_format.h"
 
 namespace {
 
@@ -102,50 +101,6 @@ TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table) {
     start += length + 1;
   }
   return TableDamage::kNone;
-}
-
-std::string describe_table_damage(TableDamage damage, const StringTableHeader& header,
-                                  uint64_t file_size, uint64_t nul_count) {
-  if (damage == TableDamage::kShorterThanHeader) {
-    return format_text("truncated: %s, shorter than the 12-byte header",
-                       counted(file_size, "byte").c_str());
-  }
-  const uint64_t area = file_size - kHeaderSize;
-  switch (damage) {
-    case TableDamage::kNone:
-      return "no damage";
-    case TableDamage::kShorterThanHeader:
-      break;
-    case TableDamage::kSizeMismatch:
-      return format_text("%sthe header gives %s of strings, the file holds %llu",
-                         area < header.data_bytes ? "truncated: " : "",
-                         counted(header.data_bytes, "byte").c_str(),
-                         static_cast<unsigned long long>(area));
-    case TableDamage::kWrongVersion:
-      return format_text("version %u.%u in the header, not %u.%u", header.version_major,
-                         header.version_minor, kVersionMajor, kVersionMinor);
-    case TableDamage::kTooFewStrings:
-      return format_text("the header counts %s, fewer than the %u a table holds",
-                         counted(header.string_count, "string").c_str(), kExpectedStringCount);
-    case TableDamage::kNoFinalNul:
-      return area == 0 ? "the string area is empty"
-                       : "the last byte is not 0x00: the last string has no end";
-    case TableDamage::kTooFewNuls:
-      return format_text("the header counts %s, the string area ends only %llu",
-                         counted(header.string_count, "string").c_str(),
-                         static_cast<unsigned long long>(nul_count));
-  }
-  return "unknown damage";
-}
-
-std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& bytes) {
-  const bool has_header = bytes.size() >= kHeaderSize;
-  const StringTableHeader header = has_header ? decode_header(bytes.data()) : StringTableHeader{};
-  const uint64_t nuls =
-      damage == TableDamage::kTooFewNuls && has_header
-          ? count_nul_bytes(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize)
-          : 0;
-  return describe_table_damage(damage, header, bytes.size(), nuls);
 }
 
 bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader, size_t block_size) {

@@ -41,18 +41,10 @@ struct Table {
 // Checks `bytes`, the whole file, and on kNone fills `table`.
 TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table);
 
-// One sentence that says what is wrong with `bytes`, whose check gave `damage`.
-std::string describe_damage(TableDamage damage, const std::vector<uint8_t>& bytes);
-
 // The damage that the header and the file's size alone show: kShorterThanHeader,
 // kSizeMismatch, kWrongVersion or kTooFewStrings, or kNone. `header` is looked at only when
 // the file is long enough to hold one.
 TableDamage check_table_header(const StringTableHeader& header, uint64_t file_size);
-
-// One sentence that says what is wrong with a table of `file_size` bytes whose check gave
-// `damage`; `nul_count`, the 0x00 bytes of its string area, is needed for kTooFewNuls alone.
-std::string describe_table_damage(TableDamage damage, const StringTableHeader& header,
-                                  uint64_t file_size, uint64_t nul_count);
 
 // Bytes of a table read at a time; a string longer than this is found by passing over it.
 constexpr size_t kTableReadBlockSize = 64 * 1024;

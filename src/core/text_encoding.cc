@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char kUtf8[] = "UTF-8";
-
 // Whether the address space has room left for a conversion module (the largest of the C
 // library's are a few hundred KiB), which iconv_open maps the first time a name is used.
 bool has_room_for_a_module() {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The name of UTF-8, as iconv and PO headers spell it.
+constexpr char kUtf8[] = "UTF-8";
+
 // Why a conversion failed.
 enum class ConversionError {
   kNone,

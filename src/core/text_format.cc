@@ -28,3 +28,7 @@ std::string format_text(const char* pattern, ...) {
 std::string counted(unsigned long count, const char* noun) {
   return format_text("%lu %s%s", count, noun, count == 1 ? "" : "s");
 }
+
+std::string counted_or_none(unsigned long count, const char* noun) {
+  return count == 0 ? std::string("no ") + noun : counted(count, noun);
+}

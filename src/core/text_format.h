@@ -11,4 +11,7 @@ std::string format_text(const char* pattern, ...) __attribute__((format(printf, 
 // A count and its noun, the noun with an s unless the count is 1: "1 byte", "2 bytes".
 std::string counted(unsigned long count, const char* noun);
 
+// counted, but "no NOUN" for none: "no space", "1 space", "2 spaces".
+std::string counted_or_none(unsigned long count, const char* noun);
+
 #endif  // VLDSTRC_TEXT_FORMAT_H_

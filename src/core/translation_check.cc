@@ -8,6 +8,7 @@
 #include "printf_format.h"
 #include "source_check.h"
 #include "source_reader.h"
+#include "text_format.h"
 #include "utf8.h"
 
 namespace {
@@ -31,12 +32,6 @@ std::string quoted(const uint8_t* bytes, size_t size) {
 
 std::string quoted(const Bytes& bytes, size_t begin = 0) {
   return quoted(bytes.data() + begin, bytes.size() - begin);
-}
-
-// "1 space", "2 spaces", "no space".
-std::string counted(size_t count, const char* noun) {
-  if (count == 0) return std::string("no ") + noun;
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 // Where the accelerator marks stand: every mark byte not doubled; a doubled one is the literal
@@ -267,8 +262,8 @@ void check_shortcut(PairCheck& c) {
     };
     if (tabs(reference) != tabs(translation)) {
       c.add(TranslationCheck::kShortcut, kWholeString,
-            counted(tabs(translation), "tab") + " where the reference has " +
-                counted(tabs(reference), "tab") + ": its columns no longer line up");
+            counted_or_none(tabs(translation), "tab") + " where the reference has " +
+                counted_or_none(tabs(reference), "tab") + ": its columns no longer line up");
     }
   }
 }
@@ -280,7 +275,8 @@ void check_newlines(PairCheck& c) {
   const size_t have = static_cast<size_t>(std::count(translation.begin(), translation.end(), kLf));
   if (want != have) {
     c.add(TranslationCheck::kNewlines, kWholeString,
-          counted(have, "newline") + " where the reference has " + counted(want, "newline"));
+          counted_or_none(have, "newline") + " where the reference has " +
+              counted_or_none(want, "newline"));
     return;
   }
   const struct {
@@ -292,8 +288,9 @@ void check_newlines(PairCheck& c) {
     const size_t translation_count = end.count(translation, kLf);
     if (reference_count == translation_count) continue;
     c.add(TranslationCheck::kNewlines, kWholeString,
-          std::string(end.where) + " with " + counted(translation_count, "newline") +
-              " where the reference " + end.where + " with " + counted(reference_count, "newline"));
+          std::string(end.where) + " with " + counted_or_none(translation_count, "newline") +
+              " where the reference " + end.where + " with " +
+              counted_or_none(reference_count, "newline"));
   }
 }
 
@@ -304,8 +301,8 @@ void check_whitespace(PairCheck& c) {
   const size_t have_start = leading(translation, kSpace);
   if (want_start != have_start) {
     c.add(TranslationCheck::kWhitespace, have_start > 0 ? 0 : kWholeString,
-          "starts with " + counted(have_start, "space") + " where the reference starts with " +
-              counted(want_start, "space"));
+          "starts with " + counted_or_none(have_start, "space") +
+              " where the reference starts with " + counted_or_none(want_start, "space"));
   }
   // A string of spaces alone was counted at its start.
   if (have_start == translation.size() || want_start == reference.size()) return;
@@ -314,8 +311,8 @@ void check_whitespace(PairCheck& c) {
   if (want_end != have_end) {
     c.add(TranslationCheck::kWhitespace,
           have_end > 0 ? translation.size() - have_end : kWholeString,
-          "ends with " + counted(have_end, "space") + " where the reference ends with " +
-              counted(want_end, "space"));
+          "ends with " + counted_or_none(have_end, "space") + " where the reference ends with " +
+              counted_or_none(want_end, "space"));
   }
 }
 
@@ -348,7 +345,7 @@ void check_length(PairCheck& c) {
   // An empty reference gives nothing to measure against.
   if (want == 0 || have <= 3 * want) return;
   c.add(TranslationCheck::kLength, kWholeString,
-        counted(have, "character") + ", more than three times the reference's " +
+        counted_or_none(have, "character") + ", more than three times the reference's " +
             std::to_string(want) + ": a dialog may not hold it");
 }
 
@@ -379,7 +376,8 @@ void check_nul(PairCheck& c) {
   if (have == want) return;
   if (have < want) {
     c.add(TranslationCheck::kNul, kWholeString,
-          counted(have, "0x00 byte") + " where the reference has " + counted(want, "0x00 byte") +
+          counted_or_none(have, "0x00 byte") + " where the reference has " +
+              counted_or_none(want, "0x00 byte") +
               ": the strings behind it are numbered otherwise than the reference's");
     return;
   }
@@ -394,7 +392,7 @@ void check_nul(PairCheck& c) {
         (more == 1 ? "escape in this line that gives" : "escapes in this line that give") +
         " 0x00)";
   }
-  if (want > 0) first.message += "; the reference has " + counted(want, "0x00 byte");
+  if (want > 0) first.message += "; the reference has " + counted_or_none(want, "0x00 byte");
   c.findings.push_back(std::move(first));
 }
 
@@ -458,8 +456,8 @@ bool translation_check_is_error(TranslationCheck check) {
 
 CheckSet check_bit(TranslationCheck check) { return CheckSet{1} << static_cast<unsigned>(check); }
 
-CheckListParse parse_check_list(const std::string& list) {
-  CheckListParse result{true, 0, ""};
+bool parse_check_list(const std::string& list, CheckSet* checks, std::string* bad_name) {
+  *checks = 0;
   size_t begin = 0;
   for (;;) {
     const size_t comma = list.find(',', begin);
@@ -468,12 +466,11 @@ CheckListParse parse_check_list(const std::string& list) {
     size_t index = 0;
     while (index < kTranslationCheckCount && name != kCheckNames[index]) ++index;
     if (index == kTranslationCheckCount) {
-      result.ok = false;
-      result.error = name.empty() ? "an empty check name" : "unknown check '" + name + "'";
-      return result;
+      *bad_name = name;
+      return false;
     }
-    result.checks |= CheckSet{1} << index;
-    if (comma == std::string::npos) return result;
+    *checks |= CheckSet{1} << index;
+    if (comma == std::string::npos) return true;
     begin = comma + 1;
   }
 }
@@ -534,8 +531,8 @@ CountFinding check_count(const std::vector<std::vector<uint8_t>>& reference,
   const size_t common = std::min(want, have);
   const size_t shift = std::max(want, have) - common;
   const bool added = have > want;
-  std::string message =
-      counted(have, "string") + " where the reference has " + counted(want, "string");
+  std::string message = counted_or_none(have, "string") + " where the reference has " +
+                        counted_or_none(want, "string");
   // The pairs line up directly before the place where strings were added or lost and shifted
   // by the difference behind it. For every split point s, count the pairs that disagree in
   // what survives translation (conversions, marks, shortcut, newlines) when the strings before
@@ -576,11 +573,11 @@ CountFinding check_count(const std::vector<std::vector<uint8_t>>& reference,
   const std::string there = std::to_string(best + shift);
   message += added ? "; from here on the reference's string " + here +
                          " lines up with the translation's string " + there + ": " +
-                         counted(shift, "string") + (shift == 1 ? " was" : " were") +
+                         counted_or_none(shift, "string") + (shift == 1 ? " was" : " were") +
                          " added at or before this one"
                    : "; from here on the translation's string " + here +
                          " lines up with the reference's string " + there + ": " +
-                         counted(shift, "string") + (shift == 1 ? " was" : " were") +
+                         counted_or_none(shift, "string") + (shift == 1 ? " was" : " were") +
                          " lost at or before this one";
   return CountFinding{true, best, message};
 }
@@ -602,14 +599,4 @@ bool is_untranslated(const std::vector<uint8_t>& reference,
     if (letter && !in_directive[i]) return true;
   }
   return false;
-}
-
-std::string format_compare_summary(const std::string& translation_name,
-                                   const CompareTotals& totals) {
-  const auto count = [](uint32_t n, const char* noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-  };
-  return translation_name + ": " + count(totals.compared, "string") + " compared, " +
-         count(totals.errors, "error") + ", " + count(totals.warnings, "warning") + ", " +
-         std::to_string(totals.untranslated) + " untranslated";
 }

@@ -40,15 +40,9 @@ constexpr CheckSet kAllChecks = (CheckSet{1} << kTranslationCheckCount) - 1;
 // The bit of one check.
 CheckSet check_bit(TranslationCheck check);
 
-// The set named by a comma-separated list like "printf,accelerator", or the error for a name
-// that is no check or an empty name.
-struct CheckListParse {
-  bool ok;
-  CheckSet checks;
-  std::string error;
-};
-
-CheckListParse parse_check_list(const std::string& list);
+// Reads the set named by a comma-separated list like "printf,accelerator" into `checks`; false
+// at the first name that is no check, which is stored in `bad_name` ("" for an empty name).
+bool parse_check_list(const std::string& list, CheckSet* checks, std::string* bad_name);
 
 // What the checks are asked to do.
 struct CompareSettings {
@@ -112,9 +106,5 @@ struct CompareTotals {
   uint32_t warnings;
   uint32_t untranslated;
 };
-
-// "NAME: 992 strings compared, 2 errors, 1 warning, 37 untranslated", without a line end.
-std::string format_compare_summary(const std::string& translation_name,
-                                   const CompareTotals& totals);
 
 #endif  // VLDSTRC_TRANSLATION_CHECK_H_

@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "product.h"
+#include "report_text.h"
 #include "source_check.h"
 #include "source_lines.h"
 #include "source_reader.h"
@@ -24,7 +25,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
     findings.clear();
     check_line(line_view(lines), &progress, &findings);
     for (const CheckFinding& finding : findings) {
-      append_finding(shown.c_str(), finding, &pending);
+      append_check_finding(shown.c_str(), finding, &pending);
       write_pending(output, &pending, false);
       if (output_failed(*output)) break;
     }
@@ -38,7 +39,8 @@ int cmd_check(const Arguments& arguments, Output* output) {
   if (output_failed(*output)) return kVldstrUsage;
   findings.clear();
   check_string_count(&progress, &findings);
-  for (const CheckFinding& finding : findings) append_finding(shown.c_str(), finding, &pending);
+  for (const CheckFinding& finding : findings)
+    append_check_finding(shown.c_str(), finding, &pending);
   pending.append(format_check_summary(shown.c_str(), progress));
   pending.push_back('\n');
   write_pending(output, &pending, true);

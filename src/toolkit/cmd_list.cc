@@ -69,8 +69,8 @@ int cmd_list(const Arguments& arguments, Output* output) {
       encode_escapes_part(&encoder, piece.bytes, piece.length, true, &pending);
     } else {
       write_pending(output, &pending, true);
-      if (!spell_table_bytes(output, output->out, &reader, piece.offset, piece.offset + piece.length, false,
-                             Spelling::kCanonical)) {
+      if (!spell_table_bytes(output, output->out, &reader, piece.offset,
+                             piece.offset + piece.length, false, Spelling::kCanonical)) {
         report_read_error(output, shown.c_str(), reader.error);
         return kVldstrUsage;
       }
@@ -82,7 +82,8 @@ int cmd_list(const Arguments& arguments, Output* output) {
   write_pending(output, &pending, true);
   if (output_failed(*output)) return kVldstrUsage;
   if (nuls > count) {
-    report_extra_nuls(output, shown.c_str(), count, nuls - count, reader.block_offset + reader.begin);
+    report_extra_nuls(output, shown.c_str(), count, nuls - count,
+                      reader.block_offset + reader.begin);
   }
   return kVldstrOk;
 }

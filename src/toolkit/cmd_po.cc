@@ -8,6 +8,7 @@
 #include "po_bridge.h"
 #include "product.h"
 #include "shell_quote.h"
+#include "text_encoding.h"
 #include "text_format.h"
 #include "whole_file.h"
 
@@ -86,14 +87,13 @@ int finish_po(const PoOutcome& outcome, Output* output) {
 }  // namespace
 
 int cmd_po_export(const Arguments& arguments, Output* output) {
-  const std::string encoding = encoding_or(arguments, "UTF-8");
+  const std::string encoding = encoding_or(arguments, kUtf8);
   const std::string* translation = last_option_value(arguments, "--translation");
   std::vector<std::string> messages;
   NamedBytes source;
   NamedBytes translated;
   if (!read_named_file(file_or(arguments, 0, kSourceName), &source, &messages) ||
-      (translation != nullptr &&
-       !read_named_file(translation->c_str(), &translated, &messages))) {
+      (translation != nullptr && !read_named_file(translation->c_str(), &translated, &messages))) {
     print_messages(messages, output);
     return kVldstrUsage;
   }

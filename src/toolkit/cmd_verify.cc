@@ -34,8 +34,8 @@ std::string source_text(const FirstDifference& difference) {
 
 // Names every header field in which the table differs from the compiled source, one line
 // each, in the order of the header.
-void report_header_differences(Output* output, const char* table_name, const StringTableHeader& want,
-                               const StringTableHeader& have) {
+void report_header_differences(Output* output, const char* table_name,
+                               const StringTableHeader& want, const StringTableHeader& have) {
   const struct {
     const char* name;
     unsigned long want;
@@ -48,7 +48,8 @@ void report_header_differences(Output* output, const char* table_name, const Str
   };
   for (const auto& field : kFields) {
     if (field.want == field.have) continue;
-    print_error(output, "%s differs in the header field %s: the table has %lu, the source gives %lu",
+    print_error(output,
+                "%s differs in the header field %s: the table has %lu, the source gives %lu",
                 table_name, field.name, field.have, field.want);
   }
 }
@@ -69,7 +70,8 @@ bool report_early_end(Output* output, const char* source_name, const char* table
   }
   const std::string want = source_text(difference);
   if (difference.offset + difference.length == end) {
-    print_error(output, "%s ends %s early, at offset %llu: string %u (%s:%u), \"%s\", lacks its 0x00",
+    print_error(output,
+                "%s ends %s early, at offset %llu: string %u (%s:%u), \"%s\", lacks its 0x00",
                 table_name, early.c_str(), at, difference.index, source_name, difference.line,
                 want.c_str());
     return true;
@@ -79,7 +81,8 @@ bool report_early_end(Output* output, const char* source_name, const char* table
                "\"%s\", the table has only \"",
                kProgramName, table_name, early.c_str(), at, difference.index, source_name,
                difference.line, want.c_str());
-  if (!spell_table_bytes(output, output->err, reader, difference.offset, end, true, Spelling::kCanonical)) {
+  if (!spell_table_bytes(output, output->err, reader, difference.offset, end, true,
+                         Spelling::kCanonical)) {
     return false;
   }
   std::fputs("\"\n", output->err);
@@ -210,8 +213,7 @@ int cmd_verify(const Arguments& arguments, Output* output) {
     return kVldstrUsage;
   }
   if (damage != TableDamage::kNone) {
-    print_error(output, "%s: damaged: %s", table_name,
-                describe_table_damage(damage, reader.header, reader.file_size, nuls).c_str());
+    report_damage(output, table_name, damage, reader, nuls);
   }
   if (reader.file_size < kHeaderSize) return kVldstrFindings;
   if (!report_difference(output, source_name, table_name, &reader, expected, difference)) {

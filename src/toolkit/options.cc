@@ -65,9 +65,8 @@ bool check_file_count(const ArgumentRules& rules, const char* shown_name,
   if (count < rules.min_files) {
     *error = rules.too_few_files;
   } else if (count > rules.max_files) {
-    *error = rules.too_many_files != nullptr
-                 ? rules.too_many_files
-                 : format_text("too many files for '%s'", shown_name);
+    *error = rules.too_many_files != nullptr ? rules.too_many_files
+                                             : format_text("too many files for '%s'", shown_name);
   } else {
     return true;
   }
@@ -85,8 +84,7 @@ ArgumentsRequest find_help_request(int argc, char** argv) {
 }
 
 ArgumentsRequest parse_arguments(int argc, char** argv, const ArgumentRules& rules,
-                                 const char* shown_name, Arguments* arguments,
-                                 std::string* error) {
+                                 const char* shown_name, Arguments* arguments, std::string* error) {
   bool options_end = false;
   for (int i = 0; i < argc; ++i) {
     if (options_end || !looks_like_option(argv[i])) {

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "escape_encoder.h"
 #include "decompiler.h"
+#include "escape_encoder.h"
+#include "report_text.h"
 #include "text_format.h"
 
 FILE* open_input(Output* output, const char* name) {
@@ -52,14 +53,14 @@ int open_table(Output* output, const char* name, InputFile* file, TableReader* r
   return kVldstrOk;
 }
 
-void report_damage(Output* output, const char* shown, TableDamage damage,
-                   const TableReader& reader, uint64_t nul_count) {
+void report_damage(Output* output, const char* shown, TableDamage damage, const TableReader& reader,
+                   uint64_t nul_count) {
   print_error(output, "%s: damaged: %s", shown,
               describe_table_damage(damage, reader.header, reader.file_size, nul_count).c_str());
 }
 
-int load_table(Output* output, const char* name, InputFile* file, TableReader* reader, bool count_nuls,
-               uint64_t* nul_count) {
+int load_table(Output* output, const char* name, InputFile* file, TableReader* reader,
+               bool count_nuls, uint64_t* nul_count) {
   const int opened = open_table(output, name, file, reader);
   if (opened != kVldstrOk) return opened;
   TableDamage damage = TableDamage::kNone;
@@ -116,4 +117,3 @@ void report_extra_nuls(Output* output, const char* name, uint32_t count, uint64_
               name, counted(extra, "more 0x00 byte").c_str(), counted(count, "string").c_str(),
               beyond.c_str(), count - 1);
 }
-

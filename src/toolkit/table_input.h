@@ -25,8 +25,8 @@ FILE* open_input(Output* output, const char* name);
 int open_table(Output* output, const char* name, InputFile* file, TableReader* reader);
 
 // Says that the table `shown` is damaged, and how.
-void report_damage(Output* output, const char* shown, TableDamage damage,
-                   const TableReader& reader, uint64_t nul_count);
+void report_damage(Output* output, const char* shown, TableDamage damage, const TableReader& reader,
+                   uint64_t nul_count);
 
 // Opens and checks a table, counting its 0x00 bytes into `nul_count` when `count_nuls`; says
 // what is wrong and returns the exit status when it is not whole, kVldstrOk when it is.
@@ -42,8 +42,8 @@ enum class Spelling {
 // Writes to `to` the spelling of the table's bytes from file offset `offset` up to `end`, or
 // up to the first 0x00 on the way when `to_nul`, reading a block at a time, so that a string
 // of any length takes the same memory. False when a read failed.
-bool spell_table_bytes(Output* output, FILE* to, TableReader* reader, uint64_t offset,
-                       uint64_t end, bool to_nul, Spelling spelling);
+bool spell_table_bytes(Output* output, FILE* to, TableReader* reader, uint64_t offset, uint64_t end,
+                       bool to_nul, Spelling spelling);
 
 // Says that the table holds more 0x00 bytes than strings, and what the product makes of that;
 // the first extra piece begins at `offset`.

@@ -62,8 +62,7 @@ const OptionSpec kPoImportOptions[] = {
 // The command table: every command once, with what its usage lists, its --help, how its
 // arguments are read and its function. A new command is a file of its own and a row here.
 const Command kCommands[] = {
-    {"check", nullptr, "[SOURCE]",
-     "report every construct the compiler reads in a surprising way",
+    {"check", nullptr, "[SOURCE]", "report every construct the compiler reads in a surprising way",
      "Reports, one line each as SOURCE:LINE:COLUMN: warning: ..., every construct the compiler\n"
      "reads in a way a C programmer would not expect, and ends with a summary line. An escape\n"
      "that gives a 0x00 byte (\\0, \\x00, \\256) is an error: the table keeps the byte, but\n"
@@ -174,7 +173,8 @@ void print_version(Output* output) {
 const Command* find_command(const char* name, const char* action) {
   for (const Command& command : kCommands) {
     if (std::strcmp(command.name, name) != 0) continue;
-    if (command.action == nullptr || (action != nullptr && std::strcmp(command.action, action) == 0)) {
+    if (command.action == nullptr ||
+        (action != nullptr && std::strcmp(command.action, action) == 0)) {
       return &command;
     }
   }

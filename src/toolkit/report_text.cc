@@ -1,0 +1,75 @@
+#include "report_text.h"
+
+#include "product.h"
+#include "text_format.h"
+
+void append_check_finding(const char* source_name, const CheckFinding& finding, std::string* out) {
+  // Put together piece by piece rather than through printf: a source can hold millions of
+  // findings.
+  out->append(source_name);
+  if (finding.line != 0) {
+    out->push_back(':');
+    out->append(std::to_string(finding.line));
+    out->push_back(':');
+    out->append(std::to_string(finding.column));
+  }
+  static const char* const kLabels[] = {": note: ", ": warning: ", ": error: "};
+  out->append(kLabels[static_cast<size_t>(finding.severity)]);
+  out->append(finding.text);
+  out->push_back('\n');
+}
+
+std::string format_check_finding(const char* source_name, const CheckFinding& finding) {
+  std::string line;
+  append_check_finding(source_name, finding, &line);
+  line.pop_back();
+  return line;
+}
+
+std::string format_check_summary(const char* source_name, const CheckProgress& progress) {
+  return format_text("%s: %s, %s, %s, %s", source_name, counted(progress.strings, "string").c_str(),
+                     counted(progress.errors, "error").c_str(),
+                     counted(progress.warnings, "warning").c_str(),
+                     counted(progress.notes, "note").c_str());
+}
+
+std::string describe_table_damage(TableDamage damage, const StringTableHeader& header,
+                                  uint64_t file_size, uint64_t nul_count) {
+  if (damage == TableDamage::kShorterThanHeader) {
+    return format_text("truncated: %s, shorter than the 12-byte header",
+                       counted(file_size, "byte").c_str());
+  }
+  const uint64_t area = file_size - kHeaderSize;
+  switch (damage) {
+    case TableDamage::kNone:
+      return "no damage";
+    case TableDamage::kShorterThanHeader:
+      break;
+    case TableDamage::kSizeMismatch:
+      return format_text("%sthe header gives %s of strings, the file holds %llu",
+                         area < header.data_bytes ? "truncated: " : "",
+                         counted(header.data_bytes, "byte").c_str(),
+                         static_cast<unsigned long long>(area));
+    case TableDamage::kWrongVersion:
+      return format_text("version %u.%u in the header, not %u.%u", header.version_major,
+                         header.version_minor, kVersionMajor, kVersionMinor);
+    case TableDamage::kTooFewStrings:
+      return format_text("the header counts %s, fewer than the %u a table holds",
+                         counted(header.string_count, "string").c_str(), kExpectedStringCount);
+    case TableDamage::kNoFinalNul:
+      return area == 0 ? "the string area is empty"
+                       : "the last byte is not 0x00: the last string has no end";
+    case TableDamage::kTooFewNuls:
+      return format_text("the header counts %s, the string area ends only %llu",
+                         counted(header.string_count, "string").c_str(),
+                         static_cast<unsigned long long>(nul_count));
+  }
+  return "unknown damage";
+}
+
+std::string format_compare_summary(const std::string& translation_name,
+                                   const CompareTotals& totals) {
+  return translation_name + ": " + counted(totals.compared, "string") + " compared, " +
+         counted(totals.errors, "error") + ", " + counted(totals.warnings, "warning") + ", " +
+         std::to_string(totals.untranslated) + " untranslated";
+}

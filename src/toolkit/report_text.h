@@ -1,0 +1,35 @@
+// The wording of what the core finds, as vldstr prints it: the lines of check's findings and
+// its summary, the sentence for a damaged table, and compare's summary. The core returns the
+// facts (kinds, positions, counts); these turn them into text.
+#ifndef VLDSTRC_REPORT_TEXT_H_
+#define VLDSTRC_REPORT_TEXT_H_
+
+#include <cstdint>
+#include <string>
+
+#include "source_check.h"
+#include "string_table.h"
+#include "table_reader.h"
+#include "translation_check.h"
+
+// Appends the finding as one output line, "SOURCE:LINE:COLUMN: warning: text" (or error, or
+// note; "SOURCE: warning: text" for the file as a whole), and its line end; `source_name` is
+// the name as it is to be shown (quoted where it needs to be).
+void append_check_finding(const char* source_name, const CheckFinding& finding, std::string* out);
+
+// append_check_finding's line without its line end.
+std::string format_check_finding(const char* source_name, const CheckFinding& finding);
+
+// The closing summary line of a check, from its counts, without a line end.
+std::string format_check_summary(const char* source_name, const CheckProgress& progress);
+
+// One sentence that says what is wrong with a table of `file_size` bytes whose check gave
+// `damage`; `nul_count`, the 0x00 bytes of its string area, is needed for kTooFewNuls alone.
+std::string describe_table_damage(TableDamage damage, const StringTableHeader& header,
+                                  uint64_t file_size, uint64_t nul_count);
+
+// "NAME: 992 strings compared, 2 errors, 1 warning, 37 untranslated", without a line end.
+std::string format_compare_summary(const std::string& translation_name,
+                                   const CompareTotals& totals);
+
+#endif  // VLDSTRC_REPORT_TEXT_H_
