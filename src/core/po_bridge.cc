@@ -22,43 +22,17 @@ namespace {
 
 constexpr char kOutOfMemory[] = "out of memory";
 
-// One string of a source: the line's text before decoding, its decoded bytes, and where the
-// text starts in the file.
-struct SourceText {
-  std::vector<uint8_t> raw;
-  std::vector<uint8_t> bytes;
-  uint32_t line;
-  uint32_t column;
-};
-
-// The strings of a source, decoded as the compiler decodes them.
-bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceText>* strings) {
-  std::vector<SourceLine> lines;
-  if (!split_source_lines(file, &lines)) return false;
-  uint8_t buffer[kLineBufferSize];
-  strings->clear();
-  for (const SourceLine& line : lines) {
-    const std::vector<uint8_t> raw = string_text(line);
-    std::copy(raw.begin(), raw.end(), buffer);
-    buffer[raw.size()] = 0;
-    const int32_t length = decode_escapes(buffer);
-    strings->push_back(SourceText{raw, std::vector<uint8_t>(buffer, buffer + length),
-                                  line.line_number, line.column});
-  }
-  return true;
-}
-
 // The editor column of the character or escape in the source that gave decoded byte `offset`.
-uint32_t source_column(const SourceText& string, size_t offset) {
+uint32_t source_column(const SourceString& string, size_t offset) {
   uint8_t buffer[kLineBufferSize];
-  for (size_t prefix = 1; prefix <= string.raw.size(); ++prefix) {
-    std::copy(string.raw.begin(), string.raw.begin() + prefix, buffer);
+  for (size_t prefix = 1; prefix <= string.spelling.size(); ++prefix) {
+    std::copy(string.spelling.begin(), string.spelling.begin() + prefix, buffer);
     buffer[prefix] = 0;
     if (static_cast<size_t>(decode_escapes(buffer)) > offset) {
       return string.column + static_cast<uint32_t>(prefix - 1);
     }
   }
-  return string.column + static_cast<uint32_t>(string.raw.size());
+  return string.column + static_cast<uint32_t>(string.spelling.size());
 }
 
 std::string at_place(const std::string& file, uint32_t line, uint32_t column) {
@@ -102,21 +76,21 @@ std::string text_of(const std::vector<uint8_t>& bytes) {
 // Converts each string of a source to UTF-8; every string that cannot be converted, or that
 // holds a 0x00 byte, is an error at its place. Returns false after any error, and at once, with
 // `no_memory` set, when memory ran out.
-bool strings_to_utf8(const std::string& name, const std::vector<SourceText>& strings,
+bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& strings,
                      const std::string& encoding, std::vector<std::string>* texts,
                      std::vector<std::string>* messages, bool* no_memory) {
   bool ok = true;
   bool unconverted = false;
   texts->clear();
   for (size_t index = 0; index < strings.size(); ++index) {
-    const SourceText& string = strings[index];
+    const SourceString& string = strings[index];
     const std::string number = "string " + std::to_string(index) + ": ";
-    const uint8_t* nul =
-        string.bytes.empty()
-            ? nullptr
-            : static_cast<const uint8_t*>(std::memchr(string.bytes.data(), 0, string.bytes.size()));
+    const uint8_t* nul = string.decoded.empty()
+                             ? nullptr
+                             : static_cast<const uint8_t*>(
+                                   std::memchr(string.decoded.data(), 0, string.decoded.size()));
     if (nul != nullptr) {
-      const size_t offset = static_cast<size_t>(nul - string.bytes.data());
+      const size_t offset = static_cast<size_t>(nul - string.decoded.data());
       messages->push_back(at_place(name, string.line, source_column(string, offset)) +
                           "error: " + number +
                           "an escape gives a 0x00 byte, which ends the string in the table "
@@ -126,15 +100,16 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceText>& str
       continue;
     }
     const ConversionResult result =
-        convert_to_utf8(encoding, string.bytes.data(), string.bytes.size());
+        convert_to_utf8(encoding, string.decoded.data(), string.decoded.size());
     if (result.error == ConversionError::kOutOfMemory) {
       *no_memory = true;
       return false;
     }
     if (result.error != ConversionError::kNone) {
-      messages->push_back(
-          at_place(name, string.line, source_column(string, result.offset)) + "error: " + number +
-          describe_conversion_error(result, encoding, string.bytes.data(), string.bytes.size()));
+      messages->push_back(at_place(name, string.line, source_column(string, result.offset)) +
+                          "error: " + number +
+                          describe_conversion_error(result, encoding, string.decoded.data(),
+                                                    string.decoded.size()));
       ok = false;
       unconverted = true;
       texts->push_back("");
@@ -188,7 +163,7 @@ PoEntry export_header(const std::string& encoding) {
 
 // Reads a source given to a command; false with an error message when it cannot be split into
 // lines.
-bool load_source(const NamedBytes& source, std::vector<SourceText>* strings,
+bool load_source(const NamedBytes& source, std::vector<SourceString>* strings,
                  std::vector<std::string>* messages) {
   if (read_source_strings(source.bytes, strings)) return true;
   messages->push_back("cannot read " + source.name);
@@ -309,8 +284,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     return outcome;
   }
   const bool translated = !translation.name.empty();
-  std::vector<SourceText> strings;
-  std::vector<SourceText> translations;
+  std::vector<SourceString> strings;
+  std::vector<SourceString> translations;
   if (!load_source(reference, &strings, &outcome.messages) ||
       (translated && !load_source(translation, &translations, &outcome.messages))) {
     outcome.status = kPoUnusable;
@@ -381,7 +356,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     outcome.status = kPoUnusable;
     return outcome;
   }
-  std::vector<SourceText> strings;
+  std::vector<SourceString> strings;
   if (!load_source(reference, &strings, &outcome.messages)) {
     outcome.status = kPoUnusable;
     return outcome;
@@ -437,9 +412,9 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   std::vector<uint32_t> po_lines(strings.size(), 0);
   std::vector<bool> found(strings.size(), false);
   ImportCounts counts;
-  for (const SourceText& string : strings) {
-    imported.push_back(string.bytes);
-    originals.push_back(string.bytes);
+  for (const SourceString& string : strings) {
+    imported.push_back(string.decoded);
+    originals.push_back(string.decoded);
   }
   for (PoEntry& entry : file.entries) {
     if (!po_string_to_utf8(po.name, charset, &entry.context, &outcome.messages, &no_memory) ||
@@ -495,7 +470,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     if (fuzzy) ++counts.fuzzy_used;
   }
   for (size_t index = 0; index < strings.size(); ++index) {
-    if (texts[index].empty() && strings[index].bytes.empty()) ++counts.empty;
+    if (texts[index].empty() && strings[index].decoded.empty()) ++counts.empty;
     if (!texts[index].empty() && !found[index]) ++counts.missing;
   }
   for (const ImportFinding& finding : check_imported_strings(originals, imported, po_lines)) {

@@ -1,5 +1,12 @@
 #include "source_lines.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "escapes.h"
+#include "table_compiler.h"
+
 void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
   lines->reader = make_source_reader(file, block_size);
   lines->bytes[0] = 0;
@@ -12,17 +19,20 @@ void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
   lines->next_column = 1;
 }
 
-bool next_source_line(SourceLines* lines) {
+namespace {
+
+// Reads the next line as a view into the reader's block and its place into `lines`; false when
+// no line is left or a read failed.
+bool next_line_view(SourceLines* lines, SourceLineView* view) {
   SourceReader& reader = lines->reader;
   const uint64_t offset = source_offset(reader);
   lines->length = 0;
-  if (source_at_end(reader) || !read_source_line(reader, lines->bytes)) return false;
-  const size_t length = reader.line_length;
-  lines->length = length;
+  if (source_at_end(reader) || !next_source_line(reader, view)) return false;
+  lines->length = reader.line_length;
   lines->line_number = lines->next_line_number;
   lines->column = lines->next_column;
   lines->file_offset = offset;
-  lines->ends_at_lf = lines->bytes[length - 1] == kLf;
+  lines->ends_at_lf = view->ends_with_lf;
   // The reader says where the line ended in the file, a CR LF pair counted as two bytes.
   if (lines->ends_at_lf) {
     ++lines->next_line_number;
@@ -30,6 +40,25 @@ bool next_source_line(SourceLines* lines) {
   } else {
     lines->next_column += static_cast<uint32_t>(source_offset(reader) - offset);
   }
+  return true;
+}
+
+}  // namespace
+
+bool next_source_line(SourceLines* lines) {
+  SourceLineView view;
+  if (!next_line_view(lines, &view)) return false;
+  // As read_source_line copies a line: its text, its LF, and a NUL behind them.
+  std::memcpy(lines->bytes, view.text, view.text_length);
+  if (view.ends_with_lf) lines->bytes[view.text_length] = kLf;
+  lines->bytes[lines->length] = '\0';
+  return true;
+}
+
+bool next_compiled_string(SourceLines* lines, uint8_t* out, size_t* size) {
+  SourceLineView view;
+  if (!next_line_view(lines, &view)) return false;
+  *size = compile_line_string(view, out);
   return true;
 }
 
@@ -65,4 +94,23 @@ bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine
 std::vector<uint8_t> string_text(const SourceLine& line) {
   const size_t length = line_string_length(line.bytes.data(), line.bytes.size());
   return std::vector<uint8_t>(line.bytes.begin(), line.bytes.begin() + length);
+}
+
+bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings) {
+  std::vector<SourceLine> lines;
+  if (!split_source_lines(file, &lines)) return false;
+  strings->clear();
+  uint8_t buffer[kLineBufferSize];
+  bool split = false;
+  for (const SourceLine& line : lines) {
+    SourceString string{string_text(line), {}, line.line_number, line.column, false, split};
+    split = !line.ends_at_lf;
+    const size_t size = string.spelling.size();
+    string.cut_by_nul = size < line.bytes.size() && line.bytes[size] == 0;
+    std::copy(string.spelling.begin(), string.spelling.end(), buffer);
+    buffer[size] = 0;
+    string.decoded.assign(buffer, buffer + decode_escapes(buffer));
+    strings->push_back(std::move(string));
+  }
+  return true;
 }

@@ -50,6 +50,12 @@ void open_source_lines(FILE* file, SourceLines* lines, size_t block_size = kSour
 // (source_failed(lines->reader) tells which).
 bool next_source_line(SourceLines* lines);
 
+// Reads the next line and its place as next_source_line does, but instead of the line's bytes
+// stores at `out` the string the compile loop makes of it (compile_line_string): its decoded
+// bytes and a NUL, whose number goes to `size`. `out` has kLineBufferSize + kCopySlack bytes.
+// False when no line is left or a read failed.
+bool next_compiled_string(SourceLines* lines, uint8_t* out, size_t* size);
+
 // The line last read by next_source_line.
 LineView line_view(const SourceLines& lines);
 
@@ -63,5 +69,20 @@ bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine
 // The string the compiler makes of a line, before decoding: its bytes up to the first NUL,
 // without the one LF right before that NUL or the end.
 std::vector<uint8_t> string_text(const SourceLine& line);
+
+// One string of a source as the compiler makes it of a line: its text before decoding, its
+// decoded bytes, and where the line stands.
+struct SourceString {
+  std::vector<uint8_t> spelling;  // string_text of the line
+  std::vector<uint8_t> decoded;   // as decode_escapes decodes the spelling
+  uint32_t line;                  // editor line and column of the first byte, from 1
+  uint32_t column;
+  bool cut_by_nul;    // a NUL byte ended the string before the end of its line
+  bool split_before;  // the line is the rest of one the compiler split at its length
+};
+
+// Reads every string of `file`, the whole source, with the compiler's line reader and
+// decoder. False when the reader failed.
+bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings);
 
 #endif  // VLDSTRC_SOURCE_LINES_H_

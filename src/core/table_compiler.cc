@@ -8,19 +8,6 @@
 
 namespace {
 
-// Writes the string of `line` and its NUL at `out`; returns the bytes written. Most lines have
-// neither a backslash nor a NUL and are one copy.
-inline size_t write_string(const SourceLineView& line, uint8_t* out) {
-  size_t length = line.text_length;
-  if (line_is_plain(line)) {
-    copy_with_slack(out, line.text, length);
-  } else {
-    length = decode_marked_text(line.text, length, line.stop_bits, line.index, out);
-  }
-  out[length] = '\0';
-  return length + 1;
-}
-
 // Where the compile loop must stop and look: at a full block, or where data_bytes would pass
 // its 32 bits.
 size_t next_check(const TableBlock& block) {
@@ -74,7 +61,7 @@ CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE*
   uint64_t* const dropped_bits = buffers.dropped_bits.data();
   // Adds the string of a line; false once a write failed or data_bytes would overflow.
   const auto add_string = [&](const SourceLineView& line) {
-    used += write_string(line, strings + used);
+    used += compile_line_string(line, strings + used);
     ++string_count;
     if (used < check_at) return true;
     used = pass_check(block, used);

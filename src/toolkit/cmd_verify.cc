@@ -4,10 +4,10 @@
 
 #include "commands.h"
 #include "escape_encoder.h"
-#include "escapes.h"
 #include "product.h"
 #include "source_lines.h"
 #include "source_reader.h"
+#include "source_scan.h"
 #include "string_table.h"
 #include "table_compiler.h"
 #include "table_input.h"
@@ -127,6 +127,107 @@ bool same_header(const StringTableHeader& a, const StringTableHeader& b) {
          a.version_major == b.version_major && a.version_minor == b.version_minor;
 }
 
+// The names of verify's two files, as messages show them.
+struct VerifyNames {
+  std::string source;
+  std::string table;
+};
+
+// What compiling the source gave: the string and byte counts of its table, and where the
+// table first differs from it.
+struct Compiled {
+  uint32_t string_count;
+  uint32_t data_bytes;
+  FirstDifference difference;
+};
+
+// Keeps the string `text` of `size` bytes, NUL included, as the first difference when it is
+// not the table's next bytes; `compiled` counts the strings before it.
+void match_string(TableReader* reader, const uint8_t* text, uint32_t size, uint32_t line_number,
+                  Compiled* compiled) {
+  FirstDifference& difference = compiled->difference;
+  const size_t matched = match_table_bytes(reader, text, size);
+  if (reader->failed || matched == size) return;
+  const uint64_t offset = kHeaderSize + static_cast<uint64_t>(compiled->data_bytes);
+  difference.found = true;
+  difference.at = offset + matched;
+  difference.index = compiled->string_count;
+  difference.line = line_number;
+  difference.offset = offset;
+  difference.length = size - 1;
+  std::memcpy(difference.bytes, text, size - 1);
+}
+
+// Compiles the rest of `lines`, whose first string `text` of `size` bytes is read, with the
+// compile loop's decoding, and matches each string against the table while no difference is
+// found; says why and returns kVldstrUsage when a read failed or the strings pass the 4 GiB
+// of a table.
+int compile_and_match(Output* output, const VerifyNames& names, SourceLines* lines, uint8_t* text,
+                      size_t size, TableReader* reader, Compiled* compiled) {
+  for (bool have_line = true; have_line; have_line = next_compiled_string(lines, text, &size)) {
+    const uint32_t decoded = static_cast<uint32_t>(size - 1);
+    if (!fits_in_data_bytes(compiled->data_bytes, decoded)) {
+      print_error(output, "cannot compile %s in memory", names.source.c_str());
+      return kVldstrUsage;
+    }
+    if (!compiled->difference.found) {
+      match_string(reader, text, decoded + 1, lines->line_number, compiled);
+      if (reader->failed) {
+        report_read_error(output, names.table.c_str(), reader->error);
+        return kVldstrUsage;
+      }
+    }
+    compiled->data_bytes += decoded + 1;
+    ++compiled->string_count;
+  }
+  if (source_failed(lines->reader)) {
+    report_read_error(output, names.source.c_str(), errno);
+    return kVldstrUsage;
+  }
+  return kVldstrOk;
+}
+
+// Tells what differs between the table and the compiled source that it does not match: its
+// damage, then the differences of its header and its strings.
+int report_mismatch(Output* output, const VerifyNames& names, TableReader* reader,
+                    const StringTableHeader& expected, const FirstDifference& difference) {
+  const char* table_name = names.table.c_str();
+  TableDamage damage = TableDamage::kNone;
+  uint64_t nuls = 0;
+  if (!check_table_file(reader, true, &damage, &nuls)) {
+    report_read_error(output, table_name, reader->error);
+    return kVldstrUsage;
+  }
+  if (damage != TableDamage::kNone) report_damage(output, table_name, damage, *reader, nuls);
+  if (reader->file_size < kHeaderSize) return kVldstrFindings;
+  if (!report_difference(output, names.source.c_str(), table_name, reader, expected, difference)) {
+    report_read_error(output, table_name, reader->error);
+    return kVldstrUsage;
+  }
+  return kVldstrFindings;
+}
+
+// Says whether the compiled source matches the table, and if not, how they differ.
+int report_outcome(Output* output, const VerifyNames& names, TableReader* reader,
+                   const Compiled& compiled) {
+  const char* source_name = names.source.c_str();
+  if (compiled.string_count < kExpectedStringCount) {
+    print_error(output, "%s: the compiler refuses it: %s, fewer than %u", source_name,
+                counted(compiled.string_count, "string").c_str(), kExpectedStringCount);
+    return kVldstrFindings;
+  }
+  const StringTableHeader expected{compiled.string_count, compiled.data_bytes, kVersionMajor,
+                                   kVersionMinor};
+  const uint64_t expected_size = kHeaderSize + static_cast<uint64_t>(compiled.data_bytes);
+  if (!compiled.difference.found && reader->file_size == expected_size &&
+      same_header(reader->header, expected)) {
+    print_output(output, "%s matches %s (%s)\n", names.table.c_str(), source_name,
+                 counted(compiled.string_count, "string").c_str());
+    return kVldstrOk;
+  }
+  return report_mismatch(output, names, reader, expected, compiled.difference);
+}
+
 }  // namespace
 
 // verify: compiles the source line by line as the compiler does and compares each string with
@@ -135,90 +236,28 @@ bool same_header(const StringTableHeader& a, const StringTableHeader& b) {
 int cmd_verify(const Arguments& arguments, Output* output) {
   const char* source_file = file_or(arguments, 0, kSourceName);
   const char* table_file = file_or(arguments, 1, kTableName);
-  const std::string source_shown = quote_name(source_file);
-  const std::string table_shown = quote_name(table_file);
-  const char* source_name = source_shown.c_str();
-  const char* table_name = table_shown.c_str();
+  const VerifyNames names{quote_name(source_file), quote_name(table_file)};
   const InputFile source(open_input(output, source_file));
   if (source == nullptr) return kVldstrUsage;
   SourceLines lines;
   open_source_lines(source.get(), &lines);
   // A source that cannot be read at all (a directory) is said before anything about the table.
-  bool have_line = next_source_line(&lines);
+  uint8_t text[kLineBufferSize + kCopySlack];
+  size_t size = 0;
+  const bool have_line = next_compiled_string(&lines, text, &size);
   if (source_failed(lines.reader)) {
-    report_read_error(output, source_name, errno);
+    report_read_error(output, names.source.c_str(), errno);
     return kVldstrUsage;
   }
   InputFile table;
   TableReader reader;
   const int opened = open_table(output, table_file, &table, &reader);
   if (opened != kVldstrOk) return opened;
-
-  FirstDifference difference;
-  difference.found = reader.file_size < kHeaderSize;
-  uint32_t string_count = 0;
-  uint32_t data_bytes = 0;
-  uint8_t text[kLineBufferSize];
-  for (; have_line; have_line = next_source_line(&lines)) {
-    // As compile_table does: decoding stops at the line's first NUL, and the string's end
-    // takes the place of its LF.
-    const size_t size = line_string_length(lines.bytes, lines.length);
-    std::memcpy(text, lines.bytes, size);
-    text[size] = 0;
-    const uint32_t decoded = static_cast<uint32_t>(decode_escapes(text));
-    if (!fits_in_data_bytes(data_bytes, decoded)) {
-      print_error(output, "cannot compile %s in memory", source_name);
-      return kVldstrUsage;
-    }
-    if (!difference.found) {
-      const size_t matched = match_table_bytes(&reader, text, decoded + 1);
-      if (reader.failed) {
-        report_read_error(output, table_name, reader.error);
-        return kVldstrUsage;
-      }
-      if (matched < decoded + 1) {
-        difference.found = true;
-        difference.at = kHeaderSize + static_cast<uint64_t>(data_bytes) + matched;
-        difference.index = string_count;
-        difference.line = lines.line_number;
-        difference.offset = kHeaderSize + static_cast<uint64_t>(data_bytes);
-        difference.length = decoded;
-        std::memcpy(difference.bytes, text, decoded);
-      }
-    }
-    data_bytes += decoded + 1;
-    ++string_count;
+  Compiled compiled{0, 0, {}};
+  compiled.difference.found = reader.file_size < kHeaderSize;
+  if (have_line) {
+    const int status = compile_and_match(output, names, &lines, text, size, &reader, &compiled);
+    if (status != kVldstrOk) return status;
   }
-  if (source_failed(lines.reader)) {
-    report_read_error(output, source_name, errno);
-    return kVldstrUsage;
-  }
-  if (string_count < kExpectedStringCount) {
-    print_error(output, "%s: the compiler refuses it: %s, fewer than %u", source_name,
-                counted(string_count, "string").c_str(), kExpectedStringCount);
-    return kVldstrFindings;
-  }
-  const StringTableHeader expected{string_count, data_bytes, kVersionMajor, kVersionMinor};
-  const uint64_t expected_size = kHeaderSize + static_cast<uint64_t>(data_bytes);
-  if (!difference.found && reader.file_size == expected_size &&
-      same_header(reader.header, expected)) {
-    print_output(output, "%s matches %s (%s)\n", table_name, source_name,
-                 counted(string_count, "string").c_str());
-    return kVldstrOk;
-  }
-  TableDamage damage = TableDamage::kNone;
-  uint64_t nuls = 0;
-  if (!check_table_file(&reader, true, &damage, &nuls)) {
-    report_read_error(output, table_name, reader.error);
-    return kVldstrUsage;
-  }
-  if (damage != TableDamage::kNone) {
-    report_damage(output, table_name, damage, reader, nuls);
-  }
-  if (reader.file_size < kHeaderSize) return kVldstrFindings;
-  if (!report_difference(output, source_name, table_name, &reader, expected, difference)) {
-    report_read_error(output, table_name, reader.error);
-    return kVldstrUsage;
-  }
-  return kVldstrFindings;
+  return report_outcome(output, names, &reader, compiled);
 }
