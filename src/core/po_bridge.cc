@@ -346,9 +346,187 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   return outcome;
 }
 
+namespace {
+
+// How an import step ends: the import goes on, it stops with what the outcome holds, or
+// memory ran out.
+enum class ImportStep { kGoOn, kStop, kOutOfMemory };
+
+// What an import works on and gathers: the two files, the encodings, the reference's strings
+// and their texts in UTF-8, each string's translation so far, and the outcome's messages.
+struct ImportRun {
+  const NamedBytes& reference;
+  const NamedBytes& po;
+  bool use_fuzzy;
+  std::string target;   // the strings' encoding
+  std::string charset;  // the PO file's
+  std::vector<SourceString> strings;
+  std::vector<std::string> texts;
+  std::map<MessageKey, size_t> index_of;  // the string of each msgctxt and msgid
+  std::vector<std::vector<uint8_t>> imported;
+  std::vector<uint32_t> po_lines;  // the msgstr line each imported string came from
+  std::vector<bool> found;
+  ImportCounts counts;
+  PoOutcome outcome;
+  bool ok;  // no error so far
+};
+
+// Settles the strings' encoding and the PO file's charset from `encoding` and the header, and
+// checks that iconv knows both and that the strings can be held in the first.
+ImportStep choose_import_encodings(const PoFile& file, const std::string& encoding,
+                                   ImportRun* run) {
+  run->target = import_encoding(file, encoding, run->po.name, &run->outcome.messages);
+  run->charset = header_charset(file);
+  if (run->charset.empty() || run->charset == "CHARSET") run->charset = kUtf8;
+  // The charset only says how the PO file is to be read; the strings' encoding must also hold
+  // them as the product reads them.
+  const EncodingCheck target_check = check_encoding(run->target);
+  const bool charset_known = encoding_is_known(run->charset);
+  if (target_check == EncodingCheck::kOutOfMemory ||
+      (!charset_known && check_encoding(run->charset) == EncodingCheck::kOutOfMemory)) {
+    return ImportStep::kOutOfMemory;
+  }
+  for (const auto& [name, field, known] :
+       {std::make_tuple(run->target, std::string(kEncodingField),
+                        target_check != EncodingCheck::kUnknown),
+        std::make_tuple(run->charset, std::string("charset"), charset_known)}) {
+    if (known) continue;
+    run->outcome.messages.push_back(run->po.name + ": error: the header's " + field + " names '" +
+                                    name + "', which iconv does not know");
+    return ImportStep::kStop;
+  }
+  if (target_check != EncodingCheck::kUsable) {
+    run->outcome.messages.push_back(run->po.name + ": error: the header's " + kEncodingField +
+                                    ": " + encoding_problem(target_check, run->target));
+    return ImportStep::kStop;
+  }
+  return ImportStep::kGoOn;
+}
+
+// Converts the reference's strings to UTF-8 and indexes them by the msgctxt and msgid that
+// export gives them; each string keeps its own text until a translation replaces it.
+ImportStep index_reference(ImportRun* run) {
+  bool no_memory = false;
+  run->ok = strings_to_utf8(run->reference.name, run->strings, run->target, &run->texts,
+                            &run->outcome.messages, &no_memory);
+  if (no_memory) return ImportStep::kOutOfMemory;
+  const std::vector<std::string> contexts = contexts_of(run->texts);
+  for (size_t index = 0; index < run->texts.size(); ++index) {
+    if (run->texts[index].empty()) continue;
+    run->index_of[MessageKey(!contexts[index].empty(), contexts[index], run->texts[index])] = index;
+  }
+  for (const SourceString& string : run->strings) run->imported.push_back(string.decoded);
+  run->po_lines.assign(run->strings.size(), 0);
+  run->found.assign(run->strings.size(), false);
+  return ImportStep::kGoOn;
+}
+
+// Takes the translation `text` of string `index` from the msgstr of `entry`, converted to the
+// strings' encoding, unless it does not convert or is too long for a line.
+ImportStep take_translation(const PoEntry& entry, size_t index, ImportRun* run) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
+  const size_t size = entry.msgstr.text.size();
+  const ConversionResult result = convert_from_utf8(run->target, bytes, size);
+  const std::string number = "string " + std::to_string(index) + ": ";
+  if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
+  const std::string& po = run->po.name;
+  if (result.error != ConversionError::kNone) {
+    const PoPlace place = place_in(entry.msgstr, result.offset);
+    run->outcome.messages.push_back(at_place(po, place.line, place.column) + "error: " + number +
+                                    describe_conversion_error(result, run->target, bytes, size));
+    run->ok = false;
+    return ImportStep::kGoOn;
+  }
+  std::string line;
+  if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
+    run->outcome.messages.push_back(at_place(po, entry.msgstr.line, 1) + "error: " + number +
+                                    "the translation is too long for a source line, which holds " +
+                                    std::to_string(kMaxLineLength - 1) +
+                                    " bytes with its line end");
+    run->ok = false;
+    return ImportStep::kGoOn;
+  }
+  run->imported[index] = result.output;
+  run->po_lines[index] = entry.msgstr.line;
+  ++run->counts.translated;
+  return ImportStep::kGoOn;
+}
+
+// Reads one message of the PO file: converts it from the charset, finds its string and takes
+// its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
+ImportStep import_entry(PoEntry* entry, ImportRun* run) {
+  const std::string& po = run->po.name;
+  bool no_memory = false;
+  if (!po_string_to_utf8(po, run->charset, &entry->context, &run->outcome.messages, &no_memory) ||
+      !po_string_to_utf8(po, run->charset, &entry->msgid, &run->outcome.messages, &no_memory) ||
+      !po_string_to_utf8(po, run->charset, &entry->msgstr, &run->outcome.messages, &no_memory)) {
+    if (no_memory) return ImportStep::kOutOfMemory;
+    run->ok = false;
+    return ImportStep::kGoOn;
+  }
+  const auto match =
+      run->index_of.find(MessageKey(entry->has_context, entry->context.text, entry->msgid.text));
+  if (match == run->index_of.end()) {
+    run->outcome.messages.push_back(at_place(po, entry->msgid.line, 1) + "warning: no string of " +
+                                    run->reference.name + " has this " +
+                                    (entry->has_context ? "msgctxt and msgid" : "msgid") +
+                                    "; the message is ignored");
+    return ImportStep::kGoOn;
+  }
+  const size_t index = match->second;
+  run->found[index] = true;
+  const bool fuzzy = has_flag(*entry, "fuzzy");
+  if (entry->msgstr.text.empty()) {
+    ++run->counts.untranslated;
+    return ImportStep::kGoOn;
+  }
+  if (fuzzy && !run->use_fuzzy) {
+    ++run->counts.fuzzy_kept;
+    return ImportStep::kGoOn;
+  }
+  const uint32_t translated = run->counts.translated;
+  const ImportStep step = take_translation(*entry, index, run);
+  if (fuzzy && run->counts.translated > translated) ++run->counts.fuzzy_used;
+  return step;
+}
+
+// Counts the empty strings and those the PO file lacks, and checks every translation against
+// its reference; errors among those findings fail the import.
+void finish_import(ImportRun* run) {
+  std::vector<std::vector<uint8_t>> originals;
+  for (size_t index = 0; index < run->strings.size(); ++index) {
+    originals.push_back(run->strings[index].decoded);
+    if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
+    if (!run->texts[index].empty() && !run->found[index]) ++run->counts.missing;
+  }
+  for (const ImportFinding& finding :
+       check_imported_strings(originals, run->imported, run->po_lines)) {
+    run->outcome.messages.push_back(run->po.name + ":" + std::to_string(finding.po_line) + ": " +
+                                    (finding.is_error ? "error: " : "warning: ") + "string " +
+                                    std::to_string(finding.string_index) + ": " + finding.message);
+    run->ok = run->ok && !finding.is_error;
+  }
+}
+
+// Runs the steps of an import on the parsed PO file.
+ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run) {
+  ImportStep step = choose_import_encodings(*file, encoding, run);
+  if (step == ImportStep::kGoOn) step = index_reference(run);
+  for (size_t i = 0; step == ImportStep::kGoOn && i < file->entries.size(); ++i) {
+    step = import_entry(&file->entries[i], run);
+  }
+  if (step != ImportStep::kGoOn) return step;
+  finish_import(run);
+  return run->ok ? ImportStep::kGoOn : ImportStep::kStop;
+}
+
+}  // namespace
+
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     bool use_fuzzy) {
-  PoOutcome outcome{"", {}, kPoDone};
+  ImportRun run{reference, po, use_fuzzy,         "",  "", {}, {}, {}, {}, {},
+                {},        {}, {"", {}, kPoDone}, true};
+  PoOutcome& outcome = run.outcome;
   const std::string problem =
       encoding.empty() ? "" : encoding_problem(check_encoding(encoding), encoding);
   if (!problem.empty()) {
@@ -356,8 +534,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     outcome.status = kPoUnusable;
     return outcome;
   }
-  std::vector<SourceString> strings;
-  if (!load_source(reference, &strings, &outcome.messages)) {
+  if (!load_source(reference, &run.strings, &outcome.messages)) {
     outcome.status = kPoUnusable;
     return outcome;
   }
@@ -369,124 +546,16 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     outcome.status = kPoFindings;
     return outcome;
   }
-  const std::string target = import_encoding(file, encoding, po.name, &outcome.messages);
-  std::string charset = header_charset(file);
-  if (charset.empty() || charset == "CHARSET") charset = kUtf8;
-  // The charset only says how the PO file is to be read; the strings' encoding must also hold
-  // them as the product reads them.
-  const EncodingCheck target_check = check_encoding(target);
-  const bool charset_known = encoding_is_known(charset);
-  if (target_check == EncodingCheck::kOutOfMemory ||
-      (!charset_known && check_encoding(charset) == EncodingCheck::kOutOfMemory)) {
-    return out_of_memory();
-  }
-  for (const auto& [name, field, known] :
-       {std::make_tuple(target, std::string(kEncodingField),
-                        target_check != EncodingCheck::kUnknown),
-        std::make_tuple(charset, std::string("charset"), charset_known)}) {
-    if (known) continue;
-    outcome.messages.push_back(po.name + ": error: the header's " + field + " names '" + name +
-                               "', which iconv does not know");
+  const ImportStep step = run_import(&file, encoding, &run);
+  if (step == ImportStep::kOutOfMemory) return out_of_memory();
+  if (step == ImportStep::kStop) {
     outcome.status = kPoFindings;
     return outcome;
   }
-  if (target_check != EncodingCheck::kUsable) {
-    outcome.messages.push_back(po.name + ": error: the header's " + kEncodingField + ": " +
-                               encoding_problem(target_check, target));
-    outcome.status = kPoFindings;
-    return outcome;
+  for (size_t index = 0; index < run.imported.size(); ++index) {
+    append_source_line(run.imported[index].data(), run.imported[index].size(),
+                       index + 1 == run.imported.size(), &outcome.output);
   }
-  std::vector<std::string> texts;
-  bool no_memory = false;
-  bool ok = strings_to_utf8(reference.name, strings, target, &texts, &outcome.messages, &no_memory);
-  if (no_memory) return out_of_memory();
-  const std::vector<std::string> contexts = contexts_of(texts);
-  std::map<MessageKey, size_t> index_of;
-  for (size_t index = 0; index < texts.size(); ++index) {
-    if (!texts[index].empty()) {
-      index_of[MessageKey(!contexts[index].empty(), contexts[index], texts[index])] = index;
-    }
-  }
-  std::vector<std::vector<uint8_t>> imported;
-  std::vector<std::vector<uint8_t>> originals;
-  std::vector<uint32_t> po_lines(strings.size(), 0);
-  std::vector<bool> found(strings.size(), false);
-  ImportCounts counts;
-  for (const SourceString& string : strings) {
-    imported.push_back(string.decoded);
-    originals.push_back(string.decoded);
-  }
-  for (PoEntry& entry : file.entries) {
-    if (!po_string_to_utf8(po.name, charset, &entry.context, &outcome.messages, &no_memory) ||
-        !po_string_to_utf8(po.name, charset, &entry.msgid, &outcome.messages, &no_memory) ||
-        !po_string_to_utf8(po.name, charset, &entry.msgstr, &outcome.messages, &no_memory)) {
-      if (no_memory) return out_of_memory();
-      ok = false;
-      continue;
-    }
-    const auto match =
-        index_of.find(MessageKey(entry.has_context, entry.context.text, entry.msgid.text));
-    if (match == index_of.end()) {
-      outcome.messages.push_back(at_place(po.name, entry.msgid.line, 1) + "warning: no string of " +
-                                 reference.name + " has this " +
-                                 (entry.has_context ? "msgctxt and msgid" : "msgid") +
-                                 "; the message is ignored");
-      continue;
-    }
-    const size_t index = match->second;
-    found[index] = true;
-    const bool fuzzy = has_flag(entry, "fuzzy");
-    if (entry.msgstr.text.empty()) {
-      ++counts.untranslated;
-      continue;
-    }
-    if (fuzzy && !use_fuzzy) {
-      ++counts.fuzzy_kept;
-      continue;
-    }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
-    const size_t size = entry.msgstr.text.size();
-    const ConversionResult result = convert_from_utf8(target, bytes, size);
-    const std::string number = "string " + std::to_string(index) + ": ";
-    if (result.error == ConversionError::kOutOfMemory) return out_of_memory();
-    if (result.error != ConversionError::kNone) {
-      const PoPlace place = place_in(entry.msgstr, result.offset);
-      outcome.messages.push_back(at_place(po.name, place.line, place.column) + "error: " + number +
-                                 describe_conversion_error(result, target, bytes, size));
-      ok = false;
-      continue;
-    }
-    std::string line;
-    if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
-      outcome.messages.push_back(at_place(po.name, entry.msgstr.line, 1) + "error: " + number +
-                                 "the translation is too long for a source line, which holds " +
-                                 std::to_string(kMaxLineLength - 1) + " bytes with its line end");
-      ok = false;
-      continue;
-    }
-    imported[index] = result.output;
-    po_lines[index] = entry.msgstr.line;
-    ++counts.translated;
-    if (fuzzy) ++counts.fuzzy_used;
-  }
-  for (size_t index = 0; index < strings.size(); ++index) {
-    if (texts[index].empty() && strings[index].decoded.empty()) ++counts.empty;
-    if (!texts[index].empty() && !found[index]) ++counts.missing;
-  }
-  for (const ImportFinding& finding : check_imported_strings(originals, imported, po_lines)) {
-    outcome.messages.push_back(po.name + ":" + std::to_string(finding.po_line) + ": " +
-                               (finding.is_error ? "error: " : "warning: ") + "string " +
-                               std::to_string(finding.string_index) + ": " + finding.message);
-    ok = ok && !finding.is_error;
-  }
-  if (!ok) {
-    outcome.status = kPoFindings;
-    return outcome;
-  }
-  for (size_t index = 0; index < imported.size(); ++index) {
-    append_source_line(imported[index].data(), imported[index].size(), index + 1 == imported.size(),
-                       &outcome.output);
-  }
-  outcome.messages.push_back(import_summary(po.name, reference.name, counts));
+  outcome.messages.push_back(import_summary(po.name, reference.name, run.counts));
   return outcome;
 }

@@ -229,85 +229,115 @@ std::string printf_type_name(PrintfType type) {
   return "?";
 }
 
-PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
-  PrintfSignature signature{{}, {}, false, true, 0, ""};
+namespace {
+
+// One argument a directive reads, in the order printf takes them: width, precision, value. A
+// number of 0 means the next argument in turn.
+struct Reading {
+  uint32_t number;
+  PrintfType type;
+  PrintfRole role;
+};
+
+// How a format's arguments are numbered so far: every use of one, the next unnumbered
+// argument, and the directives where each way of numbering first shows.
+struct Numbering {
   std::vector<Use> uses;
   uint32_t next_unnumbered = 1;
-  size_t first_numbered = SIZE_MAX;  // directives where each way of reading first shows
+  size_t first_numbered = SIZE_MAX;
   size_t first_unnumbered = SIZE_MAX;
+};
+
+// Reads a width or precision: a '*' and the argument it takes, into `readings` as `role`, or
+// its digits.
+void read_width(DirectiveReader* reader, PrintfRole role, std::vector<Reading>* readings) {
+  const PrintfType kStar{PrintfKind::kInt, PrintfSize::kNone};
+  if (reader->peek() == '*') {
+    ++reader->at;
+    readings->push_back({reader->read_number(), kStar, role});
+  } else {
+    reader->skip_digits();
+  }
+}
+
+// Reads the directive whose '%' is bytes[start]: adds it to the signature's directives and
+// the arguments it reads to `readings`, and returns the offset behind it; 0 when it is
+// malformed, which the signature then says.
+size_t read_directive(const uint8_t* bytes, size_t size, size_t start, PrintfSignature* signature,
+                      std::vector<Reading>* readings) {
+  DirectiveReader reader{bytes, size, start + 1};
+  const uint32_t value_number = reader.read_number();
+  while (reader.peek() != 0 && std::strchr("-+ #0'I", reader.peek()) != nullptr) ++reader.at;
+  read_width(&reader, PrintfRole::kWidth, readings);
+  if (reader.peek() == '.') {
+    ++reader.at;
+    read_width(&reader, PrintfRole::kPrecision, readings);
+  }
+  const PrintfSize modifier = read_size(reader);
+  if (reader.done()) {
+    fail(signature, start,
+         "'" + spell(bytes, start, size) + "' ends the string inside a conversion" + kPercentHint);
+    return 0;
+  }
+  PrintfType type{PrintfKind::kInt, PrintfSize::kNone};
+  bool reads = false;
+  if (!conversion_type(reader.peek(), modifier, &type, &reads)) {
+    const size_t sequence =
+        std::max<size_t>(1, utf8_sequence_length(bytes + reader.at, size - reader.at));
+    fail(signature, start,
+         "'" + spell(bytes, start, reader.at + sequence) + "' is no conversion" + kPercentHint);
+    return 0;
+  }
+  ++reader.at;
+  signature->directives.push_back(PrintfDirective{start, spell(bytes, start, reader.at)});
+  if (reads) readings->push_back({value_number, type, PrintfRole::kValue});
+  return reader.at;
+}
+
+// Numbers the arguments that the last directive, at `start`, reads; false when it names
+// argument 0 or mixes numbered and unnumbered arguments with the directives before it, which
+// the signature then says.
+bool number_readings(const std::vector<Reading>& readings, size_t start, PrintfSignature* signature,
+                     Numbering* numbering) {
+  const size_t directive = signature->directives.size() - 1;
+  for (const Reading& reading : readings) {
+    if (reading.number == kArgumentZero) {
+      fail(signature, start,
+           "'" + signature->directives.back().spelling +
+               "' names argument 0: arguments are numbered from 1");
+      return false;
+    }
+    size_t& first = reading.number > 0 ? numbering->first_numbered : numbering->first_unnumbered;
+    first = std::min(first, directive);
+    const uint32_t number = reading.number > 0 ? reading.number : numbering->next_unnumbered++;
+    numbering->uses.push_back(Use{number, reading.type, directive, reading.role});
+  }
+  if (numbering->first_numbered == SIZE_MAX || numbering->first_unnumbered == SIZE_MAX) {
+    return true;
+  }
+  const PrintfDirective& numbered = signature->directives[numbering->first_numbered];
+  const PrintfDirective& unnumbered = signature->directives[numbering->first_unnumbered];
+  fail(signature, start,
+       "'" + unnumbered.spelling + "' takes the next argument, '" + numbered.spelling +
+           "' a numbered one: a format numbers all its arguments or none");
+  return false;
+}
+
+}  // namespace
+
+PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
+  PrintfSignature signature{{}, {}, false, true, 0, ""};
+  Numbering numbering;
+  std::vector<Reading> readings;
   for (size_t i = 0; i < size; ++i) {
     if (bytes[i] != '%') continue;
-    DirectiveReader reader{bytes, size, i + 1};
-    const size_t directive = signature.directives.size();
-    // Each argument the directive reads, in the order printf takes them: width, precision,
-    // value. A number of 0 means the next argument in turn.
-    struct Reading {
-      uint32_t number;
-      PrintfType type;
-      PrintfRole role;
-    };
-    std::vector<Reading> readings;
-    const PrintfType kStar{PrintfKind::kInt, PrintfSize::kNone};
-    const uint32_t value_number = reader.read_number();
-    while (reader.peek() != 0 && std::strchr("-+ #0'I", reader.peek()) != nullptr) ++reader.at;
-    if (reader.peek() == '*') {
-      ++reader.at;
-      readings.push_back({reader.read_number(), kStar, PrintfRole::kWidth});
-    } else {
-      reader.skip_digits();
-    }
-    if (reader.peek() == '.') {
-      ++reader.at;
-      if (reader.peek() == '*') {
-        ++reader.at;
-        readings.push_back({reader.read_number(), kStar, PrintfRole::kPrecision});
-      } else {
-        reader.skip_digits();
-      }
-    }
-    const PrintfSize modifier = read_size(reader);
-    if (reader.done()) {
-      fail(&signature, i,
-           "'" + spell(bytes, i, size) + "' ends the string inside a conversion" + kPercentHint);
-      return signature;
-    }
-    const uint8_t conversion = reader.peek();
-    PrintfType type{PrintfKind::kInt, PrintfSize::kNone};
-    bool reads = false;
-    if (!conversion_type(conversion, modifier, &type, &reads)) {
-      const size_t sequence =
-          std::max<size_t>(1, utf8_sequence_length(bytes + reader.at, size - reader.at));
-      fail(&signature, i,
-           "'" + spell(bytes, i, reader.at + sequence) + "' is no conversion" + kPercentHint);
-      return signature;
-    }
-    ++reader.at;
-    signature.directives.push_back(PrintfDirective{i, spell(bytes, i, reader.at)});
-    if (reads) readings.push_back({value_number, type, PrintfRole::kValue});
-    for (const Reading& reading : readings) {
-      if (reading.number == kArgumentZero) {
-        fail(&signature, i,
-             "'" + signature.directives.back().spelling +
-                 "' names argument 0: arguments are numbered from 1");
-        return signature;
-      }
-      size_t& first = reading.number > 0 ? first_numbered : first_unnumbered;
-      first = std::min(first, directive);
-      const uint32_t number = reading.number > 0 ? reading.number : next_unnumbered++;
-      uses.push_back(Use{number, reading.type, directive, reading.role});
-    }
-    if (first_numbered != SIZE_MAX && first_unnumbered != SIZE_MAX) {
-      const PrintfDirective& numbered = signature.directives[first_numbered];
-      const PrintfDirective& unnumbered = signature.directives[first_unnumbered];
-      fail(&signature, i,
-           "'" + unnumbered.spelling + "' takes the next argument, '" + numbered.spelling +
-               "' a numbered one: a format numbers all its arguments or none");
-      return signature;
-    }
-    i = reader.at - 1;
+    readings.clear();
+    const size_t end = read_directive(bytes, size, i, &signature, &readings);
+    if (end == 0 || !number_readings(readings, i, &signature, &numbering)) return signature;
+    i = end - 1;
   }
-  signature.positional = first_numbered != SIZE_MAX;
-  order_numbered_uses(std::move(uses), &signature);
+  signature.positional = numbering.first_numbered != SIZE_MAX;
+  order_numbered_uses(std::move(numbering.uses), &signature);
   return signature;
 }
 
