@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "in_memory.h"
 #include "product.h"
 #include "source_reader.h"
 #include "string_table.h"

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "reference.h"
+
 namespace {
 
 struct DecodeCase {
@@ -116,6 +118,16 @@ TEST(IndexOfChar, FindsPositionsAndRejectsNul) {
   for (const Case& c : cases) {
     EXPECT_EQ(index_of_char(c.alphabet, c.byte), c.index)
         << c.alphabet << " byte " << static_cast<int>(c.byte);
+  }
+}
+
+// The lookup tables of the digits give what a search of the digit alphabets gives.
+TEST(EscapeDigits, AgreeWithTheirAlphabets) {
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    const auto value = static_cast<uint8_t>(byte);
+    const uint8_t upper = value >= 'a' && value <= 'z' ? value - 'a' + 'A' : value;
+    EXPECT_EQ(hex_digit_value(value), index_of_char(kHexDigits, upper)) << byte;
+    EXPECT_EQ(decimal_digit_value(value), index_of_char(kDecimalDigits, value)) << byte;
   }
 }
 

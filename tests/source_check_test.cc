@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "escapes.h"
+#include "in_memory.h"
 #include "product.h"
 #include "report_text.h"
 #include "round_trip.h"

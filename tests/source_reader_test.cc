@@ -215,10 +215,10 @@ TEST(CompileTable, DecodesInPlaceAsTheReferenceAtEveryPathAndBlockSize) {
 TEST(CompileTable, DecodesEscapesAtEveryOffsetOfAWordAsTheReference) {
   using namespace std::string_literals;
   const std::string kEscapes[] = {
-      "\\n"s,     "\\\\"s,     "\\\\\\"s,     "\\\\\\n"s,  "\\x"s,     "\\x4"s,     "\\x4G"s,
-      "\\xaF"s,   "\\xaF1"s,   "\\7"s,        "\\42"s,     "\\255"s,   "\\999"s,    "\\0009"s,
-      "\\q"s,     "\\\x80"s,   "\\\r"s,       "\\"s,       "a\\"s,     "\\\\\\\\"s, "\\x\\x41"s,
-      "\\1\\2"s,  "\\r\\n"s,   "\\\0x"s,      "\0\\n"s,    "\\\x1A"s,  "\\\r\r"s,
+      "\\n"s,    "\\\\"s,   "\\\\\\"s, "\\\\\\n"s, "\\x"s,    "\\x4"s,     "\\x4G"s,
+      "\\xaF"s,  "\\xaF1"s, "\\7"s,    "\\42"s,    "\\255"s,  "\\999"s,    "\\0009"s,
+      "\\q"s,    "\\\x80"s, "\\\r"s,   "\\"s,      "a\\"s,    "\\\\\\\\"s, "\\x\\x41"s,
+      "\\1\\2"s, "\\r\\n"s, "\\\0x"s,  "\0\\n"s,   "\\\x1A"s, "\\\r\r"s,
   };
   const std::string kEndings[] = {"\n"s, "\r\n"s, "\r\r\n"s, "\\\r\n"s};
   for (const std::string& escape : kEscapes) {
@@ -286,15 +286,6 @@ TEST(CompileTable, WritesWholeBlocksAtBlockOffsets) {
             std::make_pair(uint64_t{kHeaderSize}, kTableBlockSize - kHeaderSize));
   for (size_t i = 1; i + 2 < log.writes.size(); ++i) {
     EXPECT_EQ(log.writes[i], std::make_pair(uint64_t{i * kTableBlockSize}, kTableBlockSize));
-  }
-}
-
-TEST(EscapeDigits, AgreeWithTheirAlphabets) {
-  for (uint32_t byte = 0; byte < 256; ++byte) {
-    const auto value = static_cast<uint8_t>(byte);
-    const uint8_t upper = value >= 'a' && value <= 'z' ? value - 'a' + 'A' : value;
-    EXPECT_EQ(hex_digit_value(value), index_of_char(kHexDigits, upper)) << byte;
-    EXPECT_EQ(decimal_digit_value(value), index_of_char(kDecimalDigits, value)) << byte;
   }
 }
 

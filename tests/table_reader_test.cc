@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "in_memory.h"
 #include "product.h"
 #include "report_text.h"
 #include "string_table.h"

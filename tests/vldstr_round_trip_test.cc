@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "decompiler.h"
+#include "in_memory.h"
 #include "product.h"
 #include "report_text.h"
 #include "round_trip.h"

@@ -4,23 +4,6 @@
 #include "escapes.h"
 #include "source_reader.h"
 
-namespace {
-
-// The bytes of pieces `first` to `last` of the table, joined by their 0x00 bytes.
-std::vector<uint8_t> joined_pieces(const std::vector<uint8_t>& bytes, const Table& table,
-                                   size_t first, size_t last) {
-  const TableString& from = table.pieces[first];
-  const TableString& to = table.pieces[last];
-  return std::vector<uint8_t>(bytes.begin() + from.offset, bytes.begin() + to.offset + to.length);
-}
-
-// The measure of a piece of the table.
-PieceMeasure measure_of(const std::vector<uint8_t>& bytes, const TableString& piece) {
-  return measure_piece(bytes.data() + piece.offset, piece.length);
-}
-
-}  // namespace
-
 PieceMeasure measure_piece(const uint8_t* bytes, size_t size) {
   PieceMeasure measure{size, false, false};
   if (size == 0) return measure;
@@ -125,42 +108,4 @@ size_t append_long_line_part(const uint8_t* bytes, size_t size, bool is_end, std
   const size_t used = encode_escapes_compact_part(bytes, size, is_end, source);
   if (is_end) source->append(kSourceLineEnd);
   return used;
-}
-
-DecompileResult decompile_table(const std::vector<uint8_t>& bytes, const Table& table) {
-  DecompileResult result{std::string(), 0, 0, 0, 0};
-  const uint32_t count = table.header.string_count;
-  const size_t pieces = table.pieces.size();
-  result.extra_nuls = static_cast<uint32_t>(pieces - count);
-  result.source.reserve(bytes.size() + bytes.size() / 4 + 2 * count);
-  uint64_t tail_start = count - 1;
-  if (pieces > count) {
-    TailPlan plan = start_tail_plan(count, pieces);
-    for (size_t i = pieces;
-         i-- > 0 && plan_piece_backward(&plan, measure_of(bytes, table.pieces[i]));) {
-    }
-    if (plan.exact) tail_start = plan.tail_start;
-  }
-  result.tail_start = static_cast<uint32_t>(tail_start);
-  // Each line: the pieces [first, last] joined; the last line takes what is left.
-  size_t first = 0;
-  for (uint32_t index = 0; index < count; ++index) {
-    size_t last = index + 1 == count ? pieces - 1 : first;
-    if (index >= tail_start && index + 1 < count) {
-      JoinedLine line;
-      join_piece(&line, measure_of(bytes, table.pieces[first]));
-      const size_t lines_after = count - index - 1;
-      while (last + 2 + lines_after <= pieces &&
-             fits_joined(line, measure_of(bytes, table.pieces[last + 1]))) {
-        join_piece(&line, measure_of(bytes, table.pieces[++last]));
-      }
-    }
-    const std::vector<uint8_t> text = joined_pieces(bytes, table, first, last);
-    if (!append_source_line(text.data(), text.size(), index + 1 == count, &result.source)) {
-      if (result.too_long_count == 0) result.first_too_long = index;
-      ++result.too_long_count;
-    }
-    first = last + 1;
-  }
-  return result;
 }

@@ -82,13 +82,7 @@ TailPlan start_tail_plan(uint64_t lines, uint64_t pieces);
 // Hands the plan the piece before those it has seen; false once it needs no more (`done`).
 bool plan_piece_backward(TailPlan* plan, const PieceMeasure& piece);
 
-// Writes a source for `table`, read from `bytes`, that compiles back into `bytes`. Each string
-// becomes one line in its canonical spelling, or in its shortest one where the canonical one
-// would not fit; a string whose shortest spelling is exactly kMaxLineLength bytes is written
-// without a line end, since the compiler ends such a line by its length.
-DecompileResult decompile_table(const std::vector<uint8_t>& bytes, const Table& table);
-
-// Appends the line decompile_table writes for one string of `size` bytes, `is_last` for the
+// Appends the line of a decompiled source for one string of `size` bytes, `is_last` for the
 // table's last string, to `source`. Returns false when no source line can hold the string.
 bool append_source_line(const uint8_t* text, size_t size, bool is_last, std::string* source);
 

@@ -514,12 +514,6 @@ RunCopy decode_line_run(ScanPath path, uint8_t* block, const uint64_t* lf_bits,
 #endif
 }
 
-int32_t index_of_char(const char* alphabet, uint8_t byte) {
-  if (byte == 0) return -1;
-  const char* found = std::strchr(alphabet, byte);
-  return found == nullptr ? -1 : static_cast<int32_t>(found - alphabet);
-}
-
 // The digits' positions in kHexDigits and kDecimalDigits, looked up rather than searched for.
 int32_t hex_digit_value(uint8_t byte) {
   return kHexValues[byte] == kNoDigit ? -1 : kHexValues[byte];

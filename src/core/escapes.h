@@ -13,10 +13,6 @@
 extern const char kHexDigits[];      // "0123456789ABCDEF"
 extern const char kDecimalDigits[];  // "0123456789"
 
-// Position of `byte` in the NUL-terminated `alphabet`, or -1 when it does not occur.
-// The byte 0 never matches, so a digit test never accepts the end of a line.
-int32_t index_of_char(const char* alphabet, uint8_t byte);
-
 // The value of a hex digit in either case, or -1 for any other byte.
 int32_t hex_digit_value(uint8_t byte);
 

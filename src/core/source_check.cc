@@ -294,11 +294,3 @@ void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* find
   }
   ++progress->warnings;
 }
-
-std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
-  std::vector<CheckFinding> findings;
-  CheckProgress progress;
-  for (const SourceLine& line : lines) check_line(line_view(line), &progress, &findings);
-  check_string_count(&progress, &findings);
-  return findings;
-}

@@ -51,8 +51,4 @@ void check_line(const LineView& line, CheckProgress* progress, std::vector<Check
 // Appends the finding about the string count, once every line is checked, and counts it.
 void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* findings);
 
-// Every finding for the source, whose lines `lines` were split from it, in file order; the
-// string count comes last.
-std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
-
 #endif  // VLDSTRC_SOURCE_CHECK_H_

@@ -80,29 +80,6 @@ TableDamage check_table_header(const StringTableHeader& header, uint64_t file_si
   return TableDamage::kNone;
 }
 
-TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table) {
-  const StringTableHeader header =
-      bytes.size() < kHeaderSize ? StringTableHeader{} : decode_header(bytes.data());
-  const TableDamage damage = check_table_header(header, bytes.size());
-  if (damage != TableDamage::kNone) return damage;
-  if (header.data_bytes == 0 || bytes.back() != 0) return TableDamage::kNoFinalNul;
-  const uint8_t* area = bytes.data() + kHeaderSize;
-  if (count_nul_bytes(area, header.data_bytes) < header.string_count)
-    return TableDamage::kTooFewNuls;
-  table->header = header;
-  table->pieces.clear();
-  table->pieces.reserve(header.string_count);
-  uint32_t start = 0;
-  while (start < header.data_bytes) {
-    const auto* nul =
-        static_cast<const uint8_t*>(std::memchr(area + start, 0, header.data_bytes - start));
-    const uint32_t length = static_cast<uint32_t>(nul - (area + start));
-    table->pieces.push_back(TableString{kHeaderSize + start, length});
-    start += length + 1;
-  }
-  return TableDamage::kNone;
-}
-
 bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader, size_t block_size) {
   reader->file = file;
   reader->file_size = file_size;

@@ -2,7 +2,7 @@
 // product does, behind each 0x00 of the string area. A table on a stream is checked from its
 // header, its size and its last byte before any string is read, and its strings are then read
 // one at a time through a block of fixed size, so that a table of any size takes the same
-// memory; a table held in memory whole gets the same checks.
+// memory.
 #ifndef VLDSTRC_TABLE_READER_H_
 #define VLDSTRC_TABLE_READER_H_
 
@@ -24,22 +24,6 @@ enum class TableDamage {
   kNoFinalNul,         // the string area is empty or its last byte is not 0x00
   kTooFewNuls,         // the string area holds fewer 0x00 bytes than string_count
 };
-
-// One string as the product finds it: `length` bytes at file offset `offset`, then a 0x00.
-struct TableString {
-  uint32_t offset;
-  uint32_t length;
-};
-
-// A table that passed the checks, with every 0x00-ended piece of its string area. When a
-// compiled string held a 0x00 byte there are more pieces than header.string_count.
-struct Table {
-  StringTableHeader header;
-  std::vector<TableString> pieces;
-};
-
-// Checks `bytes`, the whole file, and on kNone fills `table`.
-TableDamage read_table(const std::vector<uint8_t>& bytes, Table* table);
 
 // The damage that the header and the file's size alone show: kShorterThanHeader,
 // kSizeMismatch, kWrongVersion or kTooFewStrings, or kNone. `header` is looked at only when
@@ -78,7 +62,7 @@ struct TablePiece {
 bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader,
                        size_t block_size = kTableReadBlockSize);
 
-// Runs the checks of read_table on the file: the header against the file's size, the last
+// Checks the whole table: the header against the file's size (check_table_header), the last
 // byte and, when `count_nuls`, the 0x00 bytes of the string area, whose number it stores in
 // `nul_count` (0 when not counted). Without the count kTooFewNuls is left to the caller.
 // Leaves the window at the start of the string area. False when a read failed.

@@ -1,6 +1,7 @@
 #include "po_round_trip.h"
 
 #include "decompiler.h"
+#include "in_memory.h"
 #include "po_bridge.h"
 #include "table_compiler.h"
 #include "table_reader.h"

@@ -1,5 +1,7 @@
 #include "reference.h"
 
+#include <cstring>
+
 namespace {
 
 bool is_decimal(char c) { return c >= '0' && c <= '9'; }
@@ -98,4 +100,10 @@ std::string reference_line_text(const std::string& line) {
   std::string text = line.substr(0, line.find('\0'));
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
+}
+
+int32_t index_of_char(const char* alphabet, uint8_t byte) {
+  if (byte == 0) return -1;
+  const char* found = std::strchr(alphabet, byte);
+  return found == nullptr ? -1 : static_cast<int32_t>(found - alphabet);
 }

@@ -3,8 +3,14 @@
 #ifndef VLDSTRC_FUZZ_REFERENCE_H_
 #define VLDSTRC_FUZZ_REFERENCE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Position of `byte` in the NUL-terminated `alphabet`, or -1 when it does not occur: the digit
+// alphabets searched rather than looked up. The byte 0 never matches, so a digit test never
+// accepts the end of a line.
+int32_t index_of_char(const char* alphabet, uint8_t byte);
 
 // The bytes a line of text (no NUL in it) decodes to under the escape rules.
 std::string reference_decode(const std::string& text);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "decompiler.h"
+#include "in_memory.h"
 #include "table_compiler.h"
 #include "table_reader.h"
 
