@@ -1,5 +1,3 @@
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
