@@ -26,6 +26,23 @@ void close_if_open(int* fd) {
   *fd = -1;
 }
 
+// The tests' environment with the NAME=VALUE settings of `settings` in place of their names'
+// entries, made before the fork, since the child shares the tests' memory.
+std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    bool replaced = false;
+    for (const std::string& setting : settings) {
+      const size_t name_end = setting.find('=') + 1;  // behind the name's '='
+      if (text.compare(0, name_end, setting, 0, name_end) == 0) replaced = true;
+    }
+    if (!replaced) entries.push_back(text);
+  }
+  entries.insert(entries.end(), settings.begin(), settings.end());
+  return entries;
+}
+
 }  // namespace
 
 RunOptions with_file_size_limit(rlim_t limit) {
@@ -46,6 +63,10 @@ StartedProgram start_program(const std::string& dir, const RunOptions& options) 
   std::vector<char*> argv;
   for (std::string& arg : arg_strings) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_strings = environment_with(options.environment);
+  std::vector<char*> envp;
+  for (std::string& entry : env_strings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   StartedProgram program;
   int in_pipe[2];
@@ -103,7 +124,7 @@ StartedProgram start_program(const std::string& dir, const RunOptions& options) 
         ::_exit(123);
       }
     }
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(in_pipe[0]);

@@ -23,6 +23,8 @@ struct RunOptions {
   // not stop.
   bool unprivileged = false;
   rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS of the program
+  // NAME=VALUE settings of the program's environment, over those of the tests' own.
+  std::vector<std::string> environment;
 };
 
 // The default options but for the file size limit, or for the arguments.

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "path_entries.h"
+#include "x86.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ bool scan_path_available(ScanPath path) { return scan_path_info(path).available(
 void scan_source_bytes(ScanPath path, const uint8_t* bytes, size_t word_count, uint64_t* lf_bits,
                        uint64_t* stop_bits) {
   scan_path_info(path).scan(bytes, word_count, lf_bits, stop_bits);
+}
+
+bool paths_follow_glibc_tunables() {
+#ifdef VLDSTRC_GLIBC_CPU_FEATURES
+  return true;
+#else
+  return false;
+#endif
 }
 
 PathSelection select_scan_path(const char* forced_name) {

@@ -67,6 +67,11 @@ bool scan_path_available(ScanPath path);
 void scan_source_bytes(ScanPath path, const uint8_t* bytes, size_t word_count, uint64_t* lf_bits,
                        uint64_t* stop_bits);
 
+// Whether this build takes the processor's features from the C library's record of them, in
+// which GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 (or -AVX512BW) turns a feature, and so a path,
+// off; a build by clang, which cannot read that record, asks the processor itself.
+bool paths_follow_glibc_tunables();
+
 // The environment variable that forces a path on a process, for tests and bug reports.
 constexpr char kForcePathVariable[] = "VLDSTRC_FORCE_PATH";
 

@@ -18,6 +18,7 @@
 // instructions, which a virtual machine traps, at every start of the program.
 #if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
+#define VLDSTRC_GLIBC_CPU_FEATURES 1
 #define VLDSTRC_CPU_HAS(glibc_name, builtin_name) CPU_FEATURE_ACTIVE(glibc_name)
 #else
 #define VLDSTRC_CPU_HAS(glibc_name, builtin_name) __builtin_cpu_supports(builtin_name)
