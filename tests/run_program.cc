@@ -30,6 +30,23 @@ void close_if_open(int* fd) {
   *fd = -1;
 }
 
+// The tests' environment with the NAME=VALUE settings of `settings` in place of their names'
+// entries, made before the fork, since the child shares the tests' memory.
+std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    bool replaced = false;
+    for (const std::string& setting : settings) {
+      const size_t name_end = setting.find('=') + 1;  // behind the name's '='
+      if (text.compare(0, name_end, setting, 0, name_end) == 0) replaced = true;
+    }
+    if (!replaced) entries.push_back(text);
+  }
+  entries.insert(entries.end(), settings.begin(), settings.end());
+  return entries;
+}
+
 // Whether the run changes to the user nobody: only root can, and only root needs to.
 bool runs_as_nobody(const RunOptions& options) { return options.unprivileged && ::geteuid() == 0; }
 
@@ -101,8 +118,8 @@ bool make_pipes(int (*pipes)[2], int count) {
 // directory, signal actions, limits, user) and execs the program; with `trial` it only checks
 // that the exec would be allowed, and exits.
 [[noreturn]] void become_program(const std::string& dir, const RunOptions& options,
-                                 char* const* argv, const int (&std_fds)[3], int report_fd,
-                                 bool trial) {
+                                 char* const* argv, char* const* envp, const int (&std_fds)[3],
+                                 int report_fd, bool trial) {
   for (int fd = 0; fd < 3; ++fd) {
     if (::dup2(std_fds[fd], fd) < 0) fail_start(report_fd, StartStep::kRedirect);
   }
@@ -150,7 +167,7 @@ bool make_pipes(int (*pipes)[2], int count) {
     if (::access(argv[0], X_OK) != 0) fail_start(report_fd, StartStep::kExec);
     ::_exit(0);
   }
-  ::execv(argv[0], argv);
+  ::execve(argv[0], argv, envp);
   fail_start(report_fd, StartStep::kExec);
 }
 
@@ -172,6 +189,10 @@ StartedProgram spawn(const std::string& dir, const RunOptions& options, bool tri
   std::vector<char*> argv;
   for (std::string& arg : arg_strings) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_strings = environment_with(options.environment);
+  std::vector<char*> envp;
+  for (std::string& entry : env_strings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   StartedProgram program;
   enum { kIn, kOut, kErr, kReport, kPipes };
@@ -185,7 +206,9 @@ StartedProgram spawn(const std::string& dir, const RunOptions& options, bool tri
   // thousands of runs slow. The parent goes on once the new process has execed or exited, so
   // its report, if any, is in the pipe by then.
   const pid_t pid = ::vfork();
-  if (pid == 0) become_program(dir, options, argv.data(), std_fds, pipes[kReport][1], trial);
+  if (pid == 0) {
+    become_program(dir, options, argv.data(), envp.data(), std_fds, pipes[kReport][1], trial);
+  }
   const int fork_error = errno;
   ::close(pipes[kIn][0]);
   ::close(pipes[kIn][1]);

@@ -27,6 +27,8 @@ struct RunOptions {
   // A start that fails (the directory, a limit, the change of user or the exec) is a test
   // failure unless this is set.
   bool start_may_fail = false;
+  // NAME=VALUE settings of the program's environment, over those of the tests' own.
+  std::vector<std::string> environment;
 };
 
 // The default options but for the file size limit, or for the arguments.

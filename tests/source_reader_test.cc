@@ -17,7 +17,8 @@
 #include "memory_stream.h"
 #include "product.h"
 #include "reference.h"
-#include "source_scan.h"
+#include "scan_bits.h"
+#include "scan_paths.h"
 #include "string_table.h"
 #include "table_compiler.h"
 

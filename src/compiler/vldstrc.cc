@@ -8,6 +8,7 @@
 #include <new>
 
 #include "product.h"
+#include "scan_paths.h"
 #include "table_compiler.h"
 #include "table_file.h"
 
@@ -33,6 +34,10 @@ constexpr char kCannotDeleteMessage[] = "\n **Can't delete %s!\n";
 constexpr char kSuccessMessage[] = "\n%s successfully written from %s (%lu strings).\n";
 
 constexpr char kOutOfMemoryMessage[] = "\n **Out of memory!\n";
+// The first %s is the force variable's name, the second its value.
+constexpr char kUnknownPathMessage[] =
+    "\n **%s names %s, which is none of plain, sse2, avx2 and avx512!\n";
+constexpr char kLackedPathMessage[] = "\n **%s names %s, which this processor lacks!\n";
 
 // The program has one thread, so its file streams need not lock themselves on every call.
 void use_without_locking(FILE* stream) { ::__fsetlocking(stream, FSETLOCKING_BYCALLER); }
@@ -53,6 +58,20 @@ void out_of_memory() {
   std::fputs(kOutOfMemoryMessage, stdout);
   std::fflush(stdout);
   std::_Exit(kExitFailure);
+}
+
+// Whether the path that VLDSTRC_FORCE_PATH names, if any, can be taken; says on `console` why
+// not otherwise.
+bool forced_path_usable(FILE* console) {
+  const PathSelection& selection = scan_path_selection();
+  if (selection.force != PathForce::kUnknownName && selection.force != PathForce::kUnavailable) {
+    return true;
+  }
+  std::fprintf(
+      console,
+      selection.force == PathForce::kUnknownName ? kUnknownPathMessage : kLackedPathMessage,
+      kForcePathVariable, selection.forced_name);
+  return false;
 }
 
 void report(FILE* console, const CompileResult& result) {
@@ -112,6 +131,7 @@ int run_compiler() {
   // Each message goes out whole as it is printed, so that an interrupt loses none of them.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   std::printf(kBannerMessage, kVersionMajor, kVersionMinor);
+  if (!forced_path_usable(stdout)) return kExitFailure;
   FILE* source = std::fopen(kSourceName, "rb");
   if (source == nullptr) {
     if (errno == ENOMEM) {

@@ -144,22 +144,3 @@ size_t line_string_length(const uint8_t* line, size_t line_length) {
   if (length > 0 && line[length - 1] == kLf) --length;
   return length;
 }
-
-RunCopy copy_line_run(const uint8_t* block, const uint64_t* lf_bits, size_t begin, size_t end,
-                      uint8_t* out) {
-  uint8_t* written = out;
-  size_t line_begin = begin;
-  size_t lines = 0;
-  for (size_t word = begin / kScanWordBytes; word * kScanWordBytes < end; ++word) {
-    for (uint64_t lfs = lf_bits[word] & bits_within(word, begin, end); lfs != 0; lfs &= lfs - 1) {
-      const size_t lf = word * kScanWordBytes + static_cast<size_t>(__builtin_ctzll(lfs));
-      const size_t length = line_text_end(block, line_begin, lf) - line_begin;
-      copy_with_slack(written, block + line_begin, length);
-      written[length] = '\0';
-      written += length + 1;
-      line_begin = lf + 1;
-      ++lines;
-    }
-  }
-  return RunCopy{static_cast<size_t>(written - out), lines};
-}

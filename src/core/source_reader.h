@@ -8,16 +8,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "source_scan.h"
-
-// Bytes the line rules look at.
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kEndMarker = 0x1A;  // Ctrl-Z: dropped when it is the file's very last byte
-
-// One line and its NUL; a longer source line is read as several lines.
-constexpr size_t kLineBufferSize = 8192;
-constexpr size_t kMaxLineLength = kLineBufferSize - 1;
+#include "line_format.h"
+#include "scan_bits.h"
+#include "scan_paths.h"
+#include "slack_copy.h"
 
 // Bytes asked of the source file by each read.
 constexpr size_t kSourceBlockSize = 64 * 1024;
@@ -137,18 +131,6 @@ bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]);
 // line's bytes up to its first NUL, without the LF right before that NUL or the line's end. A
 // line holds an LF only as its last byte, so an LF behind a NUL is no part of the string either.
 size_t line_string_length(const uint8_t* line, size_t line_length);
-
-// The end of the text of the line that starts at block[begin] and whose LF is block[lf]: a CR
-// right before the LF is no part of it, since CR LF reads as LF.
-inline size_t line_text_end(const uint8_t* block, size_t begin, size_t lf) {
-  return lf - (lf > begin && block[lf - 1] == kCr ? 1 : 0);
-}
-
-// Copies the lines of block[begin, end), every one of which ends at an LF, as their texts with
-// a NUL behind each. `lf_bits` marks the LFs of the block (see scan_source_bytes). Reads up to
-// kCopySlack - 1 bytes behind `end`, and writes as many behind the bytes it writes.
-RunCopy copy_line_run(const uint8_t* block, const uint64_t* lf_bits, size_t begin, size_t end,
-                      uint8_t* out);
 
 // The first byte of a line's text from `from` on and before `to` that is a backslash or a NUL,
 // or `to`; both lie within the text and the byte behind it.

@@ -33,7 +33,9 @@ bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length) {
 
 CompileBuffers make_compile_buffers(const SourceReader& source) {
   CompileBuffers buffers{make_table_block(nullptr), {}};
-  if (decodes_line_runs(source.scan_path)) buffers.dropped_bits.resize(source.stop_bits.size());
+  if (scan_path_info(source.scan_path).runs_of_any_lines) {
+    buffers.dropped_bits.resize(source.stop_bits.size());
+  }
   return buffers;
 }
 
@@ -56,8 +58,9 @@ CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE*
   size_t check_at = next_check(block);
   uint32_t string_count = 0;
   bool write_failed = false;
-  const RunLines run_lines =
-      decodes_line_runs(source.scan_path) ? RunLines::kAny : RunLines::kPlain;
+  const ScanPathInfo& path = scan_path_info(source.scan_path);
+  const RunLines run_lines = path.runs_of_any_lines ? RunLines::kAny : RunLines::kPlain;
+  RunDecoder* const decode_run = path.decode_run;
   uint64_t* const dropped_bits = buffers.dropped_bits.data();
   // Adds the string of a line; false once a write failed or data_bytes would overflow.
   const auto add_string = [&](const SourceLineView& line) {
@@ -76,11 +79,8 @@ CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE*
       // word at a time where the path can, else copied when they need no decoding.
       SourceRun run;
       if (next_cursor_run(cursor, check_at - used - 1, run_lines, &run)) {
-        const RunCopy copied =
-            run_lines == RunLines::kAny
-                ? decode_line_run(cursor.scan_path, cursor.block, cursor.lf_bits, cursor.stop_bits,
-                                  run.begin, run.end, dropped_bits, strings + used)
-                : copy_line_run(cursor.block, cursor.lf_bits, run.begin, run.end, strings + used);
+        const RunCopy copied = decode_run(cursor.block, cursor.lf_bits, cursor.stop_bits, run.begin,
+                                          run.end, dropped_bits, strings + used);
         used += copied.bytes;
         string_count += static_cast<uint32_t>(copied.lines);
         continue;

@@ -9,7 +9,7 @@
 
 #include "escapes.h"
 #include "source_reader.h"
-#include "source_scan.h"
+#include "slack_copy.h"
 #include "string_table.h"
 
 enum class CompileStatus {

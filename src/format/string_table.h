@@ -21,7 +21,7 @@ constexpr uint32_t kHeaderSize = 12;
 constexpr size_t kTableBlockSize = 256 * 1024;
 
 // Room behind the block for one more string of a line's length and its NUL, and for the copies
-// in fixed steps (kCopySlack, source_scan.h) that write past it.
+// in fixed steps (kCopySlack, slack_copy.h) that write past it.
 constexpr size_t kTableBlockSlack = 8192 + 256;
 
 struct StringTableHeader {

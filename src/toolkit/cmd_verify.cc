@@ -7,7 +7,7 @@
 #include "product.h"
 #include "source_lines.h"
 #include "source_reader.h"
-#include "source_scan.h"
+#include "slack_copy.h"
 #include "string_table.h"
 #include "table_compiler.h"
 #include "table_input.h"

@@ -1,11 +1,27 @@
 // vldstr: checks, inspects, decompiles and verifies string sources and compiled tables.
 #include <csignal>
+#include <cstdio>
 
+#include "output.h"
+#include "scan_paths.h"
 #include "vldstr.h"
 
 int main(int argc, char** argv) {
   // Output beyond the file size limit then fails with EFBIG and is reported like any other
   // failed write, instead of the signal ending the program with nothing said.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A path that VLDSTRC_FORCE_PATH names and this run cannot take ends it before any command.
+  const PathSelection& paths = scan_path_selection();
+  if (paths.force == PathForce::kUnknownName || paths.force == PathForce::kUnavailable) {
+    Output output{stdout, stderr, 0};
+    if (paths.force == PathForce::kUnknownName) {
+      print_error(&output, "%s names %s, which is none of plain, sse2, avx2 and avx512",
+                  kForcePathVariable, paths.forced_name);
+    } else {
+      print_error(&output, "%s names %s, which this processor lacks", kForcePathVariable,
+                  paths.forced_name);
+    }
+    return kVldstrUsage;
+  }
   return run_vldstr(argc, argv);
 }

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "source_scan.h"
-
 // Alphabets for digit lookup; a digit's value is its position.
 extern const char kHexDigits[];      // "0123456789ABCDEF"
 extern const char kDecimalDigits[];  // "0123456789"
@@ -50,25 +48,10 @@ Escape read_escape_within(const uint8_t* backslash, const uint8_t* end);
 // Decodes the `length` bytes of text at `text` into `out` and returns the decoded length, by
 // the grammar of decode_escapes; the text ends at its first NUL. For the compile loop, whose
 // lines stand in a block with room behind them: `stop_bits` marks every backslash and NUL, bit
-// `index` standing for text[0] (see source_scan.h); up to kCopySlack bytes behind the text are
+// `index` standing for text[0] (see scan_bits.h); up to kCopySlack bytes behind the text are
 // read and behind the decoded bytes written.
 size_t decode_marked_text(const uint8_t* text, size_t length, const uint64_t* stop_bits,
                           size_t index, uint8_t* out);
-
-// Whether decode_line_run can take runs on `path`: kAvx512 and kAvx2. On the other paths a run
-// holds no backslash and no NUL, and copy_line_run takes it.
-bool decodes_line_runs(ScanPath path);
-
-// Decodes the lines of block[begin, end), every one of which ends at an LF within the line
-// length limit, into their strings with a NUL behind each, as decode_marked_text decodes each
-// line's text (a CR right before an LF is no part of the text), by `path`, which must be one
-// that decodes_line_runs; `lf_bits` and `stop_bits` are the block's bitmaps (see
-// scan_source_bytes). Changes the run's bytes in the block. `dropped_bits` holds a word for
-// each of the block's bitmap words, all zero, and is left so. Reads up to kCopySlack bytes
-// behind `end` and writes as many behind the bytes it writes.
-RunCopy decode_line_run(ScanPath path, uint8_t* block, const uint64_t* lf_bits,
-                        const uint64_t* stop_bits, size_t begin, size_t end, uint64_t* dropped_bits,
-                        uint8_t* out);
 
 // Decodes the escapes of the NUL-terminated `line` in place and returns the decoded length L.
 // Afterwards the line starts with the L decoded bytes and a NUL; bytes behind them keep their

@@ -1,0 +1,44 @@
+// The bitmaps that the scan of a block makes (see scan_paths.h), 64 bytes to a word, and the
+// bit steps that the reader and the decoders walk them with: bit i of word w stands for byte
+// 64 w + i of the block.
+#ifndef VLDSTRC_SCAN_BITS_H_
+#define VLDSTRC_SCAN_BITS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+// Bytes that one bitmap word stands for.
+constexpr size_t kScanWordBytes = 64;
+
+// Index of the first set bit from bit `from` on and before bit `to`, or `to` when there is none.
+inline size_t find_set_bit(const uint64_t* bits, size_t from, size_t to) {
+  size_t word = from / kScanWordBytes;
+  uint64_t pending = bits[word] & (~uint64_t{0} << (from % kScanWordBytes));
+  while (pending == 0) {
+    ++word;
+    if (word * kScanWordBytes >= to) return to;
+    pending = bits[word];
+  }
+  const size_t found = word * kScanWordBytes + static_cast<size_t>(__builtin_ctzll(pending));
+  return found < to ? found : to;
+}
+
+// The 64 bits from bit `index` on, in one word: bit 0 is bit `index`. Reads bits[index / 64]
+// and the word behind it.
+inline uint64_t bits_from(const uint64_t* bits, size_t index) {
+  const size_t word = index / kScanWordBytes;
+  const unsigned shift = static_cast<unsigned>(index % kScanWordBytes);
+  // Two shifts, since one of 64 places is not defined.
+  return bits[word] >> shift | (bits[word + 1] << 1) << (kScanWordBytes - 1 - shift);
+}
+
+// The bits of bitmap word `word` that stand for bytes in [begin, end), which must touch it.
+inline uint64_t bits_within(size_t word, size_t begin, size_t end) {
+  const size_t first = word * kScanWordBytes;
+  uint64_t bits = ~uint64_t{0};
+  if (begin > first) bits <<= begin - first;
+  if (end - first < kScanWordBytes) bits &= (uint64_t{1} << (end - first)) - 1;
+  return bits;
+}
+
+#endif  // VLDSTRC_SCAN_BITS_H_
