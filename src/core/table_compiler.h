@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "escapes.h"
-#include "source_reader.h"
 #include "slack_copy.h"
+#include "source_reader.h"
 #include "string_table.h"
 
 enum class CompileStatus {
