@@ -78,7 +78,6 @@ struct SourceCursor {
   const uint64_t* stop_bits;
   size_t begin;  // the unread bytes are block[begin, end)
   size_t end;
-  ScanPath scan_path;
 };
 
 inline SourceCursor open_source_cursor(SourceReader& source);
@@ -168,9 +167,8 @@ void return_lent_byte(SourceReader& source);
 
 inline SourceCursor open_source_cursor(SourceReader& source) {
   if (source.lent_at != SIZE_MAX) return_lent_byte(source);
-  return SourceCursor{
-      source.block.data(), source.lf_bits.data(), source.stop_bits.data(), source.begin,
-      source.end,          source.scan_path};
+  return SourceCursor{source.block.data(), source.lf_bits.data(), source.stop_bits.data(),
+                      source.begin, source.end};
 }
 
 inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
