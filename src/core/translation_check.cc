@@ -5,6 +5,7 @@
 
 #include "escape_encoder.h"
 #include "escapes.h"
+#include "finding_text.h"
 #include "printf_format.h"
 #include "source_check.h"
 #include "source_reader.h"
@@ -357,8 +358,8 @@ std::vector<TranslationFinding> line_findings(const PairCheck& c, Severity sever
   scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
   std::vector<TranslationFinding> findings;
   for (const CheckFinding& finding : found) {
-    if (finding.severity != severity) continue;
-    findings.push_back(TranslationFinding{check, finding.column - 1u, finding.text});
+    if (check_severity(finding.kind) != severity) continue;
+    findings.push_back(TranslationFinding{check, finding.column - 1u, check_text(finding)});
   }
   return findings;
 }

@@ -1,5 +1,6 @@
 #include "report_text.h"
 
+#include "finding_text.h"
 #include "product.h"
 #include "text_format.h"
 
@@ -14,8 +15,8 @@ void append_check_finding(const char* source_name, const CheckFinding& finding, 
     out->append(std::to_string(finding.column));
   }
   static const char* const kLabels[] = {": note: ", ": warning: ", ": error: "};
-  out->append(kLabels[static_cast<size_t>(finding.severity)]);
-  out->append(finding.text);
+  out->append(kLabels[static_cast<size_t>(check_severity(finding.kind))]);
+  append_check_text(finding, out);
   out->push_back('\n');
 }
 
