@@ -100,6 +100,31 @@ TEST(FormatCompareSummary, CountsInSingularAndPlural) {
             "T: 1 string compared, 1 error, 0 warnings, 0 untranslated");
 }
 
+// The count finding names the counts, and where the strings line up shifted or which side's
+// last strings have no partner.
+TEST(FormatCountFinding, SaysWhereTheSourcesLineUp) {
+  const struct {
+    CountFinding finding;
+    std::string text;
+  } kCases[] = {
+      {{true, 3, 8, 7},
+       "8 strings where the reference has 7 strings; from here on the reference's string 3 "
+       "lines up with the translation's string 4: 1 string was added at or before this one"},
+      {{true, 3, 5, 7},
+       "5 strings where the reference has 7 strings; from here on the translation's string 3 "
+       "lines up with the reference's string 5: 2 strings were lost at or before this one"},
+      {{true, SIZE_MAX, 8, 7},
+       "8 strings where the reference has 7 strings: the last string has no reference"},
+      {{true, SIZE_MAX, 5, 7},
+       "5 strings where the reference has 7 strings: the reference's last 2 strings have no "
+       "translation"},
+      {{true, SIZE_MAX, 0, 1},
+       "no string where the reference has 1 string: the reference's last string has no "
+       "translation"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(format_count_finding(c.finding), c.text);
+}
+
 // Each damage in the words list, stats, decompile and verify print behind "damaged: ".
 TEST(DescribeTableDamage, SaysWhatIsWrongWithItsNumbers) {
   const StringTableHeader header{992, 100, 3, 4};
