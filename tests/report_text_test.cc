@@ -12,15 +12,85 @@ namespace {
 // A name of any length reaches the output whole, with the finding behind it.
 TEST(FormatCheckFinding, FormatsLinesOfAnyLength) {
   const std::string name = std::string(600, 'd') + "/VLDDLL.STR";
-  const CheckFinding finding{3, 7, Severity::kWarning,
-                             "CR without LF: the compiler keeps it as 0x0D"};
+  const CheckFinding finding{3, 7, CheckKind::kLoneCr};
   EXPECT_EQ(format_check_finding(name.c_str(), finding),
-            name + ":3:7: warning: CR without LF: the compiler keeps it as 0x0D");
-  const CheckFinding whole_file{0, 0, Severity::kWarning, std::string(700, 'w')};
+            name + ":3:7: warning: CR without LF: the compiler keeps it in the string as 0x0D");
+  CheckFinding whole_file{0, 0, CheckKind::kTooManyStrings};
+  whole_file.count = 1000;
   EXPECT_EQ(format_check_finding(name.c_str(), whole_file),
-            name + ": warning: " + std::string(700, 'w'));
+            name +
+                ": warning: 1000 strings, more than the 992 of version 3.4: the compiler warns "
+                "and writes them all");
   EXPECT_EQ(format_check_summary(name.c_str(), CheckProgress{992, 0, 1, 0, false}),
             name + ": 992 strings, 0 errors, 1 warning, 0 notes");
+}
+
+// Every kind of finding in its words, with the figures it names.
+TEST(FormatCheckFinding, WordsEveryKind) {
+  using K = CheckKind;
+  const struct {
+    CheckFinding finding;
+    std::string line;
+  } kCases[] = {
+      {{1, 2, K::kZeroByte, 0, 0, "\\768", 0, 5},
+       "S:1:2: error: '\\768' gives a 0x00 byte: string 5 reads back from the table as two "
+       "strings, and every later string moves up one"},
+      {{1, 1, K::kHexThirdDigit, 'F', 0x41, "\\x41", 0, 0},
+       "S:1:1: warning: '\\x41' takes two hex digits only: the 'F' after it is a character of "
+       "its own"},
+      {{1, 1, K::kHexWithoutDigit, 0, 0, "", 0, 0},
+       "S:1:1: warning: '\\x' without a hex digit: the compiler keeps the letter x"},
+      {{1, 7, K::kDecimalNotOctal, 0, 0, "\\256", 0256, 0},
+       "S:1:7: warning: '\\256' is decimal: it gives 0x00, not octal 256 (0xAE)"},
+      {{1, 1, K::kDecimalNotOctal, 0, 0x2C, "\\300", 0300, 0},
+       "S:1:1: warning: '\\300' is decimal: it gives 0x2C, not octal 300 (0xC0)"},
+      {{1, 1, K::kDecimalOverflow, 0, 0x2C, "\\300", 300, 0},
+       "S:1:1: warning: '\\300' is over 255: it wraps to 0x2C (300 modulo 256)"},
+      {{1, 6, K::kDecimalFourthDigit, '9', 65, "\\065", 0, 0},
+       "S:1:6: warning: '\\065' takes three digits only: the '9' after it is a character of "
+       "its own"},
+      {{1, 1, K::kUpperCaseLetter, 'X', 0, "", 0, 0},
+       "S:1:1: warning: '\\X' is no escape, escape letters are lower case: the compiler keeps "
+       "the letter X"},
+      {{1, 8, K::kMeaninglessChar, 'v', 0, "", 0, 0},
+       "S:1:8: warning: '\\v' has no meaning: the compiler keeps the v"},
+      {{1, 1, K::kMeaninglessByte, 0x01, 0, "", 0, 0},
+       "S:1:1: warning: backslash before byte 0x01 has no meaning: the compiler keeps the byte"},
+      {{1, 8191, K::kTrailingBackslash, 0, 0, "", 0, 0},
+       "S:1:8191: warning: backslash at the end of the line: the compiler keeps it as a "
+       "backslash"},
+      {{2, 2, K::kLoneCr, 0, 0, "", 0, 0},
+       "S:2:2: warning: CR without LF: the compiler keeps it in the string as 0x0D"},
+      {{1, 2, K::kEarlyEndMarker, 0, 0, "", 0, 0},
+       "S:1:2: warning: 0x1A (Ctrl-Z) before the end of the file: the compiler keeps it as "
+       "data; only the file's last byte is dropped"},
+      {{1, 1, K::kNotUtf8, 0xE9, 0, "", 0, 2},
+       "S:1:1: note: 2 bytes are not UTF-8, the first 0xE9: the compiler passes bytes through "
+       "as they are"},
+      {{1, 1, K::kNotUtf8, 0xFF, 0, "", 0, 1},
+       "S:1:1: note: 1 byte is not UTF-8, the first 0xFF: the compiler passes bytes through as "
+       "they are"},
+      {{1, 8192, K::kLineSplit, 0, 0, "", 0, 1},
+       "S:1:8192: warning: line longer than 8191 bytes: the compiler splits it here, the rest "
+       "is string 1, and every later string moves up one"},
+      {{1, 2, K::kNulCut, 0, 0, "", 0, 2},
+       "S:1:2: warning: NUL byte: the compiler ends the string here and drops the other 2 "
+       "bytes of the line"},
+      {{1, 2, K::kNulCut, 0, 0, "", 0, 1},
+       "S:1:2: warning: NUL byte: the compiler ends the string here and drops the other 1 "
+       "byte of the line"},
+      {{0, 0, K::kTooFewStrings, 0, 0, "", 0, 991},
+       "S: warning: 991 strings, fewer than the 992 of version 3.4: the compiler refuses the "
+       "file"},
+      {{0, 0, K::kTooFewStrings, 0, 0, "", 0, 1},
+       "S: warning: 1 string, fewer than the 992 of version 3.4: the compiler refuses the file"},
+      {{0, 0, K::kTooManyStrings, 0, 0, "", 0, 993},
+       "S: warning: 993 strings, more than the 992 of version 3.4: the compiler warns and "
+       "writes them all"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(format_check_finding("S", c.finding), c.line);
+  }
 }
 
 TEST(FormatCompareSummary, CountsInSingularAndPlural) {
@@ -28,6 +98,31 @@ TEST(FormatCompareSummary, CountsInSingularAndPlural) {
             "de/VLDDLL.STR: 992 strings compared, 2 errors, 1 warning, 37 untranslated");
   EXPECT_EQ(format_compare_summary("T", {1, 1, 0, 0}),
             "T: 1 string compared, 1 error, 0 warnings, 0 untranslated");
+}
+
+// The count finding names the counts, and where the strings line up shifted or which side's
+// last strings have no partner.
+TEST(FormatCountFinding, SaysWhereTheSourcesLineUp) {
+  const struct {
+    CountFinding finding;
+    std::string text;
+  } kCases[] = {
+      {{true, 3, 8, 7},
+       "8 strings where the reference has 7 strings; from here on the reference's string 3 "
+       "lines up with the translation's string 4: 1 string was added at or before this one"},
+      {{true, 3, 5, 7},
+       "5 strings where the reference has 7 strings; from here on the translation's string 3 "
+       "lines up with the reference's string 5: 2 strings were lost at or before this one"},
+      {{true, SIZE_MAX, 8, 7},
+       "8 strings where the reference has 7 strings: the last string has no reference"},
+      {{true, SIZE_MAX, 5, 7},
+       "5 strings where the reference has 7 strings: the reference's last 2 strings have no "
+       "translation"},
+      {{true, SIZE_MAX, 0, 1},
+       "no string where the reference has 1 string: the reference's last string has no "
+       "translation"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(format_count_finding(c.finding), c.text);
 }
 
 // Each damage in the words list, stats, decompile and verify print behind "damaged: ".

@@ -24,9 +24,10 @@ std::string summary_of(const char* name, uint64_t string_count,
   CheckProgress progress;
   progress.strings = string_count;
   for (const CheckFinding& finding : findings) {
-    ++(finding.severity == Severity::kError     ? progress.errors
-       : finding.severity == Severity::kWarning ? progress.warnings
-                                                : progress.notes);
+    const Severity severity = check_severity(finding.kind);
+    ++(severity == Severity::kError     ? progress.errors
+       : severity == Severity::kWarning ? progress.warnings
+                                        : progress.notes);
   }
   return format_check_summary(name, progress);
 }
@@ -118,116 +119,132 @@ TEST(SplitSourceLines, PlacesEachLineWhereAnEditorShowsIt) {
   }
 }
 
+// The names of the kinds, in the order of CheckKind, for the facts of a finding.
+const char* const kKindNames[] = {
+    "zero byte",        "hex third digit",    "hex without digit", "decimal not octal",
+    "decimal overflow", "decimal 4th digit",  "upper-case letter", "meaningless char",
+    "meaningless byte", "trailing backslash", "lone CR",           "early end marker",
+    "not UTF-8",        "line split",         "NUL cut",           "too few strings",
+    "too many strings",
+};
+
+// A finding's place, kind and figures in one line, so that a table of them reads and compares
+// easily.
+std::string facts_of(const CheckFinding& f) {
+  return std::to_string(f.line) + ":" + std::to_string(f.column) + " " +
+         kKindNames[static_cast<size_t>(f.kind)] + " escape '" + f.escape + "' byte " +
+         std::to_string(f.byte) + " value " + std::to_string(f.value) + " number " +
+         std::to_string(f.number) + " count " + std::to_string(f.count);
+}
+
+std::vector<std::string> facts_of(const std::vector<CheckFinding>& findings) {
+  std::vector<std::string> facts;
+  for (const CheckFinding& finding : findings) facts.push_back(facts_of(finding));
+  return facts;
+}
+
 std::vector<std::string> findings_for(const std::string& source) {
   std::vector<SourceLine> lines;
   EXPECT_TRUE(split_source_lines(bytes_of(source), &lines));
-  std::vector<std::string> texts;
+  std::vector<CheckFinding> findings;
   for (const CheckFinding& finding : check_source(lines)) {
-    if (finding.line != 0) texts.push_back(format_check_finding("S", finding));
+    if (finding.line != 0) findings.push_back(finding);
   }
-  return texts;
+  return facts_of(findings);
 }
 
 // Constructs beside those of the golden file, and places that are easy to get wrong.
-TEST(CheckSource, WarnsAtTheRightPlace) {
+TEST(CheckSource, FindsAtTheRightPlace) {
+  using K = CheckKind;
   const struct {
     const char* comment;
     std::string source;
-    std::vector<std::string> findings;
+    std::vector<CheckFinding> findings;
   } kCases[] = {
       {"one escape, two surprises",
        "\\300\n",
-       {"S:1:1: warning: '\\300' is decimal: it gives 0x2C, not octal 300 (0xC0)",
-        "S:1:1: warning: '\\300' is over 255: it wraps to 0x2C (300 modulo 256)"}},
+       {{1, 1, K::kDecimalNotOctal, 0, 0x2C, "\\300", 0300, 0},
+        {1, 1, K::kDecimalOverflow, 0, 0x2C, "\\300", 300, 0}}},
       {"wrapping to zero",
        "x\\768\n",
-       {"S:1:2: warning: '\\768' is over 255: it wraps to 0x00 (768 modulo 256)",
-        "S:1:2: error: '\\768' gives a 0x00 byte: string 0 reads back from the table as two "
-        "strings, and every later string moves up one"}},
-      {"a hex zero on the second line",
-       "\n\\x00\n",
-       {"S:2:1: error: '\\x00' gives a 0x00 byte: string 1 reads back from the table as two "
-        "strings, and every later string moves up one"}},
+       {{1, 2, K::kDecimalOverflow, 0, 0x00, "\\768", 768, 0},
+        {1, 2, K::kZeroByte, 0, 0x00, "\\768", 0, 0}}},
+      {"a hex zero on the second line", "\n\\x00\n", {{2, 1, K::kZeroByte, 0, 0, "\\x00", 0, 1}}},
       {"a zero behind a meaningless escape, each on its own",
        "&Hilfe \\v2\\0\n",
-       {"S:1:8: warning: '\\v' has no meaning: the compiler keeps the v",
-        "S:1:11: error: '\\0' gives a 0x00 byte: string 0 reads back from the table as two "
-        "strings, and every later string moves up one"}},
+       {{1, 8, K::kMeaninglessChar, 'v', 0, "", 0, 0}, {1, 11, K::kZeroByte, 0, 0, "\\0", 0, 0}}},
       {"every zero of a line",
        "\\0\\x00\\256\n",
-       {"S:1:1: error: '\\0' gives a 0x00 byte: string 0 reads back from the table as two "
-        "strings, and every later string moves up one",
-        "S:1:3: error: '\\x00' gives a 0x00 byte: string 0 reads back from the table as two "
-        "strings, and every later string moves up one",
-        "S:1:7: warning: '\\256' is decimal: it gives 0x00, not octal 256 (0xAE)",
-        "S:1:7: warning: '\\256' is over 255: it wraps to 0x00 (256 modulo 256)",
-        "S:1:7: error: '\\256' gives a 0x00 byte: string 0 reads back from the table as two "
-        "strings, and every later string moves up one"}},
-      {"upper-case X",
-       "\\X41\n",
-       {"S:1:1: warning: '\\X' is no escape, escape letters are lower case: the compiler keeps "
-        "the letter X"}},
-      {"a control byte escaped",
-       "\\\x01\n",
-       {"S:1:1: warning: backslash before byte 0x01 has no meaning: the compiler keeps the byte"}},
+       {{1, 1, K::kZeroByte, 0, 0, "\\0", 0, 0},
+        {1, 3, K::kZeroByte, 0, 0, "\\x00", 0, 0},
+        {1, 7, K::kDecimalNotOctal, 0, 0, "\\256", 0256, 0},
+        {1, 7, K::kDecimalOverflow, 0, 0, "\\256", 256, 0},
+        {1, 7, K::kZeroByte, 0, 0, "\\256", 0, 0}}},
+      {"a zero in a later string", "a\nb\n\\0\n", {{3, 1, K::kZeroByte, 0, 0, "\\0", 0, 2}}},
+      {"digits behind the escape",
+       "\\x41F\\0659\n",
+       {{1, 1, K::kHexThirdDigit, 'F', 0x41, "\\x41", 0, 0},
+        {1, 6, K::kDecimalNotOctal, 0, 65, "\\065", 065, 0},
+        {1, 6, K::kDecimalFourthDigit, '9', 65, "\\065", 0, 0}}},
+      {"\\x without a digit", "\\xg\n", {{1, 1, K::kHexWithoutDigit, 0, 0, "", 0, 0}}},
+      {"upper-case X", "\\X41\n", {{1, 1, K::kUpperCaseLetter, 'X', 0, "", 0, 0}}},
+      {"a control byte escaped", "\\\x01\n", {{1, 1, K::kMeaninglessByte, 0x01, 0, "", 0, 0}}},
       {"what C means too", "\\?\\'\\\"\\\\\\a\\b\\f\\n\\r\\t\\x4\\7\\8\\9\xC3\xA9\n", {}},
       {"columns count on across a split",
        std::string(kMaxLineLength, 'a') + "b\\v\n",
-       {"S:1:8192: warning: line longer than 8191 bytes: the compiler splits it here, the rest "
-        "is string 1, and every later string moves up one",
-        "S:1:8193: warning: '\\v' has no meaning: the compiler keeps the v"}},
+       {{1, 8192, K::kLineSplit, 0, 0, "", 0, 1},
+        {1, 8193, K::kMeaninglessChar, 'v', 0, "", 0, 0}}},
       {"an escape cut by the split",
        std::string(kMaxLineLength - 1, 'a') + "\\n\n",
-       {"S:1:8191: warning: backslash at the end of the line: the compiler keeps it as a "
-        "backslash",
-        "S:1:8192: warning: line longer than 8191 bytes: the compiler splits it here, the rest "
-        "is string 1, and every later string moves up one"}},
+       {{1, 8191, K::kTrailingBackslash, 0, 0, "", 0, 0},
+        {1, 8192, K::kLineSplit, 0, 0, "", 0, 1}}},
       {"CR of CR CR LF, and a final CR",
        "a\r\r\nb\r",
-       {"S:1:2: warning: CR without LF: the compiler keeps it in the string as 0x0D",
-        "S:2:2: warning: CR without LF: the compiler keeps it in the string as 0x0D"}},
+       {{1, 2, K::kLoneCr, 0, 0, "", 0, 0}, {2, 2, K::kLoneCr, 0, 0, "", 0, 0}}},
       {"nothing is looked at behind a NUL",
        std::string("a\0\\v\r\n", 6),
-       {"S:1:2: warning: NUL byte: the compiler ends the string here and drops the other 2 "
-        "bytes of the line"}},
+       {{1, 2, K::kNulCut, 0, 0, "", 0, 2}}},
       {"0x1A only at the very end is fine",
        "a\x1A\n\x1A",
-       {"S:1:2: warning: 0x1A (Ctrl-Z) before the end of the file: the compiler keeps it as "
-        "data; only the file's last byte is dropped"}},
+       {{1, 2, K::kEarlyEndMarker, 0, 0, "", 0, 0}}},
       {"bytes not UTF-8, one note a line",
        "\xE9t\xE9 \xC3\xA9\n",
-       {"S:1:1: note: 2 bytes are not UTF-8, the first 0xE9: the compiler passes bytes through "
-        "as they are"}},
+       {{1, 1, K::kNotUtf8, 0xE9, 0, "", 0, 2}}},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(findings_for(c.source), c.findings) << c.comment;
+    EXPECT_EQ(findings_for(c.source), facts_of(c.findings)) << c.comment;
+  }
+}
+
+// Each kind has one severity: a 0x00 byte is the one error, bytes that are not UTF-8 the one
+// note.
+TEST(CheckSource, GivesEachKindItsSeverity) {
+  for (size_t i = 0; i < sizeof kKindNames / sizeof kKindNames[0]; ++i) {
+    const auto kind = static_cast<CheckKind>(i);
+    const Severity want = kind == CheckKind::kZeroByte  ? Severity::kError
+                          : kind == CheckKind::kNotUtf8 ? Severity::kNote
+                                                        : Severity::kWarning;
+    EXPECT_EQ(check_severity(kind), want) << kKindNames[i];
   }
 }
 
 TEST(CheckSource, ComparesTheStringCountWith992) {
   const struct {
     size_t lines;
-    std::string finding;  // "" for none
+    std::vector<CheckFinding> findings;
   } kCases[] = {
-      {991,
-       "S: warning: 991 strings, fewer than the 992 of version 3.4: the compiler refuses the "
-       "file"},
-      {992, ""},
-      {993,
-       "S: warning: 993 strings, more than the 992 of version 3.4: the compiler warns and "
-       "writes them all"},
+      {991, {{0, 0, CheckKind::kTooFewStrings, 0, 0, "", 0, 991}}},
+      {992, {}},
+      {993, {{0, 0, CheckKind::kTooManyStrings, 0, 0, "", 0, 993}}},
   };
   for (const auto& c : kCases) {
     std::vector<SourceLine> lines;
     ASSERT_TRUE(split_source_lines(std::vector<uint8_t>(c.lines, '\n'), &lines));
     const std::vector<CheckFinding> findings = check_source(lines);
-    ASSERT_EQ(findings.size(), c.finding.empty() ? 0u : 1u) << c.lines;
-    if (!c.finding.empty()) {
-      EXPECT_EQ(format_check_finding("S", findings[0]), c.finding);
-    }
+    EXPECT_EQ(facts_of(findings), facts_of(c.findings)) << c.lines;
     EXPECT_EQ(summary_of("S", c.lines, findings),
               "S: " + std::to_string(c.lines) + " strings, 0 errors, " +
-                  (c.finding.empty() ? "0 warnings" : "1 warning") + ", 0 notes");
+                  (c.findings.empty() ? "0 warnings" : "1 warning") + ", 0 notes");
   }
 }
 

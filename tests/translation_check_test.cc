@@ -246,41 +246,39 @@ TEST(CheckCount, NamesTheFirstStringFromWhichTheSourcesLineUpShifted) {
   const struct {
     const char* comment;
     std::vector<std::string> translation;
+    bool differs;
     size_t misaligned;
-    std::string message;
   } kCases[] = {
       {"the same count",
        {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien", "&Speichern",
         "Größe: %lu"},
-       SIZE_MAX,
-       ""},
+       false,
+       SIZE_MAX},
       {"a string added in the middle",
        {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "Neu", "%s öffnen", "%d Dateien", "&Speichern",
         "Größe: %lu"},
-       3,
-       "8 strings where the reference has 7 strings; from here on the reference's string 3 "
-       "lines up with the translation's string 4: 1 string was added at or before this one"},
+       true,
+       3},
       {"two strings lost, and a fault before them that does not move the split",
        {"Veldra", "Datei", "Ö&ffnen...\tCtrl+O", "&Speichern", "Größe: %lu"},
-       3,
-       "5 strings where the reference has 7 strings; from here on the translation's string 3 "
-       "lines up with the reference's string 5: 2 strings were lost at or before this one"},
+       true,
+       3},
       {"a string added at the end",
        {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien", "&Speichern",
         "Größe: %lu", "Mehr"},
-       SIZE_MAX,
-       "8 strings where the reference has 7 strings: the last string has no reference"},
+       true,
+       SIZE_MAX},
       {"the last two lost",
        {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien"},
-       SIZE_MAX,
-       "5 strings where the reference has 7 strings: the reference's last 2 strings have no "
-       "translation"},
+       true,
+       SIZE_MAX},
   };
   for (const auto& c : kCases) {
     const CountFinding finding = check_count(strings_of(reference), strings_of(c.translation), '&');
-    EXPECT_EQ(finding.differs, !c.message.empty()) << c.comment;
+    EXPECT_EQ(finding.differs, c.differs) << c.comment;
     EXPECT_EQ(finding.misaligned, c.misaligned) << c.comment;
-    EXPECT_EQ(finding.message, c.message) << c.comment;
+    EXPECT_EQ(finding.have, c.translation.size()) << c.comment;
+    EXPECT_EQ(finding.want, reference.size()) << c.comment;
   }
 }
 

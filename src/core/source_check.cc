@@ -1,12 +1,12 @@
 #include "source_check.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "escapes.h"
 #include "product.h"
+#include "scan_bits.h"
 #include "source_reader.h"
-#include "text_format.h"
 #include "utf8.h"
 
 namespace {
@@ -24,44 +24,44 @@ struct LineScan {
 
   uint8_t at(size_t i) const { return i < size ? text[i] : 0; }
 
-  void report(Severity severity, size_t position, std::string message) const {
-    findings->push_back(
-        CheckFinding{line, column + static_cast<uint32_t>(position), severity, std::move(message)});
+  // A finding of `kind` at `position`, with no figures yet.
+  CheckFinding finding(size_t position, CheckKind kind) const {
+    return CheckFinding{line, column + static_cast<uint32_t>(position), kind};
   }
 
-  void warn(size_t position, std::string message) const {
-    report(Severity::kWarning, position, std::move(message));
-  }
+  void report(const CheckFinding& finding) const { findings->push_back(finding); }
+
+  void report(size_t position, CheckKind kind) const { report(finding(position, kind)); }
 
   void decode(uint8_t byte) const {
     if (decoded != nullptr) decoded->push_back(byte);
   }
 };
 
-// An escape that gives 0x00 is an error: the table keeps the byte, but a reader of the table
-// ends the string there and numbers every later string one higher.
-void report_zero_byte(const LineScan& scan, size_t position, const std::string& escape) {
-  scan.report(Severity::kError, position,
-              format_text("'%s' gives a 0x00 byte: string %u reads back from the table "
-                          "as two strings, and every later string moves up one",
-                          escape.c_str(), scan.string_number));
+// A finding of `kind` about the escape of `escape.length` bytes at `position`, whose spelling
+// it keeps.
+CheckFinding escape_finding(const LineScan& scan, size_t position, const Escape& escape,
+                            CheckKind kind) {
+  CheckFinding finding = scan.finding(position, kind);
+  const size_t length = std::min<size_t>(escape.length, sizeof finding.escape - 1);
+  std::memcpy(finding.escape, scan.text + position, length);
+  finding.value = escape.value;
+  return finding;
 }
 
 // The warnings for a \x escape that took `escape.digits` digits at `position`.
-void warn_hex(const LineScan& scan, size_t position, const Escape& escape,
-              const std::string& spelling) {
+void warn_hex(const LineScan& scan, size_t position, const Escape& escape) {
   const uint8_t next = scan.at(position + escape.length);
   if (escape.digits == 2 && hex_digit_value(next) >= 0) {
-    scan.warn(position, format_text("'%s' takes two hex digits only: the '%c' after it is a "
-                                    "character of its own",
-                                    spelling.c_str(), next));
+    CheckFinding finding = escape_finding(scan, position, escape, CheckKind::kHexThirdDigit);
+    finding.byte = next;
+    scan.report(finding);
   }
 }
 
 // The warnings for a decimal escape at `position`: digits that read as octal in C, a value that
 // wraps, a fourth digit.
-void warn_decimal(const LineScan& scan, size_t position, const Escape& escape,
-                  const std::string& spelling) {
+void warn_decimal(const LineScan& scan, size_t position, const Escape& escape) {
   unsigned value = 0;
   unsigned octal = 0;
   bool looks_octal = true;
@@ -72,18 +72,20 @@ void warn_decimal(const LineScan& scan, size_t position, const Escape& escape,
     looks_octal = looks_octal && digit < 8;
   }
   if (looks_octal && octal != value) {
-    scan.warn(position, format_text("'%s' is decimal: it gives 0x%02X, not octal %s (0x%02X)",
-                                    spelling.c_str(), escape.value, spelling.c_str() + 1, octal));
+    CheckFinding finding = escape_finding(scan, position, escape, CheckKind::kDecimalNotOctal);
+    finding.number = octal;
+    scan.report(finding);
   }
   if (value > 255) {
-    scan.warn(position, format_text("'%s' is over 255: it wraps to 0x%02X (%u modulo 256)",
-                                    spelling.c_str(), escape.value, value));
+    CheckFinding finding = escape_finding(scan, position, escape, CheckKind::kDecimalOverflow);
+    finding.number = value;
+    scan.report(finding);
   }
   const uint8_t next = scan.at(position + escape.length);
   if (decimal_digit_value(next) >= 0) {
-    scan.warn(position, format_text("'%s' takes three digits only: the '%c' after it is a "
-                                    "character of its own",
-                                    spelling.c_str(), next));
+    CheckFinding finding = escape_finding(scan, position, escape, CheckKind::kDecimalFourthDigit);
+    finding.byte = next;
+    scan.report(finding);
   }
 }
 
@@ -96,46 +98,48 @@ bool is_upper_case_escape_letter(uint8_t byte) {
 // writes on purpose (\? means ? in C as well).
 void warn_meaningless(const LineScan& scan, size_t position, uint8_t selector) {
   if (selector == '?') return;
+  CheckKind kind = CheckKind::kMeaninglessByte;
   if (is_upper_case_escape_letter(selector)) {
-    scan.warn(position, format_text("'\\%c' is no escape, escape letters are lower case: the "
-                                    "compiler keeps the letter %c",
-                                    selector, selector));
+    kind = CheckKind::kUpperCaseLetter;
   } else if (selector >= 0x21 && selector <= 0x7E) {
-    scan.warn(position,
-              format_text("'\\%c' has no meaning: the compiler keeps the %c", selector, selector));
-  } else {
-    scan.warn(position, format_text("backslash before byte 0x%02X has no meaning: the compiler "
-                                    "keeps the byte",
-                                    selector));
+    kind = CheckKind::kMeaninglessChar;
   }
+  CheckFinding finding = scan.finding(position, kind);
+  finding.byte = selector;
+  scan.report(finding);
 }
 
 // The escape whose backslash is at `position`, read by the decoder's own grammar; warns about
 // what a C programmer would read otherwise and returns the position behind the escape.
 size_t scan_escape(const LineScan& scan, size_t position) {
   const Escape escape = read_escape(scan.text + position);
-  const std::string spelling(reinterpret_cast<const char*>(scan.text) + position, escape.length);
   switch (escape.kind) {
     case EscapeKind::kNamed:
       break;
     case EscapeKind::kHex:
-      warn_hex(scan, position, escape, spelling);
+      warn_hex(scan, position, escape);
       break;
     case EscapeKind::kHexWithoutDigit:
-      scan.warn(position, "'\\x' without a hex digit: the compiler keeps the letter x");
+      scan.report(position, CheckKind::kHexWithoutDigit);
       break;
     case EscapeKind::kDecimal:
-      warn_decimal(scan, position, escape, spelling);
+      warn_decimal(scan, position, escape);
       break;
     case EscapeKind::kMeaningless:
       warn_meaningless(scan, position, escape.value);
       break;
     case EscapeKind::kTrailingBackslash:
-      scan.warn(position, "backslash at the end of the line: the compiler keeps it as a backslash");
+      scan.report(position, CheckKind::kTrailingBackslash);
       break;
   }
+  // An escape that gives 0x00 is an error: the table keeps the byte, but a reader of the table
+  // ends the string there and numbers every later string one higher.
   const bool numeric = escape.kind == EscapeKind::kHex || escape.kind == EscapeKind::kDecimal;
-  if (numeric && escape.value == 0) report_zero_byte(scan, position, spelling);
+  if (numeric && escape.value == 0) {
+    CheckFinding finding = escape_finding(scan, position, escape, CheckKind::kZeroByte);
+    finding.count = scan.string_number;
+    scan.report(finding);
+  }
   scan.decode(escape.value);
   return position + escape.length;
 }
@@ -159,11 +163,10 @@ void note_non_utf8(const LineScan& scan) {
     ++i;
   }
   if (count == 0) return;
-  scan.findings->push_back(CheckFinding{
-      scan.line, scan.column + static_cast<uint32_t>(first), Severity::kNote,
-      format_text("%zu %s not UTF-8, the first 0x%02X: the compiler passes bytes through as they "
-                  "are",
-                  count, count == 1 ? "byte is" : "bytes are", scan.text[first])});
+  CheckFinding finding = scan.finding(first, CheckKind::kNotUtf8);
+  finding.byte = scan.text[first];
+  finding.count = count;
+  scan.report(finding);
 }
 
 // The findings of the string part of a line, `size` bytes with a NUL behind them.
@@ -180,34 +183,26 @@ void scan_text(const uint8_t* text, size_t size, uint32_t line, uint32_t column,
     }
     scan.decode(byte);
     if (byte == kCr) {
-      scan.warn(i, "CR without LF: the compiler keeps it in the string as 0x0D");
+      scan.report(i, CheckKind::kLoneCr);
     } else if (byte == kEndMarker) {
-      scan.warn(i,
-                "0x1A (Ctrl-Z) before the end of the file: the compiler keeps it as data; "
-                "only the file's last byte is dropped");
+      scan.report(i, CheckKind::kEarlyEndMarker);
     }
     ++i;
   }
   note_non_utf8(scan);
 }
 
-// Whether any of the eight bytes of `word` is zero.
-bool has_zero_byte(uint64_t word) {
-  return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
-}
-
 // Whether `size` bytes hold none of the bytes check looks at: a backslash, CR, 0x1A or a byte
 // of 0x80 and above. Most lines hold none and skip the scan, so this looks at eight bytes a
 // step.
 bool is_plain_text(const uint8_t* text, size_t size) {
-  constexpr uint64_t kEveryByte = 0x0101010101010101u;
   size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, text + i, sizeof word);
-    if ((word & 0x8080808080808080u) != 0 || has_zero_byte(word ^ (kEveryByte * '\\')) ||
-        has_zero_byte(word ^ (kEveryByte * kCr)) ||
-        has_zero_byte(word ^ (kEveryByte * kEndMarker))) {
+    if ((word & 0x8080808080808080u) != 0 ||
+        (zero_byte_marks(word ^ each_byte('\\')) | zero_byte_marks(word ^ each_byte(kCr)) |
+         zero_byte_marks(word ^ each_byte(kEndMarker))) != 0) {
       return false;
     }
   }
@@ -220,7 +215,7 @@ bool is_plain_text(const uint8_t* text, size_t size) {
 
 // Counts `finding` in `progress` by its severity.
 void count_finding(const CheckFinding& finding, CheckProgress* progress) {
-  switch (finding.severity) {
+  switch (check_severity(finding.kind)) {
     case Severity::kNote:
       ++progress->notes;
       break;
@@ -235,6 +230,17 @@ void count_finding(const CheckFinding& finding, CheckProgress* progress) {
 
 }  // namespace
 
+Severity check_severity(CheckKind kind) {
+  switch (kind) {
+    case CheckKind::kZeroByte:
+      return Severity::kError;
+    case CheckKind::kNotUtf8:
+      return Severity::kNote;
+    default:
+      return Severity::kWarning;
+  }
+}
+
 void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
                       uint32_t string_number, std::vector<CheckFinding>* findings,
                       std::vector<uint8_t>* decoded) {
@@ -248,11 +254,9 @@ void check_line(const LineView& line, CheckProgress* progress,
   const size_t first = findings->size();
   const uint32_t string_number = static_cast<uint32_t>(progress->strings);
   if (progress->split) {
-    findings->push_back(CheckFinding{
-        line.line_number, line.column, Severity::kWarning,
-        format_text("line longer than %zu bytes: the compiler splits it here, the rest is "
-                    "string %u, and every later string moves up one",
-                    kMaxLineLength, string_number)});
+    CheckFinding finding{line.line_number, line.column, CheckKind::kLineSplit};
+    finding.count = string_number;
+    findings->push_back(finding);
   }
   const size_t text_size = line_string_length(line.bytes, line.length);
   if (!is_plain_text(line.bytes, text_size)) {
@@ -262,12 +266,10 @@ void check_line(const LineView& line, CheckProgress* progress,
     scan_text(text, text_size, line.line_number, line.column, string_number, findings, nullptr);
   }
   if (text_size < line.length && line.bytes[text_size] == 0) {
-    const size_t dropped = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
-    findings->push_back(CheckFinding{
-        line.line_number, line.column + static_cast<uint32_t>(text_size), Severity::kWarning,
-        format_text("NUL byte: the compiler ends the string here and drops the other %s of the "
-                    "line",
-                    counted(dropped, "byte").c_str())});
+    CheckFinding finding{line.line_number, line.column + static_cast<uint32_t>(text_size),
+                         CheckKind::kNulCut};
+    finding.count = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
+    findings->push_back(finding);
   }
   for (size_t i = first; i < findings->size(); ++i) count_finding((*findings)[i], progress);
   ++progress->strings;
@@ -276,21 +278,10 @@ void check_line(const LineView& line, CheckProgress* progress,
 
 void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* findings) {
   const uint64_t count = progress->strings;
-  if (count < kExpectedStringCount) {
-    findings->push_back(CheckFinding{
-        0, 0, Severity::kWarning,
-        format_text("%s, fewer than the %u of version %d.%d: the compiler refuses the file",
-                    counted(count, "string").c_str(), kExpectedStringCount, kVersionMajor,
-                    kVersionMinor)});
-  } else if (count > kExpectedStringCount) {
-    findings->push_back(CheckFinding{
-        0, 0, Severity::kWarning,
-        format_text("%llu strings, more than the %u of version %d.%d: the compiler warns and "
-                    "writes them all",
-                    static_cast<unsigned long long>(count), kExpectedStringCount, kVersionMajor,
-                    kVersionMinor)});
-  } else {
-    return;
-  }
+  if (count == kExpectedStringCount) return;
+  CheckFinding finding{
+      0, 0, count < kExpectedStringCount ? CheckKind::kTooFewStrings : CheckKind::kTooManyStrings};
+  finding.count = count;
+  findings->push_back(finding);
   ++progress->warnings;
 }

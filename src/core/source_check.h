@@ -18,12 +18,40 @@ enum class Severity : uint8_t {
   kError,
 };
 
-// One finding; line 0 means the file as a whole.
+// What a finding is about, with the fields of CheckFinding it fills beside its place.
+enum class CheckKind : uint8_t {
+  kZeroByte,            // error: `escape` gives 0x00, so string `count` reads back as two
+  kHexThirdDigit,       // \x took two hex digits of `escape`; `byte`, a third, is plain text
+  kHexWithoutDigit,     // \x without a hex digit, kept as the letter x
+  kDecimalNotOctal,     // `escape` gives `value`, where C reads it as octal, `number`
+  kDecimalOverflow,     // `escape` reads as `number`, over 255, and wraps to `value`
+  kDecimalFourthDigit,  // a decimal `escape` took three digits; `byte`, a fourth, is plain text
+  kUpperCaseLetter,     // a backslash before `byte`, an upper-case escape letter, kept as a letter
+  kMeaninglessChar,     // a backslash before `byte`, a printable character, kept as it is
+  kMeaninglessByte,     // a backslash before `byte`, no printable character, kept as it is
+  kTrailingBackslash,   // a backslash that ends the line, kept as a backslash
+  kLoneCr,              // a CR without LF, kept in the string
+  kEarlyEndMarker,      // a 0x1A before the file's last byte, kept as data
+  kNotUtf8,             // note: `count` bytes are not UTF-8, the first of them `byte`
+  kLineSplit,           // the line was longer than its limit; the rest is string `count`
+  kNulCut,              // a NUL ends the string; the other `count` bytes of the line are dropped
+  kTooFewStrings,       // the file as a whole: `count` strings, fewer than the product expects
+  kTooManyStrings,      // the file as a whole: `count` strings, more than the product expects
+};
+
+// How much a finding of `kind` matters.
+Severity check_severity(CheckKind kind);
+
+// One finding: where, what, and the figures its kind names; line 0 means the file as a whole.
 struct CheckFinding {
   uint32_t line;
   uint32_t column;
-  Severity severity;
-  std::string text;
+  CheckKind kind;
+  uint8_t byte = 0;     // the byte the finding names
+  uint8_t value = 0;    // the byte an escape gives
+  char escape[5] = {};  // the escape as the line spells it, at most four bytes
+  uint32_t number = 0;  // an escape's digits read otherwise: as octal, or before wrapping
+  uint64_t count = 0;   // a string's number, or the bytes or strings counted
 };
 
 // Finds what is surprising in `text`, the string part of a line (string_text), whose first

@@ -5,6 +5,7 @@
 
 #include "escape_encoder.h"
 #include "escapes.h"
+#include "finding_text.h"
 #include "printf_format.h"
 #include "source_check.h"
 #include "source_reader.h"
@@ -357,8 +358,8 @@ std::vector<TranslationFinding> line_findings(const PairCheck& c, Severity sever
   scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
   std::vector<TranslationFinding> findings;
   for (const CheckFinding& finding : found) {
-    if (finding.severity != severity) continue;
-    findings.push_back(TranslationFinding{check, finding.column - 1u, finding.text});
+    if (check_severity(finding.kind) != severity) continue;
+    findings.push_back(TranslationFinding{check, finding.column - 1u, check_text(finding)});
   }
   return findings;
 }
@@ -527,12 +528,10 @@ CountFinding check_count(const std::vector<std::vector<uint8_t>>& reference,
                          uint8_t accelerator) {
   const size_t want = reference.size();
   const size_t have = translation.size();
-  if (want == have) return CountFinding{false, SIZE_MAX, ""};
+  if (want == have) return CountFinding{false, SIZE_MAX, have, want};
   const size_t common = std::min(want, have);
   const size_t shift = std::max(want, have) - common;
   const bool added = have > want;
-  std::string message = counted_or_none(have, "string") + " where the reference has " +
-                        counted_or_none(want, "string");
   // The pairs line up directly before the place where strings were added or lost and shifted
   // by the difference behind it. For every split point s, count the pairs that disagree in
   // what survives translation (conversions, marks, shortcut, newlines) when the strings before
@@ -562,24 +561,7 @@ CountFinding check_count(const std::vector<std::vector<uint8_t>>& reference,
       best = s;
     }
   }
-  if (best_cost == direct_cost) {
-    const std::string last =
-        shift == 1 ? std::string("string has") : std::to_string(shift) + " strings have";
-    message += added ? ": the last " + last + " no reference"
-                     : ": the reference's last " + last + " no translation";
-    return CountFinding{true, SIZE_MAX, message};
-  }
-  const std::string here = std::to_string(best);
-  const std::string there = std::to_string(best + shift);
-  message += added ? "; from here on the reference's string " + here +
-                         " lines up with the translation's string " + there + ": " +
-                         counted_or_none(shift, "string") + (shift == 1 ? " was" : " were") +
-                         " added at or before this one"
-                   : "; from here on the translation's string " + here +
-                         " lines up with the reference's string " + there + ": " +
-                         counted_or_none(shift, "string") + (shift == 1 ? " was" : " were") +
-                         " lost at or before this one";
-  return CountFinding{true, best, message};
+  return CountFinding{true, best_cost == direct_cost ? SIZE_MAX : best, have, want};
 }
 
 bool is_untranslated(const std::vector<uint8_t>& reference,

@@ -81,12 +81,14 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair, const Compare
 // string; kWholeString stays kWholeString.
 size_t spelling_offset_of(const std::vector<uint8_t>& spelling, size_t decoded_offset);
 
-// What the count check found: nothing, or a difference and, where the strings stop lining up,
-// the first string number from which they are shifted (SIZE_MAX when that cannot be told).
+// What the count check found: whether the counts differ, the translation's (`have`) and the
+// reference's (`want`), and, where the strings stop lining up, the first string number from
+// which they are shifted by the difference (SIZE_MAX when that cannot be told).
 struct CountFinding {
   bool differs;
   size_t misaligned;
-  std::string message;
+  size_t have;
+  size_t want;
 };
 
 // Compares the string counts. When they differ, looks for the first string from which the

@@ -7,6 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// `byte` in each of the eight bytes of a number.
+constexpr uint64_t each_byte(uint8_t byte) { return 0x0101010101010101ull * byte; }
+
+// The high bit of each of the eight bytes of `value` that is 0, and no other bit: the high bit
+// of a byte is set exactly when the byte is 0, with no carry between bytes.
+inline uint64_t zero_byte_marks(uint64_t value) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((value & kLow7) + kLow7) | value | kLow7);
+}
+
 // Bytes that one bitmap word stands for.
 constexpr size_t kScanWordBytes = 64;
 

@@ -27,17 +27,11 @@ inline uint64_t load_little_endian(const uint8_t* bytes) {
   return value;
 }
 
-// One bit for each of the eight bytes of `value` that is 0, the first byte's lowest: the high
-// bit of a byte is set exactly when the byte is 0, with no carry between bytes, and one
-// multiplication gathers the eight high bits into the top byte.
+// One bit for each of the eight bytes of `value` that is 0, the first byte's lowest: one
+// multiplication gathers the eight high bits of zero_byte_marks into the top byte.
 inline uint64_t zero_bytes(uint64_t value) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t high = ~(((value & kLow7) + kLow7) | value | kLow7);
-  return ((high >> 7) * 0x0102040810204080ull) >> 56;
+  return ((zero_byte_marks(value) >> 7) * 0x0102040810204080ull) >> 56;
 }
-
-// `byte` in each of the eight bytes of a number.
-constexpr uint64_t each_byte(uint8_t byte) { return 0x0101010101010101ull * byte; }
 
 inline Word load_word(const uint8_t* at) {
   Word word;

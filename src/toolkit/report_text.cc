@@ -1,5 +1,6 @@
 #include "report_text.h"
 
+#include "finding_text.h"
 #include "product.h"
 #include "text_format.h"
 
@@ -14,8 +15,8 @@ void append_check_finding(const char* source_name, const CheckFinding& finding, 
     out->append(std::to_string(finding.column));
   }
   static const char* const kLabels[] = {": note: ", ": warning: ", ": error: "};
-  out->append(kLabels[static_cast<size_t>(finding.severity)]);
-  out->append(finding.text);
+  out->append(kLabels[static_cast<size_t>(check_severity(finding.kind))]);
+  append_check_text(finding, out);
   out->push_back('\n');
 }
 
@@ -72,4 +73,28 @@ std::string format_compare_summary(const std::string& translation_name,
   return translation_name + ": " + counted(totals.compared, "string") + " compared, " +
          counted(totals.errors, "error") + ", " + counted(totals.warnings, "warning") + ", " +
          std::to_string(totals.untranslated) + " untranslated";
+}
+
+std::string format_count_finding(const CountFinding& finding) {
+  const size_t have = finding.have;
+  const size_t want = finding.want;
+  const bool added = have > want;
+  const size_t shift = added ? have - want : want - have;
+  std::string message = counted_or_none(have, "string") + " where the reference has " +
+                        counted_or_none(want, "string");
+  if (finding.misaligned == SIZE_MAX) {
+    const std::string last =
+        shift == 1 ? std::string("string has") : std::to_string(shift) + " strings have";
+    return message + (added ? ": the last " + last + " no reference"
+                            : ": the reference's last " + last + " no translation");
+  }
+  const std::string here = std::to_string(finding.misaligned);
+  const std::string there = std::to_string(finding.misaligned + shift);
+  const std::string moved = counted_or_none(shift, "string") + (shift == 1 ? " was" : " were");
+  return message + (added ? "; from here on the reference's string " + here +
+                                " lines up with the translation's string " + there + ": " + moved +
+                                " added at or before this one"
+                          : "; from here on the translation's string " + here +
+                                " lines up with the reference's string " + there + ": " + moved +
+                                " lost at or before this one");
 }

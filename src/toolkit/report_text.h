@@ -1,6 +1,6 @@
 // The wording of what the core finds, as vldstr prints it: the lines of check's findings and
-// its summary, the sentence for a damaged table, and compare's summary. The core returns the
-// facts (kinds, positions, counts); these turn them into text.
+// its summary, the sentence for a damaged table, and compare's count finding and summary. The core
+// returns the facts (kinds, positions, counts); these turn them into text.
 #ifndef VLDSTRC_REPORT_TEXT_H_
 #define VLDSTRC_REPORT_TEXT_H_
 
@@ -31,5 +31,9 @@ std::string describe_table_damage(TableDamage damage, const StringTableHeader& h
 // "NAME: 992 strings compared, 2 errors, 1 warning, 37 untranslated", without a line end.
 std::string format_compare_summary(const std::string& translation_name,
                                    const CompareTotals& totals);
+
+// What the count check found, when the counts differ: the two counts and either the first
+// string from which the sources line up shifted or which side's last strings have no partner.
+std::string format_count_finding(const CountFinding& finding);
 
 #endif  // VLDSTRC_REPORT_TEXT_H_

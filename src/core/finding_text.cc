@@ -1,0 +1,105 @@
+#include "finding_text.h"
+
+#include "line_format.h"
+#include "product.h"
+#include "text_format.h"
+
+namespace {
+
+// The sentence of a finding about one escape or byte of a line.
+std::string escape_text(const CheckFinding& f) {
+  switch (f.kind) {
+    case CheckKind::kZeroByte:
+      return format_text(
+          "'%s' gives a 0x00 byte: string %llu reads back from the table "
+          "as two strings, and every later string moves up one",
+          f.escape, static_cast<unsigned long long>(f.count));
+    case CheckKind::kHexThirdDigit:
+      return format_text(
+          "'%s' takes two hex digits only: the '%c' after it is a character of "
+          "its own",
+          f.escape, f.byte);
+    case CheckKind::kHexWithoutDigit:
+      return "'\\x' without a hex digit: the compiler keeps the letter x";
+    case CheckKind::kDecimalNotOctal:
+      return format_text("'%s' is decimal: it gives 0x%02X, not octal %s (0x%02X)", f.escape,
+                         f.value, f.escape + 1, f.number);
+    case CheckKind::kDecimalOverflow:
+      return format_text("'%s' is over 255: it wraps to 0x%02X (%u modulo 256)", f.escape, f.value,
+                         f.number);
+    case CheckKind::kDecimalFourthDigit:
+      return format_text(
+          "'%s' takes three digits only: the '%c' after it is a character of "
+          "its own",
+          f.escape, f.byte);
+    case CheckKind::kUpperCaseLetter:
+      return format_text(
+          "'\\%c' is no escape, escape letters are lower case: the compiler "
+          "keeps the letter %c",
+          f.byte, f.byte);
+    case CheckKind::kMeaninglessChar:
+      return format_text("'\\%c' has no meaning: the compiler keeps the %c", f.byte, f.byte);
+    case CheckKind::kMeaninglessByte:
+      return format_text(
+          "backslash before byte 0x%02X has no meaning: the compiler keeps the "
+          "byte",
+          f.byte);
+    case CheckKind::kTrailingBackslash:
+      return "backslash at the end of the line: the compiler keeps it as a backslash";
+    default:
+      return std::string();
+  }
+}
+
+}  // namespace
+
+void append_check_text(const CheckFinding& f, std::string* out) {
+  switch (f.kind) {
+    case CheckKind::kLoneCr:
+      out->append("CR without LF: the compiler keeps it in the string as 0x0D");
+      return;
+    case CheckKind::kEarlyEndMarker:
+      out->append(
+          "0x1A (Ctrl-Z) before the end of the file: the compiler keeps it as data; "
+          "only the file's last byte is dropped");
+      return;
+    case CheckKind::kNotUtf8:
+      out->append(
+          format_text("%llu %s not UTF-8, the first 0x%02X: the compiler passes bytes "
+                      "through as they are",
+                      static_cast<unsigned long long>(f.count),
+                      f.count == 1 ? "byte is" : "bytes are", f.byte));
+      return;
+    case CheckKind::kLineSplit:
+      out->append(
+          format_text("line longer than %zu bytes: the compiler splits it here, the rest "
+                      "is string %llu, and every later string moves up one",
+                      kMaxLineLength, static_cast<unsigned long long>(f.count)));
+      return;
+    case CheckKind::kNulCut:
+      out->append("NUL byte: the compiler ends the string here and drops the other " +
+                  counted(f.count, "byte") + " of the line");
+      return;
+    case CheckKind::kTooFewStrings:
+      out->append(format_text(
+          "%s, fewer than the %u of version %d.%d: the compiler refuses the "
+          "file",
+          counted(f.count, "string").c_str(), kExpectedStringCount, kVersionMajor, kVersionMinor));
+      return;
+    case CheckKind::kTooManyStrings:
+      out->append(
+          format_text("%llu strings, more than the %u of version %d.%d: the compiler "
+                      "warns and writes them all",
+                      static_cast<unsigned long long>(f.count), kExpectedStringCount, kVersionMajor,
+                      kVersionMinor));
+      return;
+    default:
+      out->append(escape_text(f));
+  }
+}
+
+std::string check_text(const CheckFinding& finding) {
+  std::string text;
+  append_check_text(finding, &text);
+  return text;
+}
