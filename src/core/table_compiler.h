@@ -62,8 +62,4 @@ CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE*
 // compile_table in buffers of its own.
 CompileResult compile_table(SourceReader& source, FILE* table);
 
-// Compiles `source`, the bytes of a source string file, as vldstrc would; on kOk `table` holds
-// the bytes that vldstrc writes.
-CompileResult compile_in_memory(const std::vector<uint8_t>& source, std::vector<uint8_t>* table);
-
 #endif  // VLDSTRC_TABLE_COMPILER_H_
