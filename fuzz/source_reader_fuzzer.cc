@@ -32,8 +32,8 @@ std::vector<std::string> read_lines(const std::string& bytes, size_t block_size,
   SourceReader source = make_source_reader(file, block_size, path);
   std::vector<std::string> lines;
   uint8_t line[kLineBufferSize];
-  SourceLineView view;
-  while (as_views ? next_source_line(source, &view) : read_source_line(source, line)) {
+  BlockLine view;
+  while (as_views ? next_block_line(source, &view) : read_source_line(source, line)) {
     FUZZ_CHECK(source.line_length >= 1 && source.line_length <= kMaxLineLength);
     if (as_views) {
       std::string text(reinterpret_cast<const char*>(view.text), view.text_length);

@@ -66,7 +66,7 @@ TEST(ScanStringText, DecodesLikeTheCompiler) {
     std::vector<SourceLine> lines;
     ASSERT_TRUE(split_source_lines(random_source(seed), &lines));
     for (const SourceLine& line : lines) {
-      const std::vector<uint8_t> text = string_text(line);
+      const std::vector<uint8_t> text = string_text(line_view(line));
       ASSERT_EQ(check_decoding(text), compiler_decoding(text)) << "seed " << seed;
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "in_memory.h"
 #include "round_trip.h"
 #include "source_reader.h"
 

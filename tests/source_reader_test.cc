@@ -1,4 +1,4 @@
-// The line reader against plain readings of the same rules: the views of next_source_line
+// The line reader against plain readings of the same rules: the views of next_block_line
 // against the lines of the reference on every scan path and at several block sizes, and the
 // line rules through read_source_line at every block size.
 #include "source_reader.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-// The lines of `bytes` as next_source_line hands them out, each as read_source_line would give
+// The lines of `bytes` as next_block_line hands them out, each as read_source_line would give
 // it. After taking each line the caller scribbles over its text and the byte behind it, as the
 // view allows, so that a reader that still needed those bytes goes wrong.
 std::vector<std::string> read_views(const std::string& bytes, size_t block_size, ScanPath path,
@@ -27,8 +27,8 @@ std::vector<std::string> read_views(const std::string& bytes, size_t block_size,
   FILE* file = open_memory_source(&device);
   SourceReader source = make_source_reader(file, block_size, path);
   std::vector<std::string> lines;
-  SourceLineView view;
-  while (!source_at_end(source) && next_source_line(source, &view)) {
+  BlockLine view;
+  while (!source_at_end(source) && next_block_line(source, &view)) {
     std::string line(reinterpret_cast<const char*>(view.text), view.text_length);
     if (view.ends_with_lf) line += '\n';
     EXPECT_EQ(line.size(), source.line_length);
@@ -40,7 +40,7 @@ std::vector<std::string> read_views(const std::string& bytes, size_t block_size,
   return lines;
 }
 
-TEST(NextSourceLine, ViewsAreTheReferenceLinesAtEveryPathAndBlockSize) {
+TEST(NextBlockLine, ViewsAreTheReferenceLinesAtEveryPathAndBlockSize) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     const std::string source = random_line_source(seed, seed < 10 ? 3000 : 40000);
     const std::vector<std::string> expected = reference_lines(source);

@@ -62,7 +62,7 @@ bool refill_source(SourceReader& source) {
 
 // Takes the line at the unread bytes when it has no LF within the line length limit: cut at
 // the limit, at a CR LF that straddles it, or the file's last line. False when there is none.
-bool take_line_without_lf(SourceReader& source, SourceLineView* line) {
+bool take_line_without_lf(SourceReader& source, BlockLine* line) {
   uint8_t* text = source.block.data() + source.begin;
   const size_t available = source.end - source.begin;
   size_t text_length = 0;
@@ -90,8 +90,8 @@ bool take_line_without_lf(SourceReader& source, SourceLineView* line) {
     source.lent_at = static_cast<size_t>(text - source.block.data()) + text_length;
     source.lent_byte = source.block[source.lent_at];
   }
-  *line = SourceLineView{text, text_length, ends_with_lf, source.stop_bits.data(),
-                         static_cast<size_t>(text - source.block.data())};
+  *line = BlockLine{text, text_length, ends_with_lf, source.stop_bits.data(),
+                    static_cast<size_t>(text - source.block.data())};
   return true;
 }
 
@@ -102,7 +102,7 @@ void return_lent_byte(SourceReader& source) {
   source.lent_at = SIZE_MAX;
 }
 
-SourceStep step_past_block(SourceReader& source, SourceLineView* line) {
+SourceStep step_past_block(SourceReader& source, BlockLine* line) {
   // Without an LF in it, a window that holds one more byte than a line, or the file's end,
   // decides the line; anything shorter needs more of the file.
   if (source.file_exhausted || source.end - source.begin > kMaxLineLength) {
@@ -115,7 +115,7 @@ SourceStep step_past_block(SourceReader& source, SourceLineView* line) {
   return SourceStep::kRead;
 }
 
-bool next_source_line(SourceReader& source, SourceLineView* line) {
+bool next_block_line(SourceReader& source, BlockLine* line) {
   for (;;) {
     SourceCursor cursor = open_source_cursor(source);
     const bool found = next_cursor_line(cursor, line);
@@ -130,8 +130,8 @@ bool next_source_line(SourceReader& source, SourceLineView* line) {
 }
 
 bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
-  SourceLineView view;
-  if (!next_source_line(source, &view)) return false;
+  BlockLine view;
+  if (!next_block_line(source, &view)) return false;
   std::memcpy(line, view.text, view.text_length);
   if (view.ends_with_lf) line[view.text_length] = kLf;
   line[source.line_length] = '\0';

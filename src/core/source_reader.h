@@ -60,7 +60,7 @@ bool source_failed(const SourceReader& source);
 // A line as it stands in the reader's block, valid until the next line is read: its text, and
 // whether an LF (or CR LF) ended it. The text's bytes are the caller's to change, and so is the
 // one byte behind them, so that a NUL always fits behind the text.
-struct SourceLineView {
+struct BlockLine {
   uint8_t* text;
   size_t text_length;         // the line's bytes before its LF or CR LF, NUL bytes included
   bool ends_with_lf;          // read_source_line gives the text and an LF
@@ -84,7 +84,7 @@ inline SourceCursor open_source_cursor(SourceReader& source);
 
 // The next line of the block if it ends at an LF within the line length limit; false when the
 // next line needs more than the block's lines that end at an LF: the rest is step_past_block's.
-inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line);
+inline bool next_cursor_line(SourceCursor& cursor, BlockLine* line);
 
 // Lines of the cursor's block that follow each other, every one of them as next_cursor_line
 // would give it.
@@ -116,11 +116,11 @@ enum class SourceStep : uint8_t {
 
 // Goes on where next_cursor_line found no line, once the cursor is closed: takes a line that
 // has no LF in reach, or reads more of the file.
-SourceStep step_past_block(SourceReader& source, SourceLineView* line);
+SourceStep step_past_block(SourceReader& source, BlockLine* line);
 
 // Reads the next line as a view into the reader's block. Returns false when no byte is left or
 // the read failed; `line` is then of no use. read_source_line is this and a copy.
-bool next_source_line(SourceReader& source, SourceLineView* line);
+bool next_block_line(SourceReader& source, BlockLine* line);
 
 // Reads the next line, its LF included, into `line` and stores a NUL behind it. Returns false
 // when no byte is left or the read failed; `line` is then of no use.
@@ -133,7 +133,7 @@ size_t line_string_length(const uint8_t* line, size_t line_length);
 
 // The first byte of a line's text from `from` on and before `to` that is a backslash or a NUL,
 // or `to`; both lie within the text and the byte behind it.
-inline uint8_t* find_line_stop(const SourceLineView& line, uint8_t* from, uint8_t* to) {
+inline uint8_t* find_line_stop(const BlockLine& line, uint8_t* from, uint8_t* to) {
   const size_t from_index = line.index + static_cast<size_t>(from - line.text);
   // The next stop is mostly within 64 bytes, found without a loop.
   const uint64_t ahead = bits_from(line.stop_bits, from_index);
@@ -146,7 +146,7 @@ inline uint8_t* find_line_stop(const SourceLineView& line, uint8_t* from, uint8_
 }
 
 // Whether the text of `line` holds no backslash and no NUL, so that it is its own string.
-inline bool line_is_plain(const SourceLineView& line) {
+inline bool line_is_plain(const BlockLine& line) {
   const size_t length = line.text_length;
   if (length > 2 * kScanWordBytes) {
     uint8_t* const end = line.text + length;
@@ -171,7 +171,7 @@ inline SourceCursor open_source_cursor(SourceReader& source) {
                       source.begin, source.end};
 }
 
-inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
+inline bool next_cursor_line(SourceCursor& cursor, BlockLine* line) {
   // A line ends at its first LF when at most kMaxLineLength bytes stand before it; a CR LF
   // counts as one byte, which is the most a line can lose, so the first kMaxLineLength unread
   // bytes decide every line that has its LF. Most lines end within 64 bytes, found without a
@@ -191,7 +191,7 @@ inline bool next_cursor_line(SourceCursor& cursor, SourceLineView* line) {
   }
   if (lf >= cursor.end || lf - begin >= kMaxLineLength) return false;
   const size_t text_length = line_text_end(cursor.block, begin, lf) - begin;
-  *line = SourceLineView{cursor.block + begin, text_length, true, cursor.stop_bits, begin};
+  *line = BlockLine{cursor.block + begin, text_length, true, cursor.stop_bits, begin};
   cursor.begin = lf + 1;
   return true;
 }

@@ -61,7 +61,7 @@ CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE*
   RunDecoder* const decode_run = path.decode_run;
   uint64_t* const dropped_bits = buffers.dropped_bits.data();
   // Adds the string of a line; false once a write failed or data_bytes would overflow.
-  const auto add_string = [&](const SourceLineView& line) {
+  const auto add_string = [&](const BlockLine& line) {
     used += compile_line_string(line, strings + used);
     ++string_count;
     if (used < check_at) return true;
@@ -85,12 +85,12 @@ CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE*
       }
       // A view of its own for the loop, whose address goes nowhere, so that it stays in
       // registers.
-      SourceLineView line;
+      BlockLine line;
       if (!next_cursor_line(cursor, &line) || !add_string(line)) break;
     }
     close_source_cursor(source, cursor);
     if (write_failed) break;
-    SourceLineView past;
+    BlockLine past;
     const SourceStep step = step_past_block(source, &past);
     if (step == SourceStep::kDone || (step == SourceStep::kLine && !add_string(past))) break;
   }

@@ -32,7 +32,7 @@ struct CompileResult {
 // has kCopySlack bytes of room behind them; returns the bytes written. The compile loop's
 // decoding of a line, for it and for whoever must decode a line as it does (vldstr verify).
 // Most lines have neither a backslash nor a NUL and are one copy.
-inline size_t compile_line_string(const SourceLineView& line, uint8_t* out) {
+inline size_t compile_line_string(const BlockLine& line, uint8_t* out) {
   size_t length = line.text_length;
   if (line_is_plain(line)) {
     copy_with_slack(out, line.text, length);
