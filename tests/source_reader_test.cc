@@ -15,6 +15,7 @@
 #include "memory_stream.h"
 #include "reference.h"
 #include "scan_paths.h"
+#include "source_cursor.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::vector<std::string> read_views(const std::string& bytes, size_t block_size,
   while (!source_at_end(source) && next_block_line(source, &view)) {
     std::string line(reinterpret_cast<const char*>(view.text), view.text_length);
     if (view.ends_with_lf) line += '\n';
-    EXPECT_EQ(line.size(), source.line_length);
+    EXPECT_EQ(line.size(), source_line_length(source));
     lines.push_back(line);
     std::memset(view.text, '\\', view.text_length + 1);
   }
@@ -65,8 +66,8 @@ TEST(ReadSourceLine, CopiesTheViewsOfEveryPath) {
     std::vector<std::string> lines;
     uint8_t line[kLineBufferSize];
     while (!source_at_end(reader) && read_source_line(reader, line)) {
-      ASSERT_EQ(line[reader.line_length], '\0');
-      lines.emplace_back(reinterpret_cast<const char*>(line), reader.line_length);
+      ASSERT_EQ(line[source_line_length(reader)], '\0');
+      lines.emplace_back(reinterpret_cast<const char*>(line), source_line_length(reader));
     }
     std::fclose(file);
     EXPECT_TRUE(lines == expected) << scan_path_name(path);
@@ -94,8 +95,8 @@ ReadResult read_all(const std::string& bytes, size_t block_size, size_t fail_aft
   ReadResult result;
   uint8_t line[kLineBufferSize];
   while (!source_at_end(source) && read_source_line(source, line)) {
-    EXPECT_EQ(line[source.line_length], '\0') << "no NUL behind the line";
-    result.lines.emplace_back(reinterpret_cast<char*>(line), source.line_length);
+    EXPECT_EQ(line[source_line_length(source)], '\0') << "no NUL behind the line";
+    result.lines.emplace_back(reinterpret_cast<char*>(line), source_line_length(source));
     result.at_end_after.push_back(source_at_end(source));
     result.offsets.push_back(source_offset(source));
   }
@@ -206,10 +207,11 @@ TEST(ReadSourceLine, WritesNothingBehindTheLinesNul) {
       while (!source_at_end(source)) {
         std::memset(line, 0xEE, sizeof line);
         if (!read_source_line(source, line)) break;
-        const size_t behind = source.line_length + 1;
+        const size_t behind = source_line_length(source) + 1;
         const std::string rest(reinterpret_cast<char*>(line) + behind, kLineBufferSize - behind);
         EXPECT_EQ(rest, std::string(kLineBufferSize - behind, '\xEE'))
-            << c.name << ", block size " << block_size << ", line of " << source.line_length;
+            << c.name << ", block size " << block_size << ", line of "
+            << source_line_length(source);
       }
       std::fclose(file);
     }

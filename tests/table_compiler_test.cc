@@ -17,6 +17,7 @@
 #include "memory_stream.h"
 #include "product.h"
 #include "reference.h"
+#include "scan_bits.h"
 #include "scan_paths.h"
 #include "source_reader.h"
 #include "string_table.h"

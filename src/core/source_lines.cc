@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "escapes.h"
-#include "table_compiler.h"
+#include "source_cursor.h"
 
 void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
   lines->reader = make_source_reader(file, block_size);
@@ -28,7 +28,7 @@ bool next_line_view(SourceLines* lines, BlockLine* view) {
   const uint64_t offset = source_offset(reader);
   lines->length = 0;
   if (source_at_end(reader) || !next_block_line(reader, view)) return false;
-  lines->length = reader.line_length;
+  lines->length = source_line_length(reader);
   lines->line_number = lines->next_line_number;
   lines->column = lines->next_column;
   lines->file_offset = offset;

@@ -2,6 +2,7 @@
 
 #include "escapes.h"
 #include "product.h"
+#include "source_cursor.h"
 #include "string_table.h"
 
 namespace {
@@ -31,8 +32,8 @@ bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length) {
 
 CompileBuffers make_compile_buffers(const SourceReader& source) {
   CompileBuffers buffers{make_table_block(nullptr), {}};
-  if (scan_path_info(source.scan_path).runs_of_any_lines) {
-    buffers.dropped_bits.resize(source.stop_bits.size());
+  if (scan_path_info(source.state->scan_path).runs_of_any_lines) {
+    buffers.dropped_bits.resize(source.state->stop_bits.size());
   }
   return buffers;
 }
@@ -69,7 +70,7 @@ struct LinesCompiled {
 
 CompileLoop open_compile_loop(const SourceReader& source, CompileBuffers& buffers) {
   TableBlock& block = buffers.block;
-  const ScanPathInfo& path = scan_path_info(source.scan_path);
+  const ScanPathInfo& path = scan_path_info(source.state->scan_path);
   return CompileLoop{&block,
                      block.bytes.get(),
                      0,
