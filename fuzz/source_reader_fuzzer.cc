@@ -15,6 +15,7 @@
 #include "memory_stream.h"
 #include "product.h"
 #include "reference.h"
+#include "source_cursor.h"
 #include "source_reader.h"
 #include "table_compiler.h"
 
@@ -32,19 +33,19 @@ std::vector<std::string> read_lines(const std::string& bytes, size_t block_size,
   SourceReader source = make_source_reader(file, block_size, path);
   std::vector<std::string> lines;
   uint8_t line[kLineBufferSize];
-  SourceLineView view;
-  while (as_views ? next_source_line(source, &view) : read_source_line(source, line)) {
-    FUZZ_CHECK(source.line_length >= 1 && source.line_length <= kMaxLineLength);
+  BlockLine view;
+  while (as_views ? next_block_line(source, &view) : read_source_line(source, line)) {
+    FUZZ_CHECK(source_line_length(source) >= 1 && source_line_length(source) <= kMaxLineLength);
     if (as_views) {
       std::string text(reinterpret_cast<const char*>(view.text), view.text_length);
       if (view.ends_with_lf) text += '\n';
-      FUZZ_CHECK(text.size() == source.line_length);
+      FUZZ_CHECK(text.size() == source_line_length(source));
       lines.push_back(text);
       std::memset(view.text, 0, view.text_length + 1);
       continue;
     }
-    FUZZ_CHECK(line[source.line_length] == '\0');
-    lines.emplace_back(reinterpret_cast<const char*>(line), source.line_length);
+    FUZZ_CHECK(line[source_line_length(source)] == '\0');
+    lines.emplace_back(reinterpret_cast<const char*>(line), source_line_length(source));
   }
   FUZZ_CHECK(source_at_end(source));
   FUZZ_CHECK(!source_failed(source));

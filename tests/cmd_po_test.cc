@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_stream.h"
 #include "po_bridge.h"
 #include "po_file.h"
 #include "po_round_trip.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "in_memory.h"
+#include "memory_stream.h"
 #include "product.h"
 #include "source_reader.h"
 #include "string_table.h"

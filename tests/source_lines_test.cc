@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "in_memory.h"
 #include "round_trip.h"
 #include "source_reader.h"
 
@@ -61,6 +62,54 @@ TEST(SourceLines, PlacesEveryLineAtEveryBlockSize) {
       EXPECT_FALSE(source_failed(lines.reader));
       EXPECT_EQ(index, reference.size()) << "block " << block_size;
       std::fclose(file);
+    }
+  }
+}
+
+// Where split_source_lines places a line, and its length.
+struct Place {
+  uint32_t line;
+  uint32_t column;
+  size_t length;
+  bool ends_at_lf;
+};
+
+TEST(SplitSourceLines, PlacesEachLineWhereAnEditorShowsIt) {
+  const std::string full(kMaxLineLength, 'a');
+  const struct {
+    const char* comment;
+    std::string source;
+    std::vector<Place> places;
+  } kCases[] = {
+      {"LF and CR LF", "ab\ncd\r\ne", {{1, 1, 3, true}, {2, 1, 3, true}, {3, 1, 1, false}}},
+      {"CR CR LF keeps one CR", "ab\r\r\nc", {{1, 1, 4, true}, {2, 1, 1, false}}},
+      {"a lone CR is no line end", "ab\rcd\n", {{1, 1, 6, true}}},
+      {"a NUL is no line end", std::string("a\0b\nc", 5), {{1, 1, 4, true}, {2, 1, 1, false}}},
+      {"a final 0x1A is not read", "ab\n\x1A", {{1, 1, 3, true}}},
+      {"two 0x1A at the end", "ab\n\x1A\x1A", {{1, 1, 3, true}, {2, 1, 1, false}}},
+      {"a long line is split and keeps its number",
+       full + "bc\nd",
+       {{1, 1, kMaxLineLength, false}, {1, 8192, 3, true}, {2, 1, 1, false}}},
+      {"a full line and its LF give an empty line",
+       full + "\r\nx",
+       {{1, 1, kMaxLineLength, false}, {1, 8192, 1, true}, {2, 1, 1, false}}},
+      {"a CR LF pair at the limit ends the line",
+       full.substr(1) + "\r\nx",
+       {{1, 1, kMaxLineLength, true}, {2, 1, 1, false}}},
+      {"twice the limit",
+       full + full + "\n",
+       {{1, 1, kMaxLineLength, false}, {1, 8192, kMaxLineLength, false}, {1, 16383, 1, true}}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<SourceLine> lines;
+    ASSERT_TRUE(split_source_lines(std::vector<uint8_t>(c.source.begin(), c.source.end()), &lines))
+        << c.comment;
+    ASSERT_EQ(lines.size(), c.places.size()) << c.comment;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].line_number, c.places[i].line) << c.comment << ", line " << i;
+      EXPECT_EQ(lines[i].column, c.places[i].column) << c.comment << ", line " << i;
+      EXPECT_EQ(lines[i].bytes.size(), c.places[i].length) << c.comment << ", line " << i;
+      EXPECT_EQ(lines[i].ends_at_lf, c.places[i].ends_at_lf) << c.comment << ", line " << i;
     }
   }
 }

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "memory_stream.h"
 
 namespace {
+
+// Writes the `length` bytes at `text` and the NUL behind them as one write, as the string area
+// holds a string, and returns the number of bytes the stream took.
+size_t append_string(FILE* table, const uint8_t* text, uint32_t length) {
+  return std::fwrite(text, 1, static_cast<size_t>(length) + 1, table);
+}
 
 TEST(StringTableHeader, EncodesLittleEndianFieldsInOrder) {
   uint8_t bytes[kHeaderSize];

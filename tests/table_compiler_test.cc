@@ -1,5 +1,6 @@
-// One compilation on streams: the table it writes for every kind of line, at every block size,
-// and how it stops at a failing device or read.
+// One compilation on streams: the table it writes for every kind of line, at every block size
+// and on every scan path (its strings decoded in place, against the reference decoder), the
+// writes it makes, and how it stops at a failing device or read.
 #include "table_compiler.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_output.h"
+#include "line_sources.h"
 #include "memory_stream.h"
+#include "product.h"
 #include "reference.h"
+#include "scan_bits.h"
+#include "scan_paths.h"
 #include "source_reader.h"
 #include "string_table.h"
 
@@ -244,6 +250,116 @@ TEST(CompileTable, SameTableAtEveryBlockSize) {
     ASSERT_GE(table.size(), kHeaderSize) << "block size " << block_size;
     EXPECT_TRUE(table.compare(kHeaderSize, std::string::npos, strings) == 0)
         << "block size " << block_size;
+  }
+}
+
+TEST(CompileTable, DecodesInPlaceAsTheReferenceAtEveryPathAndBlockSize) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    // Enough lines to pass the count, and more than two table blocks of strings.
+    const std::string source = std::string(kExpectedStringCount, '\n') +
+                               random_line_source(seed, seed < 4 ? 5000 : 600000);
+    const std::string strings = expected_strings(source);
+    for (const ScanPath path : available_scan_paths()) {
+      for (const size_t block_size : kBoundaryBlockSizes) {
+        MemorySource source_device{source};
+        MemoryTable table_device;
+        FILE* source_file = open_memory_source(&source_device);
+        FILE* table_file = open_memory_table(&table_device);
+        SourceReader reader = make_source_reader(source_file, block_size, path);
+        const CompileResult result = compile_table(reader, table_file);
+        std::fclose(table_file);
+        std::fclose(source_file);
+        const std::string where = "seed " + std::to_string(seed) + ", " + scan_path_name(path) +
+                                  ", block size " + std::to_string(block_size);
+        ASSERT_EQ(result.status, CompileStatus::kOk) << where;
+        EXPECT_EQ(result.data_bytes, strings.size()) << where;
+        const std::string table = bytes_of(table_device.bytes);
+        EXPECT_TRUE(table.size() == kHeaderSize + strings.size() &&
+                    table.compare(kHeaderSize, std::string::npos, strings) == 0)
+            << where;
+      }
+    }
+  }
+}
+
+// Every kind of escape, and escapes next to each other, at every offset within a 64-byte word
+// and right before each kind of line end: the escapes of a word are read side by side, and an
+// escape near a word's end reads into the next word.
+TEST(CompileTable, DecodesEscapesAtEveryOffsetOfAWordAsTheReference) {
+  using namespace std::string_literals;
+  const std::string kEscapes[] = {
+      "\\n"s,    "\\\\"s,   "\\\\\\"s, "\\\\\\n"s, "\\x"s,    "\\x4"s,     "\\x4G"s,
+      "\\xaF"s,  "\\xaF1"s, "\\7"s,    "\\42"s,    "\\255"s,  "\\999"s,    "\\0009"s,
+      "\\q"s,    "\\\x80"s, "\\\r"s,   "\\"s,      "a\\"s,    "\\\\\\\\"s, "\\x\\x41"s,
+      "\\1\\2"s, "\\r\\n"s, "\\\0x"s,  "\0\\n"s,   "\\\x1A"s, "\\\r\r"s,
+  };
+  const std::string kEndings[] = {"\n"s, "\r\n"s, "\r\r\n"s, "\\\r\n"s};
+  for (const std::string& escape : kEscapes) {
+    for (const std::string& ending : kEndings) {
+      std::string source(kExpectedStringCount, '\n');
+      for (size_t padding = 0; padding <= 2 * kScanWordBytes + 3; ++padding) {
+        source += std::string(padding, 'a') + escape + ending;
+      }
+      const std::string strings = expected_strings(source);
+      for (const ScanPath path : available_scan_paths()) {
+        for (const size_t block_size : {size_t{4096}, kSourceBlockSize}) {
+          MemoryTable table;
+          const MemoryCompilation compiled =
+              compile_on_memory(source, &table, SIZE_MAX, block_size, path);
+          const std::string where = "escape " + escape + ending + ", " + scan_path_name(path) +
+                                    ", block size " + std::to_string(block_size);
+          ASSERT_EQ(compiled.result.status, CompileStatus::kOk) << where;
+          EXPECT_EQ(bytes_of(table.bytes).substr(kHeaderSize), strings) << where;
+        }
+      }
+    }
+  }
+}
+
+// A table device that keeps where each write landed and how long it was.
+struct WriteLog {
+  std::vector<std::pair<uint64_t, size_t>> writes;
+  uint64_t position = 0;
+};
+
+ssize_t log_write(void* cookie, const char*, size_t size) {
+  auto* log = static_cast<WriteLog*>(cookie);
+  log->writes.emplace_back(log->position, size);
+  log->position += size;
+  return static_cast<ssize_t>(size);
+}
+
+int log_seek(void* cookie, off64_t* offset, int whence) {
+  auto* log = static_cast<WriteLog*>(cookie);
+  if (whence != SEEK_SET) return -1;
+  log->position = static_cast<uint64_t>(*offset);
+  return 0;
+}
+
+// The file system takes whole blocks at block offsets cheapest: behind the header, every write
+// of strings but the last is a full block that ends at a multiple of the block size, and the
+// header comes last, in one write.
+TEST(CompileTable, WritesWholeBlocksAtBlockOffsets) {
+  const std::string source =
+      std::string(kExpectedStringCount, '\n') + random_line_source(5, 900000);
+  WriteLog log;
+  cookie_io_functions_t functions{};
+  functions.write = log_write;
+  functions.seek = log_seek;
+  FILE* table = fopencookie(&log, "wb", functions);
+  std::setvbuf(table, nullptr, _IONBF, 0);  // as the program writes its table
+  MemorySource source_device{source};
+  FILE* source_file = open_memory_source(&source_device);
+  SourceReader reader = make_source_reader(source_file);
+  ASSERT_EQ(compile_table(reader, table).status, CompileStatus::kOk);
+  std::fclose(table);
+  std::fclose(source_file);
+  ASSERT_GE(log.writes.size(), 4u) << "a table of several blocks";
+  EXPECT_EQ(log.writes.back(), std::make_pair(uint64_t{0}, size_t{kHeaderSize}));
+  EXPECT_EQ(log.writes.front(),
+            std::make_pair(uint64_t{kHeaderSize}, kTableBlockSize - kHeaderSize));
+  for (size_t i = 1; i + 2 < log.writes.size(); ++i) {
+    EXPECT_EQ(log.writes[i], std::make_pair(uint64_t{i * kTableBlockSize}, kTableBlockSize));
   }
 }
 

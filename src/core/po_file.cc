@@ -81,8 +81,9 @@ int letter_value(uint8_t letter) {
   }
 }
 
-// Reads the escape behind the backslash at `at`; stores its byte and moves `at` behind it.
-bool read_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value) {
+// Reads the C escape of a PO string behind the backslash at `at`; stores its byte and moves `at`
+// behind it.
+bool read_po_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value) {
   const size_t start = *at;
   size_t next = start + 1;
   if (next >= line.size) return fail(reader, line.number, start + 1, "the line ends in an escape");
@@ -147,7 +148,7 @@ bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) 
     const PoPlace place{line.number, static_cast<uint32_t>(at + 1)};
     uint8_t value = byte;
     if (byte == '\\') {
-      if (!read_escape(reader, line, &at, &value)) return false;
+      if (!read_po_escape(reader, line, &at, &value)) return false;
     } else {
       ++at;
     }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "escapes.h"
-#include "table_compiler.h"
+#include "source_cursor.h"
 
 void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
   lines->reader = make_source_reader(file, block_size);
@@ -23,12 +23,12 @@ namespace {
 
 // Reads the next line as a view into the reader's block and its place into `lines`; false when
 // no line is left or a read failed.
-bool next_line_view(SourceLines* lines, SourceLineView* view) {
+bool next_line_view(SourceLines* lines, BlockLine* view) {
   SourceReader& reader = lines->reader;
   const uint64_t offset = source_offset(reader);
   lines->length = 0;
-  if (source_at_end(reader) || !next_source_line(reader, view)) return false;
-  lines->length = reader.line_length;
+  if (source_at_end(reader) || !next_block_line(reader, view)) return false;
+  lines->length = source_line_length(reader);
   lines->line_number = lines->next_line_number;
   lines->column = lines->next_column;
   lines->file_offset = offset;
@@ -46,7 +46,7 @@ bool next_line_view(SourceLines* lines, SourceLineView* view) {
 }  // namespace
 
 bool next_source_line(SourceLines* lines) {
-  SourceLineView view;
+  BlockLine view;
   if (!next_line_view(lines, &view)) return false;
   // As read_source_line copies a line: its text, its LF, and a NUL behind them.
   std::memcpy(lines->bytes, view.text, view.text_length);
@@ -56,7 +56,7 @@ bool next_source_line(SourceLines* lines) {
 }
 
 bool next_compiled_string(SourceLines* lines, uint8_t* out, size_t* size) {
-  SourceLineView view;
+  BlockLine view;
   if (!next_line_view(lines, &view)) return false;
   *size = compile_line_string(view, out);
   return true;
@@ -67,50 +67,48 @@ LineView line_view(const SourceLines& lines) {
                   lines.column, lines.file_offset, lines.ends_at_lf};
 }
 
-LineView line_view(const SourceLine& line) {
-  return LineView{line.bytes.data(), line.bytes.size(), line.line_number,
-                  line.column,       line.file_offset,  line.ends_at_lf};
+std::vector<uint8_t> string_text(const LineView& line) {
+  const size_t length = line_string_length(line.bytes, line.length);
+  return std::vector<uint8_t>(line.bytes, line.bytes + length);
 }
 
-bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine>* lines) {
-  lines->clear();
-  if (file.empty()) return true;
+namespace {
+
+// The string of `line` as read_source_strings gives it; `split_before` says whether the line
+// is the rest of one split at its length.
+SourceString source_string(const LineView& line, bool split_before) {
+  SourceString string{string_text(line), {}, line.line_number, line.column, false, split_before};
+  const size_t size = string.spelling.size();
+  string.cut_by_nul = size < line.length && line.bytes[size] == 0;
+  uint8_t buffer[kLineBufferSize];
+  std::copy(string.spelling.begin(), string.spelling.end(), buffer);
+  buffer[size] = 0;
+  string.decoded.assign(buffer, buffer + decode_escapes(buffer));
+  return string;
+}
+
+}  // namespace
+
+bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings) {
+  if (file.empty()) {
+    strings->clear();
+    return true;
+  }
   // fmemopen needs a writable buffer even for reading.
   std::vector<uint8_t> copy(file);
   FILE* stream = ::fmemopen(copy.data(), copy.size(), "rb");
   if (stream == nullptr) return false;
   SourceLines source;
   open_source_lines(stream, &source);
+  std::vector<SourceString> read;
+  bool split = false;
   while (next_source_line(&source)) {
-    lines->push_back(SourceLine{std::vector<uint8_t>(source.bytes, source.bytes + source.length),
-                                source.line_number, source.column,
-                                static_cast<size_t>(source.file_offset), source.ends_at_lf});
+    const LineView line = line_view(source);
+    read.push_back(source_string(line, split));
+    split = !line.ends_at_lf;
   }
   const bool failed = source_failed(source.reader);
   std::fclose(stream);
+  if (!failed) strings->swap(read);
   return !failed;
-}
-
-std::vector<uint8_t> string_text(const SourceLine& line) {
-  const size_t length = line_string_length(line.bytes.data(), line.bytes.size());
-  return std::vector<uint8_t>(line.bytes.begin(), line.bytes.begin() + length);
-}
-
-bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings) {
-  std::vector<SourceLine> lines;
-  if (!split_source_lines(file, &lines)) return false;
-  strings->clear();
-  uint8_t buffer[kLineBufferSize];
-  bool split = false;
-  for (const SourceLine& line : lines) {
-    SourceString string{string_text(line), {}, line.line_number, line.column, false, split};
-    split = !line.ends_at_lf;
-    const size_t size = string.spelling.size();
-    string.cut_by_nul = size < line.bytes.size() && line.bytes[size] == 0;
-    std::copy(string.spelling.begin(), string.spelling.end(), buffer);
-    buffer[size] = 0;
-    string.decoded.assign(buffer, buffer + decode_escapes(buffer));
-    strings->push_back(std::move(string));
-  }
-  return true;
 }

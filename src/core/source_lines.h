@@ -10,23 +10,15 @@
 
 #include "source_reader.h"
 
-// One line as the compiler's line reader gives it, and where its bytes came from.
-struct SourceLine {
-  std::vector<uint8_t> bytes;  // the line, its LF included, NUL bytes and all
-  uint32_t line_number;        // editor line, from 1; the pieces of a split line share it
-  uint32_t column;             // editor column of the first byte, from 1
-  size_t file_offset;          // offset of the first byte in the file
-  bool ends_at_lf;             // the line ends with its LF, not by length or end of file
-};
-
-// A line and its place, as SourceLine has them, without owning the bytes.
+// One line as the compiler's line reader gives it, and where its bytes came from; the bytes
+// belong to whoever read the line.
 struct LineView {
   const uint8_t* bytes;  // the line, its LF included, NUL bytes and all
   size_t length;
-  uint32_t line_number;
-  uint32_t column;
-  uint64_t file_offset;
-  bool ends_at_lf;
+  uint32_t line_number;  // editor line, from 1; the pieces of a split line share it
+  uint32_t column;       // editor column of the first byte, from 1
+  uint64_t file_offset;  // offset of the first byte in the file
+  bool ends_at_lf;       // the line ends with its LF, not by length or end of file
 };
 
 // A source read one line at a time through the compiler's line reader: the line last read,
@@ -59,16 +51,9 @@ bool next_compiled_string(SourceLines* lines, uint8_t* out, size_t* size);
 // The line last read by next_source_line.
 LineView line_view(const SourceLines& lines);
 
-// The line of a SourceLine.
-LineView line_view(const SourceLine& line);
-
-// Splits `file`, the whole source, into lines with the compiler's own line reader. False when
-// the reader failed.
-bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine>* lines);
-
 // The string the compiler makes of a line, before decoding: its bytes up to the first NUL,
 // without the one LF right before that NUL or the end.
-std::vector<uint8_t> string_text(const SourceLine& line);
+std::vector<uint8_t> string_text(const LineView& line);
 
 // One string of a source as the compiler makes it of a line: its text before decoding, its
 // decoded bytes, and where the line stands.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "source_cursor.h"
+
 namespace {
 
 // Bitmap words that cover the bytes [0, end) of the block.
@@ -9,62 +11,70 @@ size_t words_up_to(size_t end) { return (end + kScanWordBytes - 1) / kScanWordBy
 
 }  // namespace
 
+void SourceReaderStateDelete::operator()(SourceReaderState* state) const { delete state; }
+
 SourceReader make_source_reader(FILE* file, size_t block_size, ScanPath scan_path) {
-  SourceReader source{};
-  source.file = file;
-  source.block_size = block_size;
+  SourceReader source{
+      std::unique_ptr<SourceReaderState, SourceReaderStateDelete>(new SourceReaderState{})};
+  SourceReaderState& state = *source.state;
+  state.file = file;
+  state.block_size = block_size;
   // A refill keeps at most kMaxLineLength unread bytes, the start of a line that needs more.
-  source.block.resize(kMaxLineLength + block_size + kSourceSlack);
-  source.scan_path = scan_path_available(scan_path) ? scan_path : ScanPath::kPlain;
-  source.lf_bits.resize(words_up_to(source.block.size()) + 1);
-  source.stop_bits.resize(source.lf_bits.size());
-  source.lent_at = SIZE_MAX;
+  state.block.resize(kMaxLineLength + block_size + kSourceSlack);
+  state.scan_path = scan_path_available(scan_path) ? scan_path : ScanPath::kPlain;
+  state.lf_bits.resize(words_up_to(state.block.size()) + 1);
+  state.stop_bits.resize(state.lf_bits.size());
+  state.lent_at = SIZE_MAX;
   return source;
 }
 
-bool source_at_end(const SourceReader& source) { return source.at_end; }
+bool source_at_end(const SourceReader& source) { return source.state->at_end; }
 
-bool source_failed(const SourceReader& source) { return source.failed; }
+bool source_failed(const SourceReader& source) { return source.state->failed; }
 
-uint64_t source_offset(const SourceReader& source) { return source.block_offset + source.begin; }
+size_t source_line_length(const SourceReader& source) { return source.state->line_length; }
+
+uint64_t source_offset(const SourceReader& source) {
+  return source.state->block_offset + source.state->begin;
+}
 
 namespace {
 
 // Reads more of the file behind the unread bytes, keeping them; false when the system fails
 // the read.
-bool refill_source(SourceReader& source) {
-  uint8_t* block = source.block.data();
+bool refill_source(SourceReaderState& state) {
+  uint8_t* block = state.block.data();
   // The bitmaps of bytes that move must be made again; new bytes join the last, partial word.
-  size_t scan_from = source.end / kScanWordBytes * kScanWordBytes;
-  if (source.begin > 0) {
-    const size_t carried = source.end - source.begin;
-    std::memmove(block, block + source.begin, carried);
-    source.block_offset += source.begin;
-    source.begin = 0;
-    source.end = carried;
+  size_t scan_from = state.end / kScanWordBytes * kScanWordBytes;
+  if (state.begin > 0) {
+    const size_t carried = state.end - state.begin;
+    std::memmove(block, block + state.begin, carried);
+    state.block_offset += state.begin;
+    state.begin = 0;
+    state.end = carried;
     scan_from = 0;
   }
   // A short count from fread means the end of the file or a failure, never a pause.
-  const size_t got = std::fread(block + source.end, 1, source.block_size, source.file);
-  source.end += got;
-  if (got < source.block_size) {
-    if (std::ferror(source.file)) {
-      source.failed = true;
+  const size_t got = std::fread(block + state.end, 1, state.block_size, state.file);
+  state.end += got;
+  if (got < state.block_size) {
+    if (std::ferror(state.file)) {
+      state.failed = true;
       return false;
     }
-    source.file_exhausted = true;
+    state.file_exhausted = true;
   }
   const size_t first_word = scan_from / kScanWordBytes;
-  scan_source_bytes(source.scan_path, block + scan_from, words_up_to(source.end) - first_word,
-                    source.lf_bits.data() + first_word, source.stop_bits.data() + first_word);
+  scan_source_bytes(state.scan_path, block + scan_from, words_up_to(state.end) - first_word,
+                    state.lf_bits.data() + first_word, state.stop_bits.data() + first_word);
   return true;
 }
 
 // Takes the line at the unread bytes when it has no LF within the line length limit: cut at
 // the limit, at a CR LF that straddles it, or the file's last line. False when there is none.
-bool take_line_without_lf(SourceReader& source, SourceLineView* line) {
-  uint8_t* text = source.block.data() + source.begin;
-  const size_t available = source.end - source.begin;
+bool take_line_without_lf(SourceReaderState& state, BlockLine* line) {
+  uint8_t* text = state.block.data() + state.begin;
+  const size_t available = state.end - state.begin;
   size_t text_length = 0;
   bool ends_with_lf = false;
   size_t taken = 0;
@@ -79,49 +89,51 @@ bool take_line_without_lf(SourceReader& source, SourceLineView* line) {
     taken = available;
     if (text_length > 0 && text[text_length - 1] == kEndMarker) --text_length;
     // A line cut at the limit did not look for a further byte.
-    if (text_length < kMaxLineLength) source.at_end = true;
+    if (text_length < kMaxLineLength) state.at_end = true;
   }
-  source.begin += taken;
-  source.line_length = text_length + (ends_with_lf ? 1 : 0);
-  if (source.line_length == 0) return false;
+  state.begin += taken;
+  state.line_length = text_length + (ends_with_lf ? 1 : 0);
+  if (state.line_length == 0) return false;
   if (!ends_with_lf) {
     // The byte behind the text may be the next line's first one; it comes back before that
     // line is read.
-    source.lent_at = static_cast<size_t>(text - source.block.data()) + text_length;
-    source.lent_byte = source.block[source.lent_at];
+    state.lent_at = static_cast<size_t>(text - state.block.data()) + text_length;
+    state.lent_byte = state.block[state.lent_at];
   }
-  *line = SourceLineView{text, text_length, ends_with_lf, source.stop_bits.data(),
-                         static_cast<size_t>(text - source.block.data())};
+  *line = BlockLine{text, text_length, ends_with_lf, state.stop_bits.data(),
+                    static_cast<size_t>(text - state.block.data())};
   return true;
 }
 
 }  // namespace
 
 void return_lent_byte(SourceReader& source) {
-  source.block[source.lent_at] = source.lent_byte;
-  source.lent_at = SIZE_MAX;
+  SourceReaderState& state = *source.state;
+  state.block[state.lent_at] = state.lent_byte;
+  state.lent_at = SIZE_MAX;
 }
 
-SourceStep step_past_block(SourceReader& source, SourceLineView* line) {
+SourceStep step_past_block(SourceReader& source, BlockLine* line) {
+  SourceReaderState& state = *source.state;
   // Without an LF in it, a window that holds one more byte than a line, or the file's end,
   // decides the line; anything shorter needs more of the file.
-  if (source.file_exhausted || source.end - source.begin > kMaxLineLength) {
-    return take_line_without_lf(source, line) ? SourceStep::kLine : SourceStep::kDone;
+  if (state.file_exhausted || state.end - state.begin > kMaxLineLength) {
+    return take_line_without_lf(state, line) ? SourceStep::kLine : SourceStep::kDone;
   }
-  if (!refill_source(source)) {
-    source.line_length = 0;
+  if (!refill_source(state)) {
+    state.line_length = 0;
     return SourceStep::kDone;
   }
   return SourceStep::kRead;
 }
 
-bool next_source_line(SourceReader& source, SourceLineView* line) {
+bool next_block_line(SourceReader& source, BlockLine* line) {
   for (;;) {
     SourceCursor cursor = open_source_cursor(source);
     const bool found = next_cursor_line(cursor, line);
     close_source_cursor(source, cursor);
     if (found) {
-      source.line_length = line->text_length + 1;
+      source.state->line_length = line->text_length + 1;
       return true;
     }
     const SourceStep step = step_past_block(source, line);
@@ -130,11 +142,11 @@ bool next_source_line(SourceReader& source, SourceLineView* line) {
 }
 
 bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
-  SourceLineView view;
-  if (!next_source_line(source, &view)) return false;
+  BlockLine view;
+  if (!next_block_line(source, &view)) return false;
   std::memcpy(line, view.text, view.text_length);
   if (view.ends_with_lf) line[view.text_length] = kLf;
-  line[source.line_length] = '\0';
+  line[source.state->line_length] = '\0';
   return true;
 }
 

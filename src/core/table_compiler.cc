@@ -1,9 +1,8 @@
 #include "table_compiler.h"
 
-#include <cstring>
-
 #include "escapes.h"
 #include "product.h"
+#include "source_cursor.h"
 #include "string_table.h"
 
 namespace {
@@ -33,8 +32,8 @@ bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length) {
 
 CompileBuffers make_compile_buffers(const SourceReader& source) {
   CompileBuffers buffers{make_table_block(nullptr), {}};
-  if (scan_path_info(source.scan_path).runs_of_any_lines) {
-    buffers.dropped_bits.resize(source.stop_bits.size());
+  if (scan_path_info(source.state->scan_path).runs_of_any_lines) {
+    buffers.dropped_bits.resize(source.state->stop_bits.size());
   }
   return buffers;
 }
@@ -44,107 +43,135 @@ CompileResult compile_table(SourceReader& source, FILE* table) {
   return compile_table(source, buffers, table);
 }
 
-CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE* table) {
-  CompileResult result{CompileStatus::kOk, 0, 0, false};
-  if (!reserve_header(table)) {
-    result.status = CompileStatus::kSeekError;
-    return result;
-  }
+namespace {
+
+// The compile loop's state: where the strings go, how far they have come, and how the scan
+// path takes runs of lines. A local of compile_lines whose address goes only to the loop's
+// inline steps, so that it stays in registers, out of reach of the bytes the loop writes.
+struct CompileLoop {
+  TableBlock* block;
+  uint8_t* strings;  // the block's bytes
+  size_t used;       // bytes of strings gathered in the block
+  size_t check_at;   // where the loop must stop and look (next_check)
+  uint32_t string_count;
+  bool write_failed;
+  RunLines run_lines;  // the runs of lines the path decodes at once
+  RunDecoder* decode_run;
+  uint64_t* dropped_bits;
+};
+
+// What compile_lines leaves behind: the strings counted and gathered, and whether one of them
+// did not fit data_bytes or go out (it is counted, but not written).
+struct LinesCompiled {
+  uint32_t string_count;
+  size_t used;
+  bool write_failed;
+};
+
+CompileLoop open_compile_loop(const SourceReader& source, CompileBuffers& buffers) {
   TableBlock& block = buffers.block;
-  block.table = table;
-  // The loop's state lives in locals, out of reach of the bytes it writes.
-  uint8_t* const strings = block.bytes.get();
-  size_t used = 0;
-  size_t check_at = next_check(block);
-  uint32_t string_count = 0;
-  bool write_failed = false;
-  const ScanPathInfo& path = scan_path_info(source.scan_path);
-  const RunLines run_lines = path.runs_of_any_lines ? RunLines::kAny : RunLines::kPlain;
-  RunDecoder* const decode_run = path.decode_run;
-  uint64_t* const dropped_bits = buffers.dropped_bits.data();
-  // Adds the string of a line; false once a write failed or data_bytes would overflow.
-  const auto add_string = [&](const SourceLineView& line) {
-    used += compile_line_string(line, strings + used);
-    ++string_count;
-    if (used < check_at) return true;
-    used = pass_check(block, used);
-    write_failed = used == SIZE_MAX;
-    check_at = next_check(block);
-    return !write_failed;
-  };
+  const ScanPathInfo& path = scan_path_info(source.state->scan_path);
+  return CompileLoop{&block,
+                     block.bytes.get(),
+                     0,
+                     next_check(block),
+                     0,
+                     false,
+                     path.runs_of_any_lines ? RunLines::kAny : RunLines::kPlain,
+                     path.decode_run,
+                     buffers.dropped_bits.data()};
+}
+
+// Adds the string of a line; false once a write failed or data_bytes would overflow.
+inline bool add_string(CompileLoop& loop, const BlockLine& line) {
+  loop.used += compile_line_string(line, loop.strings + loop.used);
+  ++loop.string_count;
+  if (loop.used < loop.check_at) return true;
+  loop.used = pass_check(*loop.block, loop.used);
+  loop.write_failed = loop.used == SIZE_MAX;
+  loop.check_at = next_check(*loop.block);
+  return !loop.write_failed;
+}
+
+// Adds the strings of the lines the cursor walks, until it has none left that end at an LF or
+// a string fails.
+inline void compile_cursor_lines(CompileLoop& loop, SourceCursor& cursor) {
+  for (;;) {
+    // Whole lines go as a run, as many as leave `used` short of the next check: decoded a
+    // word at a time where the path can, else copied when they need no decoding.
+    SourceRun run;
+    if (next_cursor_run(cursor, loop.check_at - loop.used - 1, loop.run_lines, &run)) {
+      const RunCopy copied =
+          loop.decode_run(cursor.block, cursor.lf_bits, cursor.stop_bits, run.begin, run.end,
+                          loop.dropped_bits, loop.strings + loop.used);
+      loop.used += copied.bytes;
+      loop.string_count += static_cast<uint32_t>(copied.lines);
+      continue;
+    }
+    // A view of its own for the loop, whose address goes nowhere, so that it stays in
+    // registers.
+    BlockLine line;
+    if (!next_cursor_line(cursor, &line) || !add_string(loop, line)) return;
+  }
+}
+
+// Adds the string of every line of `source` to the table block, writing out each full block,
+// until the source ends, a read fails or a string fails.
+LinesCompiled compile_lines(SourceReader& source, CompileBuffers& buffers) {
+  CompileLoop loop = open_compile_loop(source, buffers);
   for (;;) {
     SourceCursor cursor = open_source_cursor(source);
-    for (;;) {
-      // Whole lines go as a run, as many as leave `used` short of the next check: decoded a
-      // word at a time where the path can, else copied when they need no decoding.
-      SourceRun run;
-      if (next_cursor_run(cursor, check_at - used - 1, run_lines, &run)) {
-        const RunCopy copied = decode_run(cursor.block, cursor.lf_bits, cursor.stop_bits, run.begin,
-                                          run.end, dropped_bits, strings + used);
-        used += copied.bytes;
-        string_count += static_cast<uint32_t>(copied.lines);
-        continue;
-      }
-      // A view of its own for the loop, whose address goes nowhere, so that it stays in
-      // registers.
-      SourceLineView line;
-      if (!next_cursor_line(cursor, &line) || !add_string(line)) break;
-    }
+    compile_cursor_lines(loop, cursor);
     close_source_cursor(source, cursor);
-    if (write_failed) break;
-    SourceLineView past;
+    if (loop.write_failed) break;
+    BlockLine past;
     const SourceStep step = step_past_block(source, &past);
-    if (step == SourceStep::kDone || (step == SourceStep::kLine && !add_string(past))) break;
+    if (step == SourceStep::kDone || (step == SourceStep::kLine && !add_string(loop, past))) break;
   }
-  result.string_count = string_count;
-  if (write_failed) {
+  return LinesCompiled{loop.string_count, loop.used, loop.write_failed};
+}
+
+// Writes out the strings still gathered and then the header of a source that was read whole,
+// or says why the table is not to be written.
+CompileStatus write_table_end(TableBlock& block, FILE* table, uint32_t string_count,
+                              uint32_t data_bytes) {
+  if (string_count < kExpectedStringCount) return CompileStatus::kTooFewStrings;
+  // The strings still gathered or in the stream's buffer go out before the header, so that a
+  // device that fills up under them reports a failed write, not a failed header.
+  if (!write_table_block_rest(block) || std::fflush(table) != 0) return CompileStatus::kWriteError;
+  if (!write_header(table,
+                    StringTableHeader{string_count, data_bytes, kVersionMajor, kVersionMinor})) {
+    return CompileStatus::kHeaderError;
+  }
+  return CompileStatus::kOk;
+}
+
+// How a compilation ended once compile_lines stopped, the table's end written when it may be.
+CompileResult finish_table(const SourceReader& source, TableBlock& block, FILE* table,
+                           const LinesCompiled& lines) {
+  CompileResult result{CompileStatus::kOk, lines.string_count, 0, false};
+  if (lines.write_failed) {
     // The string that did not fit or go out is not counted.
     --result.string_count;
     result.status = CompileStatus::kWriteError;
     return result;
   }
-  block.used = used;
-  result.data_bytes = static_cast<uint32_t>(block.written + used);
+  block.used = lines.used;
+  result.data_bytes = static_cast<uint32_t>(block.written + lines.used);
   if (source_failed(source)) {
     result.status = CompileStatus::kReadError;
     return result;
   }
   result.counted = true;
-  if (result.string_count < kExpectedStringCount) {
-    result.status = CompileStatus::kTooFewStrings;
-  } else if (!write_table_block_rest(block) || std::fflush(table) != 0) {
-    // The strings still gathered or in the stream's buffer go out before the header, so that a
-    // device that fills up under them reports a failed write, not a failed header.
-    result.status = CompileStatus::kWriteError;
-  } else if (!write_header(table, StringTableHeader{result.string_count, result.data_bytes,
-                                                    kVersionMajor, kVersionMinor})) {
-    result.status = CompileStatus::kHeaderError;
-  }
+  result.status = write_table_end(block, table, result.string_count, result.data_bytes);
   return result;
 }
 
-CompileResult compile_in_memory(const std::vector<uint8_t>& source, std::vector<uint8_t>* table) {
-  // No string is longer than its line, and each line adds at most one NUL, so the table fits
-  // in the header and twice the source. fmemopen wants writable buffers even for reading.
-  std::vector<uint8_t> input(source.begin(), source.end());
-  input.push_back(0);
-  std::vector<uint8_t> output(kHeaderSize + 2 * source.size(), 0);
-  CompileResult result{CompileStatus::kReadError, 0, 0, false};
-  FILE* input_stream = ::fmemopen(input.data(), source.size(), "rb");
-  // "r+" writes in place and never adds a NUL behind the written bytes.
-  FILE* output_stream = ::fmemopen(output.data(), output.size(), "r+b");
-  if (input_stream != nullptr && output_stream != nullptr) {
-    SourceReader reader = make_source_reader(input_stream);
-    result = compile_table(reader, output_stream);
-    if (result.status == CompileStatus::kOk && std::fflush(output_stream) != 0) {
-      result.status = CompileStatus::kWriteError;
-    }
-  }
-  if (input_stream != nullptr) std::fclose(input_stream);
-  if (output_stream != nullptr) std::fclose(output_stream);
-  if (result.status == CompileStatus::kOk) {
-    output.resize(kHeaderSize + static_cast<size_t>(result.data_bytes));
-    table->swap(output);
-  }
-  return result;
+}  // namespace
+
+CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE* table) {
+  if (!reserve_header(table)) return CompileResult{CompileStatus::kSeekError, 0, 0, false};
+  buffers.block.table = table;
+  const LinesCompiled lines = compile_lines(source, buffers);
+  return finish_table(source, buffers.block, table, lines);
 }

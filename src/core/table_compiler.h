@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "escapes.h"
-#include "slack_copy.h"
 #include "source_reader.h"
 #include "string_table.h"
 
@@ -28,21 +26,6 @@ struct CompileResult {
   bool counted;  // every line was read, so string_count is the source's count
 };
 
-// Writes the string the compiler makes of `line`, its decoded bytes and a NUL, at `out`, which
-// has kCopySlack bytes of room behind them; returns the bytes written. The compile loop's
-// decoding of a line, for it and for whoever must decode a line as it does (vldstr verify).
-// Most lines have neither a backslash nor a NUL and are one copy.
-inline size_t compile_line_string(const SourceLineView& line, uint8_t* out) {
-  size_t length = line.text_length;
-  if (line_is_plain(line)) {
-    copy_with_slack(out, line.text, length);
-  } else {
-    length = decode_marked_text(line.text, length, line.stop_bits, line.index, out);
-  }
-  out[length] = '\0';
-  return length + 1;
-}
-
 // Whether a string of `length` decoded bytes and its NUL still fit a data_bytes total.
 bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length);
 
@@ -61,9 +44,5 @@ CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE*
 
 // compile_table in buffers of its own.
 CompileResult compile_table(SourceReader& source, FILE* table);
-
-// Compiles `source`, the bytes of a source string file, as vldstrc would; on kOk `table` holds
-// the bytes that vldstrc writes.
-CompileResult compile_in_memory(const std::vector<uint8_t>& source, std::vector<uint8_t>* table);
 
 #endif  // VLDSTRC_TABLE_COMPILER_H_

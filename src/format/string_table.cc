@@ -27,10 +27,6 @@ uint16_t load_le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0]
 
 bool reserve_header(FILE* table) { return std::fseek(table, kHeaderSize, SEEK_SET) == 0; }
 
-size_t append_string(FILE* table, const uint8_t* text, uint32_t length) {
-  return std::fwrite(text, 1, static_cast<size_t>(length) + 1, table);
-}
-
 TableBlock make_table_block(FILE* table) {
   return TableBlock{table,
                     std::unique_ptr<uint8_t[]>(new uint8_t[kTableBlockSize + kTableBlockSlack]), 0,

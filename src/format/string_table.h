@@ -35,10 +35,6 @@ struct StringTableHeader {
 // zero until write_header fills them. Fails when the stream cannot seek there.
 bool reserve_header(FILE* table);
 
-// Writes the `length` bytes at `text` and the NUL behind them as one write, and returns the
-// number of bytes the stream took: length + 1 on success, anything else is a failure.
-size_t append_string(FILE* table, const uint8_t* text, uint32_t length);
-
 // The string area gathered into whole blocks for the table stream: strings are written into
 // `bytes` at `used`, and every full block goes out in one write.
 struct TableBlock {

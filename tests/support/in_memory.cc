@@ -1,5 +1,6 @@
 #include "in_memory.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "product.h"
@@ -87,6 +88,30 @@ DecompileResult decompile_table(const std::vector<uint8_t>& bytes, const Table& 
     first = last + 1;
   }
   return result;
+}
+
+LineView line_view(const SourceLine& line) {
+  return LineView{line.bytes.data(), line.bytes.size(), line.line_number,
+                  line.column,       line.file_offset,  line.ends_at_lf};
+}
+
+bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine>* lines) {
+  lines->clear();
+  if (file.empty()) return true;
+  // fmemopen needs a writable buffer even for reading.
+  std::vector<uint8_t> copy(file);
+  FILE* stream = ::fmemopen(copy.data(), copy.size(), "rb");
+  if (stream == nullptr) return false;
+  SourceLines source;
+  open_source_lines(stream, &source);
+  while (next_source_line(&source)) {
+    lines->push_back(SourceLine{std::vector<uint8_t>(source.bytes, source.bytes + source.length),
+                                source.line_number, source.column,
+                                static_cast<size_t>(source.file_offset), source.ends_at_lf});
+  }
+  const bool failed = source_failed(source.reader);
+  std::fclose(stream);
+  return !failed;
 }
 
 std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {

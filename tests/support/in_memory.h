@@ -1,9 +1,10 @@
 // The programs' rules on whole files held in memory, for the tests and fuzz targets to hold the
 // streaming code against: a table read whole with every piece of its string area, a source
-// decompiled from it, and every finding of a source's check.
+// decompiled from it, a source split into its lines, and every finding of a source's check.
 #ifndef VLDSTRC_IN_MEMORY_H_
 #define VLDSTRC_IN_MEMORY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,22 @@ struct TableString {
   uint32_t offset;
   uint32_t length;
 };
+
+// One line as the compiler's line reader gives it, with its own copy of the bytes.
+struct SourceLine {
+  std::vector<uint8_t> bytes;  // the line, its LF included, NUL bytes and all
+  uint32_t line_number;        // editor line, from 1; the pieces of a split line share it
+  uint32_t column;             // editor column of the first byte, from 1
+  size_t file_offset;          // offset of the first byte in the file
+  bool ends_at_lf;             // the line ends with its LF, not by length or end of file
+};
+
+// The line of a SourceLine, as the streaming reader hands its lines out.
+LineView line_view(const SourceLine& line);
+
+// Splits `file`, the whole source, into lines with the compiler's own line reader. False when
+// the reader failed.
+bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine>* lines);
 
 // A table that passed the checks, with every 0x00-ended piece of its string area. When a
 // compiled string held a 0x00 byte there are more pieces than header.string_count.

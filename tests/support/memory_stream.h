@@ -35,9 +35,9 @@ FILE* open_memory_table(MemoryTable* table);
 FILE* open_memory_source(MemorySource* source);
 
 // One compilation of `source` read from an in-memory device, unbuffered as the program reads,
-// in blocks of `block_size` by `scan_path`, failing after `fail_after` bytes, onto `table`, which keeps what
-// was written. `closed` says whether closing the table stream, which writes out what it still
-// buffers, succeeded.
+// in blocks of `block_size` by `scan_path`, failing after `fail_after` bytes, onto `table`, which
+// keeps what was written. `closed` says whether closing the table stream, which writes out what it
+// still buffers, succeeded.
 struct MemoryCompilation {
   CompileResult result;
   bool closed;
@@ -46,6 +46,10 @@ MemoryCompilation compile_on_memory(const std::string& source, MemoryTable* tabl
                                     size_t fail_after = SIZE_MAX,
                                     size_t block_size = kSourceBlockSize,
                                     ScanPath scan_path = selected_scan_path());
+
+// Compiles `source`, the bytes of a source string file, as vldstrc would, through memory
+// streams; on kOk `table` holds the bytes that vldstrc writes.
+CompileResult compile_in_memory(const std::vector<uint8_t>& source, std::vector<uint8_t>* table);
 
 // The bytes of `text` as a string, for building sources and comparing tables.
 std::string bytes_of(const std::vector<uint8_t>& bytes);
