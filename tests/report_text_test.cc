@@ -1,13 +1,20 @@
-// The wording of check's findings and summary, of damaged tables and of compare's summary.
+// The wording of check's findings and summary, of damaged tables, of compare's findings and
+// summary and of po import's findings.
 #include "report_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "escapes.h"
 #include "product.h"
 
 namespace {
+
+std::vector<uint8_t> bytes_of(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // A name of any length reaches the output whole, with the finding behind it.
 TEST(FormatCheckFinding, FormatsLinesOfAnyLength) {
@@ -159,6 +166,188 @@ TEST(DescribeTableDamage, SaysWhatIsWrongWithItsNumbers) {
   for (const auto& c : kCases) {
     EXPECT_EQ(describe_table_damage(c.damage, c.header, c.file_size, c.nuls), c.text) << c.text;
   }
+}
+
+// The findings of `checks`, worded, on a pair whose translation is spelled as a source line spells
+// it and decoded as the compiler decodes it, each as "check@offset: message" (offset "-" for the
+// whole string).
+std::vector<std::string> findings_of(const std::string& reference, const std::string& translation,
+                                     CheckSet checks = kAllChecks, uint8_t accelerator = '&') {
+  const std::vector<uint8_t> want = bytes_of(reference);
+  const std::vector<uint8_t> spelling = bytes_of(translation);
+  std::vector<uint8_t> have(spelling);
+  have.push_back(0);
+  have.resize(static_cast<size_t>(decode_escapes(have.data())));
+  const CompareSettings settings{checks, accelerator};
+  std::vector<std::string> texts;
+  for (const TranslationFinding& finding : check_pair({7, want, have, spelling, false}, settings)) {
+    const std::string offset =
+        finding.spelling_offset == kWholeString ? "-" : std::to_string(finding.spelling_offset);
+    texts.push_back(std::string(translation_check_name(finding.check)) + "@" + offset + ": " +
+                    describe_translation_finding(finding));
+  }
+  return texts;
+}
+
+TEST(DescribeTranslationFinding, NamesTheAcceleratorMarkOfTheSettings) {
+  const CheckSet only = check_bit(TranslationCheck::kAccelerator);
+  EXPECT_EQ(findings_of("~Open && Close", "Öffnen && Schließen", only, '~'),
+            std::vector<std::string>{"accelerator@-: no '~' where the reference has one: the "
+                                     "item loses its accelerator"});
+  EXPECT_EQ(findings_of("~Open & Close", "Ö~ffnen & Schließen", only, '~'),
+            std::vector<std::string>{});
+}
+
+// What each check finds, in its words, with the places that are easy to get wrong, beside what
+// the golden files show.
+TEST(DescribeTranslationFinding, WordsWhatEachCheckFinds) {
+  const struct {
+    const char* comment;
+    std::string reference;
+    std::string translation;
+    std::vector<std::string> findings;
+  } kCases[] = {
+      {"the shortcut is all behind the first tab",
+       "&Go\tCtrl+G\tx",
+       "&Los\tCtrl+G\ty",
+       {"shortcut@4: the shortcut '\\tCtrl+G\\ty' where the reference has '\\tCtrl+G\\tx'"}},
+      {"a tab added",
+       "Name",
+       "&Name\tx",
+       {"accelerator@0: '&' where the reference has none; a literal one is written doubled",
+        "shortcut@5: the shortcut '\\tx' where the reference has no tab"}},
+      {"newlines moved from the end to the start",
+       "a\nb\n",
+       "\na\nb",
+       {"newlines@-: starts with 1 newline where the reference starts with no newline",
+        "newlines@-: ends with no newline where the reference ends with 1 newline"}},
+      {"spaces at both ends",
+       " a",
+       "a  ",
+       {"whitespace@-: starts with no space where the reference starts with 1 space",
+        "whitespace@1: ends with 2 spaces where the reference ends with no space"}},
+      {"a string of spaces alone is counted once",
+       "  ",
+       " ",
+       {"whitespace@0: starts with 1 space where the reference starts with 2 spaces"}},
+      {"punctuation of the label, before the shortcut and spaces",
+       "Save as...\tF12",
+       "Speichern unter:\tF12",
+       {"punctuation@15: ends in ':' where the reference ends in '...'"}},
+      {"the ellipsis character is three dots",
+       "Open...",
+       "\xC3\x96"
+       "ffnen\xE2\x80\xA6",
+       {}},
+      {"full-width punctuation counts as its ASCII twin", "Done.", "\xE5\xAE\x8C\xE3\x80\x82", {}},
+      {"a French space before the colon", "Name:", "Nom :", {}},
+      {"doubled spaces the reference has are no fault", "a  b", "c  d", {}},
+      {"a second doubled space",
+       "a  b c",
+       "c  d  e",
+       {"spacing@4: 2 doubled spaces where the reference has 1"}},
+      {"length counts characters, not UTF-8 bytes",
+       "abc",
+       "\xC3\xA4\xC3\xB6\xC3\xBC"
+       "abcdef",
+       {}},
+      {"length beyond three times",
+       "abc",
+       "abcdefghij",
+       {"length@-: 10 characters, more than three times the reference's 3: a dialog may not "
+        "hold it"}},
+      {"an empty translation gets the empty warning alone",
+       "&Open %s\tCtrl+O",
+       "",
+       {"empty@-: empty where the reference has text"}},
+      {"an empty reference and translation", "", "", {}},
+      {"the escapes check reads the spelling",
+       "a",
+       "a\\v",
+       {"escapes@1: '\\v' has no meaning: the compiler keeps the v"}},
+      {"one finding for all surprises of a line",
+       "abc",
+       "a\\v\\N\\x",
+       {"escapes@1: '\\v' has no meaning: the compiler keeps the v (and 2 more constructs in "
+        "this line that vldstr check warns about)"}},
+      {"a zero byte is an error that names the string's number",
+       "a",
+       "a\\0",
+       {"nul@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one"}},
+      {"a hex zero",
+       "Help",
+       "Hilfe\\x00",
+       {"nul@5: '\\x00' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one"}},
+      {"a decimal escape that wraps to zero: the wrap is a warning, the zero an error",
+       "Help",
+       "Hilfe\\256",
+       {"nul@5: '\\256' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one",
+        "escapes@5: '\\256' is decimal: it gives 0x00, not octal 256 (0xAE) (and 1 more "
+        "construct in this line that vldstr check warns about)"}},
+      {"a zero behind another construct is still named on its own",
+       "&Help",
+       "&Hilfe \\v2\\0",
+       {"nul@10: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one",
+        "escapes@7: '\\v' has no meaning: the compiler keeps the v"}},
+      {"two zeros, one finding",
+       "ab",
+       "a\\0b\\0",
+       {"nul@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one (and 1 more escape in this line that "
+        "gives 0x00)"}},
+      {"as many zeros as the reference keeps both tables in step",
+       std::string("a\0b", 3),
+       "x\\0y",
+       {}},
+      {"more zeros than the reference",
+       std::string("a\0b", 3),
+       "x\\0y\\x00",
+       {"nul@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
+        "strings, and every later string moves up one (and 1 more escape in this line that "
+        "gives 0x00); the reference has 1 0x00 byte"}},
+      {"fewer zeros than the reference",
+       std::string("a\0b", 3),
+       "xy",
+       {"nul@-: no 0x00 byte where the reference has 1 0x00 byte: the strings behind it are "
+        "numbered otherwise than the reference's"}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(findings_of(c.reference, c.translation), c.findings) << c.comment;
+  }
+}
+
+// The escapes findings that come from the line rather than its constructs.
+TEST(DescribeTranslationFinding, WordsTheSplitAndTheCutLine) {
+  const std::vector<uint8_t> text = bytes_of("a\\vb");
+  const std::vector<uint8_t> decoded = bytes_of("avb");
+  const CompareSettings settings{check_bit(TranslationCheck::kEscapes), '&'};
+  const auto split = check_pair({12, decoded, decoded, text, true, true}, settings);
+  ASSERT_EQ(split.size(), 1u);
+  EXPECT_EQ(describe_translation_finding(split[0]),
+            "line longer than 8191 bytes: the compiler splits it here, the rest is string 12, and "
+            "every later string moves up one (and 2 more constructs in this line that vldstr "
+            "check warns about)");
+  const std::vector<uint8_t> plain = bytes_of("ab");
+  const auto cut = check_pair({3, plain, plain, plain, true}, settings);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(describe_translation_finding(cut[0]),
+            "NUL byte: the compiler ends the string here and drops the rest of the line");
+}
+
+// A finding of po import names the PO file and line, the string and the check.
+TEST(FormatPoMessage, WordsAnImportFinding) {
+  const std::vector<uint8_t> reference = bytes_of("&Open");
+  const std::vector<uint8_t> translation = bytes_of("Offen");
+  const auto findings = check_imported_strings({reference}, {translation}, {41});
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(format_po_message({PoMessageKind::kImportFinding, "", "de.po", findings[0]}),
+            "de.po:41: error: string 0: accelerator: no '&' where the reference has one: the "
+            "item loses its accelerator");
+  EXPECT_EQ(format_po_message({PoMessageKind::kWorded, "de.po: read", "", {}}), "de.po: read");
 }
 
 }  // namespace

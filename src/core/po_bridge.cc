@@ -20,6 +20,11 @@
 
 namespace {
 
+// Adds a line that is worded already.
+void add_worded(std::vector<PoMessage>* messages, std::string text) {
+  messages->push_back(PoMessage{PoMessageKind::kWorded, std::move(text), "", {}});
+}
+
 constexpr char kOutOfMemory[] = "out of memory";
 
 // The editor column of the character or escape in the source that gave decoded byte `offset`.
@@ -67,7 +72,11 @@ std::string encoding_problem(EncodingCheck check, const std::string& encoding) {
 }
 
 // An outcome that ends the command for want of memory, as the program says it elsewhere.
-PoOutcome out_of_memory() { return PoOutcome{"", {kOutOfMemory}, kPoUnusable}; }
+PoOutcome out_of_memory() {
+  PoOutcome outcome{"", {}, kPoUnusable};
+  add_worded(&outcome.messages, kOutOfMemory);
+  return outcome;
+}
 
 std::string text_of(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -78,7 +87,7 @@ std::string text_of(const std::vector<uint8_t>& bytes) {
 // `no_memory` set, when memory ran out.
 bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& strings,
                      const std::string& encoding, std::vector<std::string>* texts,
-                     std::vector<std::string>* messages, bool* no_memory) {
+                     std::vector<PoMessage>* messages, bool* no_memory) {
   bool ok = true;
   bool unconverted = false;
   texts->clear();
@@ -91,10 +100,10 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
                                    std::memchr(string.decoded.data(), 0, string.decoded.size()));
     if (nul != nullptr) {
       const size_t offset = static_cast<size_t>(nul - string.decoded.data());
-      messages->push_back(at_place(name, string.line, source_column(string, offset)) +
-                          "error: " + number +
-                          "an escape gives a 0x00 byte, which ends the string in the table "
-                          "and cannot stand in a PO file");
+      add_worded(messages, at_place(name, string.line, source_column(string, offset)) +
+                               "error: " + number +
+                               "an escape gives a 0x00 byte, which ends the string in the table "
+                               "and cannot stand in a PO file");
       ok = false;
       texts->push_back("");
       continue;
@@ -106,10 +115,10 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
       return false;
     }
     if (result.error != ConversionError::kNone) {
-      messages->push_back(at_place(name, string.line, source_column(string, result.offset)) +
-                          "error: " + number +
-                          describe_conversion_error(result, encoding, string.decoded.data(),
-                                                    string.decoded.size()));
+      add_worded(messages, at_place(name, string.line, source_column(string, result.offset)) +
+                               "error: " + number +
+                               describe_conversion_error(result, encoding, string.decoded.data(),
+                                                         string.decoded.size()));
       ok = false;
       unconverted = true;
       texts->push_back("");
@@ -118,8 +127,8 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
     texts->push_back(text_of(result.output));
   }
   if (unconverted && is_utf8_name(encoding)) {
-    messages->push_back(name + ": --encoding NAME names the strings' encoding when it is not " +
-                        kUtf8 + " (ISO-8859-1, CP1252, ...)");
+    add_worded(messages, name + ": --encoding NAME names the strings' encoding when it is not " +
+                             kUtf8 + " (ISO-8859-1, CP1252, ...)");
   }
   return ok;
 }
@@ -164,9 +173,9 @@ PoEntry export_header(const std::string& encoding) {
 // Reads a source given to a command; false with an error message when it cannot be split into
 // lines.
 bool load_source(const NamedBytes& source, std::vector<SourceString>* strings,
-                 std::vector<std::string>* messages) {
+                 std::vector<PoMessage>* messages) {
   if (read_source_strings(source.bytes, strings)) return true;
-  messages->push_back("cannot read " + source.name);
+  add_worded(messages, "cannot read " + source.name);
   return false;
 }
 
@@ -181,7 +190,7 @@ PoPlace place_in(const PoString& string, size_t offset) {
 // bytes where they can still be told (a single-byte charset keeps one byte per character);
 // false after an error, with `no_memory` set when memory ran out.
 bool po_string_to_utf8(const std::string& file, const std::string& charset, PoString* string,
-                       std::vector<std::string>* messages, bool* no_memory) {
+                       std::vector<PoMessage>* messages, bool* no_memory) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
   const size_t size = string->text.size();
   const ConversionResult result = convert_to_utf8(charset, bytes, size);
@@ -191,8 +200,8 @@ bool po_string_to_utf8(const std::string& file, const std::string& charset, PoSt
   }
   if (result.error != ConversionError::kNone) {
     const PoPlace place = place_in(*string, result.offset);
-    messages->push_back(at_place(file, place.line, place.column) +
-                        "error: " + describe_conversion_error(result, charset, bytes, size));
+    add_worded(messages, at_place(file, place.line, place.column) +
+                             "error: " + describe_conversion_error(result, charset, bytes, size));
     return false;
   }
   if (is_utf8_name(charset)) return true;
@@ -233,13 +242,13 @@ std::string import_summary(const std::string& po, const std::string& reference,
 
 // The encoding of the strings for an import: the option, the header's field, or UTF-8.
 std::string import_encoding(const PoFile& file, const std::string& option, const std::string& po,
-                            std::vector<std::string>* messages) {
+                            std::vector<PoMessage>* messages) {
   std::string field;
   const bool in_header = header_field(file, kEncodingField, &field) && !field.empty();
   if (option.empty()) return in_header ? field : kUtf8;
   if (in_header && field != option) {
-    messages->push_back(po + ": warning: the header's " + kEncodingField + " is " + field +
-                        "; --encoding " + option + " is used");
+    add_worded(messages, po + ": warning: the header's " + kEncodingField + " is " + field +
+                             "; --encoding " + option + " is used");
   }
   return option;
 }
@@ -266,9 +275,8 @@ std::vector<ImportFinding> check_imported_strings(
     const auto number = static_cast<uint32_t>(index);
     const StringPair pair{number, reference[index], imported[index], spelling, false};
     for (const TranslationFinding& finding : check_pair(pair, settings)) {
-      findings.push_back(ImportFinding{
-          number, po_lines[index], translation_check_is_error(finding.check),
-          std::string(translation_check_name(finding.check)) + ": " + finding.message});
+      findings.push_back(ImportFinding{number, po_lines[index],
+                                       translation_check_is_error(finding.check), finding});
     }
   }
   return findings;
@@ -279,7 +287,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   PoOutcome outcome{"", {}, kPoDone};
   const std::string problem = encoding_problem(check_encoding(encoding), encoding);
   if (!problem.empty()) {
-    outcome.messages.push_back(problem);
+    add_worded(&outcome.messages, problem);
     outcome.status = kPoUnusable;
     return outcome;
   }
@@ -301,10 +309,10 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                          &outcome.messages, &no_memory) &&
          ok;
     if (translations.size() != strings.size()) {
-      outcome.messages.push_back(translation.name +
-                                 ": error: " + counted(translations.size(), "string") + ", " +
-                                 reference.name + " has " + std::to_string(strings.size()) +
-                                 ": strings are matched by their number");
+      add_worded(&outcome.messages,
+                 translation.name + ": error: " + counted(translations.size(), "string") + ", " +
+                     reference.name + " has " + std::to_string(strings.size()) +
+                     ": strings are matched by their number");
       ok = false;
     }
   }
@@ -318,19 +326,19 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   for (size_t index = 0; index < texts.size(); ++index) {
     const std::string number = "string " + std::to_string(index);
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
-      outcome.messages.push_back(
-          at_place(translation.name, translations[index].line, translations[index].column) +
-          "warning: " + number + " is empty in " + reference.name +
-          " and has no message; import keeps it empty");
+      add_worded(&outcome.messages,
+                 at_place(translation.name, translations[index].line, translations[index].column) +
+                     "warning: " + number + " is empty in " + reference.name +
+                     " and has no message; import keeps it empty");
     }
     if (texts[index].empty()) continue;
     if (translated && translated_texts[index].empty()) {
-      outcome.messages.push_back(
-          at_place(translation.name, translations[index].line, translations[index].column) +
-          "warning: " + number +
-          " is empty: a PO file cannot tell an empty translation from "
-          "none, so import gives it the text of " +
-          reference.name);
+      add_worded(&outcome.messages,
+                 at_place(translation.name, translations[index].line, translations[index].column) +
+                     "warning: " + number +
+                     " is empty: a PO file cannot tell an empty translation from "
+                     "none, so import gives it the text of " +
+                     reference.name);
     }
     PoEntry entry = blank_entry();
     entry.extracted_comments.push_back(number);
@@ -391,13 +399,13 @@ ImportStep choose_import_encodings(const PoFile& file, const std::string& encodi
                         target_check != EncodingCheck::kUnknown),
         std::make_tuple(run->charset, std::string("charset"), charset_known)}) {
     if (known) continue;
-    run->outcome.messages.push_back(run->po.name + ": error: the header's " + field + " names '" +
-                                    name + "', which iconv does not know");
+    add_worded(&run->outcome.messages, run->po.name + ": error: the header's " + field +
+                                           " names '" + name + "', which iconv does not know");
     return ImportStep::kStop;
   }
   if (target_check != EncodingCheck::kUsable) {
-    run->outcome.messages.push_back(run->po.name + ": error: the header's " + kEncodingField +
-                                    ": " + encoding_problem(target_check, run->target));
+    add_worded(&run->outcome.messages, run->po.name + ": error: the header's " + kEncodingField +
+                                           ": " + encoding_problem(target_check, run->target));
     return ImportStep::kStop;
   }
   return ImportStep::kGoOn;
@@ -432,17 +440,18 @@ ImportStep take_translation(const PoEntry& entry, size_t index, ImportRun* run) 
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
     const PoPlace place = place_in(entry.msgstr, result.offset);
-    run->outcome.messages.push_back(at_place(po, place.line, place.column) + "error: " + number +
-                                    describe_conversion_error(result, run->target, bytes, size));
+    add_worded(&run->outcome.messages,
+               at_place(po, place.line, place.column) + "error: " + number +
+                   describe_conversion_error(result, run->target, bytes, size));
     run->ok = false;
     return ImportStep::kGoOn;
   }
   std::string line;
   if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
-    run->outcome.messages.push_back(at_place(po, entry.msgstr.line, 1) + "error: " + number +
-                                    "the translation is too long for a source line, which holds " +
-                                    std::to_string(kMaxLineLength - 1) +
-                                    " bytes with its line end");
+    add_worded(&run->outcome.messages,
+               at_place(po, entry.msgstr.line, 1) + "error: " + number +
+                   "the translation is too long for a source line, which holds " +
+                   std::to_string(kMaxLineLength - 1) + " bytes with its line end");
     run->ok = false;
     return ImportStep::kGoOn;
   }
@@ -467,10 +476,10 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   const auto match =
       run->index_of.find(MessageKey(entry->has_context, entry->context.text, entry->msgid.text));
   if (match == run->index_of.end()) {
-    run->outcome.messages.push_back(at_place(po, entry->msgid.line, 1) + "warning: no string of " +
-                                    run->reference.name + " has this " +
-                                    (entry->has_context ? "msgctxt and msgid" : "msgid") +
-                                    "; the message is ignored");
+    add_worded(&run->outcome.messages,
+               at_place(po, entry->msgid.line, 1) + "warning: no string of " + run->reference.name +
+                   " has this " + (entry->has_context ? "msgctxt and msgid" : "msgid") +
+                   "; the message is ignored");
     return ImportStep::kGoOn;
   }
   const size_t index = match->second;
@@ -499,12 +508,10 @@ void finish_import(ImportRun* run) {
     if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
     if (!run->texts[index].empty() && !run->found[index]) ++run->counts.missing;
   }
-  for (const ImportFinding& finding :
-       check_imported_strings(originals, run->imported, run->po_lines)) {
-    run->outcome.messages.push_back(run->po.name + ":" + std::to_string(finding.po_line) + ": " +
-                                    (finding.is_error ? "error: " : "warning: ") + "string " +
-                                    std::to_string(finding.string_index) + ": " + finding.message);
+  for (ImportFinding& finding : check_imported_strings(originals, run->imported, run->po_lines)) {
     run->ok = run->ok && !finding.is_error;
+    run->outcome.messages.push_back(
+        PoMessage{PoMessageKind::kImportFinding, "", run->po.name, std::move(finding)});
   }
 }
 
@@ -530,7 +537,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   const std::string problem =
       encoding.empty() ? "" : encoding_problem(check_encoding(encoding), encoding);
   if (!problem.empty()) {
-    outcome.messages.push_back(problem);
+    add_worded(&outcome.messages, problem);
     outcome.status = kPoUnusable;
     return outcome;
   }
@@ -541,8 +548,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoFile file;
   PoError error;
   if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
-    outcome.messages.push_back(at_place(po.name, error.place.line, error.place.column) +
-                               "error: " + error.message);
+    add_worded(&outcome.messages,
+               at_place(po.name, error.place.line, error.place.column) + "error: " + error.message);
     outcome.status = kPoFindings;
     return outcome;
   }
@@ -556,6 +563,6 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     append_source_line(run.imported[index].data(), run.imported[index].size(),
                        index + 1 == run.imported.size(), &outcome.output);
   }
-  outcome.messages.push_back(import_summary(po.name, reference.name, run.counts));
+  add_worded(&outcome.messages, import_summary(po.name, reference.name, run.counts));
   return outcome;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "translation_check.h"
+
 // The header field that names the encoding of the strings in the sources.
 constexpr char kEncodingField[] = "X-Veldra-Encoding";
 
@@ -24,11 +26,33 @@ enum PoStatus {
   kPoUnusable = 2,  // an input or an encoding that cannot be used
 };
 
+// A fault that the checks of a translation found in one imported string.
+struct ImportFinding {
+  uint32_t string_index;  // the string's number, from 0
+  uint32_t po_line;       // the line of its msgstr in the PO file
+  bool is_error;          // an error withholds the whole source; a warning does not
+  TranslationFinding finding;
+};
+
+// What one line for standard error is.
+enum class PoMessageKind : uint8_t {
+  kWorded,         // `text` is the line, without the program's name and line end
+  kImportFinding,  // `finding` is what the checks found in a string imported from `file`
+};
+
+// One line for standard error.
+struct PoMessage {
+  PoMessageKind kind;
+  std::string text;
+  std::string file;
+  ImportFinding finding;
+};
+
 // What a command made: the file to write (nothing is written unless status is kPoDone), the
-// lines for standard error, each without the program's name and line end, and how it ended.
+// lines for standard error in their order, and how it ended.
 struct PoOutcome {
   std::string output;
-  std::vector<std::string> messages;
+  std::vector<PoMessage> messages;
   PoStatus status;
 };
 
@@ -42,14 +66,6 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
 // or UTF-8 without one.
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     bool use_fuzzy);
-
-// A fault that the checks of a translation found in one imported string.
-struct ImportFinding {
-  uint32_t string_index;  // the string's number, from 0
-  uint32_t po_line;       // the line of its msgstr in the PO file
-  bool is_error;          // an error withholds the whole source; a warning does not
-  std::string message;
-};
 
 // The checks of `vldstr compare` on the imported strings: `reference[i]` and `imported[i]` are
 // string i's decoded bytes in the sources' encoding, `po_lines[i]` the PO line of its msgstr, or

@@ -1,6 +1,8 @@
 #include "report_text.h"
 
+#include "escape_encoder.h"
 #include "finding_text.h"
+#include "line_format.h"
 #include "product.h"
 #include "text_format.h"
 
@@ -97,4 +99,122 @@ std::string format_count_finding(const CountFinding& finding) {
                           : "; from here on the translation's string " + here +
                                 " lines up with the reference's string " + there + ": " + moved +
                                 " lost at or before this one");
+}
+
+namespace {
+
+// Bytes quoted in their canonical spelling, as a finding shows a string.
+std::string quoted(const std::vector<uint8_t>& bytes) {
+  return "'" + encode_escapes(bytes.data(), bytes.size()) + "'";
+}
+
+// "HAVE NOUNs where the reference has WANT NOUNs".
+std::string counts_text(const TranslationFinding& f, const char* noun) {
+  return counted_or_none(f.have, noun) + " where the reference has " +
+         counted_or_none(f.want, noun);
+}
+
+// "starts with HAVE NOUNs where the reference starts with WANT NOUNs", for `where`.
+std::string ends_text(const TranslationFinding& f, const char* where, const char* noun) {
+  return std::string(where) + " with " + counted_or_none(f.have, noun) + " where the reference " +
+         where + " with " + counted_or_none(f.want, noun);
+}
+
+// A final punctuation mark as a finding names it.
+std::string punctuation_text(const std::vector<uint8_t>& mark) {
+  if (mark.empty()) return "no punctuation";
+  return "'" + std::string(mark.begin(), mark.end()) + "'";
+}
+
+// " (and N more NOUNs in this line that ...)" for the findings a line's one stands for.
+std::string more_text(size_t more, const char* one, const char* many) {
+  if (more == 0) return "";
+  return " (and " + std::to_string(more) + " more " + (more == 1 ? one : many) + ")";
+}
+
+// The count of the other warnings of a line that one escapes finding stands for.
+std::string more_warnings_text(const TranslationFinding& f) {
+  return more_text(f.more, "construct in this line that vldstr check warns about",
+                   "constructs in this line that vldstr check warns about");
+}
+
+}  // namespace
+
+std::string describe_translation_finding(const TranslationFinding& f) {
+  const std::string mark = quoted(std::vector<uint8_t>{f.accelerator});
+  switch (f.kind) {
+    case TranslationKind::kPrintf:
+      return f.comparison.message;
+    case TranslationKind::kAcceleratorLost:
+      return "no " + mark + " where the reference has one: the item loses its accelerator";
+    case TranslationKind::kAcceleratorExtra:
+      return std::to_string(f.have) + " " + mark +
+             " marks where the reference has one; a literal one is written doubled";
+    case TranslationKind::kAcceleratorAdded:
+      return mark + " where the reference has none; a literal one is written doubled";
+    case TranslationKind::kShortcutLost:
+      return "no tab where the reference has the shortcut " + quoted(f.want_text);
+    case TranslationKind::kShortcutAdded:
+      return "the shortcut " + quoted(f.have_text) + " where the reference has no tab";
+    case TranslationKind::kShortcutChanged:
+      return "the shortcut " + quoted(f.have_text) + " where the reference has " +
+             quoted(f.want_text);
+    case TranslationKind::kColumnTabs:
+      return counts_text(f, "tab") + ": its columns no longer line up";
+    case TranslationKind::kNewlineCount:
+      return counts_text(f, "newline");
+    case TranslationKind::kNewlinesAtStart:
+      return ends_text(f, "starts", "newline");
+    case TranslationKind::kNewlinesAtEnd:
+      return ends_text(f, "ends", "newline");
+    case TranslationKind::kNulsLost:
+      return counts_text(f, "0x00 byte") +
+             ": the strings behind it are numbered otherwise than the reference's";
+    case TranslationKind::kNulEscape:
+      return check_text(f.line) +
+             more_text(f.more, "escape in this line that gives 0x00",
+                       "escapes in this line that give 0x00") +
+             (f.want > 0 ? "; the reference has " + counted_or_none(f.want, "0x00 byte") : "");
+    case TranslationKind::kSpacesAtStart:
+      return ends_text(f, "starts", "space");
+    case TranslationKind::kSpacesAtEnd:
+      return ends_text(f, "ends", "space");
+    case TranslationKind::kPunctuation:
+      return "ends in " + punctuation_text(f.have_text) + " where the reference ends in " +
+             punctuation_text(f.want_text);
+    case TranslationKind::kDoubledSpaces:
+      return f.want == 0 ? "a doubled space where the reference has none"
+                         : std::to_string(f.have) + " doubled spaces where the reference has " +
+                               std::to_string(f.want);
+    case TranslationKind::kEmpty:
+      return "empty where the reference has text";
+    case TranslationKind::kLength:
+      return counted_or_none(f.have, "character") + ", more than three times the reference's " +
+             std::to_string(f.want) + ": a dialog may not hold it";
+    case TranslationKind::kSplitLine:
+      return "line longer than " + std::to_string(kMaxLineLength) +
+             " bytes: the compiler splits it here, the rest is string " + std::to_string(f.number) +
+             ", and every later string moves up one" + more_warnings_text(f);
+    case TranslationKind::kLineWarning:
+      return check_text(f.line) + more_warnings_text(f);
+    case TranslationKind::kCutByNul:
+      return "NUL byte: the compiler ends the string here and drops the rest of the line" +
+             more_warnings_text(f);
+  }
+  return "";
+}
+
+std::string format_po_message(const PoMessage& message) {
+  switch (message.kind) {
+    case PoMessageKind::kWorded:
+      return message.text;
+    case PoMessageKind::kImportFinding: {
+      const ImportFinding& f = message.finding;
+      return message.file + ":" + std::to_string(f.po_line) + ": " +
+             (f.is_error ? "error: " : "warning: ") + "string " + std::to_string(f.string_index) +
+             ": " + translation_check_name(f.finding.check) + ": " +
+             describe_translation_finding(f.finding);
+    }
+  }
+  return "";
 }

@@ -1,5 +1,5 @@
 // The wording of what the core finds, as vldstr prints it: the lines of check's findings and
-// its summary, the sentence for a damaged table, and compare's count finding and summary. The core
+// its summary, the sentence for a damaged table, compare's findings and summary. The core
 // returns the facts (kinds, positions, counts); these turn them into text.
 #ifndef VLDSTRC_REPORT_TEXT_H_
 #define VLDSTRC_REPORT_TEXT_H_
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "po_bridge.h"
 #include "source_check.h"
 #include "string_table.h"
 #include "table_reader.h"
@@ -35,5 +36,12 @@ std::string format_compare_summary(const std::string& translation_name,
 // What the count check found, when the counts differ: the two counts and either the first
 // string from which the sources line up shifted or which side's last strings have no partner.
 std::string format_count_finding(const CountFinding& finding);
+
+// What a finding of the translation checks found, as compare and po import say it behind the
+// check's name.
+std::string describe_translation_finding(const TranslationFinding& finding);
+
+// One line of a po command for standard error, without the program's name and line end.
+std::string format_po_message(const PoMessage& message);
 
 #endif  // VLDSTRC_REPORT_TEXT_H_

@@ -3,6 +3,7 @@
 #include "decompiler.h"
 #include "in_memory.h"
 #include "po_bridge.h"
+#include "report_text.h"
 #include "table_compiler.h"
 #include "table_reader.h"
 
@@ -15,9 +16,9 @@ std::vector<uint8_t> compiled(const std::vector<uint8_t>& source) {
   return table;
 }
 
-std::string joined(const std::vector<std::string>& messages) {
+std::string joined(const std::vector<PoMessage>& messages) {
   std::string text;
-  for (const std::string& message : messages) text += "\n  " + message;
+  for (const PoMessage& message : messages) text += "\n  " + format_po_message(message);
   return text;
 }
 
