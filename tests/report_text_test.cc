@@ -1,14 +1,16 @@
 // The wording of check's findings and summary, of damaged tables, of compare's findings and
-// summary and of po import's findings.
+// summary, of printf faults and of po import's findings.
 #include "report_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "escapes.h"
 #include "product.h"
+#include "translation_pairs.h"
 
 namespace {
 
@@ -348,6 +350,123 @@ TEST(FormatPoMessage, WordsAnImportFinding) {
             "de.po:41: error: string 0: accelerator: no '&' where the reference has one: the "
             "item loses its accelerator");
   EXPECT_EQ(format_po_message({PoMessageKind::kWorded, "de.po: read", "", {}}), "de.po: read");
+}
+
+// What a malformed directive is told; bytes that are not ASCII
+// are spelled as escapes, a UTF-8 character whole.
+TEST(DescribePrintfError, SaysWhyADirectiveIsMalformed) {
+  const struct {
+    std::string text;
+    size_t offset;
+    std::string error;
+  } kCases[] = {
+      {"50%", 2, "'%' ends the string inside a conversion; a percent sign is written '%%'"},
+      {"%d %-5.", 3, "'%-5.' ends the string inside a conversion; a percent sign is written '%%'"},
+      {"100% bereit", 3, "'% b' is no conversion; a percent sign is written '%%'"},
+      {"100%\xC3\xBC", 3, "'%\xC3\xBC' is no conversion; a percent sign is written '%%'"},
+      {"100%\xFC", 3, "'%\\xFC' is no conversion; a percent sign is written '%%'"},
+      {std::string("%\0d", 3), 0, "'%\\x00' is no conversion; a percent sign is written '%%'"},
+      {"%hhh", 0, "'%hhh' is no conversion; a percent sign is written '%%'"},
+      {"%s %1$s", 3,
+       "'%s' takes the next argument, '%1$s' a numbered one: a format numbers all its "
+       "arguments or none"},
+      {"%1$*d", 0,
+       "'%1$*d' takes the next argument, '%1$*d' a numbered one: a format numbers all its "
+       "arguments or none"},
+      {"%0$s", 0, "'%0$s' names argument 0: arguments are numbered from 1"},
+      {"%1$s %3$s", 5,
+       "'%3$s' reads argument 3, but nothing reads argument 2: printf cannot find the "
+       "arguments behind a gap"},
+      {"%99999999999$s", 0,
+       "'%99999999999$s' reads an argument far behind the others, but nothing reads "
+       "argument 1: printf cannot find the arguments behind a gap"},
+      {"%2$s %1$d %2$d", 10, "'%2$s' and '%2$d' read argument 2 as string and as int"},
+  };
+  for (const auto& c : kCases) {
+    const PrintfSignature signature =
+        parse_printf(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+    EXPECT_FALSE(signature.valid) << c.text;
+    EXPECT_EQ(describe_printf_error(signature.error), c.error) << c.text;
+  }
+}
+
+// What a translator reads: the argument, its directive and type on both sides.
+TEST(DescribePrintfComparison, NamesTheFirstArgumentThatDiffers) {
+  const struct {
+    const char* reference;
+    const char* translation;
+    size_t offset;
+    std::string message;
+  } kCases[] = {
+      {"%s of %d", "%s von %u", 7,
+       "'%u' (unsigned int) where the reference has '%d' (int) at argument 2"},
+      {"%*d", "%s", 0,
+       "'%s' (string) where the reference has the '*' of '%*d' (int) at argument 1"},
+      {"%s: %d", "%s", SIZE_MAX,
+       "1 argument where the reference has 2 arguments: argument 2, the reference's '%d' (int), is "
+       "not "
+       "read"},
+      {"Done", "100% fertig", 3,
+       "1 argument where the reference has no argument: '% f' (double) reads argument 1, which "
+       "the reference does not pass; a percent sign is written '%%'"},
+      {"%s", "%s %lu", 3,
+       "2 arguments where the reference has 1 argument: '%lu' (unsigned long) reads argument 2, "
+       "which "
+       "the reference does not pass"},
+      {"%s %s", "%s %2$s", 3,
+       "'%s' takes the next argument, '%2$s' a numbered one: a format numbers all its "
+       "arguments or none"},
+      {"%s and %s", "%2$s und %1$s", 0,
+       "'%2$s' numbers its argument: the product's printf is not known to take argument "
+       "numbers, and the reference numbers none"},
+  };
+  for (const auto& c : kCases) {
+    const PrintfComparison comparison = compare_printf(
+        parse_printf(reinterpret_cast<const uint8_t*>(c.reference), std::strlen(c.reference)),
+        parse_printf(reinterpret_cast<const uint8_t*>(c.translation), std::strlen(c.translation)));
+    EXPECT_EQ(describe_printf_comparison(comparison), c.message) << c.translation;
+  }
+}
+
+// Every pair of the table is told its fault, and only a pair that agrees is told nothing.
+TEST(DescribePrintfComparison, WordsEveryVerdictButTheSame) {
+  for (const PrintfPair& pair : kPrintfPairs) {
+    const PrintfComparison comparison = compare_printf(
+        parse_printf(reinterpret_cast<const uint8_t*>(pair.reference), std::strlen(pair.reference)),
+        parse_printf(reinterpret_cast<const uint8_t*>(pair.translation),
+                     std::strlen(pair.translation)));
+    EXPECT_EQ(describe_printf_comparison(comparison).empty(),
+              comparison.verdict == PrintfVerdict::kSame)
+        << pair.reference << " / " << pair.translation;
+  }
+  EXPECT_EQ(describe_printf_comparison(
+                compare_printf(parse_printf(reinterpret_cast<const uint8_t*>("50%"), 3),
+                               parse_printf(reinterpret_cast<const uint8_t*>("50"), 2))),
+            "the reference is no format: '%' ends the string inside a conversion; a percent "
+            "sign is written '%%'");
+}
+
+// The C types of every kind and size, as the findings name them.
+TEST(PrintfTypeName, NamesEachKindAndSize) {
+  using K = PrintfKind;
+  using S = PrintfSize;
+  const struct {
+    PrintfType type;
+    const char* name;
+  } kCases[] = {
+      {{K::kInt, S::kNone}, "int"},
+      {{K::kInt, S::kChar}, "signed char"},
+      {{K::kInt, S::kSize}, "ssize_t"},
+      {{K::kUnsigned, S::kLongLong}, "unsigned long long"},
+      {{K::kUnsigned, S::kPtrdiff}, "unsigned ptrdiff_t"},
+      {{K::kChar, S::kNone}, "char"},
+      {{K::kWideChar, S::kNone}, "wide char"},
+      {{K::kWideString, S::kNone}, "wide string"},
+      {{K::kLongDouble, S::kNone}, "long double"},
+      {{K::kPointer, S::kNone}, "pointer"},
+      {{K::kCount, S::kShort}, "pointer to short"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(printf_type_name(c.type), c.name) << c.name;
 }
 
 }  // namespace

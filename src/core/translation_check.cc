@@ -427,7 +427,8 @@ std::string fingerprint(const Bytes& text, uint8_t accelerator) {
   const PrintfSignature signature = parse_printf(text.data(), text.size());
   std::string key = signature.valid ? "" : "!";
   for (const PrintfArgument& argument : signature.arguments) {
-    key += printf_type_name(argument.type) + ",";
+    key += std::to_string(static_cast<int>(argument.type.kind)) + "." +
+           std::to_string(static_cast<int>(argument.type.size)) + ",";
   }
   key += "|" + std::to_string(accelerator_marks(text, accelerator).size()) + "|";
   const size_t tab = first_tab(text);

@@ -140,11 +140,139 @@ std::string more_warnings_text(const TranslationFinding& f) {
 
 }  // namespace
 
+std::string printf_type_name(PrintfType type) {
+  static const char* const kSigned[] = {"int",       "signed char", "short",   "long",
+                                        "long long", "intmax_t",    "ssize_t", "ptrdiff_t"};
+  static const char* const kUnsigned[] = {"unsigned int",  "unsigned char",      "unsigned short",
+                                          "unsigned long", "unsigned long long", "uintmax_t",
+                                          "size_t",        "unsigned ptrdiff_t"};
+  const auto size = static_cast<size_t>(type.size);
+  switch (type.kind) {
+    case PrintfKind::kInt:
+      return kSigned[size];
+    case PrintfKind::kUnsigned:
+      return kUnsigned[size];
+    case PrintfKind::kChar:
+      return "char";
+    case PrintfKind::kWideChar:
+      return "wide char";
+    case PrintfKind::kString:
+      return "string";
+    case PrintfKind::kWideString:
+      return "wide string";
+    case PrintfKind::kDouble:
+      return "double";
+    case PrintfKind::kLongDouble:
+      return "long double";
+    case PrintfKind::kPointer:
+      return "pointer";
+    case PrintfKind::kCount:
+      return std::string("pointer to ") + kSigned[size];
+  }
+  return "?";
+}
+
+namespace {
+
+// The hint for a '%' that was meant as a percent sign.
+constexpr char kPercentHint[] = "; a percent sign is written '%%'";
+
+// "'%d' (int)", or "the '*' of '%*d' (int)" for an argument a width or precision takes.
+std::string argument_text(const PrintfNamedArgument& argument) {
+  const std::string spelling = "'" + argument.spelling + "'";
+  const std::string type = " (" + printf_type_name(argument.type) + ")";
+  switch (argument.role) {
+    case PrintfRole::kWidth:
+      return "the '*' of " + spelling + type;
+    case PrintfRole::kPrecision:
+      return "the '.*' of " + spelling + type;
+    case PrintfRole::kValue:
+      break;
+  }
+  return spelling + type;
+}
+
+// "HAVE arguments where the reference has WANT arguments".
+std::string argument_counts_text(const PrintfComparison& c) {
+  return counted_or_none(c.have, "argument") + " where the reference has " +
+         counted_or_none(c.want, "argument");
+}
+
+// How a translation's arguments differ from its reference's, for kDifferent.
+std::string difference_text(const PrintfComparison& c) {
+  const std::string number = std::to_string(c.number);
+  switch (c.difference) {
+    case PrintfDifference::kNone:
+      return "";
+    case PrintfDifference::kFewer:
+      return argument_counts_text(c) + ": argument " + number + ", the reference's " +
+             argument_text(c.reference_argument) + ", is not read";
+    case PrintfDifference::kMore: {
+      // A '%' before a space reads as a conversion with a flag: most likely a percent sign.
+      const bool percent_sign = c.translation_argument.spelling.find(' ') != std::string::npos;
+      return argument_counts_text(c) + ": " + argument_text(c.translation_argument) +
+             " reads argument " + number + ", which the reference does not pass" +
+             (percent_sign ? kPercentHint : "");
+    }
+    case PrintfDifference::kType:
+      return argument_text(c.translation_argument) + " where the reference has " +
+             argument_text(c.reference_argument) + " at argument " + number;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string describe_printf_error(const PrintfError& e) {
+  const std::string spelling = "'" + e.spelling + "'";
+  const std::string gap = ", but nothing reads argument " + std::to_string(e.missing) +
+                          ": printf cannot find the arguments behind a gap";
+  switch (e.fault) {
+    case PrintfFault::kNone:
+      return "";
+    case PrintfFault::kUnfinished:
+      return spelling + " ends the string inside a conversion" + kPercentHint;
+    case PrintfFault::kNoConversion:
+      return spelling + " is no conversion" + kPercentHint;
+    case PrintfFault::kTypeConflict:
+      return spelling + " and '" + e.other + "' read argument " + std::to_string(e.number) +
+             " as " + printf_type_name(e.type) + " and as " + printf_type_name(e.other_type);
+    case PrintfFault::kGap:
+      return spelling + " reads argument " + std::to_string(e.number) + gap;
+    case PrintfFault::kFarGap:
+      return spelling + " reads an argument far behind the others" + gap;
+    case PrintfFault::kArgumentZero:
+      return spelling + " names argument 0: arguments are numbered from 1";
+    case PrintfFault::kMixedNumbering:
+      return spelling + " takes the next argument, '" + e.other +
+             "' a numbered one: a format numbers all its arguments or none";
+  }
+  return "";
+}
+
+std::string describe_printf_comparison(const PrintfComparison& c) {
+  switch (c.verdict) {
+    case PrintfVerdict::kSame:
+      return "";
+    case PrintfVerdict::kNotFormat:
+      return "the reference is no format: " + describe_printf_error(c.error);
+    case PrintfVerdict::kMalformed:
+      return describe_printf_error(c.error);
+    case PrintfVerdict::kPositional:
+      return "'" + c.spelling +
+             "' numbers its argument: the product's printf is not known to take argument "
+             "numbers, and the reference numbers none";
+    case PrintfVerdict::kDifferent:
+      return difference_text(c);
+  }
+  return "";
+}
+
 std::string describe_translation_finding(const TranslationFinding& f) {
   const std::string mark = quoted(std::vector<uint8_t>{f.accelerator});
   switch (f.kind) {
     case TranslationKind::kPrintf:
-      return f.comparison.message;
+      return describe_printf_comparison(f.comparison);
     case TranslationKind::kAcceleratorLost:
       return "no " + mark + " where the reference has one: the item loses its accelerator";
     case TranslationKind::kAcceleratorExtra:

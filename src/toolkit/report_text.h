@@ -8,6 +8,7 @@
 #include <string>
 
 #include "po_bridge.h"
+#include "printf_format.h"
 #include "source_check.h"
 #include "string_table.h"
 #include "table_reader.h"
@@ -36,6 +37,15 @@ std::string format_compare_summary(const std::string& translation_name,
 // What the count check found, when the counts differ: the two counts and either the first
 // string from which the sources line up shifted or which side's last strings have no partner.
 std::string format_count_finding(const CountFinding& finding);
+
+// The C type an argument is passed as: "int", "unsigned long", "string", ...
+std::string printf_type_name(PrintfType type);
+
+// What is wrong with a malformed directive, "" for kNone.
+std::string describe_printf_error(const PrintfError& error);
+
+// How a translation's printf arguments stand to its reference's, "" for kSame.
+std::string describe_printf_comparison(const PrintfComparison& comparison);
 
 // What a finding of the translation checks found, as compare and po import say it behind the
 // check's name.
