@@ -1,5 +1,5 @@
 // The wording of check's findings and summary, of damaged tables, of compare's findings and
-// summary, of printf faults and of po import's findings.
+// summary, of printf faults, of PO syntax errors and of po import's findings.
 #include "report_text.h"
 
 #include <gtest/gtest.h>
@@ -346,10 +346,10 @@ TEST(FormatPoMessage, WordsAnImportFinding) {
   const std::vector<uint8_t> translation = bytes_of("Offen");
   const auto findings = check_imported_strings({reference}, {translation}, {41});
   ASSERT_EQ(findings.size(), 1u);
-  EXPECT_EQ(format_po_message({PoMessageKind::kImportFinding, "", "de.po", findings[0]}),
+  EXPECT_EQ(format_po_message({PoMessageKind::kImportFinding, "", "de.po", findings[0], {}}),
             "de.po:41: error: string 0: accelerator: no '&' where the reference has one: the "
             "item loses its accelerator");
-  EXPECT_EQ(format_po_message({PoMessageKind::kWorded, "de.po: read", "", {}}), "de.po: read");
+  EXPECT_EQ(format_po_message({PoMessageKind::kWorded, "de.po: read", "", {}, {}}), "de.po: read");
 }
 
 // What a malformed directive is told; bytes that are not ASCII
@@ -467,6 +467,56 @@ TEST(PrintfTypeName, NamesEachKindAndSize) {
       {{K::kCount, S::kShort}, "pointer to short"},
   };
   for (const auto& c : kCases) EXPECT_EQ(printf_type_name(c.type), c.name) << c.name;
+}
+
+// Why a file is no PO file, in the words behind its place, for every fault.
+TEST(DescribePoError, WordsEveryFault) {
+  const struct {
+    std::string text;
+    const char* message;
+  } kCases[] = {
+      {"msgid \"a\\", "the line ends in an escape"},
+      {"msgid \"\\xg\"\n", "'\\x' without a hex digit"},
+      {"msgid \"a\\qb\"\n", "invalid escape '\\q'"},
+      {"msgid \"\\\xC3\xA4\"\n", "invalid escape: byte 0xC3 behind a backslash"},
+      {"msgid \"\\777\"\n", "the escape gives a value over 0xFF"},
+      {"msgid \"\\0\"\n", "the escape gives 0x00, which ends a string in a compiled catalog"},
+      {"msgid\n", "a string in double quotes expected"},
+      {"msgid \"abc\n", "the string has no closing quote"},
+      {"msgid \"a\" x\n", "text behind the closing quote"},
+      {"msgid \"\"\nmsgstr \"\"\n\nmsgid \"\"\nmsgstr \"x\"\n",
+       "a second header entry; the first is at line 1"},
+      {"msgid \"a\"\nmsgstr \"\"\n\nmsgid \"a\"\nmsgstr \"x\"\n",
+       "the same msgctxt and msgid as the message at line 1"},
+      {"msgid \"a\"\n# note\n", "a comment between the keywords of an entry"},
+      {"msgid \"a\"\nmsgid_plural \"b\"\n",
+       "msgid_plural: plural forms are not supported, the strings have none"},
+      {"msgid \"a\"\nmsgstr[0] \"x\"\n",
+       "msgstr[N]: plural forms are not supported, the strings have none"},
+      {"  = \"x\"\n", "a keyword or a comment expected"},
+      {"msgstring \"x\"\n", "unknown keyword 'msgstring'"},
+      {"msgstr \"x\"\n", "msgstr without msgid"},
+      {"msgid \"a\"\nmsgctxt \"b\"\n", "msgctxt behind a msgid that has no msgstr"},
+      {"msgctxt \"a\"\nmsgctxt \"b\"\n", "a second msgctxt in the entry"},
+      {"\"abc\"\n", "a string that continues no msgctxt, msgid or msgstr"},
+      {std::string("msgid \"\0\"\n", 10), "a 0x00 byte"},
+      {"msgid \"a\rb\"\n", "a CR that does not end a line"},
+      {"\nmsgctxt \"a\"\nmsgid \"b\"\n",
+       "the file ends in an entry without msgstr (its msgid or msgctxt is at line 3)"},
+  };
+  for (const auto& c : kCases) {
+    PoFile file;
+    PoError error;
+    EXPECT_FALSE(
+        parse_po(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), &file, &error))
+        << c.message;
+    EXPECT_EQ(describe_po_error(error), c.message);
+  }
+  PoError none{{0, 0}, PoFault::kNone, 0, 0, ""};
+  EXPECT_EQ(describe_po_error(none), "");
+  const PoError cr{{3, 9}, PoFault::kLoneCr, 0, 0, ""};
+  EXPECT_EQ(format_po_message({PoMessageKind::kPoSyntax, "", "de.po", {}, cr}),
+            "de.po:3:9: error: a CR that does not end a line");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 
 // Adds a line that is worded already.
 void add_worded(std::vector<PoMessage>* messages, std::string text) {
-  messages->push_back(PoMessage{PoMessageKind::kWorded, std::move(text), "", {}});
+  messages->push_back(PoMessage{PoMessageKind::kWorded, std::move(text), "", {}, {}});
 }
 
 constexpr char kOutOfMemory[] = "out of memory";
@@ -511,7 +511,7 @@ void finish_import(ImportRun* run) {
   for (ImportFinding& finding : check_imported_strings(originals, run->imported, run->po_lines)) {
     run->ok = run->ok && !finding.is_error;
     run->outcome.messages.push_back(
-        PoMessage{PoMessageKind::kImportFinding, "", run->po.name, std::move(finding)});
+        PoMessage{PoMessageKind::kImportFinding, "", run->po.name, std::move(finding), {}});
   }
 }
 
@@ -548,8 +548,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoFile file;
   PoError error;
   if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
-    add_worded(&outcome.messages,
-               at_place(po.name, error.place.line, error.place.column) + "error: " + error.message);
+    outcome.messages.push_back(PoMessage{PoMessageKind::kPoSyntax, "", po.name, {}, error});
     outcome.status = kPoFindings;
     return outcome;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "po_file.h"
 #include "translation_check.h"
 
 // The header field that names the encoding of the strings in the sources.
@@ -38,6 +39,7 @@ struct ImportFinding {
 enum class PoMessageKind : uint8_t {
   kWorded,         // `text` is the line, without the program's name and line end
   kImportFinding,  // `finding` is what the checks found in a string imported from `file`
+  kPoSyntax,       // `file` is no PO file the reader accepts, for `syntax`
 };
 
 // One line for standard error.
@@ -46,6 +48,7 @@ struct PoMessage {
   std::string text;
   std::string file;
   ImportFinding finding;
+  PoError syntax;
 };
 
 // What a command made: the file to write (nothing is written unless status is kPoDone), the

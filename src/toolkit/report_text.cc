@@ -332,6 +332,59 @@ std::string describe_translation_finding(const TranslationFinding& f) {
   return "";
 }
 
+std::string describe_po_error(const PoError& e) {
+  const std::string other_line = std::to_string(e.other_line);
+  switch (e.fault) {
+    case PoFault::kNone:
+      return "";
+    case PoFault::kEscapeAtLineEnd:
+      return "the line ends in an escape";
+    case PoFault::kHexWithoutDigit:
+      return "'\\x' without a hex digit";
+    case PoFault::kInvalidEscape:
+      if (e.byte >= 0x21 && e.byte <= 0x7E) return format_text("invalid escape '\\%c'", e.byte);
+      return format_text("invalid escape: byte 0x%02X behind a backslash", e.byte);
+    case PoFault::kEscapeOverFF:
+      return "the escape gives a value over 0xFF";
+    case PoFault::kEscapeZero:
+      return "the escape gives 0x00, which ends a string in a compiled catalog";
+    case PoFault::kQuoteExpected:
+      return "a string in double quotes expected";
+    case PoFault::kNoClosingQuote:
+      return "the string has no closing quote";
+    case PoFault::kTextBehindQuote:
+      return "text behind the closing quote";
+    case PoFault::kSecondHeader:
+      return "a second header entry; the first is at line " + other_line;
+    case PoFault::kDuplicateMessage:
+      return "the same msgctxt and msgid as the message at line " + other_line;
+    case PoFault::kCommentInEntry:
+      return "a comment between the keywords of an entry";
+    case PoFault::kPluralForms:
+      return e.word + ": plural forms are not supported, the strings have none";
+    case PoFault::kKeywordExpected:
+      return "a keyword or a comment expected";
+    case PoFault::kUnknownKeyword:
+      return "unknown keyword '" + e.word + "'";
+    case PoFault::kMsgstrWithoutMsgid:
+      return "msgstr without msgid";
+    case PoFault::kNoMsgstr:
+      return e.word + " behind a msgid that has no msgstr";
+    case PoFault::kSecondMsgctxt:
+      return "a second msgctxt in the entry";
+    case PoFault::kStrayString:
+      return "a string that continues no msgctxt, msgid or msgstr";
+    case PoFault::kNulByte:
+      return "a 0x00 byte";
+    case PoFault::kLoneCr:
+      return "a CR that does not end a line";
+    case PoFault::kEndsInEntry:
+      return "the file ends in an entry without msgstr (its msgid or msgctxt is at line " +
+             other_line + ")";
+  }
+  return "";
+}
+
 std::string format_po_message(const PoMessage& message) {
   switch (message.kind) {
     case PoMessageKind::kWorded:
@@ -343,6 +396,10 @@ std::string format_po_message(const PoMessage& message) {
              ": " + translation_check_name(f.finding.check) + ": " +
              describe_translation_finding(f.finding);
     }
+    case PoMessageKind::kPoSyntax:
+      return message.file + ":" + std::to_string(message.syntax.place.line) + ":" +
+             std::to_string(message.syntax.place.column) +
+             ": error: " + describe_po_error(message.syntax);
   }
   return "";
 }

@@ -51,6 +51,9 @@ std::string describe_printf_comparison(const PrintfComparison& comparison);
 // check's name.
 std::string describe_translation_finding(const TranslationFinding& finding);
 
+// Why a file is no PO file the reader accepts, as the sentence behind its place.
+std::string describe_po_error(const PoError& error);
+
 // One line of a po command for standard error, without the program's name and line end.
 std::string format_po_message(const PoMessage& message);
 
