@@ -346,10 +346,17 @@ TEST(FormatPoMessage, WordsAnImportFinding) {
   const std::vector<uint8_t> translation = bytes_of("Offen");
   const auto findings = check_imported_strings({reference}, {translation}, {41});
   ASSERT_EQ(findings.size(), 1u);
-  EXPECT_EQ(format_po_message({PoMessageKind::kImportFinding, "", "de.po", findings[0], {}}),
+  PoMessage message{};
+  message.kind = PoMessageKind::kImportFinding;
+  message.file = "de.po";
+  message.finding = findings[0];
+  EXPECT_EQ(format_po_message(message),
             "de.po:41: error: string 0: accelerator: no '&' where the reference has one: the "
             "item loses its accelerator");
-  EXPECT_EQ(format_po_message({PoMessageKind::kWorded, "de.po: read", "", {}, {}}), "de.po: read");
+  PoMessage worded{};
+  worded.kind = PoMessageKind::kWorded;
+  worded.text = "de.po: read";
+  EXPECT_EQ(format_po_message(worded), "de.po: read");
 }
 
 // What a malformed directive is told; bytes that are not ASCII
@@ -515,8 +522,49 @@ TEST(DescribePoError, WordsEveryFault) {
   PoError none{{0, 0}, PoFault::kNone, 0, 0, ""};
   EXPECT_EQ(describe_po_error(none), "");
   const PoError cr{{3, 9}, PoFault::kLoneCr, 0, 0, ""};
-  EXPECT_EQ(format_po_message({PoMessageKind::kPoSyntax, "", "de.po", {}, cr}),
-            "de.po:3:9: error: a CR that does not end a line");
+  PoMessage message{};
+  message.kind = PoMessageKind::kPoSyntax;
+  message.file = "de.po";
+  message.syntax = cr;
+  EXPECT_EQ(format_po_message(message), "de.po:3:9: error: a CR that does not end a line");
+}
+
+// What a failed conversion is told, behind its place.
+TEST(DescribeConversionFault, SaysWhatIsWrongAtTheOffset) {
+  const struct {
+    const char* comment;
+    bool to_utf8;
+    const char* encoding;
+    std::string input;
+    const char* description;
+  } kCases[] = {
+      {"a Latin-1 byte read as UTF-8", true, "UTF-8", "ab\xD7", "byte 0xD7 is not valid UTF-8"},
+      {"a sequence cut short at the end", true, "UTF-8", "ab\xC3", "byte 0xC3 is not valid UTF-8"},
+      {"a byte CP1252 leaves undefined", true, "CP1252", "ab\x81", "byte 0x81 is not valid CP1252"},
+      {"an ellipsis in CP850", false, "CP850", "Weiter\xE2\x80\xA6",
+       "U+2026 '\xE2\x80\xA6' has no form in CP850"},
+      {"the euro sign in Latin-1", false, "ISO-8859-1", "\xC3\xA4 \xE2\x82\xAC",
+       "U+20AC '\xE2\x82\xAC' has no form in ISO-8859-1"},
+      {"an unknown encoding", true, "NO-SUCH-CHARSET", "x",
+       "there is no conversion between NO-SUCH-CHARSET and UTF-8"},
+  };
+  for (const auto& c : kCases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.input.data());
+    const ConversionResult result = c.to_utf8
+                                        ? convert_to_utf8(c.encoding, bytes, c.input.size())
+                                        : convert_from_utf8(c.encoding, bytes, c.input.size());
+    EXPECT_EQ(
+        describe_conversion_fault(conversion_fault(result, bytes, c.input.size()), c.encoding),
+        c.description)
+        << c.comment;
+  }
+  EXPECT_EQ(describe_conversion_fault({ConversionError::kInvalidInput, true, 0, "", 0}, "CP850"),
+            "the text ends inside a character of CP850");
+  EXPECT_EQ(
+      describe_conversion_fault({ConversionError::kUnrepresentable, false, 0, "", 0}, "CP850"),
+      "a character has no form in CP850");
+  EXPECT_EQ(describe_conversion_fault({ConversionError::kSystem, false, 0, "", 0}, "CP850"),
+            "the conversion between CP850 and UTF-8 failed");
 }
 
 }  // namespace

@@ -22,7 +22,26 @@ namespace {
 
 // Adds a line that is worded already.
 void add_worded(std::vector<PoMessage>* messages, std::string text) {
-  messages->push_back(PoMessage{PoMessageKind::kWorded, std::move(text), "", {}, {}});
+  PoMessage message{};
+  message.kind = PoMessageKind::kWorded;
+  message.text = std::move(text);
+  messages->push_back(std::move(message));
+}
+
+// Adds the error of a text at `place` in `file` that does not convert between `encoding` and
+// UTF-8; `string_index` names its string unless it is SIZE_MAX.
+void add_unconvertible(std::vector<PoMessage>* messages, const std::string& file, PoPlace place,
+                       size_t string_index, const std::string& encoding,
+                       const ConversionResult& result, const uint8_t* bytes, size_t size) {
+  PoMessage message{};
+  message.kind = PoMessageKind::kUnconvertible;
+  message.file = file;
+  message.place = place;
+  message.names_string = string_index != SIZE_MAX;
+  message.string_index = static_cast<uint32_t>(string_index);
+  message.encoding = encoding;
+  message.conversion = conversion_fault(result, bytes, size);
+  messages->push_back(std::move(message));
 }
 
 constexpr char kOutOfMemory[] = "out of memory";
@@ -115,10 +134,8 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
       return false;
     }
     if (result.error != ConversionError::kNone) {
-      add_worded(messages, at_place(name, string.line, source_column(string, result.offset)) +
-                               "error: " + number +
-                               describe_conversion_error(result, encoding, string.decoded.data(),
-                                                         string.decoded.size()));
+      add_unconvertible(messages, name, PoPlace{string.line, source_column(string, result.offset)},
+                        index, encoding, result, string.decoded.data(), string.decoded.size());
       ok = false;
       unconverted = true;
       texts->push_back("");
@@ -200,8 +217,7 @@ bool po_string_to_utf8(const std::string& file, const std::string& charset, PoSt
   }
   if (result.error != ConversionError::kNone) {
     const PoPlace place = place_in(*string, result.offset);
-    add_worded(messages, at_place(file, place.line, place.column) +
-                             "error: " + describe_conversion_error(result, charset, bytes, size));
+    add_unconvertible(messages, file, place, SIZE_MAX, charset, result, bytes, size);
     return false;
   }
   if (is_utf8_name(charset)) return true;
@@ -440,9 +456,7 @@ ImportStep take_translation(const PoEntry& entry, size_t index, ImportRun* run) 
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
     const PoPlace place = place_in(entry.msgstr, result.offset);
-    add_worded(&run->outcome.messages,
-               at_place(po, place.line, place.column) + "error: " + number +
-                   describe_conversion_error(result, run->target, bytes, size));
+    add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
     run->ok = false;
     return ImportStep::kGoOn;
   }
@@ -510,8 +524,11 @@ void finish_import(ImportRun* run) {
   }
   for (ImportFinding& finding : check_imported_strings(originals, run->imported, run->po_lines)) {
     run->ok = run->ok && !finding.is_error;
-    run->outcome.messages.push_back(
-        PoMessage{PoMessageKind::kImportFinding, "", run->po.name, std::move(finding), {}});
+    PoMessage message{};
+    message.kind = PoMessageKind::kImportFinding;
+    message.file = run->po.name;
+    message.finding = std::move(finding);
+    run->outcome.messages.push_back(std::move(message));
   }
 }
 
@@ -548,7 +565,11 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoFile file;
   PoError error;
   if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
-    outcome.messages.push_back(PoMessage{PoMessageKind::kPoSyntax, "", po.name, {}, error});
+    PoMessage message{};
+    message.kind = PoMessageKind::kPoSyntax;
+    message.file = po.name;
+    message.syntax = error;
+    outcome.messages.push_back(std::move(message));
     outcome.status = kPoFindings;
     return outcome;
   }

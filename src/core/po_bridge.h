@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "po_file.h"
+#include "text_encoding.h"
 #include "translation_check.h"
 
 // The header field that names the encoding of the strings in the sources.
@@ -40,15 +41,22 @@ enum class PoMessageKind : uint8_t {
   kWorded,         // `text` is the line, without the program's name and line end
   kImportFinding,  // `finding` is what the checks found in a string imported from `file`
   kPoSyntax,       // `file` is no PO file the reader accepts, for `syntax`
+  kUnconvertible,  // at `place` in `file` (in string `string_index` when `names_string`), the
+                   // text does not convert between `encoding` and UTF-8, for `conversion`
 };
 
-// One line for standard error.
+// One line for standard error, with the facts its kind names.
 struct PoMessage {
   PoMessageKind kind;
   std::string text;
   std::string file;
   ImportFinding finding;
   PoError syntax;
+  PoPlace place;
+  bool names_string;
+  uint32_t string_index;
+  std::string encoding;
+  ConversionFault conversion;
 };
 
 // What a command made: the file to write (nothing is written unless status is kPoDone), the

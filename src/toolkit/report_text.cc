@@ -385,6 +385,27 @@ std::string describe_po_error(const PoError& e) {
   return "";
 }
 
+std::string describe_conversion_fault(const ConversionFault& f, const std::string& encoding) {
+  switch (f.error) {
+    case ConversionError::kNone:
+      return "";
+    case ConversionError::kUnknownEncoding:
+      return "there is no conversion between " + encoding + " and UTF-8";
+    case ConversionError::kOutOfMemory:
+      return "out of memory";
+    case ConversionError::kSystem:
+      return "the conversion between " + encoding + " and UTF-8 failed";
+    case ConversionError::kInvalidInput:
+      if (f.at_end) return "the text ends inside a character of " + encoding;
+      return format_text("byte 0x%02X is not valid %s", f.byte, encoding.c_str());
+    case ConversionError::kUnrepresentable:
+      if (f.character.empty()) return "a character has no form in " + encoding;
+      return format_text("U+%04X '%s' has no form in %s", static_cast<unsigned>(f.code_point),
+                         f.character.c_str(), encoding.c_str());
+  }
+  return "";
+}
+
 std::string format_po_message(const PoMessage& message) {
   switch (message.kind) {
     case PoMessageKind::kWorded:
@@ -400,6 +421,12 @@ std::string format_po_message(const PoMessage& message) {
       return message.file + ":" + std::to_string(message.syntax.place.line) + ":" +
              std::to_string(message.syntax.place.column) +
              ": error: " + describe_po_error(message.syntax);
+    case PoMessageKind::kUnconvertible:
+      return message.file + ":" + std::to_string(message.place.line) + ":" +
+             std::to_string(message.place.column) + ": error: " +
+             (message.names_string ? "string " + std::to_string(message.string_index) + ": "
+                                   : std::string()) +
+             describe_conversion_fault(message.conversion, message.encoding);
   }
   return "";
 }

@@ -12,6 +12,7 @@
 #include "source_check.h"
 #include "string_table.h"
 #include "table_reader.h"
+#include "text_encoding.h"
 #include "translation_check.h"
 
 // Appends the finding as one output line, "SOURCE:LINE:COLUMN: warning: text" (or error, or
@@ -53,6 +54,11 @@ std::string describe_translation_finding(const TranslationFinding& finding);
 
 // Why a file is no PO file the reader accepts, as the sentence behind its place.
 std::string describe_po_error(const PoError& error);
+
+// What is wrong at a failed conversion's offset, as a phrase behind the place: "byte 0xD7 is
+// not valid UTF-8", "U+2026 '\u2026' has no form in CP850", "there is no conversion between X
+// and UTF-8"; `encoding` is the one other than UTF-8.
+std::string describe_conversion_fault(const ConversionFault& fault, const std::string& encoding);
 
 // One line of a po command for standard error, without the program's name and line end.
 std::string format_po_message(const PoMessage& message);
