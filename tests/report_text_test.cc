@@ -353,10 +353,10 @@ TEST(FormatPoMessage, WordsAnImportFinding) {
   EXPECT_EQ(format_po_message(message),
             "de.po:41: error: string 0: accelerator: no '&' where the reference has one: the "
             "item loses its accelerator");
-  PoMessage worded{};
-  worded.kind = PoMessageKind::kWorded;
-  worded.text = "de.po: read";
-  EXPECT_EQ(format_po_message(worded), "de.po: read");
+  PoMessage unreadable{};
+  unreadable.kind = PoMessageKind::kUnreadableSource;
+  unreadable.file = "VLDDLL.STR";
+  EXPECT_EQ(format_po_message(unreadable), "cannot read VLDDLL.STR");
 }
 
 // What a malformed directive is told; bytes that are not ASCII
@@ -565,6 +565,85 @@ TEST(DescribeConversionFault, SaysWhatIsWrongAtTheOffset) {
       "a character has no form in CP850");
   EXPECT_EQ(describe_conversion_fault({ConversionError::kSystem, false, 0, "", 0}, "CP850"),
             "the conversion between CP850 and UTF-8 failed");
+}
+
+// A message of `kind` about `file`, at 4:2, about string 9, with VLDDLL.STR as the reference.
+PoMessage po_message(PoMessageKind kind, const std::string& file) {
+  PoMessage message{};
+  message.kind = kind;
+  message.file = file;
+  message.place = {4, 2};
+  message.names_string = true;
+  message.string_index = 9;
+  message.other_file = "VLDDLL.STR";
+  return message;
+}
+
+// Every message of po export and import that the other tests do not word, from its facts.
+TEST(FormatPoMessage, WordsEachKindFromItsFacts) {
+  using K = PoMessageKind;
+  PoMessage count = po_message(K::kCountMismatch, "de.STR");
+  count.have = 1;
+  count.want = 992;
+  PoMessage overridden = po_message(K::kEncodingOverridden, "de.po");
+  overridden.header_value = "CP1252";
+  overridden.encoding = "CP850";
+  PoMessage unknown = po_message(K::kUnknownHeaderName, "de.po");
+  unknown.field = "charset";
+  unknown.encoding = "KOI-9";
+  PoMessage unusable = po_message(K::kUnusableHeaderEncoding, "de.po");
+  unusable.encoding = "UTF-16";
+  unusable.check = EncodingCheck::kNotAsciiCompatible;
+  PoMessage no_string = po_message(K::kNoSuchString, "de.po");
+  no_string.has_context = true;
+  PoMessage summary = po_message(K::kImportSummary, "de.po");
+  summary.counts = ImportCounts{5, 2, 3, 1, 4, 6};
+  PoMessage unconvertible = po_message(K::kUnconvertible, "de.po");
+  unconvertible.names_string = false;
+  unconvertible.encoding = "CP850";
+  unconvertible.conversion = {ConversionError::kInvalidInput, false, 0xFE, "", 0};
+  const struct {
+    PoMessage message;
+    const char* text;
+  } kCases[] = {
+      {po_message(K::kOutOfMemory, ""), "out of memory"},
+      {po_message(K::kZeroByteString, "VLDDLL.STR"),
+       "VLDDLL.STR:4:2: error: string 9: an escape gives a 0x00 byte, which ends the string in "
+       "the table and cannot stand in a PO file"},
+      {po_message(K::kEncodingHint, "VLDDLL.STR"),
+       "VLDDLL.STR: --encoding NAME names the strings' encoding when it is not UTF-8 "
+       "(ISO-8859-1, CP1252, ...)"},
+      {count, "de.STR: error: 1 string, VLDDLL.STR has 992: strings are matched by their number"},
+      {po_message(K::kEmptyInReference, "de.STR"),
+       "de.STR:4:2: warning: string 9 is empty in VLDDLL.STR and has no message; import keeps it "
+       "empty"},
+      {po_message(K::kEmptyTranslation, "de.STR"),
+       "de.STR:4:2: warning: string 9 is empty: a PO file cannot tell an empty translation from "
+       "none, so import gives it the text of VLDDLL.STR"},
+      {overridden,
+       "de.po: warning: the header's X-Veldra-Encoding is CP1252; --encoding CP850 is used"},
+      {unknown, "de.po: error: the header's charset names 'KOI-9', which iconv does not know"},
+      {unusable,
+       "de.po: error: the header's X-Veldra-Encoding: encoding 'UTF-16' does not keep every "
+       "ASCII character as a byte of its own, and the compiler, the product's printf and the "
+       "checks read the strings as bytes; name one that does, such as UTF-8 or ISO-8859-1"},
+      {po_message(K::kTooLong, "de.po"),
+       "de.po:4:2: error: string 9: the translation is too long for a source line, which holds "
+       "8190 bytes with its line end"},
+      {no_string,
+       "de.po:4:2: warning: no string of VLDDLL.STR has this msgctxt and msgid; the message is "
+       "ignored"},
+      {summary,
+       "de.po: 5 translated (2 of them fuzzy), 3 untranslated, 1 fuzzy, 4 missing, 6 empty: all "
+       "but the translated keep the text of VLDDLL.STR"},
+      {unconvertible, "de.po:4:2: error: byte 0xFE is not valid CP850"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(format_po_message(c.message), c.text);
+  PoMessage unknown_option = po_message(K::kUnusableEncoding, "");
+  unknown_option.encoding = "KOI-9";
+  unknown_option.check = EncodingCheck::kUnknown;
+  EXPECT_EQ(format_po_message(unknown_option),
+            "unknown encoding 'KOI-9': iconv has no conversion between it and UTF-8");
 }
 
 }  // namespace

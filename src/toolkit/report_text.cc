@@ -406,27 +406,110 @@ std::string describe_conversion_fault(const ConversionFault& f, const std::strin
   return "";
 }
 
-std::string format_po_message(const PoMessage& message) {
-  switch (message.kind) {
-    case PoMessageKind::kWorded:
-      return message.text;
-    case PoMessageKind::kImportFinding: {
-      const ImportFinding& f = message.finding;
-      return message.file + ":" + std::to_string(f.po_line) + ": " +
-             (f.is_error ? "error: " : "warning: ") + "string " + std::to_string(f.string_index) +
-             ": " + translation_check_name(f.finding.check) + ": " +
-             describe_translation_finding(f.finding);
-    }
-    case PoMessageKind::kPoSyntax:
-      return message.file + ":" + std::to_string(message.syntax.place.line) + ":" +
-             std::to_string(message.syntax.place.column) +
-             ": error: " + describe_po_error(message.syntax);
+namespace {
+
+// "FILE:LINE:COLUMN: " of a message's place.
+std::string place_text(const PoMessage& m) {
+  return m.file + ":" + std::to_string(m.place.line) + ":" + std::to_string(m.place.column) + ": ";
+}
+
+// "string N: " of a message about a string.
+std::string string_text(const PoMessage& m) {
+  return "string " + std::to_string(m.string_index) + ": ";
+}
+
+// The summary of an import.
+std::string import_summary_text(const PoMessage& m) {
+  const ImportCounts& counts = m.counts;
+  std::string text = m.file + ": " + std::to_string(counts.translated) + " translated";
+  if (counts.fuzzy_used > 0) text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
+  return text + ", " + std::to_string(counts.untranslated) + " untranslated, " +
+         std::to_string(counts.fuzzy_kept) + " fuzzy, " + std::to_string(counts.missing) +
+         " missing, " + std::to_string(counts.empty) + " empty: all but the translated keep the " +
+         "text of " + m.other_file;
+}
+
+}  // namespace
+
+std::string describe_encoding_problem(EncodingCheck check, const std::string& encoding) {
+  switch (check) {
+    case EncodingCheck::kUsable:
+      return "";
+    case EncodingCheck::kUnknown:
+      return "unknown encoding '" + encoding + "': iconv has no conversion between it and UTF-8";
+    case EncodingCheck::kNotAsciiCompatible:
+      return "encoding '" + encoding +
+             "' does not keep every ASCII character as a byte of its own, and the compiler, "
+             "the product's printf and the checks read the strings as bytes; name one that "
+             "does, such as UTF-8 or ISO-8859-1";
+    case EncodingCheck::kStateful:
+      return "encoding '" + encoding +
+             "' is stateful: behind a shift sequence its bytes below 0x80 are parts of other "
+             "characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), which the "
+             "product's printf and the checks would read as ASCII; name one without shift "
+             "states, such as UTF-8 or EUC-JP";
+    case EncodingCheck::kOutOfMemory:
+      return "out of memory";
+  }
+  return "";
+}
+
+std::string format_po_message(const PoMessage& m) {
+  switch (m.kind) {
+    case PoMessageKind::kOutOfMemory:
+      return "out of memory";
+    case PoMessageKind::kUnusableEncoding:
+      return describe_encoding_problem(m.check, m.encoding);
+    case PoMessageKind::kUnreadableSource:
+      return "cannot read " + m.file;
+    case PoMessageKind::kZeroByteString:
+      return place_text(m) + "error: " + string_text(m) +
+             "an escape gives a 0x00 byte, which ends the string in the table and cannot stand "
+             "in a PO file";
+    case PoMessageKind::kEncodingHint:
+      return m.file + ": --encoding NAME names the strings' encoding when it is not " + kUtf8 +
+             " (ISO-8859-1, CP1252, ...)";
+    case PoMessageKind::kCountMismatch:
+      return m.file + ": error: " + counted(m.have, "string") + ", " + m.other_file + " has " +
+             std::to_string(m.want) + ": strings are matched by their number";
+    case PoMessageKind::kEmptyInReference:
+      return place_text(m) + "warning: string " + std::to_string(m.string_index) + " is empty in " +
+             m.other_file + " and has no message; import keeps it empty";
+    case PoMessageKind::kEmptyTranslation:
+      return place_text(m) + "warning: string " + std::to_string(m.string_index) +
+             " is empty: a PO file cannot tell an empty translation from none, so import gives "
+             "it the text of " +
+             m.other_file;
     case PoMessageKind::kUnconvertible:
-      return message.file + ":" + std::to_string(message.place.line) + ":" +
-             std::to_string(message.place.column) + ": error: " +
-             (message.names_string ? "string " + std::to_string(message.string_index) + ": "
-                                   : std::string()) +
-             describe_conversion_fault(message.conversion, message.encoding);
+      return place_text(m) + "error: " + (m.names_string ? string_text(m) : std::string()) +
+             describe_conversion_fault(m.conversion, m.encoding);
+    case PoMessageKind::kEncodingOverridden:
+      return m.file + ": warning: the header's " + kEncodingField + " is " + m.header_value +
+             "; --encoding " + m.encoding + " is used";
+    case PoMessageKind::kUnknownHeaderName:
+      return m.file + ": error: the header's " + m.field + " names '" + m.encoding +
+             "', which iconv does not know";
+    case PoMessageKind::kUnusableHeaderEncoding:
+      return m.file + ": error: the header's " + kEncodingField + ": " +
+             describe_encoding_problem(m.check, m.encoding);
+    case PoMessageKind::kTooLong:
+      return place_text(m) + "error: " + string_text(m) +
+             "the translation is too long for a source line, which holds " +
+             std::to_string(kMaxLineLength - 1) + " bytes with its line end";
+    case PoMessageKind::kNoSuchString:
+      return place_text(m) + "warning: no string of " + m.other_file + " has this " +
+             (m.has_context ? "msgctxt and msgid" : "msgid") + "; the message is ignored";
+    case PoMessageKind::kPoSyntax:
+      return m.file + ":" + std::to_string(m.syntax.place.line) + ":" +
+             std::to_string(m.syntax.place.column) + ": error: " + describe_po_error(m.syntax);
+    case PoMessageKind::kImportFinding:
+      return m.file + ":" + std::to_string(m.finding.po_line) + ": " +
+             (m.finding.is_error ? "error: " : "warning: ") + "string " +
+             std::to_string(m.finding.string_index) + ": " +
+             translation_check_name(m.finding.finding.check) + ": " +
+             describe_translation_finding(m.finding.finding);
+    case PoMessageKind::kImportSummary:
+      return import_summary_text(m);
   }
   return "";
 }

@@ -60,6 +60,9 @@ std::string describe_po_error(const PoError& error);
 // and UTF-8"; `encoding` is the one other than UTF-8.
 std::string describe_conversion_fault(const ConversionFault& fault, const std::string& encoding);
 
+// Why the strings cannot be held in `encoding`, "" when they can.
+std::string describe_encoding_problem(EncodingCheck check, const std::string& encoding);
+
 // One line of a po command for standard error, without the program's name and line end.
 std::string format_po_message(const PoMessage& message);
 
