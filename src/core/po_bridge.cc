@@ -160,8 +160,8 @@ PoEntry export_header(const std::string& encoding) {
   return header;
 }
 
-// Reads a source given to a command; false with an error message when it cannot be split into
-// lines.
+// Reads a source given to a command; false, with the message that says so, when it cannot be
+// split into lines.
 bool load_source(const NamedBytes& source, std::vector<SourceString>* strings,
                  std::vector<PoMessage>* messages) {
   if (read_source_strings(source.bytes, strings)) return true;
