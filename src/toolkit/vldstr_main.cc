@@ -14,7 +14,8 @@ constexpr size_t kExceptionReserve = 80 * 1024;
 int main(int argc, char** argv) {
   // Under an address-space limit just above what the program needs to load, the runtime's
   // reserve for exceptions may be missing: that is said here, before anything could throw.
-  void* reserve = std::malloc(kExceptionReserve);
+  // Volatile, so that the compiler keeps the allocation whose result nothing else uses.
+  void* volatile reserve = std::malloc(kExceptionReserve);
   if (reserve == nullptr) {
     Output output{stdout, stderr, 0};
     print_error(&output, "out of memory");
