@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!parse_po(data, size, &first, &error)) {
     FUZZ_CHECK(error.place.line >= 1 && error.place.line <= lines);
     FUZZ_CHECK(error.place.column >= 1);
-    FUZZ_CHECK(!error.message.empty());
+    FUZZ_CHECK(error.fault != PoFault::kNone);
     return 0;
   }
   for (const PoEntry& entry : first.entries) {

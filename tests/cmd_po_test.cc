@@ -18,6 +18,7 @@
 #include "po_bridge.h"
 #include "po_file.h"
 #include "po_round_trip.h"
+#include "report_text.h"
 #include "round_trip.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -478,7 +479,7 @@ TEST_F(PoGettextTools, MsgmergeOfATemplateWithOneStringMoreLeavesOnlyThatUntrans
   PoError error;
   ASSERT_TRUE(
       parse_po(reinterpret_cast<const uint8_t*>(merged.data()), merged.size(), &parsed, &error))
-      << error.message;
+      << describe_po_error(error);
   std::vector<std::string> untranslated;
   size_t fuzzy = 0;
   for (const PoEntry& entry : parsed.entries) {

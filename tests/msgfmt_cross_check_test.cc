@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "report_text.h"
 #include "translation_check.h"
 #include "translation_pairs.h"
 
@@ -63,7 +64,7 @@ std::string compare_objections(const std::string& reference, const std::string& 
       check_bit(TranslationCheck::kPrintf) | check_bit(TranslationCheck::kAccelerator);
   std::string text;
   for (const TranslationFinding& finding : check_pair({0, want, have, have, false}, settings)) {
-    text += finding.message + "\n";
+    text += describe_translation_finding(finding) + "\n";
   }
   return text;
 }

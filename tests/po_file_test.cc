@@ -60,7 +60,7 @@ const char kCatalog[] =
 TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
   const Parsed result = parse(kCatalog);
   ASSERT_TRUE(result.ok) << result.error.place.line << ":" << result.error.place.column << ": "
-                         << result.error.message;
+                         << static_cast<int>(result.error.fault);
   const PoFile& file = result.file;
   ASSERT_TRUE(file.has_header);
   EXPECT_EQ(file.header.translator_comments,
@@ -117,7 +117,7 @@ TEST(PoReader, ReadsCrLfFilesAsLfFiles) {
   }
   const Parsed lf = parse(kCatalog);
   const Parsed cr = parse(crlf);
-  ASSERT_TRUE(cr.ok) << cr.error.message;
+  ASSERT_TRUE(cr.ok) << static_cast<int>(cr.error.fault);
   ASSERT_EQ(cr.file.entries.size(), lf.file.entries.size());
   for (size_t i = 0; i < lf.file.entries.size(); ++i) {
     EXPECT_EQ(cr.file.entries[i].msgid.text, lf.file.entries[i].msgid.text);
@@ -131,7 +131,7 @@ TEST(PoReader, ReadsCrLfFilesAsLfFiles) {
 TEST(PoReader, AcceptsEmptyFilesAndFilesWithoutHeader) {
   for (const char* text : {"", "\n\n", "# only a comment\n", "msgid \"a\"\nmsgstr \"b\""}) {
     const Parsed result = parse(text);
-    EXPECT_TRUE(result.ok) << text << ": " << result.error.message;
+    EXPECT_TRUE(result.ok) << text << ": " << static_cast<int>(result.error.fault);
     EXPECT_FALSE(result.file.has_header) << text;
     EXPECT_EQ(header_charset(result.file), "");
   }
@@ -145,7 +145,7 @@ TEST(PoReader, TakesAKeywordWithOrWithoutBlanksBeforeItsString) {
            "msgctxt\"c\"\nmsgid\"\"\n\"a\"\nmsgstr\"\"\n\"b\"\n",
        }) {
     const Parsed result = parse(text);
-    ASSERT_TRUE(result.ok) << text << ": " << result.error.message;
+    ASSERT_TRUE(result.ok) << text << ": " << static_cast<int>(result.error.fault);
     ASSERT_EQ(result.file.entries.size(), 1u) << text;
     const PoEntry& entry = result.file.entries[0];
     EXPECT_TRUE(entry.has_context) << text;
@@ -155,85 +155,112 @@ TEST(PoReader, TakesAKeywordWithOrWithoutBlanksBeforeItsString) {
   }
 }
 
-// One row per defect: the file, where the reader must report it, and words of its message.
+// One row per defect: the file, and where and why the reader must refuse it.
 TEST(PoReader, RejectsMalformedFilesNamingLineAndColumn) {
+  using F = PoFault;
   const struct {
     const char* comment;
     std::string text;
     uint32_t line;
     uint32_t column;
-    const char* message;
+    PoFault fault;
   } kCases[] = {
-      {"plural forms", "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"\"\n", 2, 1, "plural forms"},
+      {"plural forms", "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"\"\n", 2, 1, F::kPluralForms},
       {"a plural msgstr without msgid_plural", "msgid \"a\"\nmsgstr[0] \"x\"\n", 2, 1,
-       "plural forms"},
-      {"an unknown keyword", "msgid \"a\"\nmsgstring \"x\"\n", 2, 1, "unknown keyword 'msgstring'"},
+       F::kPluralForms},
+      {"an unknown keyword", "msgid \"a\"\nmsgstring \"x\"\n", 2, 1, F::kUnknownKeyword},
       {"a line that is neither keyword nor comment", "msgid \"a\"\n  = \"x\"\n", 2, 3,
-       "keyword or a comment expected"},
-      {"no closing quote", "msgid \"abc\nmsgstr \"\"\n", 1, 7, "no closing quote"},
+       F::kKeywordExpected},
+      {"no closing quote", "msgid \"abc\nmsgstr \"\"\n", 1, 7, F::kNoClosingQuote},
       {"a quote escaped at the end leaves the string open", "msgid \"abc\\\"\nmsgstr \"\"\n", 1, 7,
-       "no closing quote"},
-      {"text behind the closing quote", "msgid \"a\" x\nmsgstr \"\"\n", 1, 11,
-       "behind the closing quote"},
-      {"two strings on one line", "msgid \"a\" \"b\"\nmsgstr \"\"\n", 1, 11,
-       "behind the closing quote"},
-      {"an escape C does not have", "msgid \"a\\qb\"\nmsgstr \"\"\n", 1, 9, "invalid escape '\\q'"},
+       F::kNoClosingQuote},
+      {"text behind the closing quote", "msgid \"a\" x\nmsgstr \"\"\n", 1, 11, F::kTextBehindQuote},
+      {"two strings on one line", "msgid \"a\" \"b\"\nmsgstr \"\"\n", 1, 11, F::kTextBehindQuote},
+      {"an escape C does not have", "msgid \"a\\qb\"\nmsgstr \"\"\n", 1, 9, F::kInvalidEscape},
       {"\\? is C's but msgfmt rejects it", "msgid \"a\\?\"\nmsgstr \"\"\n", 1, 9,
-       "invalid escape '\\?'"},
+       F::kInvalidEscape},
       {"\\' is C's but msgfmt rejects it", "msgid \"a\\'\"\nmsgstr \"\"\n", 1, 9,
-       "invalid escape '\\''"},
+       F::kInvalidEscape},
       {"a backslash before a non-ASCII byte", "msgid \"\\\xC3\xA4\"\nmsgstr \"\"\n", 1, 8,
-       "byte 0xC3 behind a backslash"},
-      {"\\x without a digit", "msgid \"\\xg\"\nmsgstr \"\"\n", 1, 8, "without a hex digit"},
+       F::kInvalidEscape},
+      {"\\x without a digit", "msgid \"\\xg\"\nmsgstr \"\"\n", 1, 8, F::kHexWithoutDigit},
       {"a hex escape beyond a byte, which msgfmt would cut to its low byte",
-       "msgid \"\\x141\"\nmsgstr \"\"\n", 1, 8, "over 0xFF"},
-      {"an octal escape beyond a byte", "msgid \"\\777\"\nmsgstr \"\"\n", 1, 8, "over 0xFF"},
+       "msgid \"\\x141\"\nmsgstr \"\"\n", 1, 8, F::kEscapeOverFF},
+      {"an octal escape beyond a byte", "msgid \"\\777\"\nmsgstr \"\"\n", 1, 8, F::kEscapeOverFF},
       {"\\0, where msgfmt would end the string", "msgid \"a\"\nmsgstr \"b\\0c\"\n", 2, 10,
-       "gives 0x00"},
-      {"\\x00", "msgid \"a\"\nmsgstr \"\\x00\"\n", 2, 9, "gives 0x00"},
-      {"the line ends behind a backslash", "msgid \"a\\", 1, 9, "ends in an escape"},
+       F::kEscapeZero},
+      {"\\x00", "msgid \"a\"\nmsgstr \"\\x00\"\n", 2, 9, F::kEscapeZero},
+      {"the line ends behind a backslash", "msgid \"a\\", 1, 9, F::kEscapeAtLineEnd},
       {"a comment between msgid and msgstr", "msgid \"a\"\n# note\nmsgstr \"\"\n", 2, 1,
-       "comment between the keywords"},
+       F::kCommentInEntry},
       {"an obsolete line between msgid and msgstr", "msgid \"a\"\n#~ msgstr \"\"\n", 2, 1,
-       "comment between the keywords"},
-      {"msgstr without msgid", "# c\nmsgstr \"x\"\n", 2, 1, "msgstr without msgid"},
-      {"msgstr behind msgctxt", "msgctxt \"c\"\nmsgstr \"x\"\n", 2, 1, "msgstr without msgid"},
-      {"two msgstr", "msgid \"a\"\nmsgstr \"x\"\nmsgstr \"y\"\n", 3, 1, "msgstr without msgid"},
+       F::kCommentInEntry},
+      {"msgstr without msgid", "# c\nmsgstr \"x\"\n", 2, 1, F::kMsgstrWithoutMsgid},
+      {"msgstr behind msgctxt", "msgctxt \"c\"\nmsgstr \"x\"\n", 2, 1, F::kMsgstrWithoutMsgid},
+      {"two msgstr", "msgid \"a\"\nmsgstr \"x\"\nmsgstr \"y\"\n", 3, 1, F::kMsgstrWithoutMsgid},
       {"a second msgid before the msgstr", "msgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n", 2, 1,
-       "no msgstr"},
+       F::kNoMsgstr},
       {"two msgctxt", "msgctxt \"a\"\nmsgctxt \"b\"\nmsgid \"c\"\nmsgstr \"\"\n", 2, 1,
-       "second msgctxt"},
-      {"the file ends behind msgid", "msgid \"a\"\n\"b\"\n", 2, 1, "without msgstr"},
+       F::kSecondMsgctxt},
+      {"the file ends behind msgid", "msgid \"a\"\n\"b\"\n", 2, 1, F::kEndsInEntry},
       {"the file ends behind msgctxt, without a line end", "\nmsgctxt \"a\"", 2, 1,
-       "without msgstr"},
+       F::kEndsInEntry},
       {"a string that continues nothing", "\"abc\"\nmsgid \"a\"\nmsgstr \"\"\n", 1, 1,
-       "continues no"},
+       F::kStrayString},
       {"a string behind a comment", "msgid \"a\"\nmsgstr \"\"\n# c\n\"more\"\n", 4, 1,
-       "continues no"},
+       F::kStrayString},
       {"the same msgid twice", "msgid \"a\"\nmsgstr \"\"\n\nmsgid \"a\"\nmsgstr \"x\"\n", 4, 1,
-       "the same msgctxt and msgid as the message at line 1"},
+       F::kDuplicateMessage},
       {"the same msgctxt and msgid twice",
        "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"\"\nmsgctxt \"c\"\nmsgid \"a\"\nmsgstr \"\"\n", 5, 1,
-       "line 2"},
+       F::kDuplicateMessage},
       {"a second header", "msgid \"\"\nmsgstr \"\"\n\nmsgid \"\"\nmsgstr \"x\"\n", 4, 1,
-       "second header"},
-      {"a CR inside a line", "msgid \"a\rb\"\nmsgstr \"\"\n", 1, 9, "CR that does not end"},
-      {"a CR at the very end", "msgid \"a\"\nmsgstr \"\"\r", 2, 10, "CR that does not end"},
-      {"a 0x00 byte", std::string("msgid \"a\"\nmsgstr \"b\0\"\n", 20), 2, 10, "0x00 byte"},
-      {"a keyword without its string", "msgid\nmsgstr \"\"\n", 1, 6, "double quotes expected"},
-      {"a keyword glued to something else", "msgid\"a\"\nmsgstr#\n", 2, 7,
-       "double quotes expected"},
+       F::kSecondHeader},
+      {"a CR inside a line", "msgid \"a\rb\"\nmsgstr \"\"\n", 1, 9, F::kLoneCr},
+      {"a CR at the very end", "msgid \"a\"\nmsgstr \"\"\r", 2, 10, F::kLoneCr},
+      {"a 0x00 byte", std::string("msgid \"a\"\nmsgstr \"b\0\"\n", 20), 2, 10, F::kNulByte},
+      {"a keyword without its string", "msgid\nmsgstr \"\"\n", 1, 6, F::kQuoteExpected},
+      {"a keyword glued to something else", "msgid\"a\"\nmsgstr#\n", 2, 7, F::kQuoteExpected},
       {"an error in a CR LF file names the editor's line",
        "msgid \"a\"\r\nmsgstr \"\"\r\n\r\nmsgid \"b\\z\"\r\nmsgstr \"\"\r\n", 4, 9,
-       "invalid escape '\\z'"},
+       F::kInvalidEscape},
   };
   for (const auto& c : kCases) {
     const Parsed result = parse(c.text);
     EXPECT_FALSE(result.ok) << c.comment;
     EXPECT_EQ(result.error.place.line, c.line) << c.comment;
     EXPECT_EQ(result.error.place.column, c.column) << c.comment;
-    EXPECT_NE(result.error.message.find(c.message), std::string::npos)
-        << c.comment << ": " << result.error.message;
+    EXPECT_EQ(result.error.fault, c.fault) << c.comment;
+  }
+}
+
+// The figures an error names: the byte behind a backslash, the keyword, the other line.
+TEST(PoReader, GivesTheFiguresOfAnError) {
+  const struct {
+    const char* comment;
+    std::string text;
+    uint8_t byte;
+    uint32_t other_line;
+    std::string word;
+  } kCases[] = {
+      {"an escape letter", "msgid \"a\\qb\"\nmsgstr \"\"\n", 'q', 0, ""},
+      {"a byte behind a backslash", "msgid \"\\\xC3\xA4\"\nmsgstr \"\"\n", 0xC3, 0, ""},
+      {"an unknown keyword", "msgid \"a\"\nmsgstring \"x\"\n", 0, 0, "msgstring"},
+      {"a plural msgstr", "msgid \"a\"\nmsgstr[0] \"x\"\n", 0, 0, "msgstr[N]"},
+      {"msgid_plural", "msgid \"a\"\nmsgid_plural \"b\"\n", 0, 0, "msgid_plural"},
+      {"a second msgid", "msgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n", 0, 0, "msgid"},
+      {"the same message again",
+       "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"\"\nmsgctxt \"c\"\nmsgid \"a\"\nmsgstr \"\"\n", 0, 2,
+       ""},
+      {"a second header", "msgid \"\"\nmsgstr \"\"\n\nmsgid \"\"\nmsgstr \"x\"\n", 0, 1, ""},
+      {"the file ends behind msgctxt", "\n\nmsgctxt \"a\"\n", 0, 3, ""},
+  };
+  for (const auto& c : kCases) {
+    const Parsed result = parse(c.text);
+    EXPECT_FALSE(result.ok) << c.comment;
+    EXPECT_EQ(result.error.byte, c.byte) << c.comment;
+    EXPECT_EQ(result.error.other_line, c.other_line) << c.comment;
+    EXPECT_EQ(result.error.word, c.word) << c.comment;
   }
 }
 
@@ -297,7 +324,7 @@ TEST(PoWriter, WritesWhatTheReaderReadsBack) {
   ASSERT_TRUE(first.ok);
   const std::string written = write_po(first.file);
   const Parsed second = parse(written);
-  ASSERT_TRUE(second.ok) << second.error.message;
+  ASSERT_TRUE(second.ok) << static_cast<int>(second.error.fault);
   ASSERT_EQ(second.file.entries.size(), first.file.entries.size());
   for (size_t i = 0; i < first.file.entries.size(); ++i) {
     const PoEntry& a = first.file.entries[i];

@@ -40,16 +40,14 @@ TEST(ComparePrintf, GivesEachPairOfTheTableItsVerdict) {
   for (const PrintfPair& pair : kPrintfPairs) {
     const PrintfComparison comparison = compare(pair.reference, pair.translation);
     EXPECT_STREQ(verdict_name(comparison.verdict), verdict_name(pair.verdict))
-        << "'" << pair.reference << "' / '" << pair.translation << "': " << comparison.message;
-    EXPECT_EQ(comparison.message.empty(), comparison.verdict == PrintfVerdict::kSame)
-        << pair.reference << " / " << pair.translation;
+        << "'" << pair.reference << "' / '" << pair.translation << "'";
   }
 }
 
 // Each argument in order with the directive that reads it, and where each directive starts.
 TEST(ParsePrintf, ReadsArgumentsInTheOrderPrintfTakesThem) {
   const PrintfSignature signature = parse("Copy %-*.*s to %lu%% of %2x, %c");
-  ASSERT_TRUE(signature.valid) << signature.error;
+  ASSERT_TRUE(signature.valid) << signature.error.spelling;
   EXPECT_FALSE(signature.positional);
   const struct {
     size_t offset;
@@ -60,17 +58,20 @@ TEST(ParsePrintf, ReadsArgumentsInTheOrderPrintfTakesThem) {
     EXPECT_EQ(signature.directives[i].offset, kDirectives[i].offset) << i;
     EXPECT_EQ(signature.directives[i].spelling, kDirectives[i].spelling) << i;
   }
+  const PrintfType kInt{PrintfKind::kInt, PrintfSize::kNone};
   const struct {
-    const char* type;
+    PrintfType type;
     size_t directive;
     PrintfRole role;
-  } kArguments[] = {
-      {"int", 0, PrintfRole::kWidth},          {"int", 0, PrintfRole::kPrecision},
-      {"string", 0, PrintfRole::kValue},       {"unsigned long", 1, PrintfRole::kValue},
-      {"unsigned int", 3, PrintfRole::kValue}, {"char", 4, PrintfRole::kValue}};
+  } kArguments[] = {{kInt, 0, PrintfRole::kWidth},
+                    {kInt, 0, PrintfRole::kPrecision},
+                    {{PrintfKind::kString, PrintfSize::kNone}, 0, PrintfRole::kValue},
+                    {{PrintfKind::kUnsigned, PrintfSize::kLong}, 1, PrintfRole::kValue},
+                    {{PrintfKind::kUnsigned, PrintfSize::kNone}, 3, PrintfRole::kValue},
+                    {{PrintfKind::kChar, PrintfSize::kNone}, 4, PrintfRole::kValue}};
   ASSERT_EQ(signature.arguments.size(), std::size(kArguments));
   for (size_t i = 0; i < signature.arguments.size(); ++i) {
-    EXPECT_EQ(printf_type_name(signature.arguments[i].type), kArguments[i].type) << i;
+    EXPECT_EQ(signature.arguments[i].type, kArguments[i].type) << i;
     EXPECT_EQ(signature.arguments[i].directive, kArguments[i].directive) << i;
     EXPECT_EQ(signature.arguments[i].role, kArguments[i].role) << i;
   }
@@ -78,90 +79,126 @@ TEST(ParsePrintf, ReadsArgumentsInTheOrderPrintfTakesThem) {
 
 TEST(ParsePrintf, OrdersNumberedArgumentsByTheirNumbers) {
   const PrintfSignature signature = parse("%3$s: %1$*2$d");
-  ASSERT_TRUE(signature.valid) << signature.error;
+  ASSERT_TRUE(signature.valid) << signature.error.spelling;
   EXPECT_TRUE(signature.positional);
   ASSERT_EQ(signature.arguments.size(), 3u);
-  EXPECT_EQ(printf_type_name(signature.arguments[0].type), "int");
+  EXPECT_EQ(signature.arguments[0].type, (PrintfType{PrintfKind::kInt, PrintfSize::kNone}));
   EXPECT_EQ(signature.arguments[0].role, PrintfRole::kValue);
   EXPECT_EQ(signature.arguments[1].role, PrintfRole::kWidth);
-  EXPECT_EQ(printf_type_name(signature.arguments[2].type), "string");
+  EXPECT_EQ(signature.arguments[2].type, (PrintfType{PrintfKind::kString, PrintfSize::kNone}));
   EXPECT_EQ(signature.arguments[2].directive, 0u);
 }
 
-// Where a malformed directive starts and what the message says of it; bytes that are not ASCII
-// are spelled as escapes, a UTF-8 character whole.
+// Where a malformed directive starts, what is wrong with it and the directives it names;
+// bytes that are not ASCII are spelled as escapes, a UTF-8 character whole.
 TEST(ParsePrintf, SaysWhereAndWhyADirectiveIsMalformed) {
+  using F = PrintfFault;
   const struct {
     std::string text;
     size_t offset;
-    std::string error;
+    PrintfFault fault;
+    std::string spelling;
+    std::string other;
+    uint32_t number;
+    uint32_t missing;
   } kCases[] = {
-      {"50%", 2, "'%' ends the string inside a conversion; a percent sign is written '%%'"},
-      {"%d %-5.", 3, "'%-5.' ends the string inside a conversion; a percent sign is written '%%'"},
-      {"100% bereit", 3, "'% b' is no conversion; a percent sign is written '%%'"},
-      {"100%\xC3\xBC", 3, "'%\xC3\xBC' is no conversion; a percent sign is written '%%'"},
-      {"100%\xFC", 3, "'%\\xFC' is no conversion; a percent sign is written '%%'"},
-      {std::string("%\0d", 3), 0, "'%\\x00' is no conversion; a percent sign is written '%%'"},
-      {"%hhh", 0, "'%hhh' is no conversion; a percent sign is written '%%'"},
-      {"%s %1$s", 3,
-       "'%s' takes the next argument, '%1$s' a numbered one: a format numbers all its "
-       "arguments or none"},
-      {"%1$*d", 0,
-       "'%1$*d' takes the next argument, '%1$*d' a numbered one: a format numbers all its "
-       "arguments or none"},
-      {"%0$s", 0, "'%0$s' names argument 0: arguments are numbered from 1"},
-      {"%1$s %3$s", 5,
-       "'%3$s' reads argument 3, but nothing reads argument 2: printf cannot find the "
-       "arguments behind a gap"},
-      {"%99999999999$s", 0,
-       "'%99999999999$s' reads an argument far behind the others, but nothing reads "
-       "argument 1: printf cannot find the arguments behind a gap"},
-      {"%2$s %1$d %2$d", 10, "'%2$s' and '%2$d' read argument 2 as string and as int"},
+      {"50%", 2, F::kUnfinished, "%", "", 0, 0},
+      {"%d %-5.", 3, F::kUnfinished, "%-5.", "", 0, 0},
+      {"100% bereit", 3, F::kNoConversion, "% b", "", 0, 0},
+      {"100%\xC3\xBC", 3, F::kNoConversion, "%\xC3\xBC", "", 0, 0},
+      {"100%\xFC", 3, F::kNoConversion, "%\\xFC", "", 0, 0},
+      {std::string("%\0d", 3), 0, F::kNoConversion, "%\\x00", "", 0, 0},
+      {"%hhh", 0, F::kNoConversion, "%hhh", "", 0, 0},
+      {"%s %1$s", 3, F::kMixedNumbering, "%s", "%1$s", 0, 0},
+      {"%1$*d", 0, F::kMixedNumbering, "%1$*d", "%1$*d", 0, 0},
+      {"%0$s", 0, F::kArgumentZero, "%0$s", "", 0, 0},
+      {"%1$s %3$s", 5, F::kGap, "%3$s", "", 3, 2},
+      {"%99999999999$s", 0, F::kFarGap, "%99999999999$s", "", 1000000, 1},
+      {"%2$s %1$d %2$d", 10, F::kTypeConflict, "%2$s", "%2$d", 2, 0},
   };
   for (const auto& c : kCases) {
     const PrintfSignature signature = parse(c.text);
     EXPECT_FALSE(signature.valid) << c.text;
     EXPECT_EQ(signature.error_offset, c.offset) << c.text;
-    EXPECT_EQ(signature.error, c.error) << c.text;
+    EXPECT_EQ(signature.error.fault, c.fault) << c.text;
+    EXPECT_EQ(signature.error.spelling, c.spelling) << c.text;
+    EXPECT_EQ(signature.error.other, c.other) << c.text;
+    EXPECT_EQ(signature.error.number, c.number) << c.text;
+    EXPECT_EQ(signature.error.missing, c.missing) << c.text;
   }
+  const PrintfError conflict = parse("%2$s %1$d %2$d").error;
+  EXPECT_EQ(conflict.type, (PrintfType{PrintfKind::kString, PrintfSize::kNone}));
+  EXPECT_EQ(conflict.other_type, (PrintfType{PrintfKind::kInt, PrintfSize::kNone}));
 }
 
-// What a translator reads: the argument, its directive and type on both sides, and where the
+// The first argument that differs, its directive, type and role on both sides, and where the
 // fault is in the translation.
 TEST(ComparePrintf, NamesTheFirstArgumentThatDiffers) {
+  using D = PrintfDifference;
+  const PrintfType kInt{PrintfKind::kInt, PrintfSize::kNone};
+  const PrintfType kUnsigned{PrintfKind::kUnsigned, PrintfSize::kNone};
+  const PrintfType kString{PrintfKind::kString, PrintfSize::kNone};
+  const PrintfType kDouble{PrintfKind::kDouble, PrintfSize::kNone};
+  const PrintfNamedArgument kNone{"", kInt, PrintfRole::kValue};
   const struct {
     const char* reference;
     const char* translation;
     size_t offset;
-    std::string message;
+    PrintfDifference difference;
+    size_t have;
+    size_t want;
+    uint32_t number;
+    PrintfNamedArgument reference_argument;
+    PrintfNamedArgument translation_argument;
   } kCases[] = {
-      {"%s of %d", "%s von %u", 7,
-       "'%u' (unsigned int) where the reference has '%d' (int) at argument 2"},
-      {"%*d", "%s", 0,
-       "'%s' (string) where the reference has the '*' of '%*d' (int) at argument 1"},
-      {"%s: %d", "%s", SIZE_MAX,
-       "1 argument where the reference has 2 arguments: argument 2, the reference's '%d' (int), is "
-       "not "
-       "read"},
-      {"Done", "100% fertig", 3,
-       "1 argument where the reference has no argument: '% f' (double) reads argument 1, which "
-       "the reference does not pass; a percent sign is written '%%'"},
-      {"%s", "%s %lu", 3,
-       "2 arguments where the reference has 1 argument: '%lu' (unsigned long) reads argument 2, "
-       "which "
-       "the reference does not pass"},
-      {"%s %s", "%s %2$s", 3,
-       "'%s' takes the next argument, '%2$s' a numbered one: a format numbers all its "
-       "arguments or none"},
-      {"%s and %s", "%2$s und %1$s", 0,
-       "'%2$s' numbers its argument: the product's printf is not known to take argument "
-       "numbers, and the reference numbers none"},
+      {"%s of %d",
+       "%s von %u",
+       7,
+       D::kType,
+       2,
+       2,
+       2,
+       {"%d", kInt, PrintfRole::kValue},
+       {"%u", kUnsigned, PrintfRole::kValue}},
+      {"%*d",
+       "%s",
+       0,
+       D::kType,
+       1,
+       2,
+       1,
+       {"%*d", kInt, PrintfRole::kWidth},
+       {"%s", kString, PrintfRole::kValue}},
+      {"%s: %d", "%s", SIZE_MAX, D::kFewer, 1, 2, 2, {"%d", kInt, PrintfRole::kValue}, kNone},
+      {"Done", "100% fertig", 3, D::kMore, 1, 0, 1, kNone, {"% f", kDouble, PrintfRole::kValue}},
   };
   for (const auto& c : kCases) {
     const PrintfComparison comparison = compare(c.reference, c.translation);
+    EXPECT_EQ(comparison.verdict, PrintfVerdict::kDifferent) << c.translation;
     EXPECT_EQ(comparison.offset, c.offset) << c.translation;
-    EXPECT_EQ(comparison.message, c.message) << c.translation;
+    EXPECT_EQ(comparison.difference, c.difference) << c.translation;
+    EXPECT_EQ(comparison.have, c.have) << c.translation;
+    EXPECT_EQ(comparison.want, c.want) << c.translation;
+    EXPECT_EQ(comparison.number, c.number) << c.translation;
+    for (const auto& [got, expected] :
+         {std::pair{comparison.reference_argument, c.reference_argument},
+          std::pair{comparison.translation_argument, c.translation_argument}}) {
+      EXPECT_EQ(got.spelling, expected.spelling) << c.translation;
+      EXPECT_EQ(got.type, expected.type) << c.translation;
+      EXPECT_EQ(got.role, expected.role) << c.translation;
+    }
   }
+  const PrintfComparison positional = compare("%s and %s", "%2$s und %1$s");
+  EXPECT_EQ(positional.verdict, PrintfVerdict::kPositional);
+  EXPECT_EQ(positional.offset, 0u);
+  EXPECT_EQ(positional.spelling, "%2$s");
+  const PrintfComparison malformed = compare("%s %s", "%s %2$s");
+  EXPECT_EQ(malformed.verdict, PrintfVerdict::kMalformed);
+  EXPECT_EQ(malformed.offset, 3u);
+  EXPECT_EQ(malformed.error.fault, PrintfFault::kMixedNumbering);
+  const PrintfComparison not_format = compare("50%", "50 %d");
+  EXPECT_EQ(not_format.verdict, PrintfVerdict::kNotFormat);
+  EXPECT_EQ(not_format.error.fault, PrintfFault::kUnfinished);
 }
 
 }  // namespace

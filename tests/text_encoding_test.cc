@@ -53,30 +53,27 @@ TEST(TextEncoding, ReportsTheFirstBadCharacterAtItsOffset) {
     std::string input;
     ConversionError error;
     size_t offset;
-    const char* description;
   } kCases[] = {
       {"a Latin-1 byte read as UTF-8", true, "UTF-8",
        "ab\xD7"
        "cd",
-       ConversionError::kInvalidInput, 2, "byte 0xD7 is not valid UTF-8"},
+       ConversionError::kInvalidInput, 2},
       {"a sequence cut short at the end", true, "UTF-8", "ab\xC3", ConversionError::kInvalidInput,
-       2, "byte 0xC3 is not valid UTF-8"},
-      {"an overlong form", true, "UTF-8", "a\xC0\xAF", ConversionError::kInvalidInput, 1, nullptr},
-      {"a surrogate", true, "UTF-8", "a\xED\xA0\x80", ConversionError::kInvalidInput, 1, nullptr},
-      {"beyond U+10FFFF", true, "UTF-8", "\xF4\x90\x80\x80", ConversionError::kInvalidInput, 0,
-       nullptr},
+       2},
+      {"an overlong form", true, "UTF-8", "a\xC0\xAF", ConversionError::kInvalidInput, 1},
+      {"a surrogate", true, "UTF-8", "a\xED\xA0\x80", ConversionError::kInvalidInput, 1},
+      {"beyond U+10FFFF", true, "UTF-8", "\xF4\x90\x80\x80", ConversionError::kInvalidInput, 0},
       {"a byte CP1252 leaves undefined", true, "CP1252", "ab\x81", ConversionError::kInvalidInput,
-       2, "byte 0x81 is not valid CP1252"},
+       2},
       {"invalid UTF-8 on the way out too, also to UTF-8", false, "UTF-8", "ok\xFF",
-       ConversionError::kInvalidInput, 2, nullptr},
+       ConversionError::kInvalidInput, 2},
       {"an ellipsis in CP850", false, "CP850", "Weiter\xE2\x80\xA6",
-       ConversionError::kUnrepresentable, 6, "U+2026 '\xE2\x80\xA6' has no form in CP850"},
+       ConversionError::kUnrepresentable, 6},
       {"the euro sign in Latin-1", false, "ISO-8859-1", "\xC3\xA4 \xE2\x82\xAC",
-       ConversionError::kUnrepresentable, 3, "U+20AC '\xE2\x82\xAC' has no form in ISO-8859-1"},
+       ConversionError::kUnrepresentable, 3},
       {"an emoji in CP1252", false, "CP1252", "x\xF0\x9F\x98\x80",
-       ConversionError::kUnrepresentable, 1, nullptr},
-      {"an unknown encoding", true, "NO-SUCH-CHARSET", "x", ConversionError::kUnknownEncoding, 0,
-       "there is no conversion between NO-SUCH-CHARSET and UTF-8"},
+       ConversionError::kUnrepresentable, 1},
+      {"an unknown encoding", true, "NO-SUCH-CHARSET", "x", ConversionError::kUnknownEncoding, 0},
   };
   for (const auto& c : kCases) {
     const ConversionResult result =
@@ -84,14 +81,28 @@ TEST(TextEncoding, ReportsTheFirstBadCharacterAtItsOffset) {
     EXPECT_EQ(result.error, c.error) << c.comment;
     EXPECT_EQ(result.offset, c.offset) << c.comment;
     EXPECT_TRUE(result.output.empty()) << c.comment;
-    if (c.description != nullptr) {
-      EXPECT_EQ(
-          describe_conversion_error(
-              result, c.encoding, reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()),
-          c.description)
-          << c.comment;
-    }
   }
+}
+
+// What a failure's offset holds: the byte that is not valid, or the character with no form.
+TEST(TextEncoding, TellsTheByteOrCharacterOfAFailure) {
+  const std::string latin = "ab\xD7";
+  const ConversionFault invalid = conversion_fault(
+      to_utf8("UTF-8", latin), reinterpret_cast<const uint8_t*>(latin.data()), latin.size());
+  EXPECT_EQ(invalid.error, ConversionError::kInvalidInput);
+  EXPECT_FALSE(invalid.at_end);
+  EXPECT_EQ(invalid.byte, 0xD7);
+  const std::string ellipsis = "Weiter\xE2\x80\xA6";
+  const ConversionFault unrepresentable =
+      conversion_fault(from_utf8("CP850", ellipsis),
+                       reinterpret_cast<const uint8_t*>(ellipsis.data()), ellipsis.size());
+  EXPECT_EQ(unrepresentable.error, ConversionError::kUnrepresentable);
+  EXPECT_EQ(unrepresentable.character, "\xE2\x80\xA6");
+  EXPECT_EQ(unrepresentable.code_point, 0x2026u);
+  const ConversionResult ended{{}, ConversionError::kInvalidInput, 2};
+  EXPECT_TRUE(conversion_fault(ended, reinterpret_cast<const uint8_t*>("ab"), 2).at_end);
+  const ConversionResult unknown{{}, ConversionError::kUnrepresentable, 2};
+  EXPECT_EQ(conversion_fault(unknown, reinterpret_cast<const uint8_t*>("ab"), 2).character, "");
 }
 
 TEST(TextEncoding, KnowsEncodingsByTheirNames) {

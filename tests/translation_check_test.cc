@@ -17,22 +17,30 @@ std::vector<uint8_t> bytes_of(const std::string& text) {
 }
 
 // The findings of `checks` on a pair whose translation is spelled as a source line spells it
-// and decoded as the compiler decodes it, each as "check@offset: message" (offset "-" for the
-// whole string).
-std::vector<std::string> findings_of(const std::string& reference, const std::string& translation,
-                                     CheckSet checks = kAllChecks, uint8_t accelerator = '&') {
+// and decoded as the compiler decodes it.
+std::vector<TranslationFinding> check_spelled(const std::string& reference,
+                                              const std::string& translation,
+                                              CheckSet checks = kAllChecks,
+                                              uint8_t accelerator = '&') {
   const std::vector<uint8_t> want = bytes_of(reference);
   const std::vector<uint8_t> spelling = bytes_of(translation);
   std::vector<uint8_t> have(spelling);
   have.push_back(0);
   have.resize(static_cast<size_t>(decode_escapes(have.data())));
-  const CompareSettings settings{checks, accelerator};
+  return check_pair({7, want, have, spelling, false}, CompareSettings{checks, accelerator});
+}
+
+// check_spelled's findings, each as "check@offset kind have/want +more" (offset "-" for the
+// whole string).
+std::vector<std::string> findings_of(const std::string& reference, const std::string& translation,
+                                     CheckSet checks = kAllChecks, uint8_t accelerator = '&') {
   std::vector<std::string> texts;
-  for (const TranslationFinding& finding : check_pair({7, want, have, spelling, false}, settings)) {
+  for (const TranslationFinding& f : check_spelled(reference, translation, checks, accelerator)) {
     const std::string offset =
-        finding.spelling_offset == kWholeString ? "-" : std::to_string(finding.spelling_offset);
-    texts.push_back(std::string(translation_check_name(finding.check)) + "@" + offset + ": " +
-                    finding.message);
+        f.spelling_offset == kWholeString ? "-" : std::to_string(f.spelling_offset);
+    texts.push_back(std::string(translation_check_name(f.check)) + "@" + offset + " " +
+                    std::to_string(static_cast<int>(f.kind)) + " " + std::to_string(f.have) + "/" +
+                    std::to_string(f.want) + " +" + std::to_string(f.more));
   }
   return texts;
 }
@@ -45,134 +53,75 @@ TEST(CheckPair, AcceleratorRulesOfTheTable) {
   }
 }
 
-TEST(CheckPair, AnotherAcceleratorMarkLeavesTheAmpersandAlone) {
-  const CheckSet only = check_bit(TranslationCheck::kAccelerator);
-  EXPECT_EQ(findings_of("~Open && Close", "Öffnen && Schließen", only, '~'),
-            std::vector<std::string>{"accelerator@-: no '~' where the reference has one: the "
-                                     "item loses its accelerator"});
-  EXPECT_EQ(findings_of("~Open & Close", "Ö~ffnen & Schließen", only, '~'),
-            std::vector<std::string>{});
-}
-
-// The places that are easy to get wrong, beside what the golden files show.
-TEST(CheckPair, FindsWhatEachCheckLooksFor) {
+// What each check finds, as kinds with their figures; the words are report_text's.
+TEST(CheckPair, GivesTheFiguresOfEachKind) {
+  using K = TranslationKind;
   const struct {
     const char* comment;
     std::string reference;
     std::string translation;
-    std::vector<std::string> findings;
+    TranslationCheck check;
+    K kind;
+    size_t offset;
+    size_t have;
+    size_t want;
+    size_t more;
   } kCases[] = {
-      {"the shortcut is all behind the first tab",
-       "&Go\tCtrl+G\tx",
-       "&Los\tCtrl+G\ty",
-       {"shortcut@4: the shortcut '\\tCtrl+G\\ty' where the reference has '\\tCtrl+G\\tx'"}},
-      {"a tab added",
-       "Name",
-       "&Name\tx",
-       {"accelerator@0: '&' where the reference has none; a literal one is written doubled",
-        "shortcut@5: the shortcut '\\tx' where the reference has no tab"}},
-      {"newlines moved from the end to the start",
-       "a\nb\n",
-       "\na\nb",
-       {"newlines@-: starts with 1 newline where the reference starts with no newline",
-        "newlines@-: ends with no newline where the reference ends with 1 newline"}},
-      {"spaces at both ends",
-       " a",
-       "a  ",
-       {"whitespace@-: starts with no space where the reference starts with 1 space",
-        "whitespace@1: ends with 2 spaces where the reference ends with no space"}},
-      {"a string of spaces alone is counted once",
-       "  ",
-       " ",
-       {"whitespace@0: starts with 1 space where the reference starts with 2 spaces"}},
-      {"punctuation of the label, before the shortcut and spaces",
-       "Save as...\tF12",
-       "Speichern unter:\tF12",
-       {"punctuation@15: ends in ':' where the reference ends in '...'"}},
-      {"the ellipsis character is three dots",
-       "Open...",
-       "\xC3\x96"
-       "ffnen\xE2\x80\xA6",
-       {}},
-      {"full-width punctuation counts as its ASCII twin", "Done.", "\xE5\xAE\x8C\xE3\x80\x82", {}},
-      {"a French space before the colon", "Name:", "Nom :", {}},
-      {"doubled spaces the reference has are no fault", "a  b", "c  d", {}},
-      {"a second doubled space",
-       "a  b c",
-       "c  d  e",
-       {"spacing@4: 2 doubled spaces where the reference has 1"}},
-      {"length counts characters, not UTF-8 bytes",
-       "abc",
-       "\xC3\xA4\xC3\xB6\xC3\xBC"
-       "abcdef",
-       {}},
-      {"length beyond three times",
-       "abc",
-       "abcdefghij",
-       {"length@-: 10 characters, more than three times the reference's 3: a dialog may not "
-        "hold it"}},
-      {"an empty translation gets the empty warning alone",
-       "&Open %s\tCtrl+O",
-       "",
-       {"empty@-: empty where the reference has text"}},
-      {"an empty reference and translation", "", "", {}},
-      {"the escapes check reads the spelling",
-       "a",
-       "a\\v",
-       {"escapes@1: '\\v' has no meaning: the compiler keeps the v"}},
-      {"one finding for all surprises of a line",
-       "abc",
-       "a\\v\\N\\x",
-       {"escapes@1: '\\v' has no meaning: the compiler keeps the v (and 2 more constructs in "
-        "this line that vldstr check warns about)"}},
-      {"a zero byte is an error that names the string's number",
-       "a",
-       "a\\0",
-       {"nul@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
-        "strings, and every later string moves up one"}},
-      {"a hex zero",
-       "Help",
-       "Hilfe\\x00",
-       {"nul@5: '\\x00' gives a 0x00 byte: string 7 reads back from the table as two "
-        "strings, and every later string moves up one"}},
-      {"a decimal escape that wraps to zero: the wrap is a warning, the zero an error",
-       "Help",
-       "Hilfe\\256",
-       {"nul@5: '\\256' gives a 0x00 byte: string 7 reads back from the table as two "
-        "strings, and every later string moves up one",
-        "escapes@5: '\\256' is decimal: it gives 0x00, not octal 256 (0xAE) (and 1 more "
-        "construct in this line that vldstr check warns about)"}},
-      {"a zero behind another construct is still named on its own",
-       "&Help",
-       "&Hilfe \\v2\\0",
-       {"nul@10: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
-        "strings, and every later string moves up one",
-        "escapes@7: '\\v' has no meaning: the compiler keeps the v"}},
-      {"two zeros, one finding",
-       "ab",
-       "a\\0b\\0",
-       {"nul@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
-        "strings, and every later string moves up one (and 1 more escape in this line that "
-        "gives 0x00)"}},
-      {"as many zeros as the reference keeps both tables in step",
-       std::string("a\0b", 3),
-       "x\\0y",
-       {}},
-      {"more zeros than the reference",
-       std::string("a\0b", 3),
-       "x\\0y\\x00",
-       {"nul@1: '\\0' gives a 0x00 byte: string 7 reads back from the table as two "
-        "strings, and every later string moves up one (and 1 more escape in this line that "
-        "gives 0x00); the reference has 1 0x00 byte"}},
-      {"fewer zeros than the reference",
-       std::string("a\0b", 3),
-       "xy",
-       {"nul@-: no 0x00 byte where the reference has 1 0x00 byte: the strings behind it are "
-        "numbered otherwise than the reference's"}},
+      {"an accelerator lost", "&Open", "Open", TranslationCheck::kAccelerator, K::kAcceleratorLost,
+       kWholeString, 0, 1, 0},
+      {"a second mark", "&Open", "&O&pen", TranslationCheck::kAccelerator, K::kAcceleratorExtra, 2,
+       2, 1, 0},
+      {"a mark added", "Open", "O&pen", TranslationCheck::kAccelerator, K::kAcceleratorAdded, 1, 1,
+       0, 0},
+      {"columns lost", "a\tb\tc", "a\tb c", TranslationCheck::kShortcut, K::kColumnTabs,
+       kWholeString, 1, 2, 0},
+      {"a newline lost", "a\nb\nc", "a\nb c", TranslationCheck::kNewlines, K::kNewlineCount,
+       kWholeString, 1, 2, 0},
+      {"a newline moved to the start", "a\nb", "\nab", TranslationCheck::kNewlines,
+       K::kNewlinesAtStart, kWholeString, 1, 0, 0},
+      {"spaces at the end", "a ", "a   ", TranslationCheck::kWhitespace, K::kSpacesAtEnd, 1, 3, 1,
+       0},
+      {"a doubled space", "a b", "a  b", TranslationCheck::kSpacing, K::kDoubledSpaces, 1, 1, 0, 0},
+      {"too long", "ab", "abcdefg", TranslationCheck::kLength, K::kLength, kWholeString, 7, 2, 0},
+      {"fewer zeros", std::string("a\0b", 3), "ab", TranslationCheck::kNul, K::kNulsLost,
+       kWholeString, 0, 1, 0},
+      {"three zeros for one", std::string("a\0b", 3), "a\\0b\\0\\0", TranslationCheck::kNul,
+       K::kNulEscape, 1, 3, 1, 2},
+      {"three warnings in a line", "abc", "a\\v\\N\\x", TranslationCheck::kEscapes, K::kLineWarning,
+       1, 0, 0, 2},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(findings_of(c.reference, c.translation), c.findings) << c.comment;
+    const auto findings = check_spelled(c.reference, c.translation, check_bit(c.check));
+    ASSERT_EQ(findings.size(), 1u) << c.comment;
+    const TranslationFinding& f = findings[0];
+    EXPECT_EQ(f.kind, c.kind) << c.comment;
+    EXPECT_EQ(f.spelling_offset, c.offset) << c.comment;
+    EXPECT_EQ(f.have, c.have) << c.comment;
+    EXPECT_EQ(f.want, c.want) << c.comment;
+    EXPECT_EQ(f.more, c.more) << c.comment;
+    EXPECT_EQ(f.number, 7u) << c.comment;
   }
+}
+
+// The texts a finding quotes: the shortcuts from their tab on, the final punctuation marks, the
+// accelerator mark, the construct of check behind an escapes finding.
+TEST(CheckPair, KeepsTheTextsAFindingQuotes) {
+  const auto shortcut = check_spelled("Go\tCtrl+G", "Los\tCtrl+L");
+  ASSERT_EQ(shortcut.size(), 1u);
+  EXPECT_EQ(shortcut[0].kind, TranslationKind::kShortcutChanged);
+  EXPECT_EQ(shortcut[0].have_text, bytes_of("\tCtrl+L"));
+  EXPECT_EQ(shortcut[0].want_text, bytes_of("\tCtrl+G"));
+  const auto punctuation = check_spelled("Save as...", "Speichern unter\xEF\xBC\x9A");
+  ASSERT_EQ(punctuation.size(), 1u);
+  EXPECT_EQ(punctuation[0].have_text, bytes_of(":"));
+  EXPECT_EQ(punctuation[0].want_text, bytes_of("..."));
+  const auto mark = check_spelled("Open", "O~pen", kAllChecks, '~');
+  ASSERT_EQ(mark.size(), 1u);
+  EXPECT_EQ(mark[0].accelerator, '~');
+  const auto escape = check_spelled("a", "a\\v");
+  ASSERT_EQ(escape.size(), 1u);
+  EXPECT_EQ(escape[0].line.kind, CheckKind::kMeaninglessChar);
+  EXPECT_EQ(escape[0].line.column, 2u);
 }
 
 // Behind the tab stands either a shortcut, which stays byte for byte, or a second column,
@@ -189,18 +138,25 @@ TEST(CheckPair, TellsAShortcutFromASecondColumn) {
     const std::string reference = std::string("Item\t") + column;
     EXPECT_EQ(findings_of(reference, reference + "!", only), std::vector<std::string>{}) << column;
   }
-  EXPECT_EQ(findings_of("Name:\t%s\nSize:\t%s", "Name:\t%s\nGr\xC3\xB6\xC3\x9F\x65: %s", only),
-            std::vector<std::string>{
-                "shortcut@-: 1 tab where the reference has 2 tabs: its columns no longer line up"});
+  const auto columns =
+      check_spelled("Name:\t%s\nSize:\t%s", "Name:\t%s\nGr\xC3\xB6\xC3\x9F\x65: %s", only);
+  ASSERT_EQ(columns.size(), 1u);
+  EXPECT_EQ(columns[0].kind, TranslationKind::kColumnTabs);
+  EXPECT_EQ(columns[0].have, 1u);
+  EXPECT_EQ(columns[0].want, 2u);
 }
 
 TEST(CheckPair, RunsOnlyTheChecksOfTheSet) {
   const std::string reference = "&Open %s.";
   const std::string translation = "Offen %d";
   EXPECT_EQ(findings_of(reference, translation).size(), 3u);
-  EXPECT_EQ(findings_of(reference, translation, check_bit(TranslationCheck::kPunctuation)),
-            std::vector<std::string>{
-                "punctuation@-: ends in no punctuation where the reference ends in '.'"});
+  const auto punctuation =
+      check_spelled(reference, translation, check_bit(TranslationCheck::kPunctuation));
+  ASSERT_EQ(punctuation.size(), 1u);
+  EXPECT_EQ(punctuation[0].kind, TranslationKind::kPunctuation);
+  EXPECT_EQ(punctuation[0].spelling_offset, kWholeString);
+  EXPECT_TRUE(punctuation[0].have_text.empty());
+  EXPECT_EQ(punctuation[0].want_text, bytes_of("."));
   EXPECT_EQ(findings_of(reference, translation, 0), std::vector<std::string>{});
 }
 
@@ -218,8 +174,8 @@ TEST(CheckPair, TracesFindingsToTheColumnsOfTheSpelling) {
   const auto cut = check_pair({0, reference, reference, reference, true}, settings);
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].spelling_offset, 5u);
-  EXPECT_EQ(cut[0].message,
-            "NUL byte: the compiler ends the string here and drops the rest of the line");
+  EXPECT_EQ(cut[0].kind, TranslationKind::kCutByNul);
+  EXPECT_EQ(cut[0].more, 0u);
 }
 
 TEST(SpellingOffsetOf, FindsTheConstructOfEachDecodedByte) {

@@ -15,12 +15,44 @@
 #include "source_lines.h"
 #include "source_reader.h"
 #include "text_encoding.h"
-#include "text_format.h"
 #include "translation_check.h"
 
 namespace {
 
-constexpr char kOutOfMemory[] = "out of memory";
+// Adds a message of `kind` about `file` and returns it, for the rest of its facts.
+PoMessage& add_message(std::vector<PoMessage>* messages, PoMessageKind kind,
+                       const std::string& file) {
+  PoMessage message{};
+  message.kind = kind;
+  message.file = file;
+  messages->push_back(std::move(message));
+  return messages->back();
+}
+
+// Adds a message of `kind` at `place` in `file` about string `string_index`, whose reference
+// source is `other_file`.
+void add_string_message(std::vector<PoMessage>* messages, PoMessageKind kind,
+                        const std::string& file, PoPlace place, size_t string_index,
+                        const std::string& other_file) {
+  PoMessage& message = add_message(messages, kind, file);
+  message.place = place;
+  message.names_string = true;
+  message.string_index = static_cast<uint32_t>(string_index);
+  message.other_file = other_file;
+}
+
+// Adds the error of a text at `place` in `file` that does not convert between `encoding` and
+// UTF-8; `string_index` names its string unless it is SIZE_MAX.
+void add_unconvertible(std::vector<PoMessage>* messages, const std::string& file, PoPlace place,
+                       size_t string_index, const std::string& encoding,
+                       const ConversionResult& result, const uint8_t* bytes, size_t size) {
+  PoMessage& message = add_message(messages, PoMessageKind::kUnconvertible, file);
+  message.place = place;
+  message.names_string = string_index != SIZE_MAX;
+  message.string_index = static_cast<uint32_t>(string_index);
+  message.encoding = encoding;
+  message.conversion = conversion_fault(result, bytes, size);
+}
 
 // The editor column of the character or escape in the source that gave decoded byte `offset`.
 uint32_t source_column(const SourceString& string, size_t offset) {
@@ -35,39 +67,12 @@ uint32_t source_column(const SourceString& string, size_t offset) {
   return string.column + static_cast<uint32_t>(string.spelling.size());
 }
 
-std::string at_place(const std::string& file, uint32_t line, uint32_t column) {
-  return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
-}
-
-// Why the strings cannot be held in `encoding`, as the sentence behind the program's name, or
-// "" when they can. The product, the compiler and the checks of a translation read the strings
-// as bytes, so a byte below 0x80 must be the ASCII character it looks like.
-std::string encoding_problem(EncodingCheck check, const std::string& encoding) {
-  switch (check) {
-    case EncodingCheck::kUsable:
-      return "";
-    case EncodingCheck::kUnknown:
-      return "unknown encoding '" + encoding + "': iconv has no conversion between it and UTF-8";
-    case EncodingCheck::kNotAsciiCompatible:
-      return "encoding '" + encoding +
-             "' does not keep every ASCII character as a byte of its own, and the compiler, "
-             "the product's printf and the checks read the strings as bytes; name one that "
-             "does, such as UTF-8 or ISO-8859-1";
-    case EncodingCheck::kStateful:
-      return "encoding '" + encoding +
-             "' is stateful: behind a shift sequence its bytes below 0x80 are parts of other "
-             "characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), which the "
-             "product's "
-             "printf and the checks would read as ASCII; name one without shift states, such "
-             "as UTF-8 or EUC-JP";
-    case EncodingCheck::kOutOfMemory:
-      return kOutOfMemory;
-  }
-  return "";
-}
-
 // An outcome that ends the command for want of memory, as the program says it elsewhere.
-PoOutcome out_of_memory() { return PoOutcome{"", {kOutOfMemory}, kPoUnusable}; }
+PoOutcome out_of_memory() {
+  PoOutcome outcome{"", {}, kPoUnusable};
+  add_message(&outcome.messages, PoMessageKind::kOutOfMemory, "");
+  return outcome;
+}
 
 std::string text_of(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -78,23 +83,20 @@ std::string text_of(const std::vector<uint8_t>& bytes) {
 // `no_memory` set, when memory ran out.
 bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& strings,
                      const std::string& encoding, std::vector<std::string>* texts,
-                     std::vector<std::string>* messages, bool* no_memory) {
+                     std::vector<PoMessage>* messages, bool* no_memory) {
   bool ok = true;
   bool unconverted = false;
   texts->clear();
   for (size_t index = 0; index < strings.size(); ++index) {
     const SourceString& string = strings[index];
-    const std::string number = "string " + std::to_string(index) + ": ";
     const uint8_t* nul = string.decoded.empty()
                              ? nullptr
                              : static_cast<const uint8_t*>(
                                    std::memchr(string.decoded.data(), 0, string.decoded.size()));
     if (nul != nullptr) {
       const size_t offset = static_cast<size_t>(nul - string.decoded.data());
-      messages->push_back(at_place(name, string.line, source_column(string, offset)) +
-                          "error: " + number +
-                          "an escape gives a 0x00 byte, which ends the string in the table "
-                          "and cannot stand in a PO file");
+      add_string_message(messages, PoMessageKind::kZeroByteString, name,
+                         PoPlace{string.line, source_column(string, offset)}, index, "");
       ok = false;
       texts->push_back("");
       continue;
@@ -106,10 +108,8 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
       return false;
     }
     if (result.error != ConversionError::kNone) {
-      messages->push_back(at_place(name, string.line, source_column(string, result.offset)) +
-                          "error: " + number +
-                          describe_conversion_error(result, encoding, string.decoded.data(),
-                                                    string.decoded.size()));
+      add_unconvertible(messages, name, PoPlace{string.line, source_column(string, result.offset)},
+                        index, encoding, result, string.decoded.data(), string.decoded.size());
       ok = false;
       unconverted = true;
       texts->push_back("");
@@ -118,8 +118,7 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
     texts->push_back(text_of(result.output));
   }
   if (unconverted && is_utf8_name(encoding)) {
-    messages->push_back(name + ": --encoding NAME names the strings' encoding when it is not " +
-                        kUtf8 + " (ISO-8859-1, CP1252, ...)");
+    add_message(messages, PoMessageKind::kEncodingHint, name);
   }
   return ok;
 }
@@ -161,12 +160,12 @@ PoEntry export_header(const std::string& encoding) {
   return header;
 }
 
-// Reads a source given to a command; false with an error message when it cannot be split into
-// lines.
+// Reads a source given to a command; false, with the message that says so, when it cannot be
+// split into lines.
 bool load_source(const NamedBytes& source, std::vector<SourceString>* strings,
-                 std::vector<std::string>* messages) {
+                 std::vector<PoMessage>* messages) {
   if (read_source_strings(source.bytes, strings)) return true;
-  messages->push_back("cannot read " + source.name);
+  add_message(messages, PoMessageKind::kUnreadableSource, source.name);
   return false;
 }
 
@@ -181,7 +180,7 @@ PoPlace place_in(const PoString& string, size_t offset) {
 // bytes where they can still be told (a single-byte charset keeps one byte per character);
 // false after an error, with `no_memory` set when memory ran out.
 bool po_string_to_utf8(const std::string& file, const std::string& charset, PoString* string,
-                       std::vector<std::string>* messages, bool* no_memory) {
+                       std::vector<PoMessage>* messages, bool* no_memory) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
   const size_t size = string->text.size();
   const ConversionResult result = convert_to_utf8(charset, bytes, size);
@@ -191,8 +190,7 @@ bool po_string_to_utf8(const std::string& file, const std::string& charset, PoSt
   }
   if (result.error != ConversionError::kNone) {
     const PoPlace place = place_in(*string, result.offset);
-    messages->push_back(at_place(file, place.line, place.column) +
-                        "error: " + describe_conversion_error(result, charset, bytes, size));
+    add_unconvertible(messages, file, place, SIZE_MAX, charset, result, bytes, size);
     return false;
   }
   if (is_utf8_name(charset)) return true;
@@ -211,35 +209,16 @@ bool po_string_to_utf8(const std::string& file, const std::string& charset, PoSt
 // The key by which an imported message finds its string.
 using MessageKey = std::tuple<bool, std::string, std::string>;
 
-// The figures of one import, for the summary on standard error.
-struct ImportCounts {
-  uint32_t translated = 0;
-  uint32_t fuzzy_used = 0;
-  uint32_t untranslated = 0;
-  uint32_t fuzzy_kept = 0;
-  uint32_t missing = 0;
-  uint32_t empty = 0;
-};
-
-std::string import_summary(const std::string& po, const std::string& reference,
-                           const ImportCounts& counts) {
-  std::string text = po + ": " + std::to_string(counts.translated) + " translated";
-  if (counts.fuzzy_used > 0) text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
-  return text + ", " + std::to_string(counts.untranslated) + " untranslated, " +
-         std::to_string(counts.fuzzy_kept) + " fuzzy, " + std::to_string(counts.missing) +
-         " missing, " + std::to_string(counts.empty) + " empty: all but the translated keep the " +
-         "text of " + reference;
-}
-
 // The encoding of the strings for an import: the option, the header's field, or UTF-8.
 std::string import_encoding(const PoFile& file, const std::string& option, const std::string& po,
-                            std::vector<std::string>* messages) {
+                            std::vector<PoMessage>* messages) {
   std::string field;
   const bool in_header = header_field(file, kEncodingField, &field) && !field.empty();
   if (option.empty()) return in_header ? field : kUtf8;
   if (in_header && field != option) {
-    messages->push_back(po + ": warning: the header's " + kEncodingField + " is " + field +
-                        "; --encoding " + option + " is used");
+    PoMessage& message = add_message(messages, PoMessageKind::kEncodingOverridden, po);
+    message.header_value = field;
+    message.encoding = option;
   }
   return option;
 }
@@ -266,9 +245,8 @@ std::vector<ImportFinding> check_imported_strings(
     const auto number = static_cast<uint32_t>(index);
     const StringPair pair{number, reference[index], imported[index], spelling, false};
     for (const TranslationFinding& finding : check_pair(pair, settings)) {
-      findings.push_back(ImportFinding{
-          number, po_lines[index], translation_check_is_error(finding.check),
-          std::string(translation_check_name(finding.check)) + ": " + finding.message});
+      findings.push_back(ImportFinding{number, po_lines[index],
+                                       translation_check_is_error(finding.check), finding});
     }
   }
   return findings;
@@ -277,9 +255,11 @@ std::vector<ImportFinding> check_imported_strings(
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                     const std::string& encoding) {
   PoOutcome outcome{"", {}, kPoDone};
-  const std::string problem = encoding_problem(check_encoding(encoding), encoding);
-  if (!problem.empty()) {
-    outcome.messages.push_back(problem);
+  const EncodingCheck check = check_encoding(encoding);
+  if (check != EncodingCheck::kUsable) {
+    PoMessage& message = add_message(&outcome.messages, PoMessageKind::kUnusableEncoding, "");
+    message.encoding = encoding;
+    message.check = check;
     outcome.status = kPoUnusable;
     return outcome;
   }
@@ -301,10 +281,11 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                          &outcome.messages, &no_memory) &&
          ok;
     if (translations.size() != strings.size()) {
-      outcome.messages.push_back(translation.name +
-                                 ": error: " + counted(translations.size(), "string") + ", " +
-                                 reference.name + " has " + std::to_string(strings.size()) +
-                                 ": strings are matched by their number");
+      PoMessage& message =
+          add_message(&outcome.messages, PoMessageKind::kCountMismatch, translation.name);
+      message.other_file = reference.name;
+      message.have = translations.size();
+      message.want = strings.size();
       ok = false;
     }
   }
@@ -318,19 +299,15 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   for (size_t index = 0; index < texts.size(); ++index) {
     const std::string number = "string " + std::to_string(index);
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
-      outcome.messages.push_back(
-          at_place(translation.name, translations[index].line, translations[index].column) +
-          "warning: " + number + " is empty in " + reference.name +
-          " and has no message; import keeps it empty");
+      add_string_message(&outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
+                         PoPlace{translations[index].line, translations[index].column}, index,
+                         reference.name);
     }
     if (texts[index].empty()) continue;
     if (translated && translated_texts[index].empty()) {
-      outcome.messages.push_back(
-          at_place(translation.name, translations[index].line, translations[index].column) +
-          "warning: " + number +
-          " is empty: a PO file cannot tell an empty translation from "
-          "none, so import gives it the text of " +
-          reference.name);
+      add_string_message(&outcome.messages, PoMessageKind::kEmptyTranslation, translation.name,
+                         PoPlace{translations[index].line, translations[index].column}, index,
+                         reference.name);
     }
     PoEntry entry = blank_entry();
     entry.extracted_comments.push_back(number);
@@ -391,13 +368,17 @@ ImportStep choose_import_encodings(const PoFile& file, const std::string& encodi
                         target_check != EncodingCheck::kUnknown),
         std::make_tuple(run->charset, std::string("charset"), charset_known)}) {
     if (known) continue;
-    run->outcome.messages.push_back(run->po.name + ": error: the header's " + field + " names '" +
-                                    name + "', which iconv does not know");
+    PoMessage& message =
+        add_message(&run->outcome.messages, PoMessageKind::kUnknownHeaderName, run->po.name);
+    message.field = field;
+    message.encoding = name;
     return ImportStep::kStop;
   }
   if (target_check != EncodingCheck::kUsable) {
-    run->outcome.messages.push_back(run->po.name + ": error: the header's " + kEncodingField +
-                                    ": " + encoding_problem(target_check, run->target));
+    PoMessage& message =
+        add_message(&run->outcome.messages, PoMessageKind::kUnusableHeaderEncoding, run->po.name);
+    message.encoding = run->target;
+    message.check = target_check;
     return ImportStep::kStop;
   }
   return ImportStep::kGoOn;
@@ -427,22 +408,18 @@ ImportStep take_translation(const PoEntry& entry, size_t index, ImportRun* run) 
   const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
   const size_t size = entry.msgstr.text.size();
   const ConversionResult result = convert_from_utf8(run->target, bytes, size);
-  const std::string number = "string " + std::to_string(index) + ": ";
   if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
     const PoPlace place = place_in(entry.msgstr, result.offset);
-    run->outcome.messages.push_back(at_place(po, place.line, place.column) + "error: " + number +
-                                    describe_conversion_error(result, run->target, bytes, size));
+    add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
     run->ok = false;
     return ImportStep::kGoOn;
   }
   std::string line;
   if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
-    run->outcome.messages.push_back(at_place(po, entry.msgstr.line, 1) + "error: " + number +
-                                    "the translation is too long for a source line, which holds " +
-                                    std::to_string(kMaxLineLength - 1) +
-                                    " bytes with its line end");
+    add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
+                       PoPlace{entry.msgstr.line, 1}, index, "");
     run->ok = false;
     return ImportStep::kGoOn;
   }
@@ -467,10 +444,10 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   const auto match =
       run->index_of.find(MessageKey(entry->has_context, entry->context.text, entry->msgid.text));
   if (match == run->index_of.end()) {
-    run->outcome.messages.push_back(at_place(po, entry->msgid.line, 1) + "warning: no string of " +
-                                    run->reference.name + " has this " +
-                                    (entry->has_context ? "msgctxt and msgid" : "msgid") +
-                                    "; the message is ignored");
+    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
+    message.place = PoPlace{entry->msgid.line, 1};
+    message.other_file = run->reference.name;
+    message.has_context = entry->has_context;
     return ImportStep::kGoOn;
   }
   const size_t index = match->second;
@@ -499,12 +476,10 @@ void finish_import(ImportRun* run) {
     if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
     if (!run->texts[index].empty() && !run->found[index]) ++run->counts.missing;
   }
-  for (const ImportFinding& finding :
-       check_imported_strings(originals, run->imported, run->po_lines)) {
-    run->outcome.messages.push_back(run->po.name + ":" + std::to_string(finding.po_line) + ": " +
-                                    (finding.is_error ? "error: " : "warning: ") + "string " +
-                                    std::to_string(finding.string_index) + ": " + finding.message);
+  for (ImportFinding& finding : check_imported_strings(originals, run->imported, run->po_lines)) {
     run->ok = run->ok && !finding.is_error;
+    add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
+        std::move(finding);
   }
 }
 
@@ -527,10 +502,11 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   ImportRun run{reference, po, use_fuzzy,         "",  "", {}, {}, {}, {}, {},
                 {},        {}, {"", {}, kPoDone}, true};
   PoOutcome& outcome = run.outcome;
-  const std::string problem =
-      encoding.empty() ? "" : encoding_problem(check_encoding(encoding), encoding);
-  if (!problem.empty()) {
-    outcome.messages.push_back(problem);
+  const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
+  if (check != EncodingCheck::kUsable) {
+    PoMessage& message = add_message(&outcome.messages, PoMessageKind::kUnusableEncoding, "");
+    message.encoding = encoding;
+    message.check = check;
     outcome.status = kPoUnusable;
     return outcome;
   }
@@ -541,8 +517,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoFile file;
   PoError error;
   if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
-    outcome.messages.push_back(at_place(po.name, error.place.line, error.place.column) +
-                               "error: " + error.message);
+    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
     outcome.status = kPoFindings;
     return outcome;
   }
@@ -556,6 +531,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     append_source_line(run.imported[index].data(), run.imported[index].size(),
                        index + 1 == run.imported.size(), &outcome.output);
   }
-  outcome.messages.push_back(import_summary(po.name, reference.name, run.counts));
+  PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
+  summary.other_file = reference.name;
+  summary.counts = run.counts;
   return outcome;
 }

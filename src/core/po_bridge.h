@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "po_file.h"
+#include "text_encoding.h"
+#include "translation_check.h"
+
 // The header field that names the encoding of the strings in the sources.
 constexpr char kEncodingField[] = "X-Veldra-Encoding";
 
@@ -24,11 +28,73 @@ enum PoStatus {
   kPoUnusable = 2,  // an input or an encoding that cannot be used
 };
 
+// A fault that the checks of a translation found in one imported string.
+struct ImportFinding {
+  uint32_t string_index;  // the string's number, from 0
+  uint32_t po_line;       // the line of its msgstr in the PO file
+  bool is_error;          // an error withholds the whole source; a warning does not
+  TranslationFinding finding;
+};
+
+// The figures of one import, for its summary.
+struct ImportCounts {
+  uint32_t translated = 0;
+  uint32_t fuzzy_used = 0;
+  uint32_t untranslated = 0;
+  uint32_t fuzzy_kept = 0;
+  uint32_t missing = 0;
+  uint32_t empty = 0;
+};
+
+// What one line for standard error says. `file` is the file it is about, `other_file` the
+// reference source, `place` a place in `file`, `string_index` a string's number.
+enum class PoMessageKind : uint8_t {
+  kOutOfMemory,             // memory ran out
+  kUnusableEncoding,        // `encoding` cannot hold the strings, for `check`
+  kUnreadableSource,        // `file` cannot be read as a source
+  kZeroByteString,          // at `place`, an escape of the string gives 0x00
+  kUnconvertible,           // at `place` (in the string when `names_string`), the text does not
+                            // convert between `encoding` and UTF-8, for `conversion`
+  kEncodingHint,            // the strings of `file` did not convert from UTF-8: name --encoding
+  kCountMismatch,           // `file` has `have` strings, `other_file` `want`
+  kEmptyInReference,        // the string at `place` is empty in `other_file`: no message
+  kEmptyTranslation,        // the translation at `place` is empty: import gives the reference's
+  kEncodingOverridden,      // the header's encoding field names `header_value`, --encoding wins
+  kUnknownHeaderName,       // the header's `field` names `encoding`, which iconv does not know
+  kUnusableHeaderEncoding,  // the header's encoding field names `encoding`, for `check`
+  kTooLong,                 // the translation at `place` is too long for a source line
+  kNoSuchString,            // no string of `other_file` has the message at `place`
+  kPoSyntax,                // `file` is no PO file the reader accepts, for `syntax`
+  kImportFinding,           // `finding` is what the checks found in a string imported from `file`
+  kImportSummary,           // the import of `file` into `other_file`'s strings, by `counts`
+};
+
+// One line for standard error, with the facts its kind names.
+struct PoMessage {
+  PoMessageKind kind;
+  std::string file;
+  std::string other_file;
+  PoPlace place;
+  bool names_string;
+  uint32_t string_index;
+  std::string encoding;
+  std::string field;         // kUnknownHeaderName: "X-Veldra-Encoding" or "charset"
+  std::string header_value;  // kEncodingOverridden
+  EncodingCheck check;
+  size_t have;
+  size_t want;
+  bool has_context;  // kNoSuchString: the message has a msgctxt
+  ConversionFault conversion;
+  PoError syntax;
+  ImportFinding finding;
+  ImportCounts counts;
+};
+
 // What a command made: the file to write (nothing is written unless status is kPoDone), the
-// lines for standard error, each without the program's name and line end, and how it ended.
+// lines for standard error in their order, and how it ended.
 struct PoOutcome {
   std::string output;
-  std::vector<std::string> messages;
+  std::vector<PoMessage> messages;
   PoStatus status;
 };
 
@@ -42,14 +108,6 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
 // or UTF-8 without one.
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     bool use_fuzzy);
-
-// A fault that the checks of a translation found in one imported string.
-struct ImportFinding {
-  uint32_t string_index;  // the string's number, from 0
-  uint32_t po_line;       // the line of its msgstr in the PO file
-  bool is_error;          // an error withholds the whole source; a warning does not
-  std::string message;
-};
 
 // The checks of `vldstr compare` on the imported strings: `reference[i]` and `imported[i]` are
 // string i's decoded bytes in the sources' encoding, `po_lines[i]` the PO line of its msgstr, or

@@ -48,10 +48,12 @@ PoEntry empty_entry() {
 
 bool is_blank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
 
-// Records the first error; returns false so that callers can return it.
-bool fail(Reader* reader, uint32_t line, size_t column, const std::string& message) {
+// Records the first error, with its figures; returns false so that callers can return it.
+bool fail(Reader* reader, uint32_t line, size_t column, PoFault fault, uint8_t byte = 0,
+          uint32_t other_line = 0, const std::string& word = "") {
   reader->failed = true;
-  *reader->error = PoError{PoPlace{line, static_cast<uint32_t>(column)}, message};
+  *reader->error =
+      PoError{PoPlace{line, static_cast<uint32_t>(column)}, fault, byte, other_line, word};
   return false;
 }
 
@@ -86,7 +88,7 @@ int letter_value(uint8_t letter) {
 bool read_po_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value) {
   const size_t start = *at;
   size_t next = start + 1;
-  if (next >= line.size) return fail(reader, line.number, start + 1, "the line ends in an escape");
+  if (next >= line.size) return fail(reader, line.number, start + 1, PoFault::kEscapeAtLineEnd);
   const uint8_t letter = line.bytes[next];
   unsigned number = 0;
   if (letter_value(letter) >= 0) {
@@ -101,7 +103,7 @@ bool read_po_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value
   } else if (letter == 'x') {
     ++next;
     if (next >= line.size || hex_digit_value(line.bytes[next]) < 0) {
-      return fail(reader, line.number, start + 1, "'\\x' without a hex digit");
+      return fail(reader, line.number, start + 1, PoFault::kHexWithoutDigit);
     }
     // C reads every hex digit that follows; a value that does not fit a byte is an error, not
     // the low byte that msgfmt would keep.
@@ -111,20 +113,13 @@ bool read_po_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value
       ++next;
     }
   } else {
-    char text[80];
-    if (letter >= 0x21 && letter <= 0x7E) {
-      std::snprintf(text, sizeof text, "invalid escape '\\%c'", letter);
-    } else {
-      std::snprintf(text, sizeof text, "invalid escape: byte 0x%02X behind a backslash", letter);
-    }
-    return fail(reader, line.number, start + 1, text);
+    return fail(reader, line.number, start + 1, PoFault::kInvalidEscape, letter);
   }
   if (number > 0xFF) {
-    return fail(reader, line.number, start + 1, "the escape gives a value over 0xFF");
+    return fail(reader, line.number, start + 1, PoFault::kEscapeOverFF);
   }
   if (number == 0) {
-    return fail(reader, line.number, start + 1,
-                "the escape gives 0x00, which ends a string in a compiled catalog");
+    return fail(reader, line.number, start + 1, PoFault::kEscapeZero);
   }
   *value = static_cast<uint8_t>(number);
   *at = next;
@@ -136,12 +131,12 @@ bool read_po_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value
 bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) {
   const size_t open = at;
   if (at >= line.size || line.bytes[at] != '"') {
-    return fail(reader, line.number, at + 1, "a string in double quotes expected");
+    return fail(reader, line.number, at + 1, PoFault::kQuoteExpected);
   }
   ++at;
   while (true) {
     if (at >= line.size) {
-      return fail(reader, line.number, open + 1, "the string has no closing quote");
+      return fail(reader, line.number, open + 1, PoFault::kNoClosingQuote);
     }
     const uint8_t byte = line.bytes[at];
     if (byte == '"') break;
@@ -157,7 +152,7 @@ bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) 
   }
   for (size_t rest = at + 1; rest < line.size; ++rest) {
     if (!is_blank(line.bytes[rest])) {
-      return fail(reader, line.number, rest + 1, "text behind the closing quote");
+      return fail(reader, line.number, rest + 1, PoFault::kTextBehindQuote);
     }
   }
   return true;
@@ -172,10 +167,8 @@ bool finish_entry(Reader* reader) {
   const auto found = reader->seen.find(key);
   if (found != reader->seen.end()) {
     const bool header = !entry.has_context && entry.msgid.text.empty();
-    return fail(reader, msgid_line, 1,
-                (header ? "a second header entry; the first is at line "
-                        : "the same msgctxt and msgid as the message at line ") +
-                    std::to_string(found->second));
+    return fail(reader, msgid_line, 1, header ? PoFault::kSecondHeader : PoFault::kDuplicateMessage,
+                0, found->second);
   }
   reader->seen[key] = msgid_line;
   if (!entry.has_context && entry.msgid.text.empty()) {
@@ -215,7 +208,7 @@ void add_flags(const std::string& text, std::vector<std::string>* flags) {
 // Reads a comment line whose '#' is at `at`.
 bool read_comment(Reader* reader, const Line& line, size_t at) {
   if (reader->stage == Stage::kAfterContext || reader->stage == Stage::kAfterMsgid) {
-    return fail(reader, line.number, at + 1, "a comment between the keywords of an entry");
+    return fail(reader, line.number, at + 1, PoFault::kCommentInEntry);
   }
   if (reader->stage == Stage::kAfterMsgstr && !finish_entry(reader)) return false;
   reader->continued = nullptr;
@@ -261,30 +254,29 @@ bool read_keyword(Reader* reader, const Line& line, size_t at) {
   const std::string word(reinterpret_cast<const char*>(line.bytes) + at, end - at);
   const uint32_t column = static_cast<uint32_t>(at + 1);
   if (word == "msgid_plural" || (word == "msgstr" && end < line.size && line.bytes[end] == '[')) {
-    return fail(reader, line.number, column,
-                word + (word == "msgstr" ? "[N]" : "") +
-                    ": plural forms are not supported, the strings have none");
+    return fail(reader, line.number, column, PoFault::kPluralForms, 0, 0,
+                word + (word == "msgstr" ? "[N]" : ""));
   }
   if (word != "msgctxt" && word != "msgid" && word != "msgstr") {
-    if (word.empty()) return fail(reader, line.number, column, "a keyword or a comment expected");
-    return fail(reader, line.number, column, "unknown keyword '" + word + "'");
+    if (word.empty()) return fail(reader, line.number, column, PoFault::kKeywordExpected);
+    return fail(reader, line.number, column, PoFault::kUnknownKeyword, 0, 0, word);
   }
   PoEntry& entry = reader->entry;
   PoString* target = nullptr;
   if (word == "msgstr") {
     if (reader->stage != Stage::kAfterMsgid) {
-      return fail(reader, line.number, column, "msgstr without msgid");
+      return fail(reader, line.number, column, PoFault::kMsgstrWithoutMsgid);
     }
     target = &entry.msgstr;
     reader->stage = Stage::kAfterMsgstr;
   } else {
     if (reader->stage == Stage::kAfterMsgstr && !finish_entry(reader)) return false;
     if (reader->stage == Stage::kAfterMsgid) {
-      return fail(reader, line.number, column, word + " behind a msgid that has no msgstr");
+      return fail(reader, line.number, column, PoFault::kNoMsgstr, 0, 0, word);
     }
     if (word == "msgctxt") {
       if (reader->stage == Stage::kAfterContext) {
-        return fail(reader, line.number, column, "a second msgctxt in the entry");
+        return fail(reader, line.number, column, PoFault::kSecondMsgctxt);
       }
       entry.has_context = true;
       target = &entry.context;
@@ -312,8 +304,7 @@ bool read_line(Reader* reader, const Line& line) {
   if (first == '#') return read_comment(reader, line, at);
   if (first == '"') {
     if (reader->continued == nullptr) {
-      return fail(reader, line.number, at + 1,
-                  "a string that continues no msgctxt, msgid or msgstr");
+      return fail(reader, line.number, at + 1, PoFault::kStrayString);
     }
     return read_quoted(reader, line, at, reader->continued);
   }
@@ -323,9 +314,9 @@ bool read_line(Reader* reader, const Line& line) {
 // Checks a line for the bytes no PO line may hold: 0x00, and a CR that does not end it.
 bool check_line_bytes(Reader* reader, const Line& line) {
   for (size_t i = 0; i < line.size; ++i) {
-    if (line.bytes[i] == 0) return fail(reader, line.number, i + 1, "a 0x00 byte");
+    if (line.bytes[i] == 0) return fail(reader, line.number, i + 1, PoFault::kNulByte);
     if (line.bytes[i] == kCr) {
-      return fail(reader, line.number, i + 1, "a CR that does not end a line");
+      return fail(reader, line.number, i + 1, PoFault::kLoneCr);
     }
   }
   return true;
@@ -461,7 +452,7 @@ void append_entry(const PoEntry& entry, std::string* out) {
 
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
   *file = PoFile{false, empty_entry(), {}, {}};
-  *error = PoError{{0, 0}, ""};
+  *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
   Reader reader{file, error, false, empty_entry(), false, Stage::kBetween, nullptr, {}};
   size_t begin = 0;
   uint32_t number = 1;
@@ -477,11 +468,8 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
   }
   const uint32_t last = number > 1 ? number - 1 : 1;
   if (reader.stage == Stage::kAfterContext || reader.stage == Stage::kAfterMsgid) {
-    fail(&reader, last, 1,
-         "the file ends in an entry without msgstr (its msgid or msgctxt is at line " +
-             std::to_string(reader.stage == Stage::kAfterMsgid ? reader.entry.msgid.line
-                                                               : reader.entry.context.line) +
-             ")");
+    fail(&reader, last, 1, PoFault::kEndsInEntry, 0,
+         reader.stage == Stage::kAfterMsgid ? reader.entry.msgid.line : reader.entry.context.line);
     return false;
   }
   if (reader.stage == Stage::kAfterMsgstr) finish_entry(&reader);

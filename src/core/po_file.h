@@ -46,10 +46,39 @@ struct PoFile {
   std::vector<std::string> obsolete_lines;
 };
 
-// Where and why a file is not a PO file the reader accepts.
+// Why a file is not a PO file the reader accepts.
+enum class PoFault : uint8_t {
+  kNone,
+  kEscapeAtLineEnd,     // the line ends behind a backslash
+  kHexWithoutDigit,     // \x without a hex digit
+  kInvalidEscape,       // `byte` behind a backslash makes no escape
+  kEscapeOverFF,        // the escape gives a value over 0xFF
+  kEscapeZero,          // the escape gives 0x00
+  kQuoteExpected,       // no string in double quotes where one must be
+  kNoClosingQuote,      // the string has no closing quote
+  kTextBehindQuote,     // text behind the closing quote
+  kSecondHeader,        // a second header entry; the first is at `other_line`
+  kDuplicateMessage,    // the msgctxt and msgid of the message at `other_line`
+  kCommentInEntry,      // a comment between the keywords of an entry
+  kPluralForms,         // `word` ("msgid_plural", "msgstr[N]"): plural forms
+  kKeywordExpected,     // neither a keyword nor a comment
+  kUnknownKeyword,      // `word` is no keyword
+  kMsgstrWithoutMsgid,  // msgstr without msgid
+  kNoMsgstr,            // `word` behind a msgid that has no msgstr
+  kSecondMsgctxt,       // a second msgctxt in the entry
+  kStrayString,         // a string that continues no msgctxt, msgid or msgstr
+  kNulByte,             // a 0x00 byte
+  kLoneCr,              // a CR that does not end a line
+  kEndsInEntry,         // the file ends in an entry without msgstr, begun at `other_line`
+};
+
+// Where and why a file is not a PO file the reader accepts, and the figures of the fault.
 struct PoError {
   PoPlace place;
-  std::string message;
+  PoFault fault;
+  uint8_t byte;
+  uint32_t other_line;
+  std::string word;
 };
 
 // Reads a PO file into `file`; false at the first error, which is stored in `error`. Lines end with

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "escape_encoder.h"
-#include "text_format.h"
 #include "utf8.h"
 
 namespace {
@@ -14,9 +13,6 @@ constexpr uint32_t kHugeNumber = 1000000;
 
 // What read_number gives for "0$", which names no argument.
 constexpr uint32_t kArgumentZero = kHugeNumber + 1;
-
-// The hint for a '%' that was meant as a percent sign.
-constexpr char kPercentHint[] = "; a percent sign is written '%%'";
 
 bool is_digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
@@ -56,7 +52,7 @@ struct DirectiveReader {
   }
 };
 
-// The spelling of a directive for a message: ASCII as it is, other bytes escaped.
+// The spelling of a directive as a finding shows it: ASCII as it is, other bytes escaped.
 std::string spell(const uint8_t* bytes, size_t begin, size_t end) {
   return encode_escapes(bytes + begin, end - begin);
 }
@@ -153,11 +149,17 @@ bool conversion_type(uint8_t conversion, PrintfSize size, PrintfType* type, bool
   }
 }
 
+// A fault of the directive `spelling`, its other figures still empty.
+PrintfError fault_of(PrintfFault fault, std::string spelling) {
+  const PrintfType none{PrintfKind::kInt, PrintfSize::kNone};
+  return PrintfError{fault, std::move(spelling), "", 0, 0, none, none};
+}
+
 // Stores the first malformed directive.
-void fail(PrintfSignature* signature, size_t offset, std::string message) {
+void fail(PrintfSignature* signature, size_t offset, PrintfError error) {
   signature->valid = false;
   signature->error_offset = offset;
-  signature->error = std::move(message);
+  signature->error = std::move(error);
 }
 
 // Puts the uses of numbered arguments in order: every number from 1 to the highest read, each
@@ -171,21 +173,23 @@ void order_numbered_uses(std::vector<Use> uses, PrintfSignature* signature) {
     if (use.number == count) {
       const PrintfArgument& first = signature->arguments.back();
       if (first.type == use.type) continue;
-      const std::string n = std::to_string(use.number);
+      PrintfError error =
+          fault_of(PrintfFault::kTypeConflict, directives[first.directive].spelling);
+      error.other = directives[use.directive].spelling;
+      error.number = use.number;
+      error.type = first.type;
+      error.other_type = use.type;
       fail(signature, directives[std::max(first.directive, use.directive)].offset,
-           "'" + directives[first.directive].spelling + "' and '" +
-               directives[use.directive].spelling + "' read argument " + n + " as " +
-               printf_type_name(first.type) + " and as " + printf_type_name(use.type));
+           std::move(error));
       return;
     }
     if (use.number != count + 1) {
-      const std::string spelling = directives[use.directive].spelling;
-      fail(signature, directives[use.directive].offset,
-           "'" + spelling + "' reads " +
-               (use.number >= kHugeNumber ? std::string("an argument far behind the others")
-                                          : "argument " + std::to_string(use.number)) +
-               ", but nothing reads argument " + std::to_string(count + 1) +
-               ": printf cannot find the arguments behind a gap");
+      PrintfError error =
+          fault_of(use.number >= kHugeNumber ? PrintfFault::kFarGap : PrintfFault::kGap,
+                   directives[use.directive].spelling);
+      error.number = use.number;
+      error.missing = static_cast<uint32_t>(count + 1);
+      fail(signature, directives[use.directive].offset, std::move(error));
       return;
     }
     signature->arguments.push_back(PrintfArgument{use.type, use.directive, use.role});
@@ -196,38 +200,6 @@ void order_numbered_uses(std::vector<Use> uses, PrintfSignature* signature) {
 
 bool operator==(PrintfType a, PrintfType b) { return a.kind == b.kind && a.size == b.size; }
 bool operator!=(PrintfType a, PrintfType b) { return !(a == b); }
-
-std::string printf_type_name(PrintfType type) {
-  static const char* const kSigned[] = {"int",       "signed char", "short",   "long",
-                                        "long long", "intmax_t",    "ssize_t", "ptrdiff_t"};
-  static const char* const kUnsigned[] = {"unsigned int",  "unsigned char",      "unsigned short",
-                                          "unsigned long", "unsigned long long", "uintmax_t",
-                                          "size_t",        "unsigned ptrdiff_t"};
-  const auto size = static_cast<size_t>(type.size);
-  switch (type.kind) {
-    case PrintfKind::kInt:
-      return kSigned[size];
-    case PrintfKind::kUnsigned:
-      return kUnsigned[size];
-    case PrintfKind::kChar:
-      return "char";
-    case PrintfKind::kWideChar:
-      return "wide char";
-    case PrintfKind::kString:
-      return "string";
-    case PrintfKind::kWideString:
-      return "wide string";
-    case PrintfKind::kDouble:
-      return "double";
-    case PrintfKind::kLongDouble:
-      return "long double";
-    case PrintfKind::kPointer:
-      return "pointer";
-    case PrintfKind::kCount:
-      return std::string("pointer to ") + kSigned[size];
-  }
-  return "?";
-}
 
 namespace {
 
@@ -275,8 +247,7 @@ size_t read_directive(const uint8_t* bytes, size_t size, size_t start, PrintfSig
   }
   const PrintfSize modifier = read_size(reader);
   if (reader.done()) {
-    fail(signature, start,
-         "'" + spell(bytes, start, size) + "' ends the string inside a conversion" + kPercentHint);
+    fail(signature, start, fault_of(PrintfFault::kUnfinished, spell(bytes, start, size)));
     return 0;
   }
   PrintfType type{PrintfKind::kInt, PrintfSize::kNone};
@@ -285,7 +256,7 @@ size_t read_directive(const uint8_t* bytes, size_t size, size_t start, PrintfSig
     const size_t sequence =
         std::max<size_t>(1, utf8_sequence_length(bytes + reader.at, size - reader.at));
     fail(signature, start,
-         "'" + spell(bytes, start, reader.at + sequence) + "' is no conversion" + kPercentHint);
+         fault_of(PrintfFault::kNoConversion, spell(bytes, start, reader.at + sequence)));
     return 0;
   }
   ++reader.at;
@@ -303,8 +274,7 @@ bool number_readings(const std::vector<Reading>& readings, size_t start, PrintfS
   for (const Reading& reading : readings) {
     if (reading.number == kArgumentZero) {
       fail(signature, start,
-           "'" + signature->directives.back().spelling +
-               "' names argument 0: arguments are numbered from 1");
+           fault_of(PrintfFault::kArgumentZero, signature->directives.back().spelling));
       return false;
     }
     size_t& first = reading.number > 0 ? numbering->first_numbered : numbering->first_unnumbered;
@@ -317,16 +287,16 @@ bool number_readings(const std::vector<Reading>& readings, size_t start, PrintfS
   }
   const PrintfDirective& numbered = signature->directives[numbering->first_numbered];
   const PrintfDirective& unnumbered = signature->directives[numbering->first_unnumbered];
-  fail(signature, start,
-       "'" + unnumbered.spelling + "' takes the next argument, '" + numbered.spelling +
-           "' a numbered one: a format numbers all its arguments or none");
+  PrintfError error = fault_of(PrintfFault::kMixedNumbering, unnumbered.spelling);
+  error.other = numbered.spelling;
+  fail(signature, start, std::move(error));
   return false;
 }
 
 }  // namespace
 
 PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
-  PrintfSignature signature{{}, {}, false, true, 0, ""};
+  PrintfSignature signature{{}, {}, false, true, 0, fault_of(PrintfFault::kNone, "")};
   Numbering numbering;
   std::vector<Reading> readings;
   for (size_t i = 0; i < size; ++i) {
@@ -343,20 +313,35 @@ PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
 
 namespace {
 
-// "'%d' (int)", or "the '*' of '%*d' (int)" for an argument a width or precision takes.
-std::string describe_argument(const PrintfSignature& signature, size_t index) {
+// Argument `index` of `signature` as a finding names it.
+PrintfNamedArgument named_argument(const PrintfSignature& signature, size_t index) {
   const PrintfArgument& argument = signature.arguments[index];
-  const std::string spelling = "'" + signature.directives[argument.directive].spelling + "'";
-  const std::string type = " (" + printf_type_name(argument.type) + ")";
-  switch (argument.role) {
-    case PrintfRole::kWidth:
-      return "the '*' of " + spelling + type;
-    case PrintfRole::kPrecision:
-      return "the '.*' of " + spelling + type;
-    case PrintfRole::kValue:
-      break;
+  return PrintfNamedArgument{signature.directives[argument.directive].spelling, argument.type,
+                             argument.role};
+}
+
+// A comparison of `verdict` at `offset`, its facts still empty.
+PrintfComparison comparison_of(PrintfVerdict verdict, size_t offset) {
+  const PrintfNamedArgument none{"", {PrintfKind::kInt, PrintfSize::kNone}, PrintfRole::kValue};
+  return PrintfComparison{
+      verdict, offset, fault_of(PrintfFault::kNone, ""), "", PrintfDifference::kNone, 0, 0, 0,
+      none,    none};
+}
+
+// A comparison of kDifferent: `difference` at argument `index`, at `offset`.
+PrintfComparison difference_of(PrintfDifference difference, size_t offset, size_t index,
+                               const PrintfSignature& reference,
+                               const PrintfSignature& translation) {
+  PrintfComparison comparison = comparison_of(PrintfVerdict::kDifferent, offset);
+  comparison.difference = difference;
+  comparison.have = translation.arguments.size();
+  comparison.want = reference.arguments.size();
+  comparison.number = static_cast<uint32_t>(index + 1);
+  if (index < comparison.want) comparison.reference_argument = named_argument(reference, index);
+  if (index < comparison.have) {
+    comparison.translation_argument = named_argument(translation, index);
   }
-  return spelling + type;
+  return comparison;
 }
 
 }  // namespace
@@ -364,10 +349,15 @@ std::string describe_argument(const PrintfSignature& signature, size_t index) {
 PrintfComparison compare_printf(const PrintfSignature& reference,
                                 const PrintfSignature& translation) {
   if (!reference.valid) {
-    return {PrintfVerdict::kNotFormat, SIZE_MAX, "the reference is no format: " + reference.error};
+    PrintfComparison comparison = comparison_of(PrintfVerdict::kNotFormat, SIZE_MAX);
+    comparison.error = reference.error;
+    return comparison;
   }
   if (!translation.valid) {
-    return {PrintfVerdict::kMalformed, translation.error_offset, translation.error};
+    PrintfComparison comparison =
+        comparison_of(PrintfVerdict::kMalformed, translation.error_offset);
+    comparison.error = translation.error;
+    return comparison;
   }
   const auto offset_of = [&](size_t index) {
     return translation.directives[translation.arguments[index].directive].offset;
@@ -377,36 +367,22 @@ PrintfComparison compare_printf(const PrintfSignature& reference,
     for (size_t i = 1; i < translation.arguments.size(); ++i) {
       if (translation.arguments[i].directive < translation.arguments[first].directive) first = i;
     }
-    return {PrintfVerdict::kPositional, offset_of(first),
-            "'" + translation.directives[translation.arguments[first].directive].spelling +
-                "' numbers its argument: the product's printf is not known to take argument "
-                "numbers, and the reference numbers none"};
+    PrintfComparison comparison = comparison_of(PrintfVerdict::kPositional, offset_of(first));
+    comparison.spelling = translation.directives[translation.arguments[first].directive].spelling;
+    return comparison;
   }
   const size_t want = reference.arguments.size();
   const size_t have = translation.arguments.size();
   for (size_t i = 0; i < std::max(want, have); ++i) {
-    const std::string number = std::to_string(i + 1);
     if (i >= have) {
-      return {PrintfVerdict::kDifferent, SIZE_MAX,
-              counted_or_none(have, "argument") + " where the reference has " +
-                  counted_or_none(want, "argument") + ": argument " + number +
-                  ", the reference's " + describe_argument(reference, i) + ", is not read"};
+      return difference_of(PrintfDifference::kFewer, SIZE_MAX, i, reference, translation);
     }
     if (i >= want) {
-      const std::string spelling =
-          translation.directives[translation.arguments[i].directive].spelling;
-      const bool percent_sign = spelling.find(' ') != std::string::npos;
-      return {PrintfVerdict::kDifferent, offset_of(i),
-              counted_or_none(have, "argument") + " where the reference has " +
-                  counted_or_none(want, "argument") + ": " + describe_argument(translation, i) +
-                  " reads argument " + number + ", which the reference does not pass" +
-                  (percent_sign ? kPercentHint : "")};
+      return difference_of(PrintfDifference::kMore, offset_of(i), i, reference, translation);
     }
     if (reference.arguments[i].type != translation.arguments[i].type) {
-      return {PrintfVerdict::kDifferent, offset_of(i),
-              describe_argument(translation, i) + " where the reference has " +
-                  describe_argument(reference, i) + " at argument " + number};
+      return difference_of(PrintfDifference::kType, offset_of(i), i, reference, translation);
     }
   }
-  return {PrintfVerdict::kSame, SIZE_MAX, ""};
+  return comparison_of(PrintfVerdict::kSame, SIZE_MAX);
 }

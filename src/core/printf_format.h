@@ -46,9 +46,6 @@ struct PrintfType {
 bool operator==(PrintfType a, PrintfType b);
 bool operator!=(PrintfType a, PrintfType b);
 
-// The C type an argument is passed as, for messages: "int", "unsigned long", "string", ...
-std::string printf_type_name(PrintfType type);
-
 // One directive: a '%' and the bytes up to and with its conversion character.
 struct PrintfDirective {
   size_t offset;         // of the '%' in the string
@@ -65,6 +62,30 @@ struct PrintfArgument {
   PrintfRole role;
 };
 
+// What makes a directive malformed.
+enum class PrintfFault : uint8_t {
+  kNone,
+  kUnfinished,      // `spelling`, from its '%' on, ends the string inside a conversion
+  kNoConversion,    // `spelling` ends in a byte that is no conversion
+  kTypeConflict,    // `spelling` reads argument `number` as `type`, `other` as `other_type`
+  kGap,             // `spelling` reads argument `number`, but nothing reads argument `missing`
+  kFarGap,          // kGap, with a number too large to be real
+  kArgumentZero,    // `spelling` names argument 0
+  kMixedNumbering,  // `spelling` takes the next argument, `other` a numbered one
+};
+
+// The first malformed directive of a string and what is wrong with it; the spellings are those
+// of PrintfDirective, the bytes that are not ASCII escaped.
+struct PrintfError {
+  PrintfFault fault;
+  std::string spelling;
+  std::string other;
+  uint32_t number;
+  uint32_t missing;
+  PrintfType type;
+  PrintfType other_type;
+};
+
 // What the string asks printf for, or why it cannot be a format at all.
 struct PrintfSignature {
   std::vector<PrintfDirective> directives;  // every directive in order, %% included
@@ -72,7 +93,7 @@ struct PrintfSignature {
   bool positional;                          // the directives name their arguments, as %1$s
   bool valid;                               // false: a directive is malformed; see below
   size_t error_offset;                      // where the first malformed directive starts
-  std::string error;                        // what is wrong with it
+  PrintfError error;                        // what is wrong with it
 };
 
 // Reads the printf directives of `size` decoded bytes.
@@ -87,12 +108,34 @@ enum class PrintfVerdict : uint8_t {
   kDifferent,   // an argument more, fewer, or of another type
 };
 
-// The verdict, where in the translation the fault is (SIZE_MAX: the string as a whole) and what
-// it is, for a message.
+// How a translation's arguments differ from its reference's, for kDifferent.
+enum class PrintfDifference : uint8_t {
+  kNone,
+  kFewer,  // argument `number`, the reference's `reference_argument`, is not read
+  kMore,   // `translation_argument` reads argument `number`, which the reference does not pass
+  kType,   // argument `number` is `translation_argument` where the reference has its own
+};
+
+// An argument as a finding names it: the directive that reads it, its type and how it reads it.
+struct PrintfNamedArgument {
+  std::string spelling;
+  PrintfType type;
+  PrintfRole role;
+};
+
+// The verdict, where in the translation the fault is (SIZE_MAX: the string as a whole) and the
+// facts of the fault.
 struct PrintfComparison {
   PrintfVerdict verdict;
   size_t offset;
-  std::string message;
+  PrintfError error;                         // kNotFormat: the reference's; kMalformed: its own
+  std::string spelling;                      // kPositional: the first directive with a number
+  PrintfDifference difference;               // kDifferent: how
+  size_t have;                               // the arguments the translation reads
+  size_t want;                               // the arguments the reference reads
+  uint32_t number;                           // the argument that differs, from 1
+  PrintfNamedArgument reference_argument;    // that argument of the reference, kFewer and kType
+  PrintfNamedArgument translation_argument;  // that of the translation, kMore and kType
 };
 
 // Compares the arguments a translation reads with those its reference reads; names the first

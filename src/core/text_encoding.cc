@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "escape_encoder.h"
@@ -228,31 +227,19 @@ ConversionResult convert_from_utf8(const std::string& encoding, const uint8_t* b
       {}, ConversionError::kUnrepresentable, character_start(bytes, at < size ? at : 0)};
 }
 
-std::string describe_conversion_error(const ConversionResult& result, const std::string& encoding,
-                                      const uint8_t* bytes, size_t size) {
-  char text[160];
+ConversionFault conversion_fault(const ConversionResult& result, const uint8_t* bytes,
+                                 size_t size) {
+  ConversionFault fault{result.error, false, 0, "", 0};
   const size_t at = result.offset;
-  switch (result.error) {
-    case ConversionError::kNone:
-      return "";
-    case ConversionError::kUnknownEncoding:
-      return "there is no conversion between " + encoding + " and UTF-8";
-    case ConversionError::kOutOfMemory:
-      return "out of memory";
-    case ConversionError::kSystem:
-      return "the conversion between " + encoding + " and UTF-8 failed";
-    case ConversionError::kInvalidInput:
-      if (at >= size) return "the text ends inside a character of " + encoding;
-      std::snprintf(text, sizeof text, "byte 0x%02X is not valid %s", bytes[at], encoding.c_str());
-      return text;
-    case ConversionError::kUnrepresentable: {
-      const size_t length = at < size ? utf8_sequence_length(bytes + at, size - at) : 0;
-      if (length == 0) return "a character has no form in " + encoding;
-      std::snprintf(text, sizeof text, "U+%04X '%.*s' has no form in %s",
-                    static_cast<unsigned>(code_point(bytes + at, length)), static_cast<int>(length),
-                    reinterpret_cast<const char*>(bytes + at), encoding.c_str());
-      return text;
+  if (result.error == ConversionError::kInvalidInput) {
+    fault.at_end = at >= size;
+    if (!fault.at_end) fault.byte = bytes[at];
+  } else if (result.error == ConversionError::kUnrepresentable) {
+    const size_t length = at < size ? utf8_sequence_length(bytes + at, size - at) : 0;
+    if (length > 0) {
+      fault.character.assign(reinterpret_cast<const char*>(bytes + at), length);
+      fault.code_point = code_point(bytes + at, length);
     }
   }
-  return "";
+  return fault;
 }

@@ -64,10 +64,17 @@ ConversionResult convert_to_utf8(const std::string& encoding, const uint8_t* byt
 // byte.
 ConversionResult convert_from_utf8(const std::string& encoding, const uint8_t* bytes, size_t size);
 
-// What went wrong at the error's offset, as a phrase behind the place: "byte 0xD7 is not valid
-// UTF-8", "U+2026 '\u2026' has no form in CP850", "there is no conversion between X and UTF-8".
-// `bytes` is the input of the conversion.
-std::string describe_conversion_error(const ConversionResult& result, const std::string& encoding,
-                                      const uint8_t* bytes, size_t size);
+// What a failed conversion's offset holds: the byte that is not valid in the source encoding,
+// or the character the target cannot hold.
+struct ConversionFault {
+  ConversionError error;
+  bool at_end;            // kInvalidInput: the input ends inside a character
+  uint8_t byte;           // kInvalidInput: the byte at the offset
+  std::string character;  // kUnrepresentable: its UTF-8 bytes, "" when they cannot be told
+  uint32_t code_point;    // kUnrepresentable: its code point
+};
+
+// The fault of `result`, a conversion of the `size` bytes at `bytes`.
+ConversionFault conversion_fault(const ConversionResult& result, const uint8_t* bytes, size_t size);
 
 #endif  // VLDSTRC_TEXT_ENCODING_H_

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "escape_encoder.h"
 #include "escapes.h"
-#include "finding_text.h"
 #include "printf_format.h"
 #include "source_check.h"
-#include "source_reader.h"
-#include "text_format.h"
 #include "utf8.h"
 
 namespace {
@@ -26,13 +22,9 @@ constexpr const char* kCheckNames[kTranslationCheckCount] = {
 
 using Bytes = std::vector<uint8_t>;
 
-// A string quoted in its canonical spelling, as a message shows it.
-std::string quoted(const uint8_t* bytes, size_t size) {
-  return "'" + encode_escapes(bytes, size) + "'";
-}
-
-std::string quoted(const Bytes& bytes, size_t begin = 0) {
-  return quoted(bytes.data() + begin, bytes.size() - begin);
+// The bytes of `text` from `begin` on.
+Bytes tail(const Bytes& text, size_t begin) {
+  return Bytes(text.begin() + static_cast<std::ptrdiff_t>(begin), text.end());
 }
 
 // Where the accelerator marks stand: every mark byte not doubled; a doubled one is the literal
@@ -189,6 +181,18 @@ size_t character_count(const Bytes& text) {
   return count;
 }
 
+// A finding of `check` and `kind` at `offset` in the spelling of string `number`, its figures
+// still zero.
+TranslationFinding new_finding(TranslationCheck check, TranslationKind kind, size_t offset,
+                               uint32_t number) {
+  TranslationFinding finding{};
+  finding.check = check;
+  finding.kind = kind;
+  finding.spelling_offset = offset;
+  finding.number = number;
+  return finding;
+}
+
 // Collects the findings of one pair; offsets given in decoded bytes are traced back to the
 // translation's spelling.
 struct PairCheck {
@@ -198,9 +202,19 @@ struct PairCheck {
 
   bool wanted(TranslationCheck check) const { return (settings.checks & check_bit(check)) != 0; }
 
-  void add(TranslationCheck check, size_t decoded_offset, std::string message) {
-    findings.push_back(TranslationFinding{check, spelling_offset_of(pair.spelling, decoded_offset),
-                                          std::move(message)});
+  // Adds a finding at `decoded_offset` and returns it, for its figures.
+  TranslationFinding& add(TranslationCheck check, TranslationKind kind, size_t decoded_offset) {
+    findings.push_back(
+        new_finding(check, kind, spelling_offset_of(pair.spelling, decoded_offset), pair.number));
+    return findings.back();
+  }
+
+  // Adds a finding with the two counts it compares.
+  void add_counts(TranslationCheck check, TranslationKind kind, size_t decoded_offset, size_t have,
+                  size_t want) {
+    TranslationFinding& finding = add(check, kind, decoded_offset);
+    finding.have = have;
+    finding.want = want;
   }
 };
 
@@ -215,25 +229,32 @@ void check_printf(PairCheck& c) {
       comparison.verdict == PrintfVerdict::kNotFormat) {
     return;
   }
-  c.add(TranslationCheck::kPrintf, comparison.offset, comparison.message);
+  c.add(TranslationCheck::kPrintf, TranslationKind::kPrintf, comparison.offset).comparison =
+      comparison;
 }
 
 void check_accelerator(PairCheck& c) {
   const uint8_t mark = c.settings.accelerator;
   const std::vector<size_t> want = accelerator_marks(c.pair.reference, mark);
   const std::vector<size_t> have = accelerator_marks(c.pair.translation, mark);
-  const std::string spelled = quoted(&mark, 1);
+  TranslationKind kind;
+  size_t offset;
   if (want.size() == 1 && have.empty()) {
-    c.add(TranslationCheck::kAccelerator, kWholeString,
-          "no " + spelled + " where the reference has one: the item loses its accelerator");
+    kind = TranslationKind::kAcceleratorLost;
+    offset = kWholeString;
   } else if (want.size() == 1 && have.size() > 1) {
-    c.add(TranslationCheck::kAccelerator, have[1],
-          std::to_string(have.size()) + " " + spelled +
-              " marks where the reference has one; a literal one is written doubled");
+    kind = TranslationKind::kAcceleratorExtra;
+    offset = have[1];
   } else if (want.empty() && !have.empty()) {
-    c.add(TranslationCheck::kAccelerator, have[0],
-          spelled + " where the reference has none; a literal one is written doubled");
+    kind = TranslationKind::kAcceleratorAdded;
+    offset = have[0];
+  } else {
+    return;
   }
+  TranslationFinding& finding = c.add(TranslationCheck::kAccelerator, kind, offset);
+  finding.accelerator = mark;
+  finding.have = have.size();
+  finding.want = want.size();
 }
 
 void check_shortcut(PairCheck& c) {
@@ -243,17 +264,18 @@ void check_shortcut(PairCheck& c) {
   const size_t have = first_tab(translation);
   if (want == SIZE_MAX && have == SIZE_MAX) return;
   if (have == SIZE_MAX) {
-    c.add(TranslationCheck::kShortcut, kWholeString,
-          "no tab where the reference has the shortcut " + quoted(reference, want));
+    c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutLost, kWholeString).want_text =
+        tail(reference, want);
   } else if (want == SIZE_MAX) {
-    c.add(TranslationCheck::kShortcut, have,
-          "the shortcut " + quoted(translation, have) + " where the reference has no tab");
+    c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutAdded, have).have_text =
+        tail(translation, have);
   } else if (is_shortcut(reference.data() + want + 1, reference.size() - want - 1)) {
     if (!std::equal(reference.begin() + want, reference.end(), translation.begin() + have,
                     translation.end())) {
-      c.add(TranslationCheck::kShortcut, have,
-            "the shortcut " + quoted(translation, have) + " where the reference has " +
-                quoted(reference, want));
+      TranslationFinding& finding =
+          c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutChanged, have);
+      finding.have_text = tail(translation, have);
+      finding.want_text = tail(reference, want);
     }
   } else {
     // Behind the tab stands a second column (a description, a field's value): it is
@@ -262,9 +284,8 @@ void check_shortcut(PairCheck& c) {
       return static_cast<size_t>(std::count(text.begin(), text.end(), kTab));
     };
     if (tabs(reference) != tabs(translation)) {
-      c.add(TranslationCheck::kShortcut, kWholeString,
-            counted_or_none(tabs(translation), "tab") + " where the reference has " +
-                counted_or_none(tabs(reference), "tab") + ": its columns no longer line up");
+      c.add_counts(TranslationCheck::kShortcut, TranslationKind::kColumnTabs, kWholeString,
+                   tabs(translation), tabs(reference));
     }
   }
 }
@@ -275,23 +296,21 @@ void check_newlines(PairCheck& c) {
   const size_t want = static_cast<size_t>(std::count(reference.begin(), reference.end(), kLf));
   const size_t have = static_cast<size_t>(std::count(translation.begin(), translation.end(), kLf));
   if (want != have) {
-    c.add(TranslationCheck::kNewlines, kWholeString,
-          counted_or_none(have, "newline") + " where the reference has " +
-              counted_or_none(want, "newline"));
+    c.add_counts(TranslationCheck::kNewlines, TranslationKind::kNewlineCount, kWholeString, have,
+                 want);
     return;
   }
   const struct {
-    const char* where;
+    TranslationKind kind;
     size_t (*count)(const Bytes&, uint8_t);
-  } kEnds[] = {{"starts", leading}, {"ends", trailing}};
+  } kEnds[] = {{TranslationKind::kNewlinesAtStart, leading},
+               {TranslationKind::kNewlinesAtEnd, trailing}};
   for (const auto& end : kEnds) {
     const size_t reference_count = end.count(reference, kLf);
     const size_t translation_count = end.count(translation, kLf);
     if (reference_count == translation_count) continue;
-    c.add(TranslationCheck::kNewlines, kWholeString,
-          std::string(end.where) + " with " + counted_or_none(translation_count, "newline") +
-              " where the reference " + end.where + " with " +
-              counted_or_none(reference_count, "newline"));
+    c.add_counts(TranslationCheck::kNewlines, end.kind, kWholeString, translation_count,
+                 reference_count);
   }
 }
 
@@ -301,19 +320,16 @@ void check_whitespace(PairCheck& c) {
   const size_t want_start = leading(reference, kSpace);
   const size_t have_start = leading(translation, kSpace);
   if (want_start != have_start) {
-    c.add(TranslationCheck::kWhitespace, have_start > 0 ? 0 : kWholeString,
-          "starts with " + counted_or_none(have_start, "space") +
-              " where the reference starts with " + counted_or_none(want_start, "space"));
+    c.add_counts(TranslationCheck::kWhitespace, TranslationKind::kSpacesAtStart,
+                 have_start > 0 ? 0 : kWholeString, have_start, want_start);
   }
   // A string of spaces alone was counted at its start.
   if (have_start == translation.size() || want_start == reference.size()) return;
   const size_t want_end = trailing(reference, kSpace);
   const size_t have_end = trailing(translation, kSpace);
   if (want_end != have_end) {
-    c.add(TranslationCheck::kWhitespace,
-          have_end > 0 ? translation.size() - have_end : kWholeString,
-          "ends with " + counted_or_none(have_end, "space") + " where the reference ends with " +
-              counted_or_none(want_end, "space"));
+    c.add_counts(TranslationCheck::kWhitespace, TranslationKind::kSpacesAtEnd,
+                 have_end > 0 ? translation.size() - have_end : kWholeString, have_end, want_end);
   }
 }
 
@@ -323,21 +339,18 @@ void check_punctuation(PairCheck& c) {
   const std::string want = final_punctuation(c.pair.reference, &reference_offset);
   const std::string have = final_punctuation(c.pair.translation, &translation_offset);
   if (want == have) return;
-  const auto spelled = [](const std::string& mark) {
-    return mark.empty() ? std::string("no punctuation") : "'" + mark + "'";
-  };
-  c.add(TranslationCheck::kPunctuation, translation_offset,
-        "ends in " + spelled(have) + " where the reference ends in " + spelled(want));
+  TranslationFinding& finding =
+      c.add(TranslationCheck::kPunctuation, TranslationKind::kPunctuation, translation_offset);
+  finding.have_text.assign(have.begin(), have.end());
+  finding.want_text.assign(want.begin(), want.end());
 }
 
 void check_spacing(PairCheck& c) {
   const std::vector<size_t> want = inner_doubled_spaces(c.pair.reference);
   const std::vector<size_t> have = inner_doubled_spaces(c.pair.translation);
   if (have.size() <= want.size()) return;
-  c.add(TranslationCheck::kSpacing, have[want.size()],
-        want.empty() ? "a doubled space where the reference has none"
-                     : std::to_string(have.size()) + " doubled spaces where the reference has " +
-                           std::to_string(want.size()));
+  c.add_counts(TranslationCheck::kSpacing, TranslationKind::kDoubledSpaces, have[want.size()],
+               have.size(), want.size());
 }
 
 void check_length(PairCheck& c) {
@@ -345,21 +358,17 @@ void check_length(PairCheck& c) {
   const size_t have = character_count(c.pair.translation);
   // An empty reference gives nothing to measure against.
   if (want == 0 || have <= 3 * want) return;
-  c.add(TranslationCheck::kLength, kWholeString,
-        counted_or_none(have, "character") + ", more than three times the reference's " +
-            std::to_string(want) + ": a dialog may not hold it");
+  c.add_counts(TranslationCheck::kLength, TranslationKind::kLength, kWholeString, have, want);
 }
 
-// What vldstr check finds of `severity` in the translation's line, as findings of `check`.
-std::vector<TranslationFinding> line_findings(const PairCheck& c, Severity severity,
-                                              TranslationCheck check) {
+// What vldstr check finds of `severity` in the translation's line.
+std::vector<CheckFinding> line_findings(const PairCheck& c, Severity severity) {
   std::vector<CheckFinding> found;
   Bytes decoded;
   scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
-  std::vector<TranslationFinding> findings;
+  std::vector<CheckFinding> findings;
   for (const CheckFinding& finding : found) {
-    if (check_severity(finding.kind) != severity) continue;
-    findings.push_back(TranslationFinding{check, finding.column - 1u, check_text(finding)});
+    if (check_severity(finding.kind) == severity) findings.push_back(finding);
   }
   return findings;
 }
@@ -376,58 +385,40 @@ void check_nul(PairCheck& c) {
   const size_t have = zeros(c.pair.translation);
   if (have == want) return;
   if (have < want) {
-    c.add(TranslationCheck::kNul, kWholeString,
-          counted_or_none(have, "0x00 byte") + " where the reference has " +
-              counted_or_none(want, "0x00 byte") +
-              ": the strings behind it are numbered otherwise than the reference's");
+    c.add_counts(TranslationCheck::kNul, TranslationKind::kNulsLost, kWholeString, have, want);
     return;
   }
-  std::vector<TranslationFinding> errors =
-      line_findings(c, Severity::kError, TranslationCheck::kNul);
+  const std::vector<CheckFinding> errors = line_findings(c, Severity::kError);
   if (errors.empty()) return;  // not reached: only escapes give 0x00 bytes
-  TranslationFinding first = std::move(errors.front());
-  if (errors.size() > 1) {
-    const size_t more = errors.size() - 1;
-    first.message +=
-        " (and " + std::to_string(more) + " more " +
-        (more == 1 ? "escape in this line that gives" : "escapes in this line that give") +
-        " 0x00)";
-  }
-  if (want > 0) first.message += "; the reference has " + counted_or_none(want, "0x00 byte");
-  c.findings.push_back(std::move(first));
+  TranslationFinding finding = new_finding(TranslationCheck::kNul, TranslationKind::kNulEscape,
+                                           errors.front().column - 1u, c.pair.number);
+  finding.have = have;
+  finding.want = want;
+  finding.line = errors.front();
+  finding.more = errors.size() - 1;
+  c.findings.push_back(std::move(finding));
 }
 
 // One finding for the line, at its first surprise: every finding quotes the whole string, so a
 // finding for each surprise would make the report grow with the square of a line's length.
 // vldstr check lists them all.
 void check_escapes(PairCheck& c) {
-  std::vector<TranslationFinding> warnings;
-  if (c.pair.split_before) {
-    warnings.push_back(TranslationFinding{
-        TranslationCheck::kEscapes, 0,
-        "line longer than " + std::to_string(kMaxLineLength) +
-            " bytes: the compiler splits it here, the rest is string " +
-            std::to_string(c.pair.number) + ", and every later string moves up one"});
+  const std::vector<CheckFinding> warnings = line_findings(c, Severity::kWarning);
+  const size_t total =
+      (c.pair.split_before ? 1 : 0) + warnings.size() + (c.pair.cut_by_nul ? 1 : 0);
+  if (total == 0) return;
+  TranslationFinding finding =
+      new_finding(TranslationCheck::kEscapes, TranslationKind::kSplitLine, 0, c.pair.number);
+  if (!c.pair.split_before && !warnings.empty()) {
+    finding.kind = TranslationKind::kLineWarning;
+    finding.spelling_offset = warnings.front().column - 1u;
+    finding.line = warnings.front();
+  } else if (!c.pair.split_before) {
+    finding.kind = TranslationKind::kCutByNul;
+    finding.spelling_offset = c.pair.spelling.size();
   }
-  for (TranslationFinding& finding :
-       line_findings(c, Severity::kWarning, TranslationCheck::kEscapes)) {
-    warnings.push_back(std::move(finding));
-  }
-  if (c.pair.cut_by_nul) {
-    warnings.push_back(
-        TranslationFinding{TranslationCheck::kEscapes, c.pair.spelling.size(),
-                           "NUL byte: the compiler ends the string here and drops the rest of "
-                           "the line"});
-  }
-  if (warnings.empty()) return;
-  TranslationFinding first = std::move(warnings.front());
-  if (warnings.size() > 1) {
-    const size_t more = warnings.size() - 1;
-    first.message += " (and " + std::to_string(more) + " more " +
-                     (more == 1 ? "construct" : "constructs") +
-                     " in this line that vldstr check warns about)";
-  }
-  c.findings.push_back(std::move(first));
+  finding.more = total - 1;
+  c.findings.push_back(std::move(finding));
 }
 
 // The signature of a string that survives translation: what the count check lines strings up
@@ -436,7 +427,8 @@ std::string fingerprint(const Bytes& text, uint8_t accelerator) {
   const PrintfSignature signature = parse_printf(text.data(), text.size());
   std::string key = signature.valid ? "" : "!";
   for (const PrintfArgument& argument : signature.arguments) {
-    key += printf_type_name(argument.type) + ",";
+    key += std::to_string(static_cast<int>(argument.type.kind)) + "." +
+           std::to_string(static_cast<int>(argument.type.size)) + ",";
   }
   key += "|" + std::to_string(accelerator_marks(text, accelerator).size()) + "|";
   const size_t tab = first_tab(text);
@@ -507,7 +499,7 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
   PairCheck c{pair, settings, {}};
   if (pair.translation.empty() && !pair.reference.empty()) {
     if (c.wanted(TranslationCheck::kEmpty)) {
-      c.add(TranslationCheck::kEmpty, kWholeString, "empty where the reference has text");
+      c.add(TranslationCheck::kEmpty, TranslationKind::kEmpty, kWholeString);
     }
     if (c.wanted(TranslationCheck::kEscapes)) check_escapes(c);
     return c.findings;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "printf_format.h"
+#include "source_check.h"
+
 // Every check, by its name. The first six find errors, the rest warnings.
 enum class TranslationCheck : uint8_t {
   kCount,        // both sources hold the same number of strings
@@ -64,12 +67,47 @@ struct StringPair {
 // Marks a finding about a string as a whole rather than one place in it.
 constexpr size_t kWholeString = SIZE_MAX;
 
+// What a finding found, one kind for each thing a check can object to.
+enum class TranslationKind : uint8_t {
+  kPrintf,            // the arguments differ: `comparison` says how
+  kAcceleratorLost,   // no mark where the reference has one
+  kAcceleratorExtra,  // `have` marks where the reference has one
+  kAcceleratorAdded,  // a mark where the reference has none
+  kShortcutLost,      // no tab; `want_text` is the reference's, from its first tab on
+  kShortcutAdded,     // `have_text`, from the first tab on, where the reference has no tab
+  kShortcutChanged,   // `have_text` where the reference has `want_text`, each from its tab
+  kColumnTabs,        // `have` tabs where the reference has `want`
+  kNewlineCount,      // `have` newlines where the reference has `want`
+  kNewlinesAtStart,   // `have` leading newlines where the reference has `want`
+  kNewlinesAtEnd,     // `have` trailing newlines where the reference has `want`
+  kNulsLost,          // `have` 0x00 bytes, fewer than the reference's `want`
+  kNulEscape,         // `line` is an escape that gives 0x00; `more` others, `want` as above
+  kSpacesAtStart,     // `have` leading spaces where the reference has `want`
+  kSpacesAtEnd,       // `have` trailing spaces where the reference has `want`
+  kPunctuation,       // ends in the mark `have_text` where the reference ends in `want_text`
+  kDoubledSpaces,     // `have` doubled spaces inside the text where the reference has `want`
+  kEmpty,             // empty where the reference has text
+  kLength,            // `have` characters, more than three times the reference's `want`
+  kSplitLine,         // the line is the rest of one split at its length; `more` other warnings
+  kLineWarning,       // `line` is what check warns about; `more` other warnings in the line
+  kCutByNul,          // a NUL byte ends the line's string; `more` other warnings
+};
+
 // One finding: which check, where in the translation's spelling (an offset into
-// StringPair::spelling, or kWholeString) and what it found.
+// StringPair::spelling, or kWholeString), what it found and the figures its kind names.
 struct TranslationFinding {
   TranslationCheck check;
+  TranslationKind kind;
   size_t spelling_offset;
-  std::string message;
+  size_t have = 0;                 // the translation's count
+  size_t want = 0;                 // the reference's count
+  std::vector<uint8_t> have_text;  // the translation's shortcut or final punctuation
+  std::vector<uint8_t> want_text;  // the reference's
+  uint8_t accelerator = 0;         // the accelerator mark of the settings
+  uint32_t number = 0;             // the string's number
+  CheckFinding line{};             // the finding of check behind kNulEscape and kLineWarning
+  size_t more = 0;                 // the further findings of the line that this one stands for
+  PrintfComparison comparison{};   // how the arguments differ, for kPrintf
 };
 
 // The findings of every check in `settings` on one pair, in the order of the checks. An empty

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "po_bridge.h"
 #include "product.h"
+#include "report_text.h"
 #include "shell_quote.h"
 #include "text_encoding.h"
 #include "text_format.h"
@@ -67,6 +68,13 @@ void print_messages(const std::vector<std::string>& messages, Output* output) {
   for (const std::string& message : messages) print_error(output, "%s", message.c_str());
 }
 
+// Writes a command's messages to standard error, each behind the program's name.
+void print_po_messages(const std::vector<PoMessage>& messages, Output* output) {
+  for (const PoMessage& message : messages) {
+    print_error(output, "%s", format_po_message(message).c_str());
+  }
+}
+
 // The encoding the option names, or `fallback` when none is given.
 std::string encoding_or(const Arguments& arguments, const char* fallback) {
   const std::string* given = last_option_value(arguments, "--encoding");
@@ -75,7 +83,7 @@ std::string encoding_or(const Arguments& arguments, const char* fallback) {
 
 // Ends a po command: its messages, then, when it wrote anything, the file on the output.
 int finish_po(const PoOutcome& outcome, Output* output) {
-  print_messages(outcome.messages, output);
+  print_po_messages(outcome.messages, output);
   if (outcome.status == kPoFindings) return kVldstrFindings;
   if (outcome.status == kPoUnusable) return kVldstrUsage;
   write_output(output, outcome.output.data(), outcome.output.size());

@@ -1,6 +1,8 @@
 #include "report_text.h"
 
+#include "escape_encoder.h"
 #include "finding_text.h"
+#include "line_format.h"
 #include "product.h"
 #include "text_format.h"
 
@@ -97,4 +99,417 @@ std::string format_count_finding(const CountFinding& finding) {
                           : "; from here on the translation's string " + here +
                                 " lines up with the reference's string " + there + ": " + moved +
                                 " lost at or before this one");
+}
+
+namespace {
+
+// Bytes quoted in their canonical spelling, as a finding shows a string.
+std::string quoted(const std::vector<uint8_t>& bytes) {
+  return "'" + encode_escapes(bytes.data(), bytes.size()) + "'";
+}
+
+// "HAVE NOUNs where the reference has WANT NOUNs".
+std::string counts_text(const TranslationFinding& f, const char* noun) {
+  return counted_or_none(f.have, noun) + " where the reference has " +
+         counted_or_none(f.want, noun);
+}
+
+// "starts with HAVE NOUNs where the reference starts with WANT NOUNs", for `where`.
+std::string ends_text(const TranslationFinding& f, const char* where, const char* noun) {
+  return std::string(where) + " with " + counted_or_none(f.have, noun) + " where the reference " +
+         where + " with " + counted_or_none(f.want, noun);
+}
+
+// A final punctuation mark as a finding names it.
+std::string punctuation_text(const std::vector<uint8_t>& mark) {
+  if (mark.empty()) return "no punctuation";
+  return "'" + std::string(mark.begin(), mark.end()) + "'";
+}
+
+// " (and N more NOUNs in this line that ...)" for the findings a line's one stands for.
+std::string more_text(size_t more, const char* one, const char* many) {
+  if (more == 0) return "";
+  return " (and " + std::to_string(more) + " more " + (more == 1 ? one : many) + ")";
+}
+
+// The count of the other warnings of a line that one escapes finding stands for.
+std::string more_warnings_text(const TranslationFinding& f) {
+  return more_text(f.more, "construct in this line that vldstr check warns about",
+                   "constructs in this line that vldstr check warns about");
+}
+
+}  // namespace
+
+std::string printf_type_name(PrintfType type) {
+  static const char* const kSigned[] = {"int",       "signed char", "short",   "long",
+                                        "long long", "intmax_t",    "ssize_t", "ptrdiff_t"};
+  static const char* const kUnsigned[] = {"unsigned int",  "unsigned char",      "unsigned short",
+                                          "unsigned long", "unsigned long long", "uintmax_t",
+                                          "size_t",        "unsigned ptrdiff_t"};
+  const auto size = static_cast<size_t>(type.size);
+  switch (type.kind) {
+    case PrintfKind::kInt:
+      return kSigned[size];
+    case PrintfKind::kUnsigned:
+      return kUnsigned[size];
+    case PrintfKind::kChar:
+      return "char";
+    case PrintfKind::kWideChar:
+      return "wide char";
+    case PrintfKind::kString:
+      return "string";
+    case PrintfKind::kWideString:
+      return "wide string";
+    case PrintfKind::kDouble:
+      return "double";
+    case PrintfKind::kLongDouble:
+      return "long double";
+    case PrintfKind::kPointer:
+      return "pointer";
+    case PrintfKind::kCount:
+      return std::string("pointer to ") + kSigned[size];
+  }
+  return "?";
+}
+
+namespace {
+
+// The hint for a '%' that was meant as a percent sign.
+constexpr char kPercentHint[] = "; a percent sign is written '%%'";
+
+// "'%d' (int)", or "the '*' of '%*d' (int)" for an argument a width or precision takes.
+std::string argument_text(const PrintfNamedArgument& argument) {
+  const std::string spelling = "'" + argument.spelling + "'";
+  const std::string type = " (" + printf_type_name(argument.type) + ")";
+  switch (argument.role) {
+    case PrintfRole::kWidth:
+      return "the '*' of " + spelling + type;
+    case PrintfRole::kPrecision:
+      return "the '.*' of " + spelling + type;
+    case PrintfRole::kValue:
+      break;
+  }
+  return spelling + type;
+}
+
+// "HAVE arguments where the reference has WANT arguments".
+std::string argument_counts_text(const PrintfComparison& c) {
+  return counted_or_none(c.have, "argument") + " where the reference has " +
+         counted_or_none(c.want, "argument");
+}
+
+// How a translation's arguments differ from its reference's, for kDifferent.
+std::string difference_text(const PrintfComparison& c) {
+  const std::string number = std::to_string(c.number);
+  switch (c.difference) {
+    case PrintfDifference::kNone:
+      return "";
+    case PrintfDifference::kFewer:
+      return argument_counts_text(c) + ": argument " + number + ", the reference's " +
+             argument_text(c.reference_argument) + ", is not read";
+    case PrintfDifference::kMore: {
+      // A '%' before a space reads as a conversion with a flag: most likely a percent sign.
+      const bool percent_sign = c.translation_argument.spelling.find(' ') != std::string::npos;
+      return argument_counts_text(c) + ": " + argument_text(c.translation_argument) +
+             " reads argument " + number + ", which the reference does not pass" +
+             (percent_sign ? kPercentHint : "");
+    }
+    case PrintfDifference::kType:
+      return argument_text(c.translation_argument) + " where the reference has " +
+             argument_text(c.reference_argument) + " at argument " + number;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string describe_printf_error(const PrintfError& e) {
+  const std::string spelling = "'" + e.spelling + "'";
+  const std::string gap = ", but nothing reads argument " + std::to_string(e.missing) +
+                          ": printf cannot find the arguments behind a gap";
+  switch (e.fault) {
+    case PrintfFault::kNone:
+      return "";
+    case PrintfFault::kUnfinished:
+      return spelling + " ends the string inside a conversion" + kPercentHint;
+    case PrintfFault::kNoConversion:
+      return spelling + " is no conversion" + kPercentHint;
+    case PrintfFault::kTypeConflict:
+      return spelling + " and '" + e.other + "' read argument " + std::to_string(e.number) +
+             " as " + printf_type_name(e.type) + " and as " + printf_type_name(e.other_type);
+    case PrintfFault::kGap:
+      return spelling + " reads argument " + std::to_string(e.number) + gap;
+    case PrintfFault::kFarGap:
+      return spelling + " reads an argument far behind the others" + gap;
+    case PrintfFault::kArgumentZero:
+      return spelling + " names argument 0: arguments are numbered from 1";
+    case PrintfFault::kMixedNumbering:
+      return spelling + " takes the next argument, '" + e.other +
+             "' a numbered one: a format numbers all its arguments or none";
+  }
+  return "";
+}
+
+std::string describe_printf_comparison(const PrintfComparison& c) {
+  switch (c.verdict) {
+    case PrintfVerdict::kSame:
+      return "";
+    case PrintfVerdict::kNotFormat:
+      return "the reference is no format: " + describe_printf_error(c.error);
+    case PrintfVerdict::kMalformed:
+      return describe_printf_error(c.error);
+    case PrintfVerdict::kPositional:
+      return "'" + c.spelling +
+             "' numbers its argument: the product's printf is not known to take argument "
+             "numbers, and the reference numbers none";
+    case PrintfVerdict::kDifferent:
+      return difference_text(c);
+  }
+  return "";
+}
+
+std::string describe_translation_finding(const TranslationFinding& f) {
+  const std::string mark = quoted(std::vector<uint8_t>{f.accelerator});
+  switch (f.kind) {
+    case TranslationKind::kPrintf:
+      return describe_printf_comparison(f.comparison);
+    case TranslationKind::kAcceleratorLost:
+      return "no " + mark + " where the reference has one: the item loses its accelerator";
+    case TranslationKind::kAcceleratorExtra:
+      return std::to_string(f.have) + " " + mark +
+             " marks where the reference has one; a literal one is written doubled";
+    case TranslationKind::kAcceleratorAdded:
+      return mark + " where the reference has none; a literal one is written doubled";
+    case TranslationKind::kShortcutLost:
+      return "no tab where the reference has the shortcut " + quoted(f.want_text);
+    case TranslationKind::kShortcutAdded:
+      return "the shortcut " + quoted(f.have_text) + " where the reference has no tab";
+    case TranslationKind::kShortcutChanged:
+      return "the shortcut " + quoted(f.have_text) + " where the reference has " +
+             quoted(f.want_text);
+    case TranslationKind::kColumnTabs:
+      return counts_text(f, "tab") + ": its columns no longer line up";
+    case TranslationKind::kNewlineCount:
+      return counts_text(f, "newline");
+    case TranslationKind::kNewlinesAtStart:
+      return ends_text(f, "starts", "newline");
+    case TranslationKind::kNewlinesAtEnd:
+      return ends_text(f, "ends", "newline");
+    case TranslationKind::kNulsLost:
+      return counts_text(f, "0x00 byte") +
+             ": the strings behind it are numbered otherwise than the reference's";
+    case TranslationKind::kNulEscape:
+      return check_text(f.line) +
+             more_text(f.more, "escape in this line that gives 0x00",
+                       "escapes in this line that give 0x00") +
+             (f.want > 0 ? "; the reference has " + counted_or_none(f.want, "0x00 byte") : "");
+    case TranslationKind::kSpacesAtStart:
+      return ends_text(f, "starts", "space");
+    case TranslationKind::kSpacesAtEnd:
+      return ends_text(f, "ends", "space");
+    case TranslationKind::kPunctuation:
+      return "ends in " + punctuation_text(f.have_text) + " where the reference ends in " +
+             punctuation_text(f.want_text);
+    case TranslationKind::kDoubledSpaces:
+      return f.want == 0 ? "a doubled space where the reference has none"
+                         : std::to_string(f.have) + " doubled spaces where the reference has " +
+                               std::to_string(f.want);
+    case TranslationKind::kEmpty:
+      return "empty where the reference has text";
+    case TranslationKind::kLength:
+      return counted_or_none(f.have, "character") + ", more than three times the reference's " +
+             std::to_string(f.want) + ": a dialog may not hold it";
+    case TranslationKind::kSplitLine:
+      return "line longer than " + std::to_string(kMaxLineLength) +
+             " bytes: the compiler splits it here, the rest is string " + std::to_string(f.number) +
+             ", and every later string moves up one" + more_warnings_text(f);
+    case TranslationKind::kLineWarning:
+      return check_text(f.line) + more_warnings_text(f);
+    case TranslationKind::kCutByNul:
+      return "NUL byte: the compiler ends the string here and drops the rest of the line" +
+             more_warnings_text(f);
+  }
+  return "";
+}
+
+std::string describe_po_error(const PoError& e) {
+  const std::string other_line = std::to_string(e.other_line);
+  switch (e.fault) {
+    case PoFault::kNone:
+      return "";
+    case PoFault::kEscapeAtLineEnd:
+      return "the line ends in an escape";
+    case PoFault::kHexWithoutDigit:
+      return "'\\x' without a hex digit";
+    case PoFault::kInvalidEscape:
+      if (e.byte >= 0x21 && e.byte <= 0x7E) return format_text("invalid escape '\\%c'", e.byte);
+      return format_text("invalid escape: byte 0x%02X behind a backslash", e.byte);
+    case PoFault::kEscapeOverFF:
+      return "the escape gives a value over 0xFF";
+    case PoFault::kEscapeZero:
+      return "the escape gives 0x00, which ends a string in a compiled catalog";
+    case PoFault::kQuoteExpected:
+      return "a string in double quotes expected";
+    case PoFault::kNoClosingQuote:
+      return "the string has no closing quote";
+    case PoFault::kTextBehindQuote:
+      return "text behind the closing quote";
+    case PoFault::kSecondHeader:
+      return "a second header entry; the first is at line " + other_line;
+    case PoFault::kDuplicateMessage:
+      return "the same msgctxt and msgid as the message at line " + other_line;
+    case PoFault::kCommentInEntry:
+      return "a comment between the keywords of an entry";
+    case PoFault::kPluralForms:
+      return e.word + ": plural forms are not supported, the strings have none";
+    case PoFault::kKeywordExpected:
+      return "a keyword or a comment expected";
+    case PoFault::kUnknownKeyword:
+      return "unknown keyword '" + e.word + "'";
+    case PoFault::kMsgstrWithoutMsgid:
+      return "msgstr without msgid";
+    case PoFault::kNoMsgstr:
+      return e.word + " behind a msgid that has no msgstr";
+    case PoFault::kSecondMsgctxt:
+      return "a second msgctxt in the entry";
+    case PoFault::kStrayString:
+      return "a string that continues no msgctxt, msgid or msgstr";
+    case PoFault::kNulByte:
+      return "a 0x00 byte";
+    case PoFault::kLoneCr:
+      return "a CR that does not end a line";
+    case PoFault::kEndsInEntry:
+      return "the file ends in an entry without msgstr (its msgid or msgctxt is at line " +
+             other_line + ")";
+  }
+  return "";
+}
+
+std::string describe_conversion_fault(const ConversionFault& f, const std::string& encoding) {
+  switch (f.error) {
+    case ConversionError::kNone:
+      return "";
+    case ConversionError::kUnknownEncoding:
+      return "there is no conversion between " + encoding + " and UTF-8";
+    case ConversionError::kOutOfMemory:
+      return "out of memory";
+    case ConversionError::kSystem:
+      return "the conversion between " + encoding + " and UTF-8 failed";
+    case ConversionError::kInvalidInput:
+      if (f.at_end) return "the text ends inside a character of " + encoding;
+      return format_text("byte 0x%02X is not valid %s", f.byte, encoding.c_str());
+    case ConversionError::kUnrepresentable:
+      if (f.character.empty()) return "a character has no form in " + encoding;
+      return format_text("U+%04X '%s' has no form in %s", static_cast<unsigned>(f.code_point),
+                         f.character.c_str(), encoding.c_str());
+  }
+  return "";
+}
+
+namespace {
+
+// "FILE:LINE:COLUMN: " of a message's place.
+std::string place_text(const PoMessage& m) {
+  return m.file + ":" + std::to_string(m.place.line) + ":" + std::to_string(m.place.column) + ": ";
+}
+
+// "string N: " of a message about a string.
+std::string string_text(const PoMessage& m) {
+  return "string " + std::to_string(m.string_index) + ": ";
+}
+
+// The summary of an import.
+std::string import_summary_text(const PoMessage& m) {
+  const ImportCounts& counts = m.counts;
+  std::string text = m.file + ": " + std::to_string(counts.translated) + " translated";
+  if (counts.fuzzy_used > 0) text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
+  return text + ", " + std::to_string(counts.untranslated) + " untranslated, " +
+         std::to_string(counts.fuzzy_kept) + " fuzzy, " + std::to_string(counts.missing) +
+         " missing, " + std::to_string(counts.empty) + " empty: all but the translated keep the " +
+         "text of " + m.other_file;
+}
+
+}  // namespace
+
+std::string describe_encoding_problem(EncodingCheck check, const std::string& encoding) {
+  switch (check) {
+    case EncodingCheck::kUsable:
+      return "";
+    case EncodingCheck::kUnknown:
+      return "unknown encoding '" + encoding + "': iconv has no conversion between it and UTF-8";
+    case EncodingCheck::kNotAsciiCompatible:
+      return "encoding '" + encoding +
+             "' does not keep every ASCII character as a byte of its own, and the compiler, "
+             "the product's printf and the checks read the strings as bytes; name one that "
+             "does, such as UTF-8 or ISO-8859-1";
+    case EncodingCheck::kStateful:
+      return "encoding '" + encoding +
+             "' is stateful: behind a shift sequence its bytes below 0x80 are parts of other "
+             "characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), which the "
+             "product's printf and the checks would read as ASCII; name one without shift "
+             "states, such as UTF-8 or EUC-JP";
+    case EncodingCheck::kOutOfMemory:
+      return "out of memory";
+  }
+  return "";
+}
+
+std::string format_po_message(const PoMessage& m) {
+  switch (m.kind) {
+    case PoMessageKind::kOutOfMemory:
+      return "out of memory";
+    case PoMessageKind::kUnusableEncoding:
+      return describe_encoding_problem(m.check, m.encoding);
+    case PoMessageKind::kUnreadableSource:
+      return "cannot read " + m.file;
+    case PoMessageKind::kZeroByteString:
+      return place_text(m) + "error: " + string_text(m) +
+             "an escape gives a 0x00 byte, which ends the string in the table and cannot stand "
+             "in a PO file";
+    case PoMessageKind::kEncodingHint:
+      return m.file + ": --encoding NAME names the strings' encoding when it is not " + kUtf8 +
+             " (ISO-8859-1, CP1252, ...)";
+    case PoMessageKind::kCountMismatch:
+      return m.file + ": error: " + counted(m.have, "string") + ", " + m.other_file + " has " +
+             std::to_string(m.want) + ": strings are matched by their number";
+    case PoMessageKind::kEmptyInReference:
+      return place_text(m) + "warning: string " + std::to_string(m.string_index) + " is empty in " +
+             m.other_file + " and has no message; import keeps it empty";
+    case PoMessageKind::kEmptyTranslation:
+      return place_text(m) + "warning: string " + std::to_string(m.string_index) +
+             " is empty: a PO file cannot tell an empty translation from none, so import gives "
+             "it the text of " +
+             m.other_file;
+    case PoMessageKind::kUnconvertible:
+      return place_text(m) + "error: " + (m.names_string ? string_text(m) : std::string()) +
+             describe_conversion_fault(m.conversion, m.encoding);
+    case PoMessageKind::kEncodingOverridden:
+      return m.file + ": warning: the header's " + kEncodingField + " is " + m.header_value +
+             "; --encoding " + m.encoding + " is used";
+    case PoMessageKind::kUnknownHeaderName:
+      return m.file + ": error: the header's " + m.field + " names '" + m.encoding +
+             "', which iconv does not know";
+    case PoMessageKind::kUnusableHeaderEncoding:
+      return m.file + ": error: the header's " + kEncodingField + ": " +
+             describe_encoding_problem(m.check, m.encoding);
+    case PoMessageKind::kTooLong:
+      return place_text(m) + "error: " + string_text(m) +
+             "the translation is too long for a source line, which holds " +
+             std::to_string(kMaxLineLength - 1) + " bytes with its line end";
+    case PoMessageKind::kNoSuchString:
+      return place_text(m) + "warning: no string of " + m.other_file + " has this " +
+             (m.has_context ? "msgctxt and msgid" : "msgid") + "; the message is ignored";
+    case PoMessageKind::kPoSyntax:
+      return m.file + ":" + std::to_string(m.syntax.place.line) + ":" +
+             std::to_string(m.syntax.place.column) + ": error: " + describe_po_error(m.syntax);
+    case PoMessageKind::kImportFinding:
+      return m.file + ":" + std::to_string(m.finding.po_line) + ": " +
+             (m.finding.is_error ? "error: " : "warning: ") + "string " +
+             std::to_string(m.finding.string_index) + ": " +
+             translation_check_name(m.finding.finding.check) + ": " +
+             describe_translation_finding(m.finding.finding);
+    case PoMessageKind::kImportSummary:
+      return import_summary_text(m);
+  }
+  return "";
 }

@@ -1,5 +1,5 @@
 // The wording of what the core finds, as vldstr prints it: the lines of check's findings and
-// its summary, the sentence for a damaged table, and compare's count finding and summary. The core
+// its summary, the sentence for a damaged table, compare's findings and summary. The core
 // returns the facts (kinds, positions, counts); these turn them into text.
 #ifndef VLDSTRC_REPORT_TEXT_H_
 #define VLDSTRC_REPORT_TEXT_H_
@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "po_bridge.h"
+#include "printf_format.h"
 #include "source_check.h"
 #include "string_table.h"
 #include "table_reader.h"
+#include "text_encoding.h"
 #include "translation_check.h"
 
 // Appends the finding as one output line, "SOURCE:LINE:COLUMN: warning: text" (or error, or
@@ -35,5 +38,32 @@ std::string format_compare_summary(const std::string& translation_name,
 // What the count check found, when the counts differ: the two counts and either the first
 // string from which the sources line up shifted or which side's last strings have no partner.
 std::string format_count_finding(const CountFinding& finding);
+
+// The C type an argument is passed as: "int", "unsigned long", "string", ...
+std::string printf_type_name(PrintfType type);
+
+// What is wrong with a malformed directive, "" for kNone.
+std::string describe_printf_error(const PrintfError& error);
+
+// How a translation's printf arguments stand to its reference's, "" for kSame.
+std::string describe_printf_comparison(const PrintfComparison& comparison);
+
+// What a finding of the translation checks found, as compare and po import say it behind the
+// check's name.
+std::string describe_translation_finding(const TranslationFinding& finding);
+
+// Why a file is no PO file the reader accepts, as the sentence behind its place.
+std::string describe_po_error(const PoError& error);
+
+// What is wrong at a failed conversion's offset, as a phrase behind the place: "byte 0xD7 is
+// not valid UTF-8", "U+2026 '\u2026' has no form in CP850", "there is no conversion between X
+// and UTF-8"; `encoding` is the one other than UTF-8.
+std::string describe_conversion_fault(const ConversionFault& fault, const std::string& encoding);
+
+// Why the strings cannot be held in `encoding`, "" when they can.
+std::string describe_encoding_problem(EncodingCheck check, const std::string& encoding);
+
+// One line of a po command for standard error, without the program's name and line end.
+std::string format_po_message(const PoMessage& message);
 
 #endif  // VLDSTRC_REPORT_TEXT_H_

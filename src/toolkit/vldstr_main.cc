@@ -1,12 +1,27 @@
 // vldstr: checks, inspects, decompiles and verifies string sources and compiled tables.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "output.h"
 #include "scan_paths.h"
 #include "vldstr.h"
 
+// What the C++ runtime takes at start-up to throw exceptions when memory has run out; a start
+// that could not take it would end in std::terminate at the first bad_alloc.
+constexpr size_t kExceptionReserve = 80 * 1024;
+
 int main(int argc, char** argv) {
+  // Under an address-space limit just above what the program needs to load, the runtime's
+  // reserve for exceptions may be missing: that is said here, before anything could throw.
+  // Volatile, so that the compiler keeps the allocation whose result nothing else uses.
+  void* volatile reserve = std::malloc(kExceptionReserve);
+  if (reserve == nullptr) {
+    Output output{stdout, stderr, 0};
+    print_error(&output, "out of memory");
+    return kVldstrUsage;
+  }
+  std::free(reserve);
   // Output beyond the file size limit then fails with EFBIG and is reported like any other
   // failed write, instead of the signal ending the program with nothing said.
   std::signal(SIGXFSZ, SIG_IGN);

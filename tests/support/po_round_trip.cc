@@ -4,6 +4,7 @@
 #include "in_memory.h"
 #include "memory_stream.h"
 #include "po_bridge.h"
+#include "report_text.h"
 #include "table_compiler.h"
 #include "table_reader.h"
 
@@ -16,9 +17,9 @@ std::vector<uint8_t> compiled(const std::vector<uint8_t>& source) {
   return table;
 }
 
-std::string joined(const std::vector<std::string>& messages) {
+std::string joined(const std::vector<PoMessage>& messages) {
   std::string text;
-  for (const std::string& message : messages) text += "\n  " + message;
+  for (const PoMessage& message : messages) text += "\n  " + format_po_message(message);
   return text;
 }
 

@@ -1,5 +1,5 @@
-// The wording of check's findings. It stays in the core only while the translation checks and
-// the PO import still put check's findings into sentences of their own.
+// The wording of check's findings, for check's lines and for the translation findings that
+// restate them.
 #ifndef VLDSTRC_FINDING_TEXT_H_
 #define VLDSTRC_FINDING_TEXT_H_
 
