@@ -157,14 +157,25 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
        "",
        "vldstr: cannot read /dev/zero as a table: not a regular file, so its size cannot be "
        "checked against its header\n"},
+      // compare and po hold what they read, of any size: an endless input grows with its
+      // strings until the memory runs out, which is said.
+      {{"compare", "/dev/zero", "EMPTY.STR"}, 2, "", "vldstr: out of memory\n"},
+      {{"compare", "EMPTY.STR", "/dev/zero"}, 2, "", "vldstr: out of memory\n"},
+      {{"po", "export", "/dev/zero"}, 2, "", "vldstr: out of memory\n"},
+      {{"po", "export", "--translation", "/dev/zero", "EMPTY.STR"},
+       2,
+       "",
+       "vldstr: out of memory\n"},
+      {{"po", "import", "EMPTY.STR", "/dev/zero"}, 2, "", "vldstr: out of memory\n"},
   };
   for (const auto& c : kCases) {
     const RunResult result = run(c.args);
-    EXPECT_EQ(result.exit_status, c.status) << c.args[0] << " " << c.args[1];
-    EXPECT_EQ(result.err, c.err) << c.args[0] << " " << c.args[1];
-    ASSERT_GE(result.out.size(), c.out_end.size()) << c.args[0] << " " << c.args[1];
-    EXPECT_EQ(result.out.substr(result.out.size() - c.out_end.size()), c.out_end)
-        << c.args[0] << " " << c.args[1];
+    const std::string where = c.args[0] + " " + c.args[1] + " " + c.args.back();
+    EXPECT_EQ(result.signal, 0) << where;
+    EXPECT_EQ(result.exit_status, c.status) << where;
+    EXPECT_EQ(result.err, c.err) << where;
+    ASSERT_GE(result.out.size(), c.out_end.size()) << where;
+    EXPECT_EQ(result.out.substr(result.out.size() - c.out_end.size()), c.out_end) << where;
   }
   for (const char* command : {"list", "stats", "decompile"}) {
     const RunResult result = run({command, "HUGE.STR"});
@@ -175,6 +186,43 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
               "3221225460\n")
         << command;
   }
+}
+
+// compare and po hold a source's strings in memory, in memory that grows with them: a pair
+// far larger than the 2 MiB they once refused compares clean and goes through po and back to
+// the same translation, within an address space a hundred times the pair's size.
+TEST_F(VldstrMemory, ComparesAndRoundTripsThroughPoAPairOfAnySize) {
+  std::string reference;
+  std::string translation;
+  uint32_t lines = 0;
+  while (reference.size() < 3 * kMiB) {
+    const std::string number = std::to_string(lines);
+    reference += "&Delete %d files of folder " + number + "?\\tCtrl+D\r\n";
+    translation += "&L\xC3\xB6sche %d Dateien aus Ordner " + number + "?\\tCtrl+D\r\n";
+    ++lines;
+  }
+  write_file(scratch_.path("REF.STR"), reference);
+  write_file(scratch_.path("TR.STR"), translation);
+  const rlim_t limit = 100 * 4 * kMiB;
+
+  const RunResult compare = run({"compare", "REF.STR", "TR.STR"}, limit);
+  EXPECT_EQ(compare.exit_status, 0) << compare.err;
+  EXPECT_EQ(compare.err, "");
+  EXPECT_EQ(compare.out, "TR.STR: " + std::to_string(lines) +
+                             " strings compared, 0 errors, 0 warnings, 0 untranslated\n");
+
+  const RunResult exported = run({"po", "export", "--translation", "TR.STR", "REF.STR"}, limit);
+  ASSERT_EQ(exported.exit_status, 0) << exported.err;
+  EXPECT_EQ(exported.err, "");
+  EXPECT_NE(exported.out.find("#. string " + std::to_string(lines - 1) + "\n"), std::string::npos);
+  write_file(scratch_.path("tr.po"), exported.out);
+
+  const RunResult imported = run({"po", "import", "REF.STR", "tr.po"}, limit);
+  EXPECT_EQ(imported.exit_status, 0) << imported.err;
+  EXPECT_TRUE(imported.out == translation)
+      << imported.out.size() << " bytes, not " << translation.size();
+  EXPECT_EQ(imported.err.find("vldstr: tr.po: " + std::to_string(lines) + " translated, "), 0u)
+      << imported.err;
 }
 
 // A table whose first string and whose last, which takes the extra pieces of a string that
@@ -228,28 +276,39 @@ TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
   compile();
   // po export opens iconv, whose tables may not load for want of memory: that is no unknown
   // encoding.
+  const RunResult exported = run({"po", "export", "--encoding", "ISO-8859-1"}, RLIM_INFINITY);
+  ASSERT_EQ(exported.exit_status, 0) << exported.err;
+  write_file(scratch_.path("strings.po"), exported.out);
   const std::vector<std::vector<std::string>> kCommands = {
-      {"check"}, {"verify"},    {"list"},
-      {"stats"}, {"decompile"}, {"po", "export", "--encoding", "ISO-8859-1"},
+      {"check"},
+      {"verify"},
+      {"list"},
+      {"stats"},
+      {"decompile"},
+      {"po", "export", "--encoding", "ISO-8859-1"},
+      {"compare", kSourceName, kSourceName},
+      {"po", "import", kSourceName, "strings.po"},
   };
   for (const std::vector<std::string>& command : kCommands) {
+    std::string name;
+    for (const std::string& word : command) name += (name.empty() ? "" : " ") + word;
     const RunResult unlimited = run(command, RLIM_INFINITY);
-    ASSERT_EQ(unlimited.exit_status, 0) << command.back();
+    ASSERT_EQ(unlimited.exit_status, 0) << name;
     for (rlim_t limit = 4 * kMiB; limit < kAddressSpace; limit += 128 * 1024) {
       const RunResult result = run(command, limit);
-      const std::string where = command.back() + " in " + std::to_string(limit) + " bytes";
+      const std::string where = name + " in " + std::to_string(limit) + " bytes";
       EXPECT_EQ(result.signal, 0) << where << "\n" << result.err;
       if (result.exit_status == 127) continue;  // the dynamic loader could not map a library
       if (result.exit_status == 0) {
         EXPECT_EQ(result.out, unlimited.out) << where;
-        EXPECT_EQ(result.err, "") << where;
+        EXPECT_EQ(result.err, unlimited.err) << where;
         continue;
       }
       EXPECT_EQ(result.exit_status, 2) << where;
       EXPECT_EQ(result.err.find("vldstr: "), 0u) << where;
       EXPECT_EQ(result.err, "vldstr: out of memory\n") << where;
     }
-    EXPECT_EQ(run(command).exit_status, 0) << command.back();
+    EXPECT_EQ(run(command).exit_status, 0) << name;
   }
 }
 

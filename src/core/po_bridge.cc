@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "decompiler.h"
 #include "escape_encoder.h"
@@ -127,7 +127,7 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
 // K-th repeat among the non-empty strings. A string inserted or removed elsewhere changes no
 // msgctxt, so msgmerge still finds every other message as it was.
 std::vector<std::string> contexts_of(const std::vector<std::string>& texts) {
-  std::map<std::string, uint32_t> seen;
+  std::unordered_map<std::string, uint32_t> seen;
   std::vector<std::string> contexts;
   for (const std::string& text : texts) {
     const uint32_t occurrence = text.empty() ? 0 : ++seen[text];
@@ -202,12 +202,12 @@ bool po_string_to_utf8(const std::string& file, const std::string& charset, PoSt
   }
   if (character + 1 != size) places.assign(result.output.size(), place_in(*string, 0));
   string->text = text_of(result.output);
-  string->places = places;
+  string->places = std::move(places);
   return true;
 }
 
 // The key by which an imported message finds its string.
-using MessageKey = std::tuple<bool, std::string, std::string>;
+using MessageKey = PoMessageKey;
 
 // The encoding of the strings for an import: the option, the header's field, or UTF-8.
 std::string import_encoding(const PoFile& file, const std::string& option, const std::string& po,
@@ -317,7 +317,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     entry.context = program_string(contexts[index]);
     entry.msgid = program_string(texts[index]);
     if (translated) entry.msgstr = program_string(translated_texts[index]);
-    file.entries.push_back(entry);
+    file.entries.push_back(std::move(entry));
   }
   outcome.output = write_po(file);
   return outcome;
@@ -339,7 +339,8 @@ struct ImportRun {
   std::string charset;  // the PO file's
   std::vector<SourceString> strings;
   std::vector<std::string> texts;
-  std::map<MessageKey, size_t> index_of;  // the string of each msgctxt and msgid
+  // The string of each msgctxt and msgid.
+  std::unordered_map<MessageKey, size_t, PoMessageKeyHash> index_of;
   std::vector<std::vector<uint8_t>> imported;
   std::vector<uint32_t> po_lines;  // the msgstr line each imported string came from
   std::vector<bool> found;

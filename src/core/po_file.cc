@@ -1,8 +1,9 @@
 #include "po_file.h"
 
 #include <cstdio>
-#include <map>
-#include <tuple>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "escapes.h"
 
@@ -38,8 +39,18 @@ struct Reader {
   bool entry_has_comments;  // comments are pending for it
   Stage stage;
   PoString* continued;  // the string a line holding only a string continues, or null
-  std::map<std::tuple<bool, std::string, std::string>, uint32_t> seen;  // key -> msgid line
+  std::unordered_map<PoMessageKey, uint32_t, PoMessageKeyHash> seen;  // key -> msgid line
 };
+
+}  // namespace
+
+size_t PoMessageKeyHash::operator()(const PoMessageKey& key) const {
+  const std::hash<std::string> hash;
+  const size_t context = hash(std::get<1>(key)) * 31 + (std::get<0>(key) ? 1 : 0);
+  return hash(std::get<2>(key)) ^ (context + 0x9e3779b97f4a7c15ull + (context << 6));
+}
+
+namespace {
 
 PoEntry empty_entry() {
   return PoEntry{
@@ -163,7 +174,7 @@ bool finish_entry(Reader* reader) {
   PoEntry& entry = reader->entry;
   PoFile& file = *reader->file;
   const uint32_t msgid_line = entry.msgid.line;
-  const auto key = std::make_tuple(entry.has_context, entry.context.text, entry.msgid.text);
+  const PoMessageKey key(entry.has_context, entry.context.text, entry.msgid.text);
   const auto found = reader->seen.find(key);
   if (found != reader->seen.end()) {
     const bool header = !entry.has_context && entry.msgid.text.empty();
@@ -175,7 +186,7 @@ bool finish_entry(Reader* reader) {
     file.has_header = true;
     file.header = entry;
   } else {
-    file.entries.push_back(entry);
+    file.entries.push_back(std::move(entry));
   }
   reader->entry = empty_entry();
   reader->entry_has_comments = false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // A place in the PO file: line and byte column, both from 1.
@@ -39,6 +40,14 @@ struct PoEntry {
 
 // A whole file: the header entry (msgid "" without msgctxt) apart from the messages, and the
 // obsolete "#~" lines, which are kept as written and mean nothing to the reader.
+// What tells one message from another: whether it has a msgctxt, the msgctxt, the msgid.
+using PoMessageKey = std::tuple<bool, std::string, std::string>;
+
+// The hash of a message key, for the tables that look messages up by it.
+struct PoMessageKeyHash {
+  size_t operator()(const PoMessageKey& key) const;
+};
+
 struct PoFile {
   bool has_header;
   PoEntry header;

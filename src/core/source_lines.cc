@@ -89,6 +89,21 @@ SourceString source_string(const LineView& line, bool split_before) {
 
 }  // namespace
 
+bool read_source_strings(FILE* file, std::vector<SourceString>* strings) {
+  SourceLines source;
+  open_source_lines(file, &source);
+  std::vector<SourceString> read;
+  bool split = false;
+  while (next_source_line(&source)) {
+    const LineView line = line_view(source);
+    read.push_back(source_string(line, split));
+    split = !line.ends_at_lf;
+  }
+  const bool failed = source_failed(source.reader);
+  if (!failed) strings->swap(read);
+  return !failed;
+}
+
 bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings) {
   if (file.empty()) {
     strings->clear();
@@ -98,17 +113,7 @@ bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceStr
   std::vector<uint8_t> copy(file);
   FILE* stream = ::fmemopen(copy.data(), copy.size(), "rb");
   if (stream == nullptr) return false;
-  SourceLines source;
-  open_source_lines(stream, &source);
-  std::vector<SourceString> read;
-  bool split = false;
-  while (next_source_line(&source)) {
-    const LineView line = line_view(source);
-    read.push_back(source_string(line, split));
-    split = !line.ends_at_lf;
-  }
-  const bool failed = source_failed(source.reader);
+  const bool read = read_source_strings(stream, strings);
   std::fclose(stream);
-  if (!failed) strings->swap(read);
-  return !failed;
+  return read;
 }

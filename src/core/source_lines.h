@@ -66,8 +66,12 @@ struct SourceString {
   bool split_before;  // the line is the rest of one the compiler split at its length
 };
 
-// Reads every string of `file`, the whole source, with the compiler's line reader and
-// decoder. False when the reader failed.
+// Reads every string of the source `file` to its end, with the compiler's line reader and
+// decoder, holding the strings and nothing of the file beyond one block. False when the
+// reader failed; `strings` is then left as it was.
+bool read_source_strings(FILE* file, std::vector<SourceString>* strings);
+
+// The same on `file`, the whole source in memory.
 bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings);
 
 #endif  // VLDSTRC_SOURCE_LINES_H_

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "table_input.h"
+
 bool read_whole_file(const char* name, const std::string& shown, std::vector<uint8_t>* bytes,
                      std::string* error) {
-  FILE* file = std::fopen(name, "rb");
+  // Closed however the read ends, an allocation that fails included.
+  const InputFile file(std::fopen(name, "rb"));
   if (file == nullptr) {
     *error = "cannot open " + shown + ": " + std::strerror(errno);
     return false;
@@ -14,22 +17,13 @@ bool read_whole_file(const char* name, const std::string& shown, std::vector<uin
   bytes->clear();
   uint8_t block[64 * 1024];
   size_t got = 0;
-  // One byte past the limit tells a file that is too large from one that just fills it.
-  while (bytes->size() <= kMaxWholeFileSize &&
-         (got = std::fread(block, 1, sizeof block, file)) > 0) {
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
     bytes->insert(bytes->end(), block, block + got);
   }
-  const bool failed = std::ferror(file) != 0;
+  const bool failed = std::ferror(file.get()) != 0;
   const int read_error = errno;
-  std::fclose(file);
   if (failed) {
     *error = "cannot read " + shown + ": " + std::strerror(read_error);
-    return false;
-  }
-  if (bytes->size() > kMaxWholeFileSize) {
-    *error = "cannot read " + shown + ": more than " + std::to_string(kMaxWholeFileSize >> 20) +
-             " MiB, larger than any source or catalog of strings this command holds in memory";
-    bytes->clear();
     return false;
   }
   return true;
