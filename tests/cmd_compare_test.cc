@@ -173,6 +173,10 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
        "vldstr: --warnings-are-errors takes no value" + try_help},
       {{missing, translation_}, "vldstr: cannot open " + missing + ": No such file or directory\n"},
       {{reference_, dir_.string()}, "vldstr: cannot read " + dir_.string() + ": Is a directory\n"},
+      // An endless input is refused at a bound far beyond any product's strings.
+      {{"/dev/zero", translation_},
+       "vldstr: cannot read /dev/zero: more than 32 MiB, larger than any source or catalog of "
+       "strings this command holds in memory\n"},
   };
   for (const auto& c : kCases) {
     const Outcome run = run_compare_in_memory(c.arguments);

@@ -307,6 +307,10 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        2,
        "vldstr: cannot open missing.po: No such file or directory\n"},
       {{"export"}, 2, "vldstr: cannot open VLDDLL.STR: No such file or directory\n"},
+      {{"import", "REF.STR", "/dev/zero"},
+       2,
+       "vldstr: cannot read /dev/zero: more than 32 MiB, larger than any source or catalog of "
+       "strings this command holds in memory\n"},
       {{}, 2, "vldstr: 'po' needs 'export' or 'import'\nTry 'vldstr po --help'.\n"},
       {{"merge"}, 2, "vldstr: unknown po command 'merge'\nTry 'vldstr po --help'.\n"},
       {{"import", "REF.STR"},

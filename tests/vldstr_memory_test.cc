@@ -114,6 +114,11 @@ TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSp
 // The inputs that made the commands grow: a line object per empty line, a finding object per
 // escape, a file read whole only to find its header wrong, a device that never ends, strings
 // longer than the address space.
+// What compare and po say of an input that goes on past their bound.
+constexpr char kZeroTooLarge[] =
+    "vldstr: cannot read /dev/zero: more than 32 MiB, larger than any source or catalog of "
+    "strings this command holds in memory\n";
+
 TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
   write_file(scratch_.path("EMPTY.STR"), std::string(8 * kMiB, '\n'));
   std::string escapes;
@@ -157,9 +162,11 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
        "",
        "vldstr: cannot read /dev/zero as a table: not a regular file, so its size cannot be "
        "checked against its header\n"},
-      // compare and po hold what they read, of any size: an endless input grows with its
-      // strings until the memory runs out, which is said.
-      {{"compare", "/dev/zero", "EMPTY.STR"}, 2, "", "vldstr: out of memory\n"},
+      // compare and po hold what they read, up to a bound far beyond any product's strings:
+      // compare's strings of /dev/zero are empty and reach the bound, while the millions of
+      // strings of EMPTY.STR, read first, and po's whole files run out of memory before it;
+      // either is said.
+      {{"compare", "/dev/zero", "EMPTY.STR"}, 2, "", kZeroTooLarge},
       {{"compare", "EMPTY.STR", "/dev/zero"}, 2, "", "vldstr: out of memory\n"},
       {{"po", "export", "/dev/zero"}, 2, "", "vldstr: out of memory\n"},
       {{"po", "export", "--translation", "/dev/zero", "EMPTY.STR"},
@@ -189,7 +196,7 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
 }
 
 // compare and po hold a source's strings in memory, in memory that grows with them: a pair
-// far larger than the 2 MiB they once refused compares clean and goes through po and back to
+// far larger than the 2 MiB they once refused, well within their bound, compares clean and goes through po and back to
 // the same translation, within an address space a hundred times the pair's size.
 TEST_F(VldstrMemory, ComparesAndRoundTripsThroughPoAPairOfAnySize) {
   std::string reference;

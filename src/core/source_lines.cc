@@ -89,19 +89,21 @@ SourceString source_string(const LineView& line, bool split_before) {
 
 }  // namespace
 
-bool read_source_strings(FILE* file, std::vector<SourceString>* strings) {
+SourceStringsRead read_source_strings(FILE* file, uint64_t max_bytes,
+                                      std::vector<SourceString>* strings) {
   SourceLines source;
   open_source_lines(file, &source);
   std::vector<SourceString> read;
   bool split = false;
   while (next_source_line(&source)) {
+    if (source_offset(source.reader) > max_bytes) return SourceStringsRead::kTooLarge;
     const LineView line = line_view(source);
     read.push_back(source_string(line, split));
     split = !line.ends_at_lf;
   }
-  const bool failed = source_failed(source.reader);
-  if (!failed) strings->swap(read);
-  return !failed;
+  if (source_failed(source.reader)) return SourceStringsRead::kFailed;
+  strings->swap(read);
+  return SourceStringsRead::kRead;
 }
 
 bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings) {
@@ -113,7 +115,8 @@ bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceStr
   std::vector<uint8_t> copy(file);
   FILE* stream = ::fmemopen(copy.data(), copy.size(), "rb");
   if (stream == nullptr) return false;
-  const bool read = read_source_strings(stream, strings);
+  const bool read =
+      read_source_strings(stream, UINT64_MAX, strings) == SourceStringsRead::kRead;
   std::fclose(stream);
   return read;
 }

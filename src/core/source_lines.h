@@ -66,10 +66,19 @@ struct SourceString {
   bool split_before;  // the line is the rest of one the compiler split at its length
 };
 
+// How a read of every string of a source ended.
+enum class SourceStringsRead {
+  kRead,      // every string, to the end of the file
+  kFailed,    // the system failed a read
+  kTooLarge,  // the file went on past the bound the caller set
+};
+
 // Reads every string of the source `file` to its end, with the compiler's line reader and
-// decoder, holding the strings and nothing of the file beyond one block. False when the
-// reader failed; `strings` is then left as it was.
-bool read_source_strings(FILE* file, std::vector<SourceString>* strings);
+// decoder, holding the strings and nothing of the file beyond one block, but stops once more
+// than `max_bytes` of the file are read. Unless every string was read, `strings` is left as it
+// was.
+SourceStringsRead read_source_strings(FILE* file, uint64_t max_bytes,
+                                      std::vector<SourceString>* strings);
 
 // The same on `file`, the whole source in memory.
 bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings);
