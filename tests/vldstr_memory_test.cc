@@ -196,8 +196,9 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
 }
 
 // compare and po hold a source's strings in memory, in memory that grows with them: a pair
-// far larger than the 2 MiB they once refused, well within their bound, compares clean and goes through po and back to
-// the same translation, within an address space a hundred times the pair's size.
+// far larger than the 2 MiB they once refused, well within their bound, compares clean and goes
+// through po and back to the same translation, within an address space a hundred times the pair's
+// size.
 TEST_F(VldstrMemory, ComparesAndRoundTripsThroughPoAPairOfAnySize) {
   std::string reference;
   std::string translation;

@@ -219,7 +219,6 @@ bool inspect_old_table(int source_fd, TableFile* table, struct stat* old) {
     return false;
   }
   table->old_table = identity_of(*old);
-  table->old_is_removable = S_ISREG(old->st_mode) || S_ISFIFO(old->st_mode);
   // A table the user may not write is not replaced either.
   return !S_ISREG(old->st_mode) || ::faccessat(table->dir_fd, table->name, W_OK, AT_EACCESS) == 0;
 }
@@ -312,8 +311,7 @@ bool discard_table(TableFile* table) {
   // The old table, or the file the run wrote in its place; a device stays.
   const FileIdentity& at_name = table->in_place ? table->written : table->old_table;
   struct stat status;
-  if ((table->old_is_removable || !table->old_table.known) &&
-      ::fstatat(table->dir_fd, table->name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (::fstatat(table->dir_fd, table->name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
       same_file(status, at_name) && (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode))) {
     deleted = ::unlinkat(table->dir_fd, table->name, 0) == 0 || errno == ENOENT;
   }

@@ -34,8 +34,7 @@ struct TableFile {
   bool in_place = false;   // written at `name` itself, not under kTableTempName
   FileIdentity written;    // the file `stream` writes
   FileIdentity old_table;  // what stood at `name` when the run began
-  bool old_is_removable = false;  // a regular file or a FIFO, not a device
-  FileIdentity link;              // kTableName itself, when it is a symbolic link
+  FileIdentity link;       // kTableName itself, when it is a symbolic link
 };
 
 enum class TableOpen {

@@ -223,6 +223,14 @@ std::string import_encoding(const PoFile& file, const std::string& option, const
   return option;
 }
 
+// Ends `outcome` for an encoding that cannot serve, saying why.
+void refuse_encoding(const std::string& encoding, EncodingCheck check, PoOutcome* outcome) {
+  PoMessage& message = add_message(&outcome->messages, PoMessageKind::kUnusableEncoding, "");
+  message.encoding = encoding;
+  message.check = check;
+  outcome->status = kPoUnusable;
+}
+
 }  // namespace
 
 bool is_c_format(const std::string& text) {
@@ -257,10 +265,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   PoOutcome outcome{"", {}, kPoDone};
   const EncodingCheck check = check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
-    PoMessage& message = add_message(&outcome.messages, PoMessageKind::kUnusableEncoding, "");
-    message.encoding = encoding;
-    message.check = check;
-    outcome.status = kPoUnusable;
+    refuse_encoding(encoding, check, &outcome);
     return outcome;
   }
   const bool translated = !translation.name.empty();
@@ -505,10 +510,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
-    PoMessage& message = add_message(&outcome.messages, PoMessageKind::kUnusableEncoding, "");
-    message.encoding = encoding;
-    message.check = check;
-    outcome.status = kPoUnusable;
+    refuse_encoding(encoding, check, &outcome);
     return outcome;
   }
   if (!load_source(reference, &run.strings, &outcome.messages)) {

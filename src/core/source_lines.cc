@@ -115,8 +115,7 @@ bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceStr
   std::vector<uint8_t> copy(file);
   FILE* stream = ::fmemopen(copy.data(), copy.size(), "rb");
   if (stream == nullptr) return false;
-  const bool read =
-      read_source_strings(stream, UINT64_MAX, strings) == SourceStringsRead::kRead;
+  const bool read = read_source_strings(stream, UINT64_MAX, strings) == SourceStringsRead::kRead;
   std::fclose(stream);
   return read;
 }
