@@ -242,9 +242,11 @@ bool is_c_format(const std::string& text) {
 
 std::vector<ImportFinding> check_imported_strings(
     const std::vector<std::vector<uint8_t>>& reference,
-    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines) {
+    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
+    CheckSet checks) {
   std::vector<ImportFinding> findings;
-  const CompareSettings settings;
+  CompareSettings settings;
+  settings.checks = checks;
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
     // The source gets the canonical spelling, which is what the checks of the spelling see.
@@ -339,7 +341,7 @@ enum class ImportStep { kGoOn, kStop, kOutOfMemory };
 struct ImportRun {
   const NamedBytes& reference;
   const NamedBytes& po;
-  bool use_fuzzy;
+  const ImportOptions& options;
   std::string target;   // the strings' encoding
   std::string charset;  // the PO file's
   std::vector<SourceString> strings;
@@ -349,6 +351,11 @@ struct ImportRun {
   std::vector<std::vector<uint8_t>> imported;
   std::vector<uint32_t> po_lines;  // the msgstr line each imported string came from
   std::vector<bool> found;
+  // Each string's message: the line of its msgstr, and whether it stays at the reference's
+  // text or fuzzy, for the list of those strings.
+  std::vector<uint32_t> msgstr_lines;
+  std::vector<LeftReason> left;
+  std::vector<bool> is_left;
   ImportCounts counts;
   PoOutcome outcome;
   bool ok;  // no error so far
@@ -405,7 +412,24 @@ ImportStep index_reference(ImportRun* run) {
   for (const SourceString& string : run->strings) run->imported.push_back(string.decoded);
   run->po_lines.assign(run->strings.size(), 0);
   run->found.assign(run->strings.size(), false);
+  run->msgstr_lines.assign(run->strings.size(), 0);
+  run->left.assign(run->strings.size(), LeftReason::kMissing);
+  run->is_left.assign(run->strings.size(), false);
   return ImportStep::kGoOn;
+}
+
+// Records that the translation of string `index` has an error: it keeps the reference's text
+// when failing translations are kept, and otherwise the import fails.
+void fail_translation(size_t index, ImportRun* run) {
+  if (!run->options.keep_failing) {
+    run->ok = false;
+    return;
+  }
+  run->imported[index] = run->strings[index].decoded;
+  run->po_lines[index] = 0;
+  run->left[index] = LeftReason::kFailed;
+  run->is_left[index] = true;
+  ++run->counts.failed;
 }
 
 // Takes the translation `text` of string `index` from the msgstr of `entry`, converted to the
@@ -419,14 +443,14 @@ ImportStep take_translation(const PoEntry& entry, size_t index, ImportRun* run) 
   if (result.error != ConversionError::kNone) {
     const PoPlace place = place_in(entry.msgstr, result.offset);
     add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
-    run->ok = false;
+    fail_translation(index, run);
     return ImportStep::kGoOn;
   }
   std::string line;
   if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
     add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
                        PoPlace{entry.msgstr.line, 1}, index, "");
-    run->ok = false;
+    fail_translation(index, run);
     return ImportStep::kGoOn;
   }
   run->imported[index] = result.output;
@@ -441,8 +465,7 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   const std::string& po = run->po.name;
   bool no_memory = false;
   if (!po_string_to_utf8(po, run->charset, &entry->context, &run->outcome.messages, &no_memory) ||
-      !po_string_to_utf8(po, run->charset, &entry->msgid, &run->outcome.messages, &no_memory) ||
-      !po_string_to_utf8(po, run->charset, &entry->msgstr, &run->outcome.messages, &no_memory)) {
+      !po_string_to_utf8(po, run->charset, &entry->msgid, &run->outcome.messages, &no_memory)) {
     if (no_memory) return ImportStep::kOutOfMemory;
     run->ok = false;
     return ImportStep::kGoOn;
@@ -458,34 +481,80 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   }
   const size_t index = match->second;
   run->found[index] = true;
+  run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = has_flag(*entry, "fuzzy");
-  if (entry->msgstr.text.empty()) {
-    ++run->counts.untranslated;
+  // A msgstr that is not valid in the file's charset is a fault of this translation alone.
+  if (!po_string_to_utf8(po, run->charset, &entry->msgstr, &run->outcome.messages, &no_memory)) {
+    if (no_memory) return ImportStep::kOutOfMemory;
+    fail_translation(index, run);
     return ImportStep::kGoOn;
   }
-  if (fuzzy && !run->use_fuzzy) {
+  if (entry->msgstr.text.empty()) {
+    ++run->counts.untranslated;
+    run->left[index] = LeftReason::kUntranslated;
+    run->is_left[index] = true;
+    return ImportStep::kGoOn;
+  }
+  if (fuzzy && !run->options.use_fuzzy) {
     ++run->counts.fuzzy_kept;
+    run->left[index] = LeftReason::kFuzzy;
+    run->is_left[index] = true;
     return ImportStep::kGoOn;
   }
   const uint32_t translated = run->counts.translated;
   const ImportStep step = take_translation(*entry, index, run);
-  if (fuzzy && run->counts.translated > translated) ++run->counts.fuzzy_used;
+  if (fuzzy && run->counts.translated > translated) {
+    ++run->counts.fuzzy_used;
+    run->left[index] = LeftReason::kFuzzyUsed;
+    run->is_left[index] = true;
+  }
   return step;
 }
 
 // Counts the empty strings and those the PO file lacks, and checks every translation against
-// its reference; errors among those findings fail the import.
+// its reference; errors among those findings fail the import, or, when failing translations
+// are kept, give those strings the reference's text.
 void finish_import(ImportRun* run) {
   std::vector<std::vector<uint8_t>> originals;
   for (size_t index = 0; index < run->strings.size(); ++index) {
     originals.push_back(run->strings[index].decoded);
     if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
-    if (!run->texts[index].empty() && !run->found[index]) ++run->counts.missing;
+    if (!run->texts[index].empty() && !run->found[index]) {
+      ++run->counts.missing;
+      run->is_left[index] = true;
+    }
   }
-  for (ImportFinding& finding : check_imported_strings(originals, run->imported, run->po_lines)) {
-    run->ok = run->ok && !finding.is_error;
+  std::vector<ImportFinding> findings =
+      check_imported_strings(originals, run->imported, run->po_lines, run->options.checks);
+  for (ImportFinding& finding : findings) {
+    const size_t index = finding.string_index;
+    if (finding.is_error && run->po_lines[index] != 0) {
+      if (run->options.keep_failing) {
+        if (run->left[index] == LeftReason::kFuzzyUsed) --run->counts.fuzzy_used;
+        --run->counts.translated;
+      }
+      fail_translation(index, run);
+    }
     add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
         std::move(finding);
+  }
+}
+
+// The list of the strings left at the reference's text or still fuzzy: each at its message's
+// msgstr, or at its line in the reference when the PO file has no message for it.
+void list_left_strings(ImportRun* run) {
+  for (size_t index = 0; index < run->strings.size(); ++index) {
+    if (!run->is_left[index]) continue;
+    const SourceString& string = run->strings[index];
+    const bool missing = run->left[index] == LeftReason::kMissing;
+    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kLeftString,
+                                     missing ? run->reference.name : run->po.name);
+    message.place =
+        missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1};
+    message.names_string = true;
+    message.string_index = static_cast<uint32_t>(index);
+    message.left = run->left[index];
+    message.text = string.decoded;
   }
 }
 
@@ -498,15 +567,24 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
   }
   if (step != ImportStep::kGoOn) return step;
   finish_import(run);
-  return run->ok ? ImportStep::kGoOn : ImportStep::kStop;
+  if (!run->ok) return ImportStep::kStop;
+  if (run->options.list_left) list_left_strings(run);
+  return ImportStep::kGoOn;
 }
 
 }  // namespace
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     bool use_fuzzy) {
-  ImportRun run{reference, po, use_fuzzy,         "",  "", {}, {}, {}, {}, {},
-                {},        {}, {"", {}, kPoDone}, true};
+  ImportOptions options;
+  options.use_fuzzy = use_fuzzy;
+  return import_po(reference, po, encoding, options);
+}
+
+PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
+                    const ImportOptions& options) {
+  ImportRun run{reference, po, options, "", "", {}, {}, {}, {}, {}, {}, {}, {}, {},
+                {},        {"", {}, kPoDone}, true};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
@@ -537,5 +615,6 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
   summary.other_file = reference.name;
   summary.counts = run.counts;
+  if (run.counts.failed > 0) outcome.status = kPoKeptFailing;
   return outcome;
 }

@@ -57,6 +57,10 @@ const OptionSpec kPoExportOptions[] = {
 const OptionSpec kPoImportOptions[] = {
     {"--encoding", true, check_encoding_name},
     {"--use-fuzzy", false, nullptr},
+    {"--only", true, check_check_list},
+    {"--skip", true, check_check_list},
+    {"--keep-failing", false, nullptr},
+    {"--list-untranslated", false, nullptr},
 };
 
 // The command table: every command once, with what its usage lists, its --help, how its
@@ -107,7 +111,7 @@ const Command kCommands[] = {
      ArgumentRules{kPoExportOptions, std::size(kPoExportOptions), 0, 1, "", nullptr,
                    "option '%s' needs a value", nullptr},
      cmd_po_export},
-    {"po", "import", "[--encoding NAME] [--use-fuzzy] REFERENCE PO",
+    {"po", "import", "[OPTIONS] REFERENCE PO",
      "write a source of REFERENCE's strings translated by the PO file", kPoHelp,
      ArgumentRules{kPoImportOptions, std::size(kPoImportOptions), 2, 2,
                    "'po import' takes a reference source and a PO file",
