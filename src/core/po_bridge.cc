@@ -169,18 +169,30 @@ bool load_source(const NamedBytes& source, std::vector<SourceString>* strings,
   return false;
 }
 
-// The place of byte `offset` of a string read from a PO file, or of its keyword.
-PoPlace place_in(const PoString& string, size_t offset) {
-  if (offset < string.places.size()) return string.places[offset];
-  if (!string.places.empty()) return string.places.back();
-  return PoPlace{string.line, 1};
+// How the bytes of a string converted from the PO file's charset to UTF-8 stand for those the
+// file spells: the same bytes (a UTF-8 file), one character for each byte (a single-byte
+// charset), or no longer to be told apart.
+enum class Recoding : uint8_t { kSame, kCharacterPerByte, kUntold };
+
+// The place in `po` of byte `offset` of a string read from it and converted by `recoding`.
+PoPlace place_in(const NamedBytes& po, const PoString& string, Recoding recoding, size_t offset) {
+  if (recoding == Recoding::kUntold) return po_string_place(po.bytes.data(), po.bytes.size(), string, 0);
+  if (recoding == Recoding::kCharacterPerByte) {
+    // The character that holds the byte is the one the file's byte gave.
+    size_t character = 0;
+    for (size_t i = 1; i <= offset && i < string.text.size(); ++i) {
+      if ((static_cast<uint8_t>(string.text[i]) & 0xC0) != 0x80) ++character;
+    }
+    offset = character;
+  }
+  return po_string_place(po.bytes.data(), po.bytes.size(), string, offset);
 }
 
-// A string of the PO file converted from the file's charset to UTF-8, with the places of its
-// bytes where they can still be told (a single-byte charset keeps one byte per character);
-// false after an error, with `no_memory` set when memory ran out.
-bool po_string_to_utf8(const std::string& file, const std::string& charset, PoString* string,
-                       std::vector<PoMessage>* messages, bool* no_memory) {
+// A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
+// bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
+bool po_string_to_utf8(const NamedBytes& po, const std::string& charset, PoString* string,
+                       Recoding* recoding, std::vector<PoMessage>* messages, bool* no_memory) {
+  *recoding = Recoding::kSame;
   const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
   const size_t size = string->text.size();
   const ConversionResult result = convert_to_utf8(charset, bytes, size);
@@ -189,20 +201,15 @@ bool po_string_to_utf8(const std::string& file, const std::string& charset, PoSt
     return false;
   }
   if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(*string, result.offset);
-    add_unconvertible(messages, file, place, SIZE_MAX, charset, result, bytes, size);
+    const PoPlace place = place_in(po, *string, Recoding::kSame, result.offset);
+    add_unconvertible(messages, po.name, place, SIZE_MAX, charset, result, bytes, size);
     return false;
   }
   if (is_utf8_name(charset)) return true;
-  std::vector<PoPlace> places;
-  size_t character = 0;
-  for (size_t i = 0; i < result.output.size(); ++i) {
-    if ((result.output[i] & 0xC0) != 0x80 && i > 0) ++character;
-    places.push_back(place_in(*string, character));
-  }
-  if (character + 1 != size) places.assign(result.output.size(), place_in(*string, 0));
+  size_t characters = 0;
+  for (const uint8_t byte : result.output) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+  *recoding = characters == size ? Recoding::kCharacterPerByte : Recoding::kUntold;
   string->text = text_of(result.output);
-  string->places = std::move(places);
   return true;
 }
 
@@ -302,7 +309,14 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     return outcome;
   }
   const std::vector<std::string> contexts = contexts_of(texts);
-  PoFile file{true, export_header(encoding), {}, {}};
+  // Each entry is written as soon as it is made, into an output that the texts, their
+  // spellings and the comments will about fill.
+  size_t estimate = 0;
+  for (size_t index = 0; index < texts.size(); ++index) {
+    estimate += 2 * texts[index].size() + (translated ? 2 * translated_texts[index].size() : 0);
+  }
+  outcome.output.reserve(estimate + 96 * texts.size() + 512);
+  append_po_entry(export_header(encoding), &outcome.output);
   for (size_t index = 0; index < texts.size(); ++index) {
     const std::string number = "string " + std::to_string(index);
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
@@ -324,9 +338,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     entry.context = program_string(contexts[index]);
     entry.msgid = program_string(texts[index]);
     if (translated) entry.msgstr = program_string(translated_texts[index]);
-    file.entries.push_back(std::move(entry));
+    append_po_entry(entry, &outcome.output);
   }
-  outcome.output = write_po(file);
   return outcome;
 }
 
@@ -434,14 +447,15 @@ void fail_translation(size_t index, ImportRun* run) {
 
 // Takes the translation `text` of string `index` from the msgstr of `entry`, converted to the
 // strings' encoding, unless it does not convert or is too long for a line.
-ImportStep take_translation(const PoEntry& entry, size_t index, ImportRun* run) {
+ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t index,
+                            ImportRun* run) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
   const size_t size = entry.msgstr.text.size();
   const ConversionResult result = convert_from_utf8(run->target, bytes, size);
   if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(entry.msgstr, result.offset);
+    const PoPlace place = place_in(run->po, entry.msgstr, recoding, result.offset);
     add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
     fail_translation(index, run);
     return ImportStep::kGoOn;
@@ -464,8 +478,11 @@ ImportStep take_translation(const PoEntry& entry, size_t index, ImportRun* run) 
 ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   const std::string& po = run->po.name;
   bool no_memory = false;
-  if (!po_string_to_utf8(po, run->charset, &entry->context, &run->outcome.messages, &no_memory) ||
-      !po_string_to_utf8(po, run->charset, &entry->msgid, &run->outcome.messages, &no_memory)) {
+  Recoding recoding = Recoding::kSame;
+  if (!po_string_to_utf8(run->po, run->charset, &entry->context, &recoding,
+                         &run->outcome.messages, &no_memory) ||
+      !po_string_to_utf8(run->po, run->charset, &entry->msgid, &recoding, &run->outcome.messages,
+                         &no_memory)) {
     if (no_memory) return ImportStep::kOutOfMemory;
     run->ok = false;
     return ImportStep::kGoOn;
@@ -484,7 +501,8 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = has_flag(*entry, "fuzzy");
   // A msgstr that is not valid in the file's charset is a fault of this translation alone.
-  if (!po_string_to_utf8(po, run->charset, &entry->msgstr, &run->outcome.messages, &no_memory)) {
+  if (!po_string_to_utf8(run->po, run->charset, &entry->msgstr, &recoding,
+                         &run->outcome.messages, &no_memory)) {
     if (no_memory) return ImportStep::kOutOfMemory;
     fail_translation(index, run);
     return ImportStep::kGoOn;
@@ -502,7 +520,7 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
     return ImportStep::kGoOn;
   }
   const uint32_t translated = run->counts.translated;
-  const ImportStep step = take_translation(*entry, index, run);
+  const ImportStep step = take_translation(*entry, recoding, index, run);
   if (fuzzy && run->counts.translated > translated) {
     ++run->counts.fuzzy_used;
     run->left[index] = LeftReason::kFuzzyUsed;

@@ -16,13 +16,23 @@ struct PoPlace {
   uint32_t column;
 };
 
+// One quoted piece of a string as the file spells it: where its first byte behind the opening
+// quote stands (its line and column, and its offset in the file), and the offset in the
+// string's text of the first byte it gives.
+struct PoSegment {
+  uint32_t line;
+  uint32_t column;
+  size_t file_offset;
+  size_t text_begin;
+};
+
 // A msgctxt, msgid or msgstr: its bytes with the escapes decoded and the quoted pieces joined,
-// the line of its keyword, and for each byte of `text` the place of the character or escape
-// that gave it (empty for strings made by a program).
+// the line of its keyword, and its quoted pieces in order (none for strings made by a
+// program), from which po_string_place finds the place of any byte of `text`.
 struct PoString {
   std::string text;
   uint32_t line;
-  std::vector<PoPlace> places;
+  std::vector<PoSegment> segments;
 };
 
 // One message with its comments.
@@ -46,6 +56,8 @@ using PoMessageKey = std::tuple<bool, std::string, std::string>;
 // The hash of a message key, for the tables that look messages up by it.
 struct PoMessageKeyHash {
   size_t operator()(const PoMessageKey& key) const;
+  // The same hash of a key given by its parts.
+  size_t key_hash(bool has_context, const std::string& context, const std::string& msgid) const;
 };
 
 struct PoFile {
@@ -101,6 +113,11 @@ struct PoError {
 // msgctxt and msgid, a CR that does not end a line, a 0x00 byte.
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error);
 
+// The place in the file `bytes[0, size)` that `string` was read from of the character or
+// escape that gave byte `offset` of its text: that of the last byte for an offset past the
+// end, and the keyword's line, column 1, for a string without text or made by a program.
+PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoString& string, size_t offset);
+
 // True when the entry has the flag, "fuzzy" for instance.
 bool has_flag(const PoEntry& entry, const std::string& flag);
 
@@ -116,6 +133,10 @@ std::string header_charset(const PoFile& file);
 // string there and the text on lines of its own, broken behind each \n and behind spaces so
 // that each line fits. The text must not hold a 0x00 byte.
 std::string format_po_string(const std::string& keyword, const std::string& text);
+
+// Appends one entry to a file being written in `out`: a blank line unless it is the first,
+// its comments, msgctxt, msgid and msgstr, as write_po writes each.
+void append_po_entry(const PoEntry& entry, std::string* out);
 
 // The whole file: header, messages with their comments and blank lines between them, and the
 // obsolete lines at the end; LF line ends.
