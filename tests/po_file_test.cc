@@ -118,7 +118,8 @@ TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
   EXPECT_EQ(third.msgstr.text, "");
   // Every escape is the place of the one byte it gives, whatever its length.
   const std::string line = "msgid \"Tab\\there \\\"quoted\\\" \\\\ \\a\\b\\f\\v\\r \\101\\x42\\7\"";
-  const std::vector<std::string> escapes = {"\\t", "h", "\\\"", "\\\\", "\\r", "\\101", "\\x42", "\\7"};
+  const std::vector<std::string> escapes = {"\\t", "h",     "\\\"",  "\\\\",
+                                            "\\r", "\\101", "\\x42", "\\7"};
   const std::vector<size_t> offsets = {3, 4, 9, 18, 24, 26, 27, 28};
   for (size_t i = 0; i < escapes.size(); ++i) {
     EXPECT_EQ(place(third.msgid, offsets[i]).column, line.find(escapes[i]) + 1) << escapes[i];

@@ -176,7 +176,8 @@ enum class Recoding : uint8_t { kSame, kCharacterPerByte, kUntold };
 
 // The place in `po` of byte `offset` of a string read from it and converted by `recoding`.
 PoPlace place_in(const NamedBytes& po, const PoString& string, Recoding recoding, size_t offset) {
-  if (recoding == Recoding::kUntold) return po_string_place(po.bytes.data(), po.bytes.size(), string, 0);
+  if (recoding == Recoding::kUntold)
+    return po_string_place(po.bytes.data(), po.bytes.size(), string, 0);
   if (recoding == Recoding::kCharacterPerByte) {
     // The character that holds the byte is the one the file's byte gave.
     size_t character = 0;
@@ -195,7 +196,15 @@ bool po_string_to_utf8(const NamedBytes& po, const std::string& charset, PoStrin
   *recoding = Recoding::kSame;
   const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
   const size_t size = string->text.size();
-  const ConversionResult result = convert_to_utf8(charset, bytes, size);
+  const bool utf8 = is_utf8_name(charset);
+  // A UTF-8 file's strings need only be well-formed.
+  const size_t invalid = utf8 ? first_invalid_utf8(bytes, size) : size;
+  const ConversionResult result =
+      !utf8 ? convert_to_utf8(charset, bytes, size)
+            : ConversionResult{
+                  {},
+                  invalid < size ? ConversionError::kInvalidInput : ConversionError::kNone,
+                  invalid < size ? invalid : 0};
   if (result.error == ConversionError::kOutOfMemory) {
     *no_memory = true;
     return false;
@@ -205,7 +214,7 @@ bool po_string_to_utf8(const NamedBytes& po, const std::string& charset, PoStrin
     add_unconvertible(messages, po.name, place, SIZE_MAX, charset, result, bytes, size);
     return false;
   }
-  if (is_utf8_name(charset)) return true;
+  if (utf8) return true;
   size_t characters = 0;
   for (const uint8_t byte : result.output) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
   *recoding = characters == size ? Recoding::kCharacterPerByte : Recoding::kUntold;
@@ -247,6 +256,28 @@ bool is_c_format(const std::string& text) {
   return signature.valid && !signature.arguments.empty();
 }
 
+namespace {
+
+// The checks of compare on one imported string, `imported` of string `index` against its
+// `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `spelling` is room
+// for the string's spelling.
+void check_imported_string(size_t index, const std::vector<uint8_t>& reference,
+                           const std::vector<uint8_t>& imported, uint32_t po_line,
+                           const CompareSettings& settings, std::vector<uint8_t>* spelling,
+                           std::vector<ImportFinding>* findings) {
+  // The source gets the canonical spelling, which is what the checks of the spelling see.
+  const std::string spelled = encode_escapes(imported.data(), imported.size());
+  spelling->assign(spelled.begin(), spelled.end());
+  const auto number = static_cast<uint32_t>(index);
+  const StringPair pair{number, reference, imported, *spelling, false};
+  for (const TranslationFinding& finding : check_pair(pair, settings)) {
+    findings->push_back(
+        ImportFinding{number, po_line, translation_check_is_error(finding.check), finding});
+  }
+}
+
+}  // namespace
+
 std::vector<ImportFinding> check_imported_strings(
     const std::vector<std::vector<uint8_t>>& reference,
     const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
@@ -254,17 +285,11 @@ std::vector<ImportFinding> check_imported_strings(
   std::vector<ImportFinding> findings;
   CompareSettings settings;
   settings.checks = checks;
+  std::vector<uint8_t> spelling;
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
-    // The source gets the canonical spelling, which is what the checks of the spelling see.
-    const std::string spelled = encode_escapes(imported[index].data(), imported[index].size());
-    const std::vector<uint8_t> spelling(spelled.begin(), spelled.end());
-    const auto number = static_cast<uint32_t>(index);
-    const StringPair pair{number, reference[index], imported[index], spelling, false};
-    for (const TranslationFinding& finding : check_pair(pair, settings)) {
-      findings.push_back(ImportFinding{number, po_lines[index],
-                                       translation_check_is_error(finding.check), finding});
-    }
+    check_imported_string(index, reference[index], imported[index], po_lines[index], settings,
+                          &spelling, &findings);
   }
   return findings;
 }
@@ -369,6 +394,7 @@ struct ImportRun {
   std::vector<uint32_t> msgstr_lines;
   std::vector<LeftReason> left;
   std::vector<bool> is_left;
+  std::string line;  // room for spelling one translation
   ImportCounts counts;
   PoOutcome outcome;
   bool ok;  // no error so far
@@ -447,11 +473,10 @@ void fail_translation(size_t index, ImportRun* run) {
 
 // Takes the translation `text` of string `index` from the msgstr of `entry`, converted to the
 // strings' encoding, unless it does not convert or is too long for a line.
-ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t index,
-                            ImportRun* run) {
+ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t index, ImportRun* run) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
   const size_t size = entry.msgstr.text.size();
-  const ConversionResult result = convert_from_utf8(run->target, bytes, size);
+  ConversionResult result = convert_from_utf8(run->target, bytes, size);
   if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
@@ -460,14 +485,15 @@ ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t inde
     fail_translation(index, run);
     return ImportStep::kGoOn;
   }
-  std::string line;
+  std::string& line = run->line;
+  line.clear();
   if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
     add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
                        PoPlace{entry.msgstr.line, 1}, index, "");
     fail_translation(index, run);
     return ImportStep::kGoOn;
   }
-  run->imported[index] = result.output;
+  run->imported[index] = std::move(result.output);
   run->po_lines[index] = entry.msgstr.line;
   ++run->counts.translated;
   return ImportStep::kGoOn;
@@ -479,8 +505,8 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   const std::string& po = run->po.name;
   bool no_memory = false;
   Recoding recoding = Recoding::kSame;
-  if (!po_string_to_utf8(run->po, run->charset, &entry->context, &recoding,
-                         &run->outcome.messages, &no_memory) ||
+  if (!po_string_to_utf8(run->po, run->charset, &entry->context, &recoding, &run->outcome.messages,
+                         &no_memory) ||
       !po_string_to_utf8(run->po, run->charset, &entry->msgid, &recoding, &run->outcome.messages,
                          &no_memory)) {
     if (no_memory) return ImportStep::kOutOfMemory;
@@ -501,8 +527,8 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = has_flag(*entry, "fuzzy");
   // A msgstr that is not valid in the file's charset is a fault of this translation alone.
-  if (!po_string_to_utf8(run->po, run->charset, &entry->msgstr, &recoding,
-                         &run->outcome.messages, &no_memory)) {
+  if (!po_string_to_utf8(run->po, run->charset, &entry->msgstr, &recoding, &run->outcome.messages,
+                         &no_memory)) {
     if (no_memory) return ImportStep::kOutOfMemory;
     fail_translation(index, run);
     return ImportStep::kGoOn;
@@ -533,17 +559,21 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
 // its reference; errors among those findings fail the import, or, when failing translations
 // are kept, give those strings the reference's text.
 void finish_import(ImportRun* run) {
-  std::vector<std::vector<uint8_t>> originals;
+  std::vector<ImportFinding> findings;
+  CompareSettings settings;
+  settings.checks = run->options.checks;
+  std::vector<uint8_t> spelling;
   for (size_t index = 0; index < run->strings.size(); ++index) {
-    originals.push_back(run->strings[index].decoded);
+    if (run->po_lines[index] != 0) {
+      check_imported_string(index, run->strings[index].decoded, run->imported[index],
+                            run->po_lines[index], settings, &spelling, &findings);
+    }
     if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
     if (!run->texts[index].empty() && !run->found[index]) {
       ++run->counts.missing;
       run->is_left[index] = true;
     }
   }
-  std::vector<ImportFinding> findings =
-      check_imported_strings(originals, run->imported, run->po_lines, run->options.checks);
   for (ImportFinding& finding : findings) {
     const size_t index = finding.string_index;
     if (finding.is_error && run->po_lines[index] != 0) {
@@ -601,8 +631,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
-  ImportRun run{reference, po, options, "", "", {}, {}, {}, {}, {}, {}, {}, {}, {},
-                {},        {"", {}, kPoDone}, true};
+  ImportRun run{reference, po, options,           "",  "", {}, {}, {}, {}, {}, {}, {}, {}, {},
+                "",        {}, {"", {}, kPoDone}, true};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {

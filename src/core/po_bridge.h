@@ -60,12 +60,12 @@ enum class LeftReason : uint8_t {
 
 // How an import treats the messages and the findings of the checks.
 struct ImportOptions {
-  bool use_fuzzy = false;       // take fuzzy translations as well
+  bool use_fuzzy = false;        // take fuzzy translations as well
   CheckSet checks = kAllChecks;  // the checks of compare run on each translation
-  bool keep_failing = false;    // a translation with errors keeps the reference's text, and
-                                // the source is still written; otherwise nothing is written
-  bool list_left = false;       // a kLeftString message for each string left at the reference's
-                                // text or still fuzzy, in the order of the strings
+  bool keep_failing = false;     // a translation with errors keeps the reference's text, and
+                                 // the source is still written; otherwise nothing is written
+  bool list_left = false;        // a kLeftString message for each string left at the reference's
+                                 // text or still fuzzy, in the order of the strings
 };
 
 // What one line for standard error says. `file` is the file it is about, `other_file` the

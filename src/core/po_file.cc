@@ -34,7 +34,7 @@ enum class Stage {
 struct Reader {
   const uint8_t* start;  // the file's first byte
   PoFile* file;          // the file read so far
-  PoError* error;  // the first error, once `failed`
+  PoError* error;        // the first error, once `failed`
   bool failed;
   PoEntry entry;            // the entry being read
   bool entry_has_comments;  // comments are pending for it
@@ -152,7 +152,8 @@ bool fail(Reader* reader, uint32_t line, size_t column, PoFault fault, uint8_t b
 bool read_po_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value) {
   const EscapeRead read = read_escape_at(line.bytes, line.size, *at);
   if (read.fault != PoFault::kNone) {
-    return fail(reader, line.number, *at + 1, read.fault, read.fault == PoFault::kInvalidEscape ? read.letter : 0);
+    return fail(reader, line.number, *at + 1, read.fault,
+                read.fault == PoFault::kInvalidEscape ? read.letter : 0);
   }
   *value = read.value;
   *at = read.next;

@@ -55,12 +55,9 @@ const OptionSpec kPoExportOptions[] = {
 };
 
 const OptionSpec kPoImportOptions[] = {
-    {"--encoding", true, check_encoding_name},
-    {"--use-fuzzy", false, nullptr},
-    {"--only", true, check_check_list},
-    {"--skip", true, check_check_list},
-    {"--keep-failing", false, nullptr},
-    {"--list-untranslated", false, nullptr},
+    {"--encoding", true, check_encoding_name}, {"--use-fuzzy", false, nullptr},
+    {"--only", true, check_check_list},        {"--skip", true, check_check_list},
+    {"--keep-failing", false, nullptr},        {"--list-untranslated", false, nullptr},
 };
 
 // The command table: every command once, with what its usage lists, its --help, how its
