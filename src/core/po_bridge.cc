@@ -259,15 +259,24 @@ bool is_c_format(const std::string& text) {
 namespace {
 
 // The checks of compare on one imported string, `imported` of string `index` against its
-// `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `spelling` is room
-// for the string's spelling.
+// `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `ready` is its
+// canonical spelling, of `ready_size` bytes, when it is known, or nullptr; `spelled_room` and
+// `spelling` are room for the string's spelling.
 void check_imported_string(size_t index, const std::vector<uint8_t>& reference,
                            const std::vector<uint8_t>& imported, uint32_t po_line,
-                           const CompareSettings& settings, std::vector<uint8_t>* spelling,
+                           const CompareSettings& settings, const char* ready, size_t ready_size,
+                           std::string* spelled_room, std::vector<uint8_t>* spelling,
                            std::vector<ImportFinding>* findings) {
   // The source gets the canonical spelling, which is what the checks of the spelling see.
-  const std::string spelled = encode_escapes(imported.data(), imported.size());
-  spelling->assign(spelled.begin(), spelled.end());
+  if (ready != nullptr) {
+    spelling->assign(ready, ready + ready_size);
+  } else {
+    std::string& spelled = *spelled_room;
+    spelled.clear();
+    EscapeEncoder encoder;
+    encode_escapes_part(&encoder, imported.data(), imported.size(), true, &spelled);
+    spelling->assign(spelled.begin(), spelled.end());
+  }
   const auto number = static_cast<uint32_t>(index);
   const StringPair pair{number, reference, imported, *spelling, false};
   for (const TranslationFinding& finding : check_pair(pair, settings)) {
@@ -285,11 +294,12 @@ std::vector<ImportFinding> check_imported_strings(
   std::vector<ImportFinding> findings;
   CompareSettings settings;
   settings.checks = checks;
+  std::string spelled;
   std::vector<uint8_t> spelling;
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
     check_imported_string(index, reference[index], imported[index], po_lines[index], settings,
-                          &spelling, &findings);
+                          nullptr, 0, &spelled, &spelling, &findings);
   }
   return findings;
 }
@@ -370,6 +380,13 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
 
 namespace {
 
+// Where a string's spelling stands among the spellings of an import.
+struct Span {
+  size_t start;
+  size_t size;
+};
+constexpr Span kNoSpan{SIZE_MAX, 0};
+
 // How an import step ends: the import goes on, it stops with what the outcome holds, or
 // memory ran out.
 enum class ImportStep { kGoOn, kStop, kOutOfMemory };
@@ -386,6 +403,8 @@ struct ImportRun {
   std::vector<std::string> texts;
   // The string of each msgctxt and msgid.
   std::unordered_map<MessageKey, size_t, PoMessageKeyHash> index_of;
+  // Each string's translation where it has one, as the strings' encoding holds it; empty
+  // where po_lines is 0 and the string keeps the reference's text.
   std::vector<std::vector<uint8_t>> imported;
   std::vector<uint32_t> po_lines;  // the msgstr line each imported string came from
   std::vector<bool> found;
@@ -395,6 +414,10 @@ struct ImportRun {
   std::vector<LeftReason> left;
   std::vector<bool> is_left;
   std::string line;  // room for spelling one translation
+  // The canonical spellings of the translations, one behind the other, and where each string's
+  // stands; a string without one there is spelled when the source is written.
+  std::string spellings;
+  std::vector<Span> spelling_at;
   ImportCounts counts;
   PoOutcome outcome;
   bool ok;  // no error so far
@@ -448,13 +471,19 @@ ImportStep index_reference(ImportRun* run) {
     if (run->texts[index].empty()) continue;
     run->index_of[MessageKey(!contexts[index].empty(), contexts[index], run->texts[index])] = index;
   }
-  for (const SourceString& string : run->strings) run->imported.push_back(string.decoded);
+  run->imported.resize(run->strings.size());
+  run->spelling_at.assign(run->strings.size(), kNoSpan);
   run->po_lines.assign(run->strings.size(), 0);
   run->found.assign(run->strings.size(), false);
   run->msgstr_lines.assign(run->strings.size(), 0);
   run->left.assign(run->strings.size(), LeftReason::kMissing);
   run->is_left.assign(run->strings.size(), false);
   return ImportStep::kGoOn;
+}
+
+// The text string `index` gets: its translation, or the reference's own.
+const std::vector<uint8_t>& imported_text(const ImportRun& run, size_t index) {
+  return run.po_lines[index] != 0 ? run.imported[index] : run.strings[index].decoded;
 }
 
 // Records that the translation of string `index` has an error: it keeps the reference's text
@@ -464,7 +493,8 @@ void fail_translation(size_t index, ImportRun* run) {
     run->ok = false;
     return;
   }
-  run->imported[index] = run->strings[index].decoded;
+  run->imported[index].clear();
+  run->spelling_at[index] = kNoSpan;
   run->po_lines[index] = 0;
   run->left[index] = LeftReason::kFailed;
   run->is_left[index] = true;
@@ -485,13 +515,24 @@ ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t inde
     fail_translation(index, run);
     return ImportStep::kGoOn;
   }
-  std::string& line = run->line;
-  line.clear();
-  if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
-    add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
-                       PoPlace{entry.msgstr.line, 1}, index, "");
-    fail_translation(index, run);
-    return ImportStep::kGoOn;
+  // The canonical spelling goes into the spellings, once for the checks and the source; one
+  // too long for a line is spelled again, in its shortest form, where the source is written.
+  const size_t start = run->spellings.size();
+  EscapeEncoder encoder;
+  encode_escapes_part(&encoder, result.output.data(), result.output.size(), true, &run->spellings);
+  const size_t spelled = run->spellings.size() - start;
+  if (spelled <= kMaxLineLength - 1) {
+    run->spelling_at[index] = Span{start, spelled};
+  } else {
+    run->spellings.resize(start);
+    std::string& line = run->line;
+    line.clear();
+    if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
+      add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
+                         PoPlace{entry.msgstr.line, 1}, index, "");
+      fail_translation(index, run);
+      return ImportStep::kGoOn;
+    }
   }
   run->imported[index] = std::move(result.output);
   run->po_lines[index] = entry.msgstr.line;
@@ -562,11 +603,15 @@ void finish_import(ImportRun* run) {
   std::vector<ImportFinding> findings;
   CompareSettings settings;
   settings.checks = run->options.checks;
+  std::string spelled;
   std::vector<uint8_t> spelling;
   for (size_t index = 0; index < run->strings.size(); ++index) {
     if (run->po_lines[index] != 0) {
+      const Span span = run->spelling_at[index];
+      const char* ready = span.start != SIZE_MAX ? run->spellings.data() + span.start : nullptr;
       check_imported_string(index, run->strings[index].decoded, run->imported[index],
-                            run->po_lines[index], settings, &spelling, &findings);
+                            run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
+                            &findings);
     }
     if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
     if (!run->texts[index].empty() && !run->found[index]) {
@@ -631,38 +676,51 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
-  ImportRun run{reference, po, options,           "",  "", {}, {}, {}, {}, {}, {}, {}, {}, {},
-                "",        {}, {"", {}, kPoDone}, true};
+  ImportRun run{
+      reference, po, options,           "",  "", {}, {}, {}, {}, {}, {}, {}, {}, {}, "", "",
+      {},        {}, {"", {}, kPoDone}, true};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
     refuse_encoding(encoding, check, &outcome);
-    return outcome;
+    return std::move(outcome);
   }
   if (!load_source(reference, &run.strings, &outcome.messages)) {
     outcome.status = kPoUnusable;
-    return outcome;
+    return std::move(outcome);
   }
   PoFile file;
   PoError error;
   if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
     add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
     outcome.status = kPoFindings;
-    return outcome;
+    return std::move(outcome);
   }
   const ImportStep step = run_import(&file, encoding, &run);
   if (step == ImportStep::kOutOfMemory) return out_of_memory();
   if (step == ImportStep::kStop) {
     outcome.status = kPoFindings;
-    return outcome;
+    return std::move(outcome);
   }
-  for (size_t index = 0; index < run.imported.size(); ++index) {
-    append_source_line(run.imported[index].data(), run.imported[index].size(),
-                       index + 1 == run.imported.size(), &outcome.output);
+  size_t estimate = 0;
+  for (size_t index = 0; index < run.strings.size(); ++index) {
+    estimate += imported_text(run, index).size() + 8;
+  }
+  outcome.output.reserve(estimate + estimate / 4);
+  for (size_t index = 0; index < run.strings.size(); ++index) {
+    const Span span = run.spelling_at[index];
+    if (span.start != SIZE_MAX) {
+      // A canonical spelling short enough for a line ends with the line end.
+      outcome.output.append(run.spellings, span.start, span.size);
+      outcome.output.append(kSourceLineEnd);
+      continue;
+    }
+    const std::vector<uint8_t>& text = imported_text(run, index);
+    append_source_line(text.data(), text.size(), index + 1 == run.strings.size(), &outcome.output);
   }
   PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
   summary.other_file = reference.name;
   summary.counts = run.counts;
   if (run.counts.failed > 0) outcome.status = kPoKeptFailing;
-  return outcome;
+  return std::move(outcome);
 }

@@ -356,6 +356,7 @@ bool read_line(Reader* reader, const Line& line) {
 // Checks a line for the bytes no PO line may hold: 0x00, and a CR that does not end it.
 bool check_line_bytes(Reader* reader, const Line& line) {
   for (size_t i = 0; i < line.size; ++i) {
+    if (line.bytes[i] > kCr) continue;
     if (line.bytes[i] == 0) return fail(reader, line.number, i + 1, PoFault::kNulByte);
     if (line.bytes[i] == kCr) {
       return fail(reader, line.number, i + 1, PoFault::kLoneCr);
@@ -563,11 +564,22 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
   *file = PoFile{false, empty_entry(), {}, {}};
   *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
   Reader reader{bytes, file, error, false, empty_entry(), false, Stage::kBetween, nullptr, {}, 0};
+  // Room for about as many messages as the file has msgid lines, so that they are not moved
+  // as the list grows.
+  size_t msgids = 0;
+  for (const uint8_t* at = bytes; at != nullptr && at < bytes + size;) {
+    at = static_cast<const uint8_t*>(std::memchr(at, kLf, static_cast<size_t>(bytes + size - at)));
+    if (at == nullptr) break;
+    ++at;
+    msgids += static_cast<size_t>(bytes + size - at) > 5 && std::memcmp(at, "msgid", 5) == 0;
+  }
+  file->entries.reserve(msgids);
+  reader.seen.reserve(msgids);
   size_t begin = 0;
   uint32_t number = 1;
   while (begin < size) {
-    size_t end = begin;
-    while (end < size && bytes[end] != kLf) ++end;
+    const auto* lf = static_cast<const uint8_t*>(std::memchr(bytes + begin, kLf, size - begin));
+    const size_t end = lf != nullptr ? static_cast<size_t>(lf - bytes) : size;
     size_t length = end - begin;
     if (end < size && length > 0 && bytes[end - 1] == kCr) --length;
     const Line line{bytes + begin, length, number};
