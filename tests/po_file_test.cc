@@ -88,7 +88,7 @@ TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(kCatalog);
   const size_t size = std::strlen(kCatalog);
   const auto place = [&](const PoString& string, size_t offset) {
-    return po_string_place(bytes, size, string, offset);
+    return po_string_place(bytes, size, file, string, offset);
   };
   EXPECT_EQ(place(first.msgstr, 3).line, 14u);
   EXPECT_EQ(place(first.msgstr, 3).column, 12u);

@@ -86,7 +86,9 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
                      std::vector<PoMessage>* messages, bool* no_memory) {
   bool ok = true;
   bool unconverted = false;
+  const bool utf8 = is_utf8_name(encoding);
   texts->clear();
+  texts->reserve(strings.size());
   for (size_t index = 0; index < strings.size(); ++index) {
     const SourceString& string = strings[index];
     const uint8_t* nul = string.decoded.empty()
@@ -100,6 +102,14 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
       ok = false;
       texts->push_back("");
       continue;
+    }
+    if (utf8) {
+      // Strings already in UTF-8 need only be well-formed.
+      const size_t invalid = first_invalid_utf8(string.decoded.data(), string.decoded.size());
+      if (invalid == string.decoded.size()) {
+        texts->emplace_back(string.decoded.begin(), string.decoded.end());
+        continue;
+      }
     }
     const ConversionResult result =
         convert_to_utf8(encoding, string.decoded.data(), string.decoded.size());
@@ -175,9 +185,10 @@ bool load_source(const NamedBytes& source, std::vector<SourceString>* strings,
 enum class Recoding : uint8_t { kSame, kCharacterPerByte, kUntold };
 
 // The place in `po` of byte `offset` of a string read from it and converted by `recoding`.
-PoPlace place_in(const NamedBytes& po, const PoString& string, Recoding recoding, size_t offset) {
+PoPlace place_in(const NamedBytes& po, const PoFile& file, const PoString& string,
+                 Recoding recoding, size_t offset) {
   if (recoding == Recoding::kUntold)
-    return po_string_place(po.bytes.data(), po.bytes.size(), string, 0);
+    return po_string_place(po.bytes.data(), po.bytes.size(), file, string, 0);
   if (recoding == Recoding::kCharacterPerByte) {
     // The character that holds the byte is the one the file's byte gave.
     size_t character = 0;
@@ -186,13 +197,14 @@ PoPlace place_in(const NamedBytes& po, const PoString& string, Recoding recoding
     }
     offset = character;
   }
-  return po_string_place(po.bytes.data(), po.bytes.size(), string, offset);
+  return po_string_place(po.bytes.data(), po.bytes.size(), file, string, offset);
 }
 
 // A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
 // bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
-bool po_string_to_utf8(const NamedBytes& po, const std::string& charset, PoString* string,
-                       Recoding* recoding, std::vector<PoMessage>* messages, bool* no_memory) {
+bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
+                       PoString* string, Recoding* recoding, std::vector<PoMessage>* messages,
+                       bool* no_memory) {
   *recoding = Recoding::kSame;
   const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
   const size_t size = string->text.size();
@@ -210,7 +222,7 @@ bool po_string_to_utf8(const NamedBytes& po, const std::string& charset, PoStrin
     return false;
   }
   if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(po, *string, Recoding::kSame, result.offset);
+    const PoPlace place = place_in(po, file, *string, Recoding::kSame, result.offset);
     add_unconvertible(messages, po.name, place, SIZE_MAX, charset, result, bytes, size);
     return false;
   }
@@ -397,7 +409,9 @@ struct ImportRun {
   const NamedBytes& reference;
   const NamedBytes& po;
   const ImportOptions& options;
-  std::string target;   // the strings' encoding
+  const PoFile* file;  // the PO file, once read
+  std::string target;  // the strings' encoding
+  bool target_is_utf8;
   std::string charset;  // the PO file's
   std::vector<SourceString> strings;
   std::vector<std::string> texts;
@@ -428,6 +442,7 @@ struct ImportRun {
 ImportStep choose_import_encodings(const PoFile& file, const std::string& encoding,
                                    ImportRun* run) {
   run->target = import_encoding(file, encoding, run->po.name, &run->outcome.messages);
+  run->target_is_utf8 = is_utf8_name(run->target);
   run->charset = header_charset(file);
   if (run->charset.empty() || run->charset == "CHARSET") run->charset = kUtf8;
   // The charset only says how the PO file is to be read; the strings' encoding must also hold
@@ -506,11 +521,15 @@ void fail_translation(size_t index, ImportRun* run) {
 ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t index, ImportRun* run) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
   const size_t size = entry.msgstr.text.size();
-  ConversionResult result = convert_from_utf8(run->target, bytes, size);
+  // A msgstr is well-formed UTF-8 by now: for UTF-8 strings it is their text as it stands.
+  ConversionResult result =
+      run->target_is_utf8
+          ? ConversionResult{std::vector<uint8_t>(bytes, bytes + size), ConversionError::kNone, 0}
+          : convert_from_utf8(run->target, bytes, size);
   if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(run->po, entry.msgstr, recoding, result.offset);
+    const PoPlace place = place_in(run->po, *run->file, entry.msgstr, recoding, result.offset);
     add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
     fail_translation(index, run);
     return ImportStep::kGoOn;
@@ -546,10 +565,10 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   const std::string& po = run->po.name;
   bool no_memory = false;
   Recoding recoding = Recoding::kSame;
-  if (!po_string_to_utf8(run->po, run->charset, &entry->context, &recoding, &run->outcome.messages,
-                         &no_memory) ||
-      !po_string_to_utf8(run->po, run->charset, &entry->msgid, &recoding, &run->outcome.messages,
-                         &no_memory)) {
+  if (!po_string_to_utf8(run->po, *run->file, run->charset, &entry->context, &recoding,
+                         &run->outcome.messages, &no_memory) ||
+      !po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgid, &recoding,
+                         &run->outcome.messages, &no_memory)) {
     if (no_memory) return ImportStep::kOutOfMemory;
     run->ok = false;
     return ImportStep::kGoOn;
@@ -568,8 +587,8 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = has_flag(*entry, "fuzzy");
   // A msgstr that is not valid in the file's charset is a fault of this translation alone.
-  if (!po_string_to_utf8(run->po, run->charset, &entry->msgstr, &recoding, &run->outcome.messages,
-                         &no_memory)) {
+  if (!po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgstr, &recoding,
+                         &run->outcome.messages, &no_memory)) {
     if (no_memory) return ImportStep::kOutOfMemory;
     fail_translation(index, run);
     return ImportStep::kGoOn;
@@ -653,6 +672,7 @@ void list_left_strings(ImportRun* run) {
 
 // Runs the steps of an import on the parsed PO file.
 ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run) {
+  run->file = file;
   ImportStep step = choose_import_encodings(*file, encoding, run);
   if (step == ImportStep::kGoOn) step = index_reference(run);
   for (size_t i = 0; step == ImportStep::kGoOn && i < file->entries.size(); ++i) {
@@ -676,9 +696,10 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
-  ImportRun run{
-      reference, po, options,           "",  "", {}, {}, {}, {}, {}, {}, {}, {}, {}, "", "",
-      {},        {}, {"", {}, kPoDone}, true};
+  ImportRun run{reference, po, options, nullptr, "", false, "",
+                {},        {}, {},      {},      {}, {},    {},
+                {},        {}, "",      "",      {}, {},    {"", {}, kPoDone},
+                true};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {

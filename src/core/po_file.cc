@@ -168,9 +168,14 @@ bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) 
     return fail(reader, line.number, at + 1, PoFault::kQuoteExpected);
   }
   ++at;
-  string->segments.push_back(PoSegment{line.number, static_cast<uint32_t>(at + 1),
-                                       static_cast<size_t>(line.bytes - reader->start) + at,
-                                       string->text.size()});
+  std::vector<PoSegment>& segments = reader->file->segments;
+  if (string->segments.count == 0) {
+    string->segments.first = static_cast<uint32_t>(segments.size());
+  }
+  ++string->segments.count;
+  segments.push_back(PoSegment{line.number, static_cast<uint32_t>(at + 1),
+                               static_cast<size_t>(line.bytes - reader->start) + at,
+                               string->text.size()});
   while (true) {
     // A run of plain bytes goes in at once.
     size_t plain = at;
@@ -561,7 +566,7 @@ void append_po_entry(const PoEntry& entry, std::string* out) {
 }
 
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
-  *file = PoFile{false, empty_entry(), {}, {}};
+  *file = PoFile{false, empty_entry(), {}, {}, {}};
   *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
   Reader reader{bytes, file, error, false, empty_entry(), false, Stage::kBetween, nullptr, {}, 0};
   // Room for about as many messages as the file has msgid lines, so that they are not moved
@@ -597,16 +602,20 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
   return !reader.failed;
 }
 
-PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoString& string, size_t offset) {
-  if (string.text.empty() || string.segments.empty()) return PoPlace{string.line, 1};
+PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,
+                        const PoString& string, size_t offset) {
+  const PoSegments pieces = string.segments;
+  if (string.text.empty() || pieces.count == 0 ||
+      size_t{pieces.first} + pieces.count > file.segments.size()) {
+    return PoPlace{string.line, 1};
+  }
   if (offset >= string.text.size()) offset = string.text.size() - 1;
   // The piece that gave the byte: the last that starts at or before it (an empty piece starts
   // where the next one does).
-  size_t piece = 0;
-  while (piece + 1 < string.segments.size() && string.segments[piece + 1].text_begin <= offset) {
-    ++piece;
-  }
-  const PoSegment& segment = string.segments[piece];
+  const PoSegment* piece = &file.segments[pieces.first];
+  const PoSegment* const last = piece + pieces.count - 1;
+  while (piece < last && piece[1].text_begin <= offset) ++piece;
+  const PoSegment& segment = *piece;
   // Each plain byte gives one byte, each escape one; the line ends at the next LF.
   const uint8_t* line = bytes + segment.file_offset;
   size_t line_size = 0;

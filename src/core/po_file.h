@@ -26,13 +26,19 @@ struct PoSegment {
   size_t text_begin;
 };
 
+// Which of a file's quoted pieces are those of one string: `count` of them from `first` on.
+struct PoSegments {
+  uint32_t first;
+  uint32_t count;
+};
+
 // A msgctxt, msgid or msgstr: its bytes with the escapes decoded and the quoted pieces joined,
-// the line of its keyword, and its quoted pieces in order (none for strings made by a
+// the line of its keyword, and its quoted pieces among the file's (none for strings made by a
 // program), from which po_string_place finds the place of any byte of `text`.
 struct PoString {
   std::string text;
   uint32_t line;
-  std::vector<PoSegment> segments;
+  PoSegments segments;
 };
 
 // One message with its comments.
@@ -65,6 +71,7 @@ struct PoFile {
   PoEntry header;
   std::vector<PoEntry> entries;
   std::vector<std::string> obsolete_lines;
+  std::vector<PoSegment> segments;  // the quoted pieces of every string, in the file's order
 };
 
 // Why a file is not a PO file the reader accepts.
@@ -113,10 +120,12 @@ struct PoError {
 // msgctxt and msgid, a CR that does not end a line, a 0x00 byte.
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error);
 
-// The place in the file `bytes[0, size)` that `string` was read from of the character or
-// escape that gave byte `offset` of its text: that of the last byte for an offset past the
-// end, and the keyword's line, column 1, for a string without text or made by a program.
-PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoString& string, size_t offset);
+// The place in the file `bytes[0, size)`, read into `file`, of the character or escape that
+// gave byte `offset` of the text of `string`, one of the file's strings: that of the last byte
+// for an offset past the end, and the keyword's line, column 1, for a string without text or
+// made by a program.
+PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,
+                        const PoString& string, size_t offset);
 
 // True when the entry has the flag, "fuzzy" for instance.
 bool has_flag(const PoEntry& entry, const std::string& flag);

@@ -134,6 +134,19 @@ bool leaves_shift_state(const std::string& name, const char* utf8, bool* no_memo
 size_t first_invalid_utf8(const uint8_t* bytes, size_t size) {
   size_t at = 0;
   while (at < size) {
+    // ASCII, most of most strings, eight bytes at a time.
+    if (size - at >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + at, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
     const size_t length = utf8_sequence_length(bytes + at, size - at);
     if (length == 0) return at;
     at += length;
