@@ -424,9 +424,33 @@ void append_spelling(uint8_t byte, std::string* out) {
   }
 }
 
-// Appends the spelling of `text[begin, end)` to `out`.
+// Whether `byte` is spelled as itself.
+bool stands_for_itself(uint8_t byte) {
+  return byte >= 0x20 && byte != 0x7F && byte != '\\' && byte != '"';
+}
+
+// Appends the spelling of `text[begin, end)` to `out`, runs of bytes that stand for themselves
+// at once.
 void append_spelled(const std::string& text, size_t begin, size_t end, std::string* out) {
-  for (size_t i = begin; i < end; ++i) append_spelling(static_cast<uint8_t>(text[i]), out);
+  size_t at = begin;
+  while (at < end) {
+    size_t plain = at;
+    while (plain < end && stands_for_itself(static_cast<uint8_t>(text[plain]))) ++plain;
+    out->append(text, at, plain - at);
+    if (plain < end) append_spelling(static_cast<uint8_t>(text[plain++]), out);
+    at = plain;
+  }
+}
+
+// The width on the page of the spelling of `text`: its escapes and its characters.
+size_t spelled_width(const std::string& text) {
+  size_t width = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    const size_t size = spelling_size(byte);
+    width += size > 1 ? size : width_of(byte);
+  }
+  return width;
 }
 
 // One character of a string as written: the bytes of `text` it spells (a byte and the UTF-8
@@ -449,6 +473,7 @@ bool is_alphanumeric(uint8_t byte) {
 // before a letter, as the Unicode line breaking rules that msgcat follows allow.
 void pieces_of(const std::string& text, size_t begin, size_t end, std::vector<Piece>* pieces) {
   pieces->clear();
+  pieces->reserve(end - begin);
   for (size_t i = begin; i < end; ++i) {
     const uint8_t byte = static_cast<uint8_t>(text[i]);
     const size_t size = spelling_size(byte);
@@ -509,9 +534,11 @@ void append_po_string(const char* keyword, const std::string& text, std::string*
   const bool one_portion = portion_end(text, 0) == text.size();
   bool own_lines = !one_portion;
   std::vector<Piece> pieces;
-  if (one_portion && !text.empty()) {
+  // A string of one portion that fits on the keyword's line stays there.
+  const size_t keyword_size = std::strlen(keyword);
+  if (one_portion && !text.empty() && keyword_size + 3 + spelled_width(text) > kPageWidth) {
     pieces_of(text, 0, text.size(), &pieces);
-    size_t width = std::strlen(keyword) + 3;  // the blank and the quotes
+    size_t width = keyword_size + 3;  // the blank and the quotes
     bool can_break = false;
     for (size_t i = 0; i < pieces.size(); ++i) {
       width += pieces[i].width;

@@ -34,7 +34,8 @@ constexpr char kUsageTail[] =
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
     "  1  check found errors or warnings; the table is damaged, differs from the source,\n"
     "     or held a string with a 0x00 byte (decompile); compare found errors; po found\n"
-    "     errors and wrote nothing\n"
+    "     errors and wrote nothing, or, with import --keep-failing, kept the failing\n"
+    "     strings at the reference's text\n"
     "  2  usage error, a file could not be read, or the output could not be written\n";
 
 // How the commands without options read their arguments: up to `max_files` files.
