@@ -119,3 +119,16 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   return finish_po(import_po(reference, catalog, encoding, has_option(arguments, "--use-fuzzy")),
                    output);
 }
+
+int cmd_po_update(const Arguments& arguments, Output* output) {
+  const std::string encoding = encoding_or(arguments, kUtf8);
+  std::vector<std::string> messages;
+  NamedBytes files[3];
+  for (size_t k = 0; k < 3; ++k) {
+    if (!read_named_file(arguments.files[k], &files[k], &messages)) {
+      print_messages(messages, output);
+      return kVldstrUsage;
+    }
+  }
+  return finish_po(update_po(files[0], files[1], files[2], encoding), output);
+}

@@ -54,6 +54,10 @@ const OptionSpec kPoExportOptions[] = {
     {"--translation", true, nullptr},
 };
 
+const OptionSpec kPoUpdateOptions[] = {
+    {"--encoding", true, check_encoding_name},
+};
+
 const OptionSpec kPoImportOptions[] = {
     {"--encoding", true, check_encoding_name},
     {"--use-fuzzy", false, nullptr},
@@ -102,6 +106,14 @@ const Command kCommands[] = {
                    "compare needs a REFERENCE and a TRANSLATION", nullptr, "%s needs a value",
                    "%s takes no value"},
      cmd_compare},
+    {"po", "update", "[--encoding NAME] OLD_REFERENCE OLD_TRANSLATION NEW_REFERENCE",
+     "write a PO file of NEW_REFERENCE with the translation carried over\nfrom the last release",
+     kPoHelp,
+     ArgumentRules{kPoUpdateOptions, std::size(kPoUpdateOptions), 3, 3,
+                   "'po update' takes the old reference, its translation and the new reference",
+                   "'po update' takes the old reference, its translation and the new reference",
+                   "option '%s' needs a value", nullptr},
+     cmd_po_update},
     {"po", "export", "[--encoding NAME] [--translation TRANSLATED] [SOURCE]",
      "write a PO template, or a PO file of an existing translation", kPoHelp,
      ArgumentRules{kPoExportOptions, std::size(kPoExportOptions), 0, 1, "", nullptr,

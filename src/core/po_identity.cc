@@ -1,0 +1,98 @@
+#include "po_identity.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+namespace {
+
+// The most characters of a neighbour that a msgctxt names.
+constexpr size_t kNeighbourCharacters = 40;
+
+// The first kNeighbourCharacters characters of `text`, with "..." behind when it is longer.
+std::string shortened(const std::string& text) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // A character starts at every byte that is no UTF-8 continuation byte.
+    if ((static_cast<uint8_t>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters == kNeighbourCharacters) return text.substr(0, i) + "...";
+    ++characters;
+  }
+  return text;
+}
+
+}  // namespace
+
+void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>* before,
+                     std::vector<size_t>* behind) {
+  before->assign(texts.size(), SIZE_MAX);
+  behind->assign(texts.size(), SIZE_MAX);
+  size_t last = SIZE_MAX;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    (*before)[i] = last;
+    if (!texts[i].empty()) last = i;
+  }
+  last = SIZE_MAX;
+  for (size_t i = texts.size(); i-- > 0;) {
+    (*behind)[i] = last;
+    if (!texts[i].empty()) last = i;
+  }
+}
+
+std::vector<std::string> message_contexts(const std::vector<std::string>& texts) {
+  std::unordered_map<std::string, uint32_t> occurrences;
+  for (const std::string& text : texts) {
+    if (!text.empty()) ++occurrences[text];
+  }
+  std::vector<size_t> before;
+  std::vector<size_t> behind;
+  find_neighbours(texts, &before, &behind);
+  std::vector<std::string> contexts(texts.size());
+  // Each step makes the contexts longer only where one text's strings still share one.
+  std::unordered_map<std::string, uint32_t> uses;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty() || occurrences[texts[i]] < 2) continue;
+    contexts[i] = before[i] == SIZE_MAX ? "at the start" : "after: " + shortened(texts[before[i]]);
+    ++uses[contexts[i] + '\0' + texts[i]];
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (contexts[i].empty() || uses[contexts[i] + '\0' + texts[i]] < 2) continue;
+    contexts[i] +=
+        behind[i] == SIZE_MAX ? "; at the end" : "; before: " + shortened(texts[behind[i]]);
+  }
+  // Whatever still repeats (the same text between the same neighbours) is told apart by its
+  // order, which is all that is left to tell.
+  std::unordered_map<std::string, uint32_t> seen;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (contexts[i].empty()) continue;
+    const std::string base = contexts[i];
+    for (uint32_t k = ++seen[base + '\0' + texts[i]]; k > 1;
+         k = ++seen[contexts[i] + '\0' + texts[i]]) {
+      contexts[i] = base + " (" + std::to_string(k) + ")";
+    }
+  }
+  return contexts;
+}
+
+std::vector<std::string> occurrence_contexts(const std::vector<std::string>& texts) {
+  std::unordered_map<std::string, uint32_t> seen;
+  std::vector<std::string> contexts;
+  for (const std::string& text : texts) {
+    const uint32_t occurrence = text.empty() ? 0 : ++seen[text];
+    contexts.push_back(occurrence > 1 ? "occurrence " + std::to_string(occurrence) : "");
+  }
+  return contexts;
+}
+
+bool uses_occurrence_contexts(const PoFile& file) {
+  static const std::string kPrefix = "occurrence ";
+  for (const PoEntry& entry : file.entries) {
+    const std::string& context = entry.context.text;
+    if (!entry.has_context || context.size() <= kPrefix.size() ||
+        context.compare(0, kPrefix.size(), kPrefix) != 0) {
+      continue;
+    }
+    if (context.find_first_not_of("0123456789", kPrefix.size()) == std::string::npos) return true;
+  }
+  return false;
+}
