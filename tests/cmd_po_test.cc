@@ -311,7 +311,7 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        2,
        "vldstr: cannot read /dev/zero: more than 32 MiB, larger than any source or catalog of "
        "strings this command holds in memory\n"},
-      {{}, 2, "vldstr: 'po' needs 'export' or 'import'\nTry 'vldstr po --help'.\n"},
+      {{}, 2, "vldstr: 'po' needs 'export', 'import' or 'update'\nTry 'vldstr po --help'.\n"},
       {{"merge"}, 2, "vldstr: unknown po command 'merge'\nTry 'vldstr po --help'.\n"},
       {{"import", "REF.STR"},
        2,

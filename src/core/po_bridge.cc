@@ -266,8 +266,8 @@ PoEntry string_entry(const std::string& name, const SourceString& string, size_t
 }
 
 // Runs the checks of compare on string `index` of a translation about to be written and adds
-// each finding at its place in `translation_name`; true when one of them is an error, so that
-// the message is written fuzzy rather than as a finished translation msgfmt -c may refuse.
+// each error they find at its place in `translation_name`; true when there is one, so that the
+// message is written fuzzy rather than as a finished translation msgfmt -c may refuse.
 bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
                         std::vector<PoMessage>* messages) {
@@ -280,8 +280,10 @@ bool check_written_pair(const std::string& translation_name, size_t index,
                         translation.split_before};
   bool error = false;
   for (const TranslationFinding& finding : check_pair(pair, CompareSettings{})) {
+    // Warnings leave the message as it is; compare is there to report them.
     const bool is_error = translation_check_is_error(finding.check);
-    error = error || is_error;
+    if (!is_error) continue;
+    error = true;
     const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
     PoMessage& message = add_message(messages, PoMessageKind::kPairFinding, translation_name);
     message.place = PoPlace{translation.line, translation.column + static_cast<uint32_t>(offset)};

@@ -9,16 +9,18 @@ namespace {
 // The most characters of a neighbour that a msgctxt names.
 constexpr size_t kNeighbourCharacters = 40;
 
-// The first kNeighbourCharacters characters of `text`, with "..." behind when it is longer.
+// The first kNeighbourCharacters characters of `text`, with "..." behind when it is longer, and
+// each control character a space, as a name a translator reads in an editor's context line.
 std::string shortened(const std::string& text) {
+  std::string name;
   size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
     // A character starts at every byte that is no UTF-8 continuation byte.
-    if ((static_cast<uint8_t>(text[i]) & 0xC0) == 0x80) continue;
-    if (characters == kNeighbourCharacters) return text.substr(0, i) + "...";
-    ++characters;
+    if ((byte & 0xC0) != 0x80 && characters++ == kNeighbourCharacters) return name + "...";
+    name.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
   }
-  return text;
+  return name;
 }
 
 }  // namespace
