@@ -95,8 +95,8 @@ TEST(PoUpdate, UntranslatedOldStringsLendNothing) {
 TEST(PoUpdate, NoOldStringIsEverGivenToTwoKeptStrings) {
   // Three new repeats of a text that had two: at most two kept, each old string once.
   const Texts old_texts{"a", "x", "b", "x"};
-  const UpdatePlan plan = plan_update(old_texts, translations_of(old_texts),
-                                      {"a", "x", "b", "x", "c", "x"});
+  const UpdatePlan plan =
+      plan_update(old_texts, translations_of(old_texts), {"a", "x", "b", "x", "c", "x"});
   std::vector<int> kept_from(old_texts.size(), 0);
   for (const UpdatedString& string : plan.strings) {
     if (string.kind == UpdateKind::kKept) ++kept_from[string.old_index];

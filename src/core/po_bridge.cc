@@ -132,12 +132,12 @@ PoEntry blank_entry() {
       {}, {}, {}, {}, {}, false, program_string(""), program_string(""), program_string("")};
 }
 
-// The header entry of an exported file.
-PoEntry export_header(const std::string& encoding) {
+// The header entry of a file that `command` ("export", "update") writes.
+PoEntry export_header(const std::string& encoding, const char* command = "export") {
   PoEntry header = blank_entry();
   header.translator_comments = {
       "Strings of Veldra " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
-          ", written by vldstr po export.",
+          ", written by vldstr po " + command + ".",
       "Empty strings have no message; vldstr po import keeps them empty."};
   header.msgstr = program_string("Project-Id-Version: Veldra " + std::to_string(kVersionMajor) +
                                  "." + std::to_string(kVersionMinor) +
@@ -349,8 +349,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                          PoPlace{translations[index].line, translations[index].column}, index,
                          reference.name);
     }
-    PoEntry entry = string_entry(reference.name, strings[index], index, texts[index],
-                                 contexts[index]);
+    PoEntry entry =
+        string_entry(reference.name, strings[index], index, texts[index], contexts[index]);
     if (translated) {
       entry.msgstr = program_string(translated_texts[index]);
       if (!translated_texts[index].empty() &&
@@ -398,8 +398,8 @@ UpdateStep read_update_inputs(const NamedBytes* const (&sources)[3], const std::
   bool ok = true;
   for (int k = 0; k < 3; ++k) {
     bool no_memory = false;
-    ok = strings_to_utf8(sources[k]->name, inputs[k].strings, encoding, &inputs[k].texts,
-                         messages, &no_memory) &&
+    ok = strings_to_utf8(sources[k]->name, inputs[k].strings, encoding, &inputs[k].texts, messages,
+                         &no_memory) &&
          ok;
     if (no_memory) return UpdateStep::kOutOfMemory;
   }
@@ -453,15 +453,15 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
   const std::vector<std::string> contexts = message_contexts(next.texts);
   const std::vector<std::string> old_contexts = message_contexts(old_ref.texts);
   UpdateCounts counts;
-  PoFile file{true, export_header(encoding), {}, {}};
+  PoFile file{true, export_header(encoding, "update"), {}, {}};
   for (size_t index = 0; index < next.texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
     if (planned.kind == UpdateKind::kEmpty) {
       ++counts.empty;
       continue;
     }
-    PoEntry entry = string_entry(new_reference.name, next.strings[index], index,
-                                 next.texts[index], contexts[index]);
+    PoEntry entry = string_entry(new_reference.name, next.strings[index], index, next.texts[index],
+                                 contexts[index]);
     const size_t old = planned.old_index;
     if (planned.kind == UpdateKind::kNew || old_tr.texts[old].empty()) {
       ++counts.fresh;
@@ -491,8 +491,8 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
     ++counts.obsolete;
   }
   outcome.output = write_po(file);
-  PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kUpdateSummary,
-                                   old_translation.name);
+  PoMessage& summary =
+      add_message(&outcome.messages, PoMessageKind::kUpdateSummary, old_translation.name);
   summary.other_file = new_reference.name;
   summary.update = counts;
   return outcome;

@@ -432,7 +432,7 @@ std::string import_summary_text(const PoMessage& m) {
 // The summary of an update.
 std::string update_summary_text(const PoMessage& m) {
   const UpdateCounts& counts = m.update;
-  std::string text = m.file + " to " + m.other_file + ": " + std::to_string(counts.kept) +
+  std::string text = m.file + " carried to " + m.other_file + ": " + std::to_string(counts.kept) +
                      " kept, " + std::to_string(counts.fuzzy) + " fuzzy";
   if (counts.failing > 0) {
     text += " (" + std::to_string(counts.failing) + " of them kept, but failing a check)";

@@ -202,7 +202,8 @@ int missing_action(Output* output, const char* name, int argc, char** argv) {
   }
   std::vector<std::string> words;
   for (const Command& command : kCommands) {
-    if (std::strcmp(command.name, name) == 0) words.push_back(std::string("'") + command.action + "'");
+    if (std::strcmp(command.name, name) == 0)
+      words.push_back(std::string("'") + command.action + "'");
   }
   // 'export', 'import' or 'update'
   std::string actions;
