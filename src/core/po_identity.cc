@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -25,6 +28,40 @@ std::string shortened(const std::string& text) {
 
 }  // namespace
 
+TextNumbers number_texts(const std::vector<std::string>& first,
+                         const std::vector<std::string>& second) {
+  // An open-addressed table of the texts seen so far, at most half full: each slot the number
+  // of a text (0 for none), with the hash and a string of that text beside it.
+  size_t slots = 16;
+  while (slots < 2 * (first.size() + second.size())) slots *= 2;
+  std::vector<uint32_t> table(slots, 0);
+  std::vector<uint64_t> hashes{0};
+  std::vector<const std::string*> known{nullptr};
+  TextNumbers numbers{{}, {}, 1};
+  for (const auto& [texts, out] :
+       {std::make_pair(&first, &numbers.first), std::make_pair(&second, &numbers.second)}) {
+    out->reserve(texts->size());
+    for (const std::string& text : *texts) {
+      if (text.empty()) {
+        out->push_back(0);
+        continue;
+      }
+      const uint64_t hash = std::hash<std::string_view>()(text);
+      size_t slot = hash & (slots - 1);
+      while (table[slot] != 0 && (hashes[table[slot]] != hash || *known[table[slot]] != text)) {
+        slot = (slot + 1) & (slots - 1);
+      }
+      if (table[slot] == 0) {
+        table[slot] = numbers.count++;
+        hashes.push_back(hash);
+        known.push_back(&text);
+      }
+      out->push_back(table[slot]);
+    }
+  }
+  return numbers;
+}
+
 void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>* before,
                      std::vector<size_t>* behind) {
   before->assign(texts.size(), SIZE_MAX);
@@ -42,23 +79,24 @@ void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>*
 }
 
 std::vector<std::string> message_contexts(const std::vector<std::string>& texts) {
-  std::unordered_map<std::string, uint32_t> occurrences;
-  for (const std::string& text : texts) {
-    if (!text.empty()) ++occurrences[text];
-  }
+  const std::vector<uint32_t> numbers = number_texts(texts, {}).first;
+  std::vector<uint32_t> occurrences(texts.size() + 1, 0);
+  for (const uint32_t number : numbers) ++occurrences[number];
   std::vector<size_t> before;
   std::vector<size_t> behind;
   find_neighbours(texts, &before, &behind);
   std::vector<std::string> contexts(texts.size());
-  // Each step makes the contexts longer only where one text's strings still share one.
+  // Each step makes the contexts longer only where one text's strings still share one; only
+  // the strings of repeated texts take part, so the keys below are few.
   std::unordered_map<std::string, uint32_t> uses;
+  const auto key = [&](size_t i) { return contexts[i] + '\0' + std::to_string(numbers[i]); };
   for (size_t i = 0; i < texts.size(); ++i) {
-    if (texts[i].empty() || occurrences[texts[i]] < 2) continue;
+    if (numbers[i] == 0 || occurrences[numbers[i]] < 2) continue;
     contexts[i] = before[i] == SIZE_MAX ? "at the start" : "after: " + shortened(texts[before[i]]);
-    ++uses[contexts[i] + '\0' + texts[i]];
+    ++uses[key(i)];
   }
   for (size_t i = 0; i < texts.size(); ++i) {
-    if (contexts[i].empty() || uses[contexts[i] + '\0' + texts[i]] < 2) continue;
+    if (contexts[i].empty() || uses[key(i)] < 2) continue;
     contexts[i] +=
         behind[i] == SIZE_MAX ? "; at the end" : "; before: " + shortened(texts[behind[i]]);
   }
@@ -68,8 +106,7 @@ std::vector<std::string> message_contexts(const std::vector<std::string>& texts)
   for (size_t i = 0; i < texts.size(); ++i) {
     if (contexts[i].empty()) continue;
     const std::string base = contexts[i];
-    for (uint32_t k = ++seen[base + '\0' + texts[i]]; k > 1;
-         k = ++seen[contexts[i] + '\0' + texts[i]]) {
+    for (uint32_t k = ++seen[key(i)]; k > 1; k = ++seen[key(i)]) {
       contexts[i] = base + " (" + std::to_string(k) + ")";
     }
   }

@@ -8,6 +8,7 @@
 #define VLDSTRC_PO_IDENTITY_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@
 // non-empty string behind, or "at the end"), and where that is still the same, the second and
 // later get " (K)" behind it, K counted among those alone.
 std::vector<std::string> message_contexts(const std::vector<std::string>& texts);
+
+// A number for each distinct text of `first` and `second` together, 0 for the empty text, so
+// that strings are compared and looked up by their number; `count` is one more than the
+// highest.
+struct TextNumbers {
+  std::vector<uint32_t> first;
+  std::vector<uint32_t> second;
+  uint32_t count;
+};
+
+TextNumbers number_texts(const std::vector<std::string>& first,
+                         const std::vector<std::string>& second);
 
 // The nearest non-empty string before and behind each string of `texts`, SIZE_MAX where there is
 // none: the neighbours that name a string of a repeated text.

@@ -1,7 +1,6 @@
 #include "po_update.h"
 
 #include <algorithm>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -17,18 +16,36 @@ constexpr size_t kSearchReach = 5;
 // both references, so that no input makes the search quadratic.
 constexpr uint64_t kSearchWorkPerByte = 64;
 
-// Stands for the missing neighbour of the first or the last string: no text holds a 0x00 byte.
-constexpr std::string_view kNoNeighbour("\0", 1);
+// Stands for the missing neighbour of the first or the last string, as no text has this
+// number.
+constexpr uint32_t kNoNeighbour = UINT32_MAX;
 
-using TextIndex = std::unordered_map<std::string_view, std::vector<size_t>>;
+// The strings of each text of one release, as lists: the first string of each text number,
+// and behind each string the next of its text (SIZE_MAX at the end), with their counts.
+struct TextLists {
+  std::vector<size_t> first;
+  std::vector<size_t> next;
+  std::vector<uint32_t> count;
+};
 
-// The strings of each non-empty text, in their order.
-TextIndex index_texts(const std::vector<std::string>& texts) {
-  TextIndex index;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (!texts[i].empty()) index[texts[i]].push_back(i);
+TextLists list_texts(const std::vector<uint32_t>& numbers, uint32_t number_count) {
+  TextLists lists{std::vector<size_t>(number_count, SIZE_MAX),
+                  std::vector<size_t>(numbers.size(), SIZE_MAX),
+                  std::vector<uint32_t>(number_count, 0)};
+  for (size_t i = numbers.size(); i-- > 0;) {
+    if (numbers[i] == 0) continue;
+    lists.next[i] = lists.first[numbers[i]];
+    lists.first[numbers[i]] = i;
+    ++lists.count[numbers[i]];
   }
-  return index;
+  return lists;
+}
+
+// The strings of text `number`, in their order.
+std::vector<size_t> strings_of(const TextLists& lists, uint32_t number) {
+  std::vector<size_t> strings;
+  for (size_t i = lists.first[number]; i != SIZE_MAX; i = lists.next[i]) strings.push_back(i);
+  return strings;
 }
 
 // The bitmaps of a pattern's bytes, one bit per byte of it, for the longest common subsequence
@@ -79,11 +96,14 @@ double similarity_of(size_t common, size_t a, size_t b) {
   return a + b == 0 ? 1.0 : 2.0 * static_cast<double>(common) / static_cast<double>(a + b);
 }
 
-// What the planning works on.
+// What the planning works on: the texts, their numbers and lists.
 struct Planner {
   const std::vector<std::string>& old_texts;
   const std::vector<std::string>& old_translations;
   const std::vector<std::string>& new_texts;
+  TextNumbers numbers;
+  TextLists old_lists;
+  TextLists new_lists;
   UpdatePlan plan;
   std::vector<bool> kept;   // an old string that a new string keeps
   std::vector<bool> taken;  // an old string whose translation some new string took
@@ -95,9 +115,9 @@ void assign(Planner* planner, size_t new_index, UpdateKind kind, size_t old_inde
   planner->taken[old_index] = true;
 }
 
-// The text of a string's neighbour, or kNoNeighbour.
-std::string_view neighbour_text(const std::vector<std::string>& texts, size_t neighbour) {
-  return neighbour == SIZE_MAX ? kNoNeighbour : std::string_view(texts[neighbour]);
+// The text number of a string's neighbour, or kNoNeighbour.
+uint32_t neighbour_text(const std::vector<uint32_t>& numbers, size_t neighbour) {
+  return neighbour == SIZE_MAX ? kNoNeighbour : numbers[neighbour];
 }
 
 // Pairs the strings of one text that occurs more than once in either release: first those whose
@@ -108,14 +128,16 @@ void match_repeated_text(const std::vector<size_t>& olds, const std::vector<size
                          const std::vector<size_t> (&new_near)[2], Planner* planner) {
   std::vector<bool> new_done(news.size(), false);
   for (int side = 0; side < 2; ++side) {
-    std::unordered_map<std::string_view, std::vector<size_t>> by_neighbour;
+    std::unordered_map<uint32_t, std::vector<size_t>> by_neighbour;
     for (size_t k = olds.size(); k-- > 0;) {
       if (planner->kept[olds[k]]) continue;
-      by_neighbour[neighbour_text(planner->old_texts, old_near[side][olds[k]])].push_back(olds[k]);
+      by_neighbour[neighbour_text(planner->numbers.first, old_near[side][olds[k]])].push_back(
+          olds[k]);
     }
     for (size_t k = 0; k < news.size(); ++k) {
       if (new_done[k]) continue;
-      auto found = by_neighbour.find(neighbour_text(planner->new_texts, new_near[side][news[k]]));
+      auto found =
+          by_neighbour.find(neighbour_text(planner->numbers.second, new_near[side][news[k]]));
       if (found == by_neighbour.end() || found->second.empty()) continue;
       assign(planner, news[k], UpdateKind::kKept, found->second.back());
       found->second.pop_back();
@@ -140,21 +162,22 @@ void match_repeated_text(const std::vector<size_t>& olds, const std::vector<size
 }
 
 // Every new string with the text of an old one: kept or fuzzy.
-void match_same_texts(Planner* planner, const TextIndex& old_index, const TextIndex& new_index) {
+void match_same_texts(Planner* planner) {
   std::vector<size_t> old_near[2];
   std::vector<size_t> new_near[2];
   find_neighbours(planner->old_texts, &old_near[0], &old_near[1]);
   find_neighbours(planner->new_texts, &new_near[0], &new_near[1]);
   for (size_t j = 0; j < planner->new_texts.size(); ++j) {
-    if (planner->new_texts[j].empty()) continue;
-    const std::vector<size_t>& news = new_index.at(planner->new_texts[j]);
-    if (news.front() != j) continue;  // the text's strings were paired at its first
-    const auto olds = old_index.find(planner->new_texts[j]);
-    if (olds == old_index.end()) continue;
-    if (olds->second.size() == 1 && news.size() == 1) {
-      assign(planner, j, UpdateKind::kKept, olds->second.front());
+    const uint32_t number = planner->numbers.second[j];
+    // The strings of a text are paired at its first.
+    if (number == 0 || planner->new_lists.first[number] != j) continue;
+    const uint32_t old_count = planner->old_lists.count[number];
+    if (old_count == 0) continue;
+    if (old_count == 1 && planner->new_lists.count[number] == 1) {
+      assign(planner, j, UpdateKind::kKept, planner->old_lists.first[number]);
     } else {
-      match_repeated_text(olds->second, news, old_near, new_near, planner);
+      match_repeated_text(strings_of(planner->old_lists, number),
+                          strings_of(planner->new_lists, number), old_near, new_near, planner);
     }
   }
 }
@@ -162,7 +185,7 @@ void match_same_texts(Planner* planner, const TextIndex& old_index, const TextIn
 // Every new string left without a translation that is similar enough to an old string near its
 // expected place: the old string as far behind the nearest kept string before it as the new
 // string is behind that string's partner, and kSearchReach strings to each side.
-void match_similar_texts(Planner* planner, const TextIndex& old_index) {
+void match_similar_texts(Planner* planner) {
   uint64_t bytes = 0;
   for (const std::string& text : planner->old_texts) bytes += text.size();
   for (const std::string& text : planner->new_texts) bytes += text.size();
@@ -179,7 +202,10 @@ void match_similar_texts(Planner* planner, const TextIndex& old_index) {
       continue;
     }
     const std::string& text = planner->new_texts[j];
-    if (text.empty() || string.kind != UpdateKind::kNew || old_index.count(text) != 0) continue;
+    const uint32_t number = planner->numbers.second[j];
+    if (number == 0 || string.kind != UpdateKind::kNew || planner->old_lists.count[number] != 0) {
+      continue;
+    }
     const size_t expected = anchor_new == SIZE_MAX ? j : anchor_old + (j - anchor_new);
     set_pattern(text, &bits);
     double best = kFuzzySimilarity;
@@ -218,9 +244,15 @@ double text_similarity(const std::string& a, const std::string& b) {
 UpdatePlan plan_update(const std::vector<std::string>& old_texts,
                        const std::vector<std::string>& old_translations,
                        const std::vector<std::string>& new_texts) {
+  TextNumbers numbers = number_texts(old_texts, new_texts);
+  TextLists old_lists = list_texts(numbers.first, numbers.count);
+  TextLists new_lists = list_texts(numbers.second, numbers.count);
   Planner planner{old_texts,
                   old_translations,
                   new_texts,
+                  std::move(numbers),
+                  std::move(old_lists),
+                  std::move(new_lists),
                   UpdatePlan{},
                   std::vector<bool>(old_texts.size(), false),
                   std::vector<bool>(old_texts.size(), false)};
@@ -229,13 +261,12 @@ UpdatePlan plan_update(const std::vector<std::string>& old_texts,
     planner.plan.strings[j] =
         UpdatedString{new_texts[j].empty() ? UpdateKind::kEmpty : UpdateKind::kNew, SIZE_MAX};
   }
-  const TextIndex old_index = index_texts(old_texts);
-  const TextIndex new_index = index_texts(new_texts);
-  match_same_texts(&planner, old_index, new_index);
-  match_similar_texts(&planner, old_index);
+  match_same_texts(&planner);
+  match_similar_texts(&planner);
   for (size_t i = 0; i < old_texts.size(); ++i) {
-    if (old_texts[i].empty() || old_translations[i].empty() || planner.taken[i]) continue;
-    if (new_index.count(old_texts[i]) == 0) planner.plan.obsolete.push_back(i);
+    const uint32_t number = planner.numbers.first[i];
+    if (number == 0 || old_translations[i].empty() || planner.taken[i]) continue;
+    if (planner.new_lists.count[number] == 0) planner.plan.obsolete.push_back(i);
   }
   return std::move(planner.plan);
 }
