@@ -617,6 +617,8 @@ const struct {
      [](EditedLines* l) { insert_line(l, 5, "&Start"); }},
     {"insert a text that already occurs, after its first occurrence",
      [](EditedLines* l) { insert_line(l, 50, "&Start"); }},
+    {"insert a second string of a text that occurred once",
+     [](EditedLines* l) { insert_line(l, 700, "&Files"); }},
     {"delete the first occurrence of a repeated text",
      [](EditedLines* l) { delete_line(l, 9); }},  // the menu's "&Start"; the button's stays
     {"reword a string",

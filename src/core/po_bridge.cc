@@ -367,16 +367,16 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
 
 namespace {
 
-// The lines of a keyword and its string as comment lines: each of format_po_string's lines
-// behind `marker` ("#|", "#~") and a blank, as msgmerge writes previous and obsolete messages.
-void append_marked_lines(const char* marker, const std::string& keyword, const std::string& text,
-                         std::vector<std::string>* lines, bool with_marker) {
+// The lines of a keyword and its string as format_po_string writes them, each behind `prefix`
+// and without its line end: "#~ " for an obsolete message, "" for the "#|" comments of a
+// previous msgid, whose marker the writer puts in front.
+void append_keyword_lines(const std::string& prefix, const std::string& keyword,
+                          const std::string& text, std::vector<std::string>* lines) {
   const std::string formatted = format_po_string(keyword, text);
   size_t begin = 0;
   while (begin < formatted.size()) {
     const size_t end = formatted.find('\n', begin);
-    const std::string line = formatted.substr(begin, end - begin);
-    lines->push_back(with_marker ? std::string(marker) + " " + line : line);
+    lines->push_back(prefix + formatted.substr(begin, end - begin));
     begin = end + 1;
   }
 }
@@ -417,9 +417,9 @@ UpdateStep read_update_inputs(const NamedBytes* const (&sources)[3], const std::
 void append_obsolete(const std::string& context, const std::string& text,
                      const std::string& translation, std::vector<std::string>* lines) {
   if (!lines->empty()) lines->push_back("");
-  if (!context.empty()) append_marked_lines("#~", "msgctxt", context, lines, true);
-  append_marked_lines("#~", "msgid", text, lines, true);
-  append_marked_lines("#~", "msgstr", translation, lines, true);
+  if (!context.empty()) append_keyword_lines("#~ ", "msgctxt", context, lines);
+  append_keyword_lines("#~ ", "msgid", text, lines);
+  append_keyword_lines("#~ ", "msgstr", translation, lines);
 }
 
 }  // namespace
@@ -479,9 +479,9 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
       entry.msgstr = program_string(old_tr.texts[old]);
       entry.flags.insert(entry.flags.begin(), "fuzzy");
       if (!old_contexts[old].empty()) {
-        append_marked_lines("#|", "msgctxt", old_contexts[old], &entry.previous, false);
+        append_keyword_lines("", "msgctxt", old_contexts[old], &entry.previous);
       }
-      append_marked_lines("#|", "msgid", old_ref.texts[old], &entry.previous, false);
+      append_keyword_lines("", "msgid", old_ref.texts[old], &entry.previous);
       ++counts.fuzzy;
     }
     file.entries.push_back(std::move(entry));
