@@ -561,6 +561,7 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
 }
 
 namespace {
+
 // Where a string's spelling stands among the spellings of an import.
 struct Span {
   size_t start;
