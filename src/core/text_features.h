@@ -1,0 +1,91 @@
+// The parts of a string's text that its translation keeps or mends, found in the bytes: the
+// punctuation it ends in (read by the marks of the translation's language), repeated words,
+// numbers, URLs and e-mail addresses. Pure: bytes in, offsets and texts out.
+#ifndef VLDSTRC_TEXT_FEATURES_H_
+#define VLDSTRC_TEXT_FEATURES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text_encoding.h"
+
+// One spelling of a punctuation mark and the ASCII mark it stands for: ".", ":", "?", "!" or
+// "...".
+struct PunctuationMark {
+  std::vector<uint8_t> spelling;
+  std::string mark;
+};
+
+// How the translation's language writes the marks a sentence ends in.
+struct PunctuationRules {
+  std::vector<PunctuationMark> endings;   // tried in this order on the end of the text
+  std::vector<PunctuationMark> anywhere;  // marks written on a word rather than at the end
+                                          // (Armenian's question mark): such a mark anywhere
+                                          // in the text stands for its ASCII mark at the end
+  std::vector<std::pair<std::string, std::string>> alike;  // marks the language does not tell
+                                                           // apart ("" for none, as Thai ends
+                                                           // a sentence in no mark)
+};
+
+// True when `code` reads as a language code: two or three ASCII letters, then nothing or a
+// region, script or variant behind '_', '-', '.' or '@' ("hy", "pt_BR", "sr@latin").
+bool is_language_code(const std::string& code);
+
+// The rules for the language `code` ("" for none: only the marks every language shares), its
+// marks spelled in `encoding` where one is given and not UTF-8, and left out where it has no
+// form for them.
+PunctuationRules punctuation_rules(const std::string& code, const TextEncoding* encoding);
+
+// The final punctuation of the first `end` bytes of `text` by `rules`, without the spaces and
+// newlines behind it: "...", ".", ":", "?", "!" or "" for none. `offset` gets where it starts,
+// or, for none, where the text before the spaces ends.
+std::string final_punctuation(const std::vector<uint8_t>& text, size_t end,
+                              const PunctuationRules& rules, size_t* offset);
+
+// True when `rules` let a text that ends in `have` stand for one that ends in `want`.
+bool punctuation_matches(const std::string& want, const std::string& have,
+                         const std::vector<uint8_t>& text, const PunctuationRules& rules);
+
+// Where the first word stands that follows the same word with only spaces between them ("the
+// the", "და და"), ASCII letters compared without case; accelerator marks `mark` inside a word
+// and printf directives are no part of it, a word of digits alone does not count. SIZE_MAX
+// when there is none.
+size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark);
+
+// One number of a text: its digits (other scripts' decimal digits as ASCII ones) and where it
+// starts.
+struct TextNumber {
+  std::string digits;
+  size_t offset;
+};
+
+// The numbers of a text outside its printf directives, each a run of digits.
+std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text);
+
+// How a translation's numbers stand to its reference's.
+struct NumberDifference {
+  bool differs;
+  std::string want;   // the reference's number the translation lacks
+  std::string have;   // a number of the translation the reference does not have, or ""
+  size_t offset;      // where `have` stands, or SIZE_MAX
+};
+
+// Compares the numbers: each of the reference's must occur in the translation, in any order;
+// grouped otherwise (1,000 for 1000) they still count as kept when the translation holds all
+// their digits.
+NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
+                                 const std::vector<uint8_t>& translation);
+
+// One URL (http://, https://, ftp://, file://, mailto:, www.) or e-mail address of a text.
+struct TextAddress {
+  std::string text;
+  size_t offset;
+};
+
+// The URLs and e-mail addresses of a text, without the punctuation that ends a sentence
+// behind them.
+std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text);
+
+#endif  // VLDSTRC_TEXT_FEATURES_H_
