@@ -114,13 +114,13 @@ bool ends_with(const Bytes& text, size_t end, const Bytes& spelling) {
                                                                         end - spelling.size()));
 }
 
-// The text with every printf directive blanked out, so that its digits and letters are no
-// number or word.
+// The text with every printf directive blanked out by a control byte, so that its digits and
+// letters are no number or word, and the words around it do not stand side by side.
 Bytes without_directives(const Bytes& text) {
   Bytes blanked(text);
   for (const PrintfDirective& directive : parse_printf(text.data(), text.size()).directives) {
     std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(directive.offset),
-                std::min(directive.spelling.size(), text.size() - directive.offset), kSpace);
+                std::min(directive.spelling.size(), text.size() - directive.offset), 0x01);
   }
   return blanked;
 }
@@ -217,12 +217,26 @@ std::vector<Word> words_of(const Bytes& text, uint8_t mark) {
   return words;
 }
 
-// Whether only spaces stand between `begin` and `end`.
-bool only_spaces(const Bytes& text, size_t begin, size_t end) {
+// Whether one space alone stands between `begin` and `end`: columns of a help text line up
+// words behind more ("FILE        FILE is read").
+bool one_space(const Bytes& text, size_t begin, size_t end) {
+  return end == begin + 1 && text[begin] == kSpace;
+}
+
+// Whether only spaces, tabs and newlines stand between `begin` and `end`.
+bool only_blanks(const Bytes& text, size_t begin, size_t end) {
   if (begin >= end) return false;
   return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(begin),
                      text.begin() + static_cast<std::ptrdiff_t>(end),
-                     [](uint8_t byte) { return byte == kSpace; });
+                     [](uint8_t byte) { return byte == kSpace || byte == '\n' || byte == '\t'; });
+}
+
+// Words that grammar doubles: "auf die die Verknüpfung verweist", "nous nous sommes".
+bool may_stand_twice(const std::string& folded) {
+  static const char* const kWords[] = {"die", "das", "der", "den", "dem", "that", "had",
+                                       "dat", "nous", "vous", "is"};
+  return std::any_of(std::begin(kWords), std::end(kWords),
+                     [&](const char* word) { return folded == word; });
 }
 
 // How often each of `numbers` stands in the text, as a sorted list of their digits.
@@ -383,14 +397,28 @@ bool punctuation_matches(const std::string& want, const std::string& have,
   return false;
 }
 
-size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark) {
+size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
+                    size_t* length) {
   const Bytes blanked = without_directives(text);
   const std::vector<Word> words = words_of(blanked, mark);
+  // Only words of their own: not "=FILE FILE", "\\N n", "i i-node".
+  const auto stands_free = [&](const Word& first, const Word& second) {
+    const uint8_t before = first.offset == 0 ? kSpace : blanked[first.offset - 1];
+    const uint8_t after = second.end == blanked.size() ? kSpace : blanked[second.end];
+    return std::strchr(" \n\t(\"", before) != nullptr &&
+           std::strchr("-_'=/\\", after) == nullptr &&
+           !(after == 0xE2 && second.end + 2 < blanked.size() && blanked[second.end + 1] == 0x80);
+  };
   for (size_t i = 1; i < words.size(); ++i) {
     const Word& first = words[i - 1];
     const Word& second = words[i];
     if (first.digits_only || first.folded.empty() || first.folded != second.folded) continue;
-    if (only_spaces(blanked, first.end, second.offset)) return second.offset;
+    const bool spaced = any_spacing ? only_blanks(blanked, first.end, second.offset)
+                                    : one_space(blanked, first.end, second.offset);
+    if (spaced && stands_free(first, second) && !may_stand_twice(first.folded)) {
+      *length = second.end - second.offset;
+      return second.offset;
+    }
   }
   return SIZE_MAX;
 }
@@ -405,18 +433,56 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
     if (value < 0) {
       in_number = false;
     } else {
-      if (!in_number) numbers.push_back(TextNumber{"", at});
+      if (!in_number) numbers.push_back(TextNumber{"", at, 0, true});
       numbers.back().digits.push_back(static_cast<char>('0' + value));
+      numbers.back().length = at + length - numbers.back().offset;
       in_number = true;
     }
     at += length;
+  }
+  // 1,000 and 1 000 are one number: a group of three digits behind one separator joins the
+  // number before it.
+  static const char* const kSeparators[] = {",", ".", "'", " ", "\xC2\xA0", "\xE2\x80\xAF",
+                                            "\xE2\x80\x89"};
+  std::vector<TextNumber> joined;
+  for (const TextNumber& number : numbers) {
+    bool joins = false;
+    if (!joined.empty() && number.digits.size() == 3) {
+      const TextNumber& last = joined.back();
+      const size_t gap_begin = last.offset + last.length;
+      for (const char* separator : kSeparators) {
+        const size_t length = std::strlen(separator);
+        joins = joins || (gap_begin + length == number.offset &&
+                          std::memcmp(blanked.data() + gap_begin, separator, length) == 0);
+      }
+    }
+    if (joins) {
+      joined.back().digits += number.digits;
+      joined.back().length = number.offset + number.length - joined.back().offset;
+    } else {
+      joined.push_back(number);
+    }
+  }
+  numbers = joined;
+  // A number glued to a letter is part of a name (x86, Z85, 1st, prc9), which a translation may
+  // spell otherwise.
+  for (TextNumber& number : numbers) {
+    const size_t end = number.offset + number.length;
+    const auto letter = [](uint8_t byte) {
+      return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+    };
+    number.standalone = (number.offset == 0 || !letter(blanked[number.offset - 1])) &&
+                        (end >= blanked.size() || !letter(blanked[end]));
   }
   return numbers;
 }
 
 NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
                                  const std::vector<uint8_t>& translation) {
-  const std::vector<TextNumber> want = text_numbers(reference);
+  std::vector<TextNumber> want = text_numbers(reference);
+  want.erase(std::remove_if(want.begin(), want.end(),
+                            [](const TextNumber& number) { return !number.standalone; }),
+             want.end());
   const std::vector<TextNumber> have = text_numbers(translation);
   NumberDifference difference{false, "", "", SIZE_MAX};
   const std::vector<std::string> wanted = sorted_digits(want);
@@ -424,18 +490,13 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
   std::vector<std::string> lacking;
   std::set_difference(wanted.begin(), wanted.end(), present.begin(), present.end(),
                       std::back_inserter(lacking));
-  if (lacking.empty()) return difference;
-  // 1,000 for 1000, 12:30 for 12.30: the same digits grouped otherwise are the same number.
-  std::string want_digits;
-  std::string have_digits;
-  for (const std::string& digits : wanted) want_digits += digits;
-  for (const std::string& digits : present) have_digits += digits;
-  std::sort(want_digits.begin(), want_digits.end());
-  std::sort(have_digits.begin(), have_digits.end());
-  if (std::includes(have_digits.begin(), have_digits.end(), want_digits.begin(),
-                    want_digits.end())) {
-    return difference;
-  }
+  // Three numbers and more are dates, times and sizes of an example, which a translation
+  // gives as its readers write them.
+  if (lacking.empty() || want.size() > 2) return difference;
+  // A lone digit is often written as a word ("1 control message", "einen Eintrag"): only a
+  // number put in its place tells that it changed.
+  const bool words_only = std::all_of(lacking.begin(), lacking.end(),
+                                      [](const std::string& digits) { return digits.size() == 1; });
   difference.differs = true;
   // The first of the reference's numbers that the translation lacks, in the reference's order.
   for (const TextNumber& number : want) {
@@ -451,6 +512,7 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
       break;
     }
   }
+  if (words_only && difference.have.empty()) difference.differs = false;
   return difference;
 }
 

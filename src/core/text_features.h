@@ -50,18 +50,25 @@ bool punctuation_matches(const std::string& want, const std::string& have,
 
 // Where the first word stands that follows the same word with only spaces between them ("the
 // the", "და და"), ASCII letters compared without case; accelerator marks `mark` inside a word
-// and printf directives are no part of it, a word of digits alone does not count. SIZE_MAX
-// when there is none.
-size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark);
+// and printf directives are no part of it, a word of digits alone does not count, nor words
+// that grammar doubles ("die die"). SIZE_MAX when there is none.
+// A word glued to other marks ("=FILE FILE", "i i-node") does not count. The words must stand
+// one space apart, or, with `any_spacing`, any spaces, tabs and newlines apart. `length` gets
+// the length of the second word.
+size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
+                    size_t* length);
 
 // One number of a text: its digits (other scripts' decimal digits as ASCII ones) and where it
 // starts.
 struct TextNumber {
   std::string digits;
   size_t offset;
+  size_t length;    // of its spelling in the text
+  bool standalone;  // no ASCII letter right before or behind it
 };
 
-// The numbers of a text outside its printf directives, each a run of digits.
+// The numbers of a text outside its printf directives, each a run of digits, or runs joined by
+// a thousands separator ("1,000", "1 000").
 std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text);
 
 // How a translation's numbers stand to its reference's.
@@ -72,9 +79,10 @@ struct NumberDifference {
   size_t offset;      // where `have` stands, or SIZE_MAX
 };
 
-// Compares the numbers: each of the reference's must occur in the translation, in any order;
-// grouped otherwise (1,000 for 1000) they still count as kept when the translation holds all
-// their digits.
+// Compares the numbers of a reference with one or two: each of the reference's that stands
+// alone must occur in the
+// translation, in any order; a lost digit of its own counts only when another number stands in
+// the translation instead.
 NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
                                  const std::vector<uint8_t>& translation);
 

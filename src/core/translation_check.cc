@@ -448,15 +448,14 @@ void check_bom(PairCheck& c) {
 // The same word twice in a row, which the reference does not have.
 void check_doubled_word(PairCheck& c) {
   const uint8_t mark = c.settings.accelerator;
-  if (doubled_word(c.pair.reference, mark) != SIZE_MAX) return;
+  size_t length = 0;
+  if (doubled_word(c.pair.reference, mark, true, &length) != SIZE_MAX) return;
   const Bytes& translation = c.pair.translation;
-  const size_t at = doubled_word(translation, mark);
+  const size_t at = doubled_word(translation, mark, false, &length);
   if (at == SIZE_MAX) return;
-  size_t end = at;
-  while (end < translation.size() && translation[end] != kSpace) ++end;
   c.add(TranslationCheck::kDoubledWord, TranslationKind::kDoubledWord, at).have_text =
       tail(translation, at);
-  c.findings.back().have_text.resize(end - at);
+  c.findings.back().have_text.resize(length);
 }
 
 void check_numbers(PairCheck& c) {
@@ -477,9 +476,13 @@ void check_urls(PairCheck& c) {
   if (want.empty()) return;
   const Bytes& translation = c.pair.translation;
   const std::vector<TextAddress> have = text_addresses(translation);
+  // A translation may lead to a page of its own below the reference's address
+  // (".../team/" to ".../team/de.html").
   const auto in = [](const std::vector<TextAddress>& addresses, const std::string& text) {
-    return std::any_of(addresses.begin(), addresses.end(),
-                       [&](const TextAddress& address) { return address.text == text; });
+    return std::any_of(addresses.begin(), addresses.end(), [&](const TextAddress& address) {
+      return address.text.compare(0, text.size(), text) == 0 ||
+             text.compare(0, address.text.size(), address.text) == 0;
+    });
   };
   for (const TextAddress& address : want) {
     if (in(have, address.text)) continue;
