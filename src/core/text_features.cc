@@ -168,7 +168,8 @@ bool is_word_character(uint32_t point, size_t length) {
 }
 
 struct Word {
-  std::string folded;  // its bytes, ASCII letters in lower case, accelerator marks left out
+  std::string bytes;   // its bytes, accelerator marks left out
+  std::string folded;  // the same, ASCII letters in lower case
   size_t offset;
   size_t end;
   bool digits_only;
@@ -191,7 +192,7 @@ std::vector<Word> words_of(const Bytes& text, uint8_t mark) {
       size_t next_length = 0;
       const uint32_t next = character_at(text, at + 1, &next_length);
       if (is_word_character(next, next_length)) {
-        if (!in_word) words.push_back(Word{"", at, at, true});
+        if (!in_word) words.push_back(Word{"", "", at, at, true});
         in_word = true;
         ++at;
         continue;
@@ -203,11 +204,12 @@ std::vector<Word> words_of(const Bytes& text, uint8_t mark) {
       at += length;
       continue;
     }
-    if (!in_word) words.push_back(Word{"", at, at, true});
+    if (!in_word) words.push_back(Word{"", "", at, at, true});
     in_word = true;
     Word& word = words.back();
     for (size_t i = 0; i < length; ++i) {
       const uint8_t byte = text[at + i];
+      word.bytes.push_back(static_cast<char>(byte));
       word.folded.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
     }
     word.digits_only = word.digits_only && digit_value(point) >= 0;
@@ -234,7 +236,7 @@ bool only_blanks(const Bytes& text, size_t begin, size_t end) {
 // Words that grammar doubles: "auf die die Verknüpfung verweist", "nous nous sommes".
 bool may_stand_twice(const std::string& folded) {
   static const char* const kWords[] = {"die", "das", "der", "den", "dem", "that", "had",
-                                       "dat", "nous", "vous", "is"};
+                                       "dat", "nous", "vous", "is", "sie"};
   return std::any_of(std::begin(kWords), std::end(kWords),
                      [&](const char* word) { return folded == word; });
 }
@@ -413,6 +415,11 @@ size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spa
     const Word& first = words[i - 1];
     const Word& second = words[i];
     if (first.digits_only || first.folded.empty() || first.folded != second.folded) continue;
+    // "The the" is a doubled word; "von VON" and "sie Sie" are a word and a placeholder or a
+    // pronoun of courtesy.
+    const bool capitalised = first.bytes.substr(1) == second.bytes.substr(1) &&
+                             second.bytes[0] == first.folded[0];
+    if (first.bytes != second.bytes && !capitalised) continue;
     const bool spaced = any_spacing ? only_blanks(blanked, first.end, second.offset)
                                     : one_space(blanked, first.end, second.offset);
     if (spaced && stands_free(first, second) && !may_stand_twice(first.folded)) {
@@ -490,9 +497,14 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
   std::vector<std::string> lacking;
   std::set_difference(wanted.begin(), wanted.end(), present.begin(), present.end(),
                       std::back_inserter(lacking));
-  // Three numbers and more are dates, times and sizes of an example, which a translation
-  // gives as its readers write them.
-  if (lacking.empty() || want.size() > 2) return difference;
+  // Three numbers and more are dates, times and sizes of an example, and a long text (a help
+  // text) rewords its examples: a translation gives them as its readers write them. A text
+  // without a space is a key or a setting ("calendar:week_start:0"), whose translation sets it.
+  constexpr size_t kLongText = 200;
+  if (lacking.empty() || want.size() > 2 || reference.size() > kLongText ||
+      std::find(reference.begin(), reference.end(), kSpace) == reference.end()) {
+    return difference;
+  }
   // A lone digit is often written as a word ("1 control message", "einen Eintrag"): only a
   // number put in its place tells that it changed.
   const bool words_only = std::all_of(lacking.begin(), lacking.end(),
@@ -524,7 +536,7 @@ std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text) {
     if (url > 0) {
       addresses.push_back(TextAddress{std::string(text.begin() + static_cast<std::ptrdiff_t>(at),
                                                   text.begin() + static_cast<std::ptrdiff_t>(at + url)),
-                                      at});
+                                      at, false});
       at += url;
       continue;
     }
@@ -534,7 +546,7 @@ std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text) {
         (addresses.empty() || addresses.back().offset + addresses.back().text.size() <= begin)) {
       addresses.push_back(TextAddress{std::string(text.begin() + static_cast<std::ptrdiff_t>(begin),
                                                   text.begin() + static_cast<std::ptrdiff_t>(end)),
-                                      begin});
+                                      begin, true});
       at = end;
       continue;
     }

@@ -79,7 +79,8 @@ struct NumberDifference {
   size_t offset;      // where `have` stands, or SIZE_MAX
 };
 
-// Compares the numbers of a reference with one or two: each of the reference's that stands
+// Compares the numbers of a reference with one or two, of at most 200 bytes and with a space
+// (no key or setting such as "calendar:week_start:0"): each of the reference's that stands
 // alone must occur in the
 // translation, in any order; a lost digit of its own counts only when another number stands in
 // the translation instead.
@@ -90,6 +91,7 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
 struct TextAddress {
   std::string text;
   size_t offset;
+  bool email;  // an e-mail address rather than a URL
 };
 
 // The URLs and e-mail addresses of a text, without the punctuation that ends a sentence

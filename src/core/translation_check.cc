@@ -487,12 +487,18 @@ void check_urls(PairCheck& c) {
   for (const TextAddress& address : want) {
     if (in(have, address.text)) continue;
     const TextAddress* other = nullptr;
+    bool replaced = false;
     for (const TextAddress& candidate : have) {
-      if (!in(want, candidate.text)) {
+      if (in(want, candidate.text)) continue;
+      if (candidate.email == address.email) {
         other = &candidate;
         break;
       }
+      replaced = true;
     }
+    // An e-mail address where the reference has a URL, or the other way round, is no slip of
+    // the keyboard but an address chosen for the translation's readers (a team's own).
+    if (other == nullptr && replaced) continue;
     TranslationFinding& finding =
         c.add(TranslationCheck::kUrls,
               other != nullptr ? TranslationKind::kAddressChanged : TranslationKind::kAddressLost,
