@@ -303,6 +303,7 @@ void expect_cases(const std::vector<TextCase>& cases) {
     const std::vector<uint8_t> have = bytes_of(c.translation);
     CompareSettings settings{check_bit(c.check), '&'};
     settings.punctuation = punctuation_rules(c.language, nullptr);
+    settings.language = c.language;
     const auto findings = check_pair({3, want, have, have, false}, settings);
     if (c.kind == kNoFinding) {
       EXPECT_TRUE(findings.empty()) << c.comment;
@@ -377,6 +378,11 @@ TEST(CheckPair, FindsDoubledWordsNumbersAndAddresses) {
        whole},
       {"grammar doubles it", "to which the link points", "auf die die Verkn\xC3\xBCpfung", w,
        kNoFinding, whole},
+      {"a word and its placeholder", "from FROM to TO", "von VON bis BIS", w, kNoFinding, whole},
+      {"a pronoun of courtesy", "you mark it", "dass Sie sie markieren", w, kNoFinding, whole},
+      {"a Vietnamese word of two syllables", "in parallel", "in song song", w, kNoFinding, whole,
+       "vi"},
+      {"the same without the language", "in parallel", "in song song", w, K::kDoubledWord, 8},
       {"a number changed", "Small icons (16 x 16)", "Kleine Symbole (16 x 61)", n,
        K::kNumberChanged, 21},
       {"a number lost", "Page 12 of %d", "Seite von %d", n, K::kNumberLost, whole},
@@ -395,6 +401,10 @@ TEST(CheckPair, FindsDoubledWordsNumbersAndAddresses) {
        "https://veldra.example/team/de.html", u, kNoFinding, whole},
       {"the sentence's full stop is no part of it", "Visit www.veldra.example.",
        "Besuchen Sie www.veldra.example", u, kNoFinding, whole},
+      {"a team's own e-mail address for the URL", "Report to <https://veldra.example/team/>",
+       "Melden an <team-de@veldra.example>", u, kNoFinding, whole},
+      {"an e-mail address changed", "Mail bugs@veldra.example", "Mail bug@veldra.example", u,
+       K::kAddressChanged, 5},
   });
 }
 

@@ -249,6 +249,7 @@ std::vector<ImportFinding> check_imported_strings(
   if (is_language_code(language)) {
     const TextEncoding text_encoding = describe_text_encoding(encoding);
     settings.punctuation = punctuation_rules(language, &text_encoding);
+    settings.language = language;
   }
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check

@@ -399,6 +399,8 @@ bool punctuation_matches(const std::string& want, const std::string& have,
   return false;
 }
 
+bool language_doubles_words(const std::string& code) { return primary_language(code) == "vi"; }
+
 size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
                     size_t* length) {
   const Bytes blanked = without_directives(text);

@@ -447,6 +447,7 @@ void check_bom(PairCheck& c) {
 
 // The same word twice in a row, which the reference does not have.
 void check_doubled_word(PairCheck& c) {
+  if (language_doubles_words(c.settings.language)) return;
   const uint8_t mark = c.settings.accelerator;
   size_t length = 0;
   if (doubled_word(c.pair.reference, mark, true, &length) != SIZE_MAX) return;

@@ -62,6 +62,7 @@ struct CompareSettings {
   uint8_t accelerator = '&';  // the byte that marks the next character as the accelerator
   const TextEncoding* encoding = nullptr;  // the encoding the strings are in, if one is given
   PunctuationRules punctuation = punctuation_rules("", nullptr);  // the translation's marks
+  std::string language = "";  // the translation's language code, "" when none is given
 };
 
 // One pair of strings: both decoded, and the translation as its line spells it, for the checks
