@@ -46,9 +46,10 @@ const ScriptMarks kScripts[] = {
     {"el ", ";\n?\n\xCD\xBE\n?\n", "", ""},
     // Arabic script: the reversed question mark, and Urdu's full stop.
     {"ar fa ur ps sd ug ckb dv ", "\xD8\x9F\n?\n\xDB\x94\n.\n", "", ""},
-    // Armenian: the full stop U+0589; the question and exclamation marks stand on the word
-    // they concern, and a colon is often typed for the full stop.
-    {"hy ", "\xD6\x89\n.\n", "\xD5\x9E\n?\n\xD5\x9C\n!\n", ".\n:\n"},
+    // Armenian: the full stop U+0589, often typed as U+2024 or as a colon; the comma U+055D
+    // that introduces what follows; the question and exclamation marks stand on the word they
+    // concern.
+    {"hy ", "\xD6\x89\n.\n\xE2\x80\xA4\n.\n\xD5\x9D\n:\n", "\xD5\x9E\n?\n\xD5\x9C\n!\n", ".\n:\n"},
     // Devanagari, Bengali, Gurmukhi and Odia: the danda and the double danda end a sentence.
     {"hi mr ne sa kok mai bho doi brx bn as pa or mni sat ",
      "\xE0\xA5\xA4\n.\n\xE0\xA5\xA5\n.\n", "", ""},
@@ -233,10 +234,11 @@ bool only_blanks(const Bytes& text, size_t begin, size_t end) {
                      [](uint8_t byte) { return byte == kSpace || byte == '\n' || byte == '\t'; });
 }
 
-// Words that grammar doubles: "auf die die Verknüpfung verweist", "nous nous sommes".
+// Words that grammar doubles: German "auf die die Datei zeigt", French "nous nous sommes",
+// Hungarian "az az" (that the), Swedish "till till" (add to).
 bool may_stand_twice(const std::string& folded) {
   static const char* const kWords[] = {"die", "das", "der", "den", "dem", "that", "had",
-                                       "dat", "nous", "vous", "is", "sie"};
+                                       "dat", "nous", "vous", "is", "sie", "az", "till"};
   return std::any_of(std::begin(kWords), std::end(kWords),
                      [&](const char* word) { return folded == word; });
 }

@@ -58,9 +58,8 @@ bool punctuation_matches(const std::string& want, const std::string& have,
 size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
                     size_t* length);
 
-// True for a language that writes a word of its own as one syllable twice ("song song",
-// parallel, and "lu\xC3\xB4n lu\xC3\xB4n", always, in Vietnamese), where a doubled word tells
-// nothing.
+// True for a language that writes a word of its own as one syllable twice (Vietnamese "song
+// song", parallel), where a doubled word tells nothing.
 bool language_doubles_words(const std::string& code);
 
 // One number of a text: its digits (other scripts' decimal digits as ASCII ones) and where it
