@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "escapes.h"
+#include "po_bridge.h"
 #include "translation_pairs.h"
 
 namespace {
@@ -472,4 +473,16 @@ TEST(CheckPair, JudgesTheBytesByTheEncoding) {
     }
     EXPECT_EQ(kinds, c.kinds) << c.comment;
   }
+}
+
+// po import reads the PO header's Language for the marks, spelled in the strings' encoding.
+TEST(CheckImportedStrings, ReadsTheMarksOfTheLanguage) {
+  const std::vector<std::vector<uint8_t>> reference = {bytes_of("Delete?")};
+  const std::vector<std::vector<uint8_t>> greek = {
+      bytes_of("\xCE\x94\xCE\xB9\xCE\xB1\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE;")};
+  EXPECT_EQ(check_imported_strings(reference, greek, {9}).size(), 1u);
+  EXPECT_EQ(check_imported_strings(reference, greek, {9}, "el").size(), 0u);
+  const std::vector<std::vector<uint8_t>> arabic = {bytes_of("\xC8\xBF")};  // CP1256
+  EXPECT_EQ(check_imported_strings(reference, arabic, {9}, "ar", "CP1256").size(), 0u);
+  EXPECT_EQ(check_imported_strings(reference, arabic, {9}, "ar").size(), 1u);
 }
