@@ -27,9 +27,16 @@ const struct {
   const char* spelling;
   const char* mark;
 } kSharedMarks[] = {
-    {"...", "..."},         {"\xE2\x80\xA6", "..."}, {"\xE3\x80\x82", "."}, {"\xEF\xBC\x9A", ":"},
-    {"\xEF\xBC\x9F", "?"},  {"\xEF\xBC\x81", "!"},   {".", "."},            {":", ":"},
-    {"?", "?"},             {"!", "!"},
+    {"...", "..."},
+    {"\xE2\x80\xA6", "..."},
+    {"\xE3\x80\x82", "."},
+    {"\xEF\xBC\x9A", ":"},
+    {"\xEF\xBC\x9F", "?"},
+    {"\xEF\xBC\x81", "!"},
+    {".", "."},
+    {":", ":"},
+    {"?", "?"},
+    {"!", "!"},
 };
 
 // The marks of a script, for the languages written in it.
@@ -51,8 +58,8 @@ const ScriptMarks kScripts[] = {
     // concern.
     {"hy ", "\xD6\x89\n.\n\xE2\x80\xA4\n.\n\xD5\x9D\n:\n", "\xD5\x9E\n?\n\xD5\x9C\n!\n", ".\n:\n"},
     // Devanagari, Bengali, Gurmukhi and Odia: the danda and the double danda end a sentence.
-    {"hi mr ne sa kok mai bho doi brx bn as pa or mni sat ",
-     "\xE0\xA5\xA4\n.\n\xE0\xA5\xA5\n.\n", "", ""},
+    {"hi mr ne sa kok mai bho doi brx bn as pa or mni sat ", "\xE0\xA5\xA4\n.\n\xE0\xA5\xA5\n.\n",
+     "", ""},
     // Chinese, Japanese, Korean: the full-width full stop and its half-width form, the midline
     // ellipsis.
     {"zh ja ko yue ", "\xEF\xBC\x8E\n.\n\xEF\xBD\xA1\n.\n\xE2\x8B\xAF\n...\n", "", ""},
@@ -65,8 +72,8 @@ const ScriptMarks kScripts[] = {
     // Tibetan.
     {"bo dz ", "\xE0\xBC\x8D\n.\n", "", ""},
     // Ethiopic: full stop, question mark, colon and preface colon.
-    {"am ti gez byn tig ",
-     "\xE1\x8D\xA2\n.\n\xE1\x8D\xA7\n?\n\xE1\x8D\xA5\n:\n\xE1\x8D\xA6\n:\n", "", ""},
+    {"am ti gez byn tig ", "\xE1\x8D\xA2\n.\n\xE1\x8D\xA7\n?\n\xE1\x8D\xA5\n:\n\xE1\x8D\xA6\n:\n",
+     "", ""},
 };
 
 // The primary language of `code`, lower case: "pt_BR" gives "pt".
@@ -111,8 +118,8 @@ void add_mark(const std::string& utf8, const std::string& mark, const TextEncodi
 
 bool ends_with(const Bytes& text, size_t end, const Bytes& spelling) {
   return !spelling.empty() && spelling.size() <= end &&
-         std::equal(spelling.begin(), spelling.end(), text.begin() + static_cast<std::ptrdiff_t>(
-                                                                        end - spelling.size()));
+         std::equal(spelling.begin(), spelling.end(),
+                    text.begin() + static_cast<std::ptrdiff_t>(end - spelling.size()));
 }
 
 // The text with every printf directive blanked out by a control byte, so that its digits and
@@ -161,8 +168,8 @@ bool is_word_character(uint32_t point, size_t length) {
   if (point >= 0x3000 && point <= 0x303F) return false;  // CJK punctuation
   if (point >= 0xFF00 && point <= 0xFF0F) return false;  // full-width punctuation
   if (point >= 0xFF1A && point <= 0xFF20) return false;
-  if (point == 0x055E || point == 0x055C || point == 0x0589 || point == 0x061F ||
-      point == 0x0964 || point == 0x0965 || point == 0x037E) {
+  if (point == 0x055E || point == 0x055C || point == 0x0589 || point == 0x061F || point == 0x0964 ||
+      point == 0x0965 || point == 0x037E) {
     return false;  // the sentence marks of the table above
   }
   return true;
@@ -237,8 +244,8 @@ bool only_blanks(const Bytes& text, size_t begin, size_t end) {
 // Words that grammar doubles: German "auf die die Datei zeigt", French "nous nous sommes",
 // Hungarian "az az" (that the), Swedish "till till" (add to).
 bool may_stand_twice(const std::string& folded) {
-  static const char* const kWords[] = {"die", "das", "der", "den", "dem", "that", "had",
-                                       "dat", "nous", "vous", "is", "sie", "az", "till"};
+  static const char* const kWords[] = {"die", "das",  "der",  "den", "dem", "that", "had",
+                                       "dat", "nous", "vous", "is",  "sie", "az",   "till"};
   return std::any_of(std::begin(kWords), std::end(kWords),
                      [&](const char* word) { return folded == word; });
 }
@@ -272,8 +279,8 @@ bool email_around(const Bytes& text, size_t at, size_t* begin, size_t* end) {
   while (start < at && text[start] == '.') ++start;
   size_t stop = at + 1;
   size_t last_dot = SIZE_MAX;
-  while (stop < text.size() && (is_ascii_alnum(text[stop]) || text[stop] == '-' ||
-                                text[stop] == '.')) {
+  while (stop < text.size() &&
+         (is_ascii_alnum(text[stop]) || text[stop] == '-' || text[stop] == '.')) {
     if (text[stop] == '.') last_dot = stop;
     ++stop;
   }
@@ -331,9 +338,8 @@ size_t url_at(const Bytes& text, size_t at) {
 
 bool is_language_code(const std::string& code) {
   size_t letters = 0;
-  while (letters < code.size() &&
-         ((code[letters] >= 'a' && code[letters] <= 'z') ||
-          (code[letters] >= 'A' && code[letters] <= 'Z'))) {
+  while (letters < code.size() && ((code[letters] >= 'a' && code[letters] <= 'z') ||
+                                   (code[letters] >= 'A' && code[letters] <= 'Z'))) {
     ++letters;
   }
   if (letters < 2 || letters > 3) return false;
@@ -346,8 +352,8 @@ PunctuationRules punctuation_rules(const std::string& code, const TextEncoding* 
   const std::string language = primary_language(code) + " ";
   const ScriptMarks* script = nullptr;
   for (const ScriptMarks& marks : kScripts) {
-    if (language.size() > 1 && (" " + std::string(marks.languages)).find(" " + language) !=
-                                   std::string::npos) {
+    if (language.size() > 1 &&
+        (" " + std::string(marks.languages)).find(" " + language) != std::string::npos) {
       script = &marks;
     }
   }
@@ -411,8 +417,7 @@ size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spa
   const auto stands_free = [&](const Word& first, const Word& second) {
     const uint8_t before = first.offset == 0 ? kSpace : blanked[first.offset - 1];
     const uint8_t after = second.end == blanked.size() ? kSpace : blanked[second.end];
-    return std::strchr(" \n\t(\"", before) != nullptr &&
-           std::strchr("-_'=/\\", after) == nullptr &&
+    return std::strchr(" \n\t(\"", before) != nullptr && std::strchr("-_'=/\\", after) == nullptr &&
            !(after == 0xE2 && second.end + 2 < blanked.size() && blanked[second.end + 1] == 0x80);
   };
   for (size_t i = 1; i < words.size(); ++i) {
@@ -421,8 +426,8 @@ size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spa
     if (first.digits_only || first.folded.empty() || first.folded != second.folded) continue;
     // "The the" is a doubled word; "von VON" and "sie Sie" are a word and a placeholder or a
     // pronoun of courtesy.
-    const bool capitalised = first.bytes.substr(1) == second.bytes.substr(1) &&
-                             second.bytes[0] == first.folded[0];
+    const bool capitalised =
+        first.bytes.substr(1) == second.bytes.substr(1) && second.bytes[0] == first.folded[0];
     if (first.bytes != second.bytes && !capitalised) continue;
     const bool spaced = any_spacing ? only_blanks(blanked, first.end, second.offset)
                                     : one_space(blanked, first.end, second.offset);
@@ -453,8 +458,8 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
   }
   // 1,000 and 1 000 are one number: a group of three digits behind one separator joins the
   // number before it.
-  static const char* const kSeparators[] = {",", ".", "'", " ", "\xC2\xA0", "\xE2\x80\xAF",
-                                            "\xE2\x80\x89"};
+  static const char* const kSeparators[] = {
+      ",", ".", "'", " ", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89"};
   std::vector<TextNumber> joined;
   for (const TextNumber& number : numbers) {
     bool joins = false;
@@ -538,9 +543,10 @@ std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text) {
   while (at < text.size()) {
     const size_t url = url_at(text, at);
     if (url > 0) {
-      addresses.push_back(TextAddress{std::string(text.begin() + static_cast<std::ptrdiff_t>(at),
-                                                  text.begin() + static_cast<std::ptrdiff_t>(at + url)),
-                                      at, false});
+      addresses.push_back(
+          TextAddress{std::string(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                  text.begin() + static_cast<std::ptrdiff_t>(at + url)),
+                      at, false});
       at += url;
       continue;
     }

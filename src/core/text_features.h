@@ -78,9 +78,9 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text);
 // How a translation's numbers stand to its reference's.
 struct NumberDifference {
   bool differs;
-  std::string want;   // the reference's number the translation lacks
-  std::string have;   // a number of the translation the reference does not have, or ""
-  size_t offset;      // where `have` stands, or SIZE_MAX
+  std::string want;  // the reference's number the translation lacks
+  std::string have;  // a number of the translation the reference does not have, or ""
+  size_t offset;     // where `have` stands, or SIZE_MAX
 };
 
 // Compares the numbers of a reference with one or two, of at most 200 bytes and with a space
