@@ -16,9 +16,9 @@ constexpr uint8_t kSpace = 0x20;
 
 // The checks in the order of TranslationCheck, with their names.
 constexpr const char* kCheckNames[kTranslationCheckCount] = {
-    "count",       "printf",  "accelerator", "shortcut", "newlines", "nul",
-    "encoding",    "utf8",    "bom",         "whitespace", "punctuation", "spacing",
-    "empty",       "length",  "escapes",     "doubled-word", "numbers", "urls",
+    "count",      "printf",      "accelerator", "shortcut", "newlines", "nul",
+    "encoding",   "utf8",        "bom",         "whitespace", "punctuation", "spacing",
+    "empty",      "length",      "escapes",     "doubled-word", "numbers",  "urls",
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -616,11 +616,11 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
   }
   // The encoding's two checks share one pass, run as the encoding check's turn comes.
   static void (*const kChecks[])(PairCheck&) = {
-      nullptr,           check_printf,  check_accelerator, check_shortcut,
-      check_newlines,    check_nul,     check_encoding_of, nullptr,
-      check_bom,         check_whitespace, check_punctuation, check_spacing,
-      nullptr,           check_length,  check_escapes,     check_doubled_word,
-      check_numbers,     check_urls,
+      nullptr,          check_printf,      check_accelerator, check_shortcut,
+      check_newlines,   check_nul,         check_encoding_of, nullptr,
+      check_bom,        check_whitespace,  check_punctuation, check_spacing,
+      nullptr,          check_length,      check_escapes,     check_doubled_word,
+      check_numbers,    check_urls,
   };
   static_assert(sizeof kChecks / sizeof kChecks[0] == kTranslationCheckCount, "every check");
   for (size_t i = 0; i < kTranslationCheckCount; ++i) {
