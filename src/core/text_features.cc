@@ -304,6 +304,7 @@ size_t url_at(const Bytes& text, size_t at) {
                                         "file://", "mailto:",  "www."};
   if (at > 0 && (is_ascii_alnum(text[at - 1]) || text[at - 1] == '.')) return 0;
   size_t prefix = 0;
+  bool file = false;
   for (const char* start : kStarts) {
     const size_t length = std::strlen(start);
     if (at + length > text.size()) continue;
@@ -314,10 +315,17 @@ size_t url_at(const Bytes& text, size_t at) {
     }
     if (same) {
       prefix = length;
+      file = std::strcmp(start, "file://") == 0;
       break;
     }
   }
-  if (prefix == 0) return 0;
+  // A host starts with a letter or digit ("http://%s/" names none that can be checked); a
+  // file URL with its path.
+  const size_t host = at + prefix;
+  if (prefix == 0 || host >= text.size() ||
+      !(is_ascii_alnum(text[host]) || (text[host] == '/' && file))) {
+    return 0;
+  }
   size_t end = at + prefix;
   while (end < text.size() && is_address_byte(text[end])) ++end;
   while (end > at + prefix && std::strchr(".,;:!?)]", text[end - 1]) != nullptr) {
