@@ -406,6 +406,8 @@ TEST(CheckPair, FindsDoubledWordsNumbersAndAddresses) {
        "Melden an <team-de@veldra.example>", u, kNoFinding, whole},
       {"an e-mail address changed", "Mail bugs@veldra.example", "Mail bug@veldra.example", u,
        K::kAddressChanged, 5},
+      {"a URL built by a directive names no host to check", "See http://%s/help",
+       "Siehe http://%s/hilfe", u, kNoFinding, whole},
   });
 }
 
