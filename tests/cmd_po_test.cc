@@ -316,13 +316,15 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
        2,
        "",
        "vldstr: --skip: unknown check 'accent'; the checks are count, printf, accelerator, "
-       "shortcut, newlines, nul, whitespace, punctuation, spacing, empty, length, escapes\n"
+       "shortcut, newlines, nul, encoding, utf8, bom, whitespace, punctuation, spacing, empty, "
+       "length, escapes, doubled-word, numbers, urls\n"
        "Try 'vldstr po --help'.\n"},
       {{"--only="},
        2,
        "",
        "vldstr: --only: an empty check name; the checks are count, printf, accelerator, "
-       "shortcut, newlines, nul, whitespace, punctuation, spacing, empty, length, escapes\n"
+       "shortcut, newlines, nul, encoding, utf8, bom, whitespace, punctuation, spacing, empty, "
+       "length, escapes, doubled-word, numbers, urls\n"
        "Try 'vldstr po --help'.\n"},
   };
   for (const auto& c : kCases) {

@@ -19,6 +19,7 @@
 #include "run_program.h"
 #include "scratch_dir.h"
 #include "source_lines.h"
+#include "translation_check.h"
 
 namespace {
 
@@ -230,10 +231,9 @@ TEST_F(PoRealCatalogs, NewlineAndAcceleratorDifferencesAreRefusedUnlessSkipped) 
 
     // The same with --only naming every other check.
     std::string others;
-    for (const char* check :
-         {"count", "printf", "accelerator", "shortcut", "newlines", "nul", "whitespace",
-          "punctuation", "spacing", "empty", "length", "escapes"}) {
-      if (skipped.count(check) == 0) others += std::string(others.empty() ? "" : ",") + check;
+    for (size_t check = 0; check < kTranslationCheckCount; ++check) {
+      const std::string name = translation_check_name(static_cast<TranslationCheck>(check));
+      if (skipped.count(name) == 0) others += (others.empty() ? "" : ",") + name;
     }
     const Outcome only = run_import(dir, {"--only", others, "REF.STR", "planted.po"});
     EXPECT_EQ(only.status, 0) << only.err;

@@ -259,6 +259,20 @@ bool is_c_format(const std::string& text) {
 
 namespace {
 
+// The settings of the checks of an import: `checks`, and the punctuation of `language` (the PO
+// header's Language, "" for none) spelled in `encoding`, the strings'.
+CompareSettings import_settings(const std::string& language, const std::string& encoding,
+                                CheckSet checks) {
+  CompareSettings settings;
+  settings.checks = checks;
+  if (is_language_code(language)) {
+    const TextEncoding text_encoding = describe_text_encoding(encoding);
+    settings.punctuation = punctuation_rules(language, &text_encoding);
+    settings.language = language;
+  }
+  return settings;
+}
+
 // The checks of compare on one imported string, `imported` of string `index` against its
 // `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `ready` is its
 // canonical spelling, of `ready_size` bytes, when it is known, or nullptr; `spelled_room` and
@@ -291,10 +305,9 @@ void check_imported_string(size_t index, const std::vector<uint8_t>& reference,
 std::vector<ImportFinding> check_imported_strings(
     const std::vector<std::vector<uint8_t>>& reference,
     const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
-    CheckSet checks) {
+    const std::string& language, const std::string& encoding, CheckSet checks) {
   std::vector<ImportFinding> findings;
-  CompareSettings settings;
-  settings.checks = checks;
+  const CompareSettings settings = import_settings(language, encoding, checks);
   std::string spelled;
   std::vector<uint8_t> spelling;
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
@@ -791,10 +804,11 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
 // Counts the empty strings and those the PO file lacks, and checks every translation against
 // its reference; errors among those findings fail the import, or, when failing translations
 // are kept, give those strings the reference's text.
-void finish_import(ImportRun* run) {
+void finish_import(const PoFile& file, ImportRun* run) {
+  std::string language;
+  if (!header_field(file, "Language", &language)) language.clear();
   std::vector<ImportFinding> findings;
-  CompareSettings settings;
-  settings.checks = run->options.checks;
+  const CompareSettings settings = import_settings(language, run->target, run->options.checks);
   std::string spelled;
   std::vector<uint8_t> spelling;
   for (size_t index = 0; index < run->strings.size(); ++index) {
@@ -852,7 +866,7 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
     step = import_entry(&file->entries[i], run);
   }
   if (step != ImportStep::kGoOn) return step;
-  finish_import(run);
+  finish_import(*file, run);
   if (!run->ok) return ImportStep::kStop;
   if (run->options.list_left) list_left_strings(run);
   return ImportStep::kGoOn;
