@@ -47,6 +47,7 @@ const OptionSpec kCompareOptions[] = {
     {"--skip", true, check_check_list},
     {"--accelerator", true, check_accelerator},
     {"--warnings-are-errors", false, nullptr},
+    {"--list-identical", false, nullptr},
 };
 
 const OptionSpec kPoExportOptions[] = {
