@@ -1,18 +1,20 @@
 #include "string_alignment.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "translation_check.h"
 
 namespace {
 
-// A number for some bytes, never 0 (which stands for none): FNV-1a.
+// A number for some bytes, never 0 (which stands for none).
 uint64_t key_of(const uint8_t* bytes, size_t size) {
-  uint64_t hash = 14695981039346656037ull;
-  for (size_t i = 0; i < size; ++i) {
-    hash = (hash ^ bytes[i]) * 1099511628211ull;
-  }
+  const uint64_t hash =
+      std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes), size));
   return hash == 0 ? 1 : hash;
 }
 
@@ -38,12 +40,15 @@ std::string digit_runs(const std::vector<uint8_t>& text) {
   return runs;
 }
 
-// The scores, in units: a trait the two strings share counts its weight (1 to kMaxWeight, by
-// how rare it is in the reference, doubled for the marks and the text); two strings that differ
+// The scores, in units: a trait the two strings share counts its weight (for the marks twice 1
+// to kMaxWeight, for the final punctuation 1 to kMaxWeight, by how rare the trait is in the
+// reference; fixed for the digits and the untranslated text); two strings that differ
 // in their marks, final punctuation or digits (one of them may show none) count -kMismatch. Opening a gap, on either side,
 // costs kGapOpen, and each string in it kGapString; so a run is taken for shifted only where its
 // strings fit the shifted partners better by more than two openings, a few distinctive strings.
 constexpr int64_t kMaxWeight = 4;
+constexpr uint8_t kDigitsWeight = 2;
+constexpr uint8_t kTextWeight = 6;
 constexpr int64_t kMismatch = 1;
 constexpr int64_t kGapOpen = 12;
 constexpr int64_t kGapString = 1;
@@ -58,20 +63,6 @@ constexpr int64_t kNone = INT64_MIN / 4;
 // cell, 6 bits of which name an offset), and the most cells it fills.
 constexpr size_t kMaxBand = 64;
 constexpr size_t kMaxCells = size_t{1} << 26;
-
-// The reference's traits of one kind, sorted, to tell how often a trait occurs.
-struct TraitCounts {
-  std::vector<uint64_t> sorted;
-};
-
-TraitCounts count_traits(const std::vector<StringTraits>& strings, uint64_t StringTraits::*kind) {
-  TraitCounts counts;
-  for (const StringTraits& string : strings) {
-    if (string.*kind != 0) counts.sorted.push_back(string.*kind);
-  }
-  std::sort(counts.sorted.begin(), counts.sorted.end());
-  return counts;
-}
 
 // The weight of a trait that occurs `count` times among `total` strings: 1 for a common one,
 // up to kMaxWeight for a rare one.
@@ -95,14 +86,25 @@ struct ReferenceWeights {
 
 std::vector<uint8_t> weights_of(const std::vector<StringTraits>& strings,
                                 uint64_t StringTraits::*kind, int64_t factor) {
-  const TraitCounts counts = count_traits(strings, kind);
+  std::unordered_map<uint64_t, uint32_t> counts;
+  for (const StringTraits& string : strings) {
+    if (string.*kind != 0) ++counts[string.*kind];
+  }
   std::vector<uint8_t> weights(strings.size(), 0);
   for (size_t i = 0; i < strings.size(); ++i) {
     const uint64_t trait = strings[i].*kind;
     if (trait == 0) continue;
-    const auto range = std::equal_range(counts.sorted.begin(), counts.sorted.end(), trait);
-    const auto count = static_cast<size_t>(range.second - range.first);
-    weights[i] = static_cast<uint8_t>(factor * weight_of(count, strings.size()));
+    weights[i] = static_cast<uint8_t>(factor * weight_of(counts[trait], strings.size()));
+  }
+  return weights;
+}
+
+// The weights of traits that are not counted: `weight` for each string that shows the trait.
+std::vector<uint8_t> fixed_weights(const std::vector<StringTraits>& strings,
+                                   uint64_t StringTraits::*kind, uint8_t weight) {
+  std::vector<uint8_t> weights(strings.size(), 0);
+  for (size_t i = 0; i < strings.size(); ++i) {
+    if (strings[i].*kind != 0) weights[i] = weight;
   }
   return weights;
 }
@@ -294,8 +296,9 @@ StringAlignment align_strings(const std::vector<StringTraits>& reference,
   Search search{reference, translation, {}, low, band, std::vector<uint8_t>(band * reference.size())};
   search.weights.marks = weights_of(reference, &StringTraits::marks, 2);
   search.weights.ending = weights_of(reference, &StringTraits::ending, 1);
-  search.weights.digits = weights_of(reference, &StringTraits::digits, 1);
-  search.weights.text = weights_of(reference, &StringTraits::text, 2);
+  // Digits and untranslated texts seldom repeat, and are not counted.
+  search.weights.digits = fixed_weights(reference, &StringTraits::digits, kDigitsWeight);
+  search.weights.text = fixed_weights(reference, &StringTraits::text, kTextWeight);
   const std::pair<size_t, bool> end = run_search(search);
   return StringAlignment{true, trace_runs(search, end)};
 }

@@ -502,8 +502,17 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
 std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
   constexpr uint8_t kNewline = 0x0A;
   std::string key;
-  const PrintfSignature signature = parse_printf(text.data(), text.size());
-  if (signature.valid) {
+  // Most strings hold none of the bytes that start a mark, and need no closer look.
+  bool has_percent = false;
+  bool has_mark = false;
+  for (const uint8_t byte : text) {
+    has_percent = has_percent || byte == '%';
+    has_mark = has_mark || byte == accelerator || byte == kTab || byte == kNewline;
+  }
+  if (!has_percent && !has_mark) return key;
+  const PrintfSignature signature =
+      has_percent ? parse_printf(text.data(), text.size()) : PrintfSignature{};
+  if (has_percent && signature.valid) {
     for (const PrintfArgument& argument : signature.arguments) {
       key += "%" + std::to_string(static_cast<int>(argument.type.kind)) + "." +
              std::to_string(static_cast<int>(argument.type.size));
