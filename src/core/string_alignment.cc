@@ -50,7 +50,7 @@ constexpr int64_t kMaxWeight = 4;
 constexpr uint8_t kDigitsWeight = 2;
 constexpr uint8_t kTextWeight = 6;
 constexpr int64_t kMismatch = 1;
-constexpr int64_t kGapOpen = 12;
+constexpr int64_t kGapOpen = 6;
 constexpr int64_t kGapString = 1;
 
 // A unit of score, far above the one point a pair loses for standing off its number: between
