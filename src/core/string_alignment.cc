@@ -25,6 +25,18 @@ uint64_t key_of(const std::string& text) {
 
 bool is_digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
+// The newlines of a text as the newlines check compares them, "" for none.
+std::string newline_layout(const std::vector<uint8_t>& text) {
+  constexpr uint8_t kNewline = 0x0A;
+  const auto total = static_cast<size_t>(std::count(text.begin(), text.end(), kNewline));
+  if (total == 0) return "";
+  size_t leading = 0;
+  while (leading < text.size() && text[leading] == kNewline) ++leading;
+  size_t trailing = 0;
+  while (trailing < text.size() && text[text.size() - 1 - trailing] == kNewline) ++trailing;
+  return std::to_string(total) + " " + std::to_string(leading) + " " + std::to_string(trailing);
+}
+
 bool is_letter(uint8_t byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte >= 0x80;
 }
@@ -41,11 +53,12 @@ std::string digit_runs(const std::vector<uint8_t>& text) {
 }
 
 // The scores, in units: a trait the two strings share counts its weight (for the marks twice 1
-// to kMaxWeight, for the final punctuation 1 to kMaxWeight, by how rare the trait is in the
-// reference; fixed for the digits and the untranslated text); two strings that differ
-// in their marks, final punctuation or digits (one of them may show none) count -kMismatch. Opening a gap, on either side,
-// costs kGapOpen, and each string in it kGapString; so a run is taken for shifted only where its
-// strings fit the shifted partners better by more than two openings, a few distinctive strings.
+// to kMaxWeight, for the newlines and the final punctuation 1 to kMaxWeight, by how rare the
+// trait is in the reference; fixed for the digits and the untranslated text); two strings that
+// differ in a trait other than the text (one of them may show none) count -kMismatch. Opening a
+// gap, on either side, costs kGapOpen, and each string in it kGapString; so a run is taken for
+// shifted only where its strings fit the shifted partners better by more than two openings: a
+// few distinctive strings.
 constexpr int64_t kMaxWeight = 4;
 constexpr uint8_t kDigitsWeight = 2;
 constexpr uint8_t kTextWeight = 6;
@@ -79,6 +92,7 @@ int64_t weight_of(size_t count, size_t total) {
 // Each reference string's weight for each trait of its own.
 struct ReferenceWeights {
   std::vector<uint8_t> marks;
+  std::vector<uint8_t> newlines;
   std::vector<uint8_t> ending;
   std::vector<uint8_t> digits;
   std::vector<uint8_t> text;
@@ -120,6 +134,7 @@ int64_t trait_score(uint64_t reference, uint64_t translation, uint8_t weight, bo
 int64_t pair_score(const StringTraits& r, const StringTraits& t, const ReferenceWeights& w,
                    size_t i) {
   return trait_score(r.marks, t.marks, w.marks[i], true) +
+         trait_score(r.newlines, t.newlines, w.newlines[i], true) +
          trait_score(r.ending, t.ending, w.ending[i], true) +
          trait_score(r.digits, t.digits, w.digits[i], true) +
          trait_score(r.text, t.text, w.text[i], false);
@@ -267,6 +282,7 @@ StringAlignment by_number(size_t reference_count, size_t translation_count) {
 StringTraits string_traits(const std::vector<uint8_t>& text, uint8_t accelerator) {
   StringTraits traits{};
   traits.marks = key_of(kept_marks(text, accelerator));
+  traits.newlines = key_of(newline_layout(text));
   // An empty string is an ending of its own: it fits an empty translation.
   traits.ending = text.empty() ? key_of("\n") : key_of(final_punctuation_of(text));
   traits.digits = key_of(digit_runs(text));
@@ -295,6 +311,7 @@ StringAlignment align_strings(const std::vector<StringTraits>& reference,
   }
   Search search{reference, translation, {}, low, band, std::vector<uint8_t>(band * reference.size())};
   search.weights.marks = weights_of(reference, &StringTraits::marks, 2);
+  search.weights.newlines = weights_of(reference, &StringTraits::newlines, 1);
   search.weights.ending = weights_of(reference, &StringTraits::ending, 1);
   // Digits and untranslated texts seldom repeat, and are not counted.
   search.weights.digits = fixed_weights(reference, &StringTraits::digits, kDigitsWeight);

@@ -13,7 +13,8 @@
 // What a string shows that a faithful translation keeps, each as a number that is equal for
 // the two where they agree, and 0 where the string shows nothing of that kind.
 struct StringTraits {
-  uint64_t marks;   // printf arguments, accelerator, shortcut or column tabs, newlines
+  uint64_t marks;     // printf arguments, accelerator, shortcut or column tabs
+  uint64_t newlines;  // the newlines: how many, and how many at the start and the end
   uint64_t ending;  // the final punctuation, or that the string is empty
   uint64_t digits;  // the digits of the text, in order
   uint64_t text;    // the text itself, when it holds a letter: an untranslated string is its own

@@ -500,14 +500,13 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
 }
 
 std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
-  constexpr uint8_t kNewline = 0x0A;
   std::string key;
   // Most strings hold none of the bytes that start a mark, and need no closer look.
   bool has_percent = false;
   bool has_mark = false;
   for (const uint8_t byte : text) {
     has_percent = has_percent || byte == '%';
-    has_mark = has_mark || byte == accelerator || byte == kTab || byte == kNewline;
+    has_mark = has_mark || byte == accelerator || byte == kTab;
   }
   if (!has_percent && !has_mark) return key;
   const PrintfSignature signature =
@@ -526,11 +525,6 @@ std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
     key.append(text.begin() + static_cast<std::ptrdiff_t>(tab) + 1, text.end());
   } else if (tab != SIZE_MAX) {
     key += "\t" + std::to_string(std::count(text.begin(), text.end(), kTab));
-  }
-  const size_t newlines = static_cast<size_t>(std::count(text.begin(), text.end(), kNewline));
-  if (newlines > 0) {
-    key += "\n" + std::to_string(newlines) + "." + std::to_string(leading(text, kNewline)) + "." +
-           std::to_string(trailing(text, kNewline));
   }
   return key;
 }

@@ -120,8 +120,8 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair, const Compare
 size_t spelling_offset_of(const std::vector<uint8_t>& spelling, size_t decoded_offset);
 
 // What of a string its translation keeps, as the checks compare it: its printf arguments, its
-// accelerator marks, its shortcut (or the number of tabs between its columns) and its newlines,
-// as one key that is equal for a string and its faithful translation; "" when it has none.
+// accelerator marks and its shortcut (or the number of tabs between its columns), as one key
+// that is equal for a string and its faithful translation; "" when it has none.
 std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator);
 
 // The final punctuation the punctuation check compares: "...", ".", ":", "?", "!" or "".
