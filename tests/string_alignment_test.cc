@@ -78,6 +78,28 @@ void insert_at(std::vector<T>* strings, size_t index, const T& value) {
   strings->insert(strings->begin() + static_cast<std::ptrdiff_t>(index), value);
 }
 
+// A string and its faithful translation share their traits; a string that lost its newline,
+// or has it at the other end, does not share that one.
+TEST(StringTraits, AreSharedByAFaithfulTranslation) {
+  const auto traits = [](const std::string& text) {
+    return string_traits(std::vector<uint8_t>(text.begin(), text.end()), '&');
+  };
+  const StringTraits line = traits("Line 2\nline.");
+  EXPECT_EQ(line.newlines, traits("Zeile 2\nZeile.").newlines);
+  EXPECT_EQ(line.ending, traits("Zeile 2\nZeile.").ending);
+  EXPECT_EQ(line.digits, traits("Zeile 2\nZeile.").digits);
+  EXPECT_NE(line.newlines, traits("Zeile 2 Zeile.").newlines);
+  EXPECT_NE(traits("Line\n").newlines, traits("\nZeile").newlines);
+  EXPECT_NE(line.digits, traits("Zeile 3\nZeile.").digits);
+  EXPECT_NE(line.ending, traits("Zeile 2\nZeile!").ending);
+  EXPECT_NE(line.text, traits("Zeile 2\nZeile.").text);
+  EXPECT_EQ(line.text, traits("Line 2\nline.").text);
+  const StringTraits plain = traits(" - ");
+  EXPECT_EQ(plain.text, 0u);  // no letter: the same text tells nothing
+  EXPECT_EQ(plain.ending, 0u);
+  EXPECT_NE(traits("").ending, 0u);  // an empty string fits an empty translation
+}
+
 // Where one string was added or lost, the strings behind it pair shifted, from the place the
 // marks show; strings added or lost at the end leave the pairing by number as it is.
 TEST(AlignStrings, FindsWhereAStringWasAddedOrLost) {

@@ -190,8 +190,9 @@ TEST(SpellingOffsetOf, FindsTheConstructOfEachDecodedByte) {
   EXPECT_EQ(spelling_offset_of({}, 0), kWholeString);
 }
 
-// What the alignment lines strings up by: equal for a string and its faithful translation,
-// different where a mark the checks compare differs, empty for a string without any.
+// Part of what the alignment lines strings up by: equal for a string and its faithful
+// translation, different where a mark the checks compare differs, empty for a string without
+// any.
 TEST(KeptMarks, AreWhatAFaithfulTranslationKeeps) {
   const struct {
     const char* reference;
@@ -204,9 +205,7 @@ TEST(KeptMarks, AreWhatAFaithfulTranslationKeeps) {
       {"&Pack...\tAlt+F5", "&Packen...\tAlt+F5", true},
       {"&Pack...\tAlt+F5", "&Packen...\tAlt+F6", false},
       {"F2\tReread the list", "F2\tListe neu lesen", true},  // columns: only their tabs count
-      {"Line\nline", "Zeile\nZeile", true},
-      {"Line\nline", "Zeile Zeile", false},
-      {"Line\n", "\nZeile", false},                 // the newline at the other end
+      {"Line\nline", "Zeile Zeile", true},  // newlines are a trait of the alignment's own
   };
   for (const auto& c : kCases) {
     std::vector<uint8_t> reference = bytes_of(c.reference);
