@@ -12,13 +12,14 @@
 namespace {
 
 // A number for some bytes, never 0 (which stands for none).
-uint64_t key_of(const uint8_t* bytes, size_t size) {
+uint32_t key_of(const uint8_t* bytes, size_t size) {
   const uint64_t hash =
       std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes), size));
-  return hash == 0 ? 1 : hash;
+  const auto folded = static_cast<uint32_t>(hash ^ (hash >> 32));
+  return folded == 0 ? 1 : folded;
 }
 
-uint64_t key_of(const std::string& text) {
+uint32_t key_of(const std::string& text) {
   // "" stands for none.
   return text.empty() ? 0 : key_of(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
@@ -99,14 +100,14 @@ struct ReferenceWeights {
 };
 
 std::vector<uint8_t> weights_of(const std::vector<StringTraits>& strings,
-                                uint64_t StringTraits::*kind, int64_t factor) {
-  std::unordered_map<uint64_t, uint32_t> counts;
+                                uint32_t StringTraits::*kind, int64_t factor) {
+  std::unordered_map<uint32_t, uint32_t> counts;
   for (const StringTraits& string : strings) {
     if (string.*kind != 0) ++counts[string.*kind];
   }
   std::vector<uint8_t> weights(strings.size(), 0);
   for (size_t i = 0; i < strings.size(); ++i) {
-    const uint64_t trait = strings[i].*kind;
+    const uint32_t trait = strings[i].*kind;
     if (trait == 0) continue;
     weights[i] = static_cast<uint8_t>(factor * weight_of(counts[trait], strings.size()));
   }
@@ -115,7 +116,7 @@ std::vector<uint8_t> weights_of(const std::vector<StringTraits>& strings,
 
 // The weights of traits that are not counted: `weight` for each string that shows the trait.
 std::vector<uint8_t> fixed_weights(const std::vector<StringTraits>& strings,
-                                   uint64_t StringTraits::*kind, uint8_t weight) {
+                                   uint32_t StringTraits::*kind, uint8_t weight) {
   std::vector<uint8_t> weights(strings.size(), 0);
   for (size_t i = 0; i < strings.size(); ++i) {
     if (strings[i].*kind != 0) weights[i] = weight;
@@ -125,7 +126,7 @@ std::vector<uint8_t> fixed_weights(const std::vector<StringTraits>& strings,
 
 // The score of one trait kind for a pair: its weight where the two share it, -kMismatch where
 // they differ in it and `mismatches` holds for the kind, 0 where neither shows it.
-int64_t trait_score(uint64_t reference, uint64_t translation, uint8_t weight, bool mismatches) {
+int64_t trait_score(uint32_t reference, uint32_t translation, uint8_t weight, bool mismatches) {
   if (reference == translation) return reference == 0 ? 0 : weight;
   return mismatches ? -kMismatch : 0;
 }
@@ -282,13 +283,20 @@ StringAlignment by_number(size_t reference_count, size_t translation_count) {
 StringTraits string_traits(const std::vector<uint8_t>& text, uint8_t accelerator) {
   StringTraits traits{};
   traits.marks = key_of(kept_marks(text, accelerator));
-  traits.newlines = key_of(newline_layout(text));
+  // One pass for what the bytes show: letters, digits, newlines.
+  bool letter = false;
+  bool digit = false;
+  bool newline = false;
+  for (const uint8_t byte : text) {
+    letter |= is_letter(byte);
+    digit |= is_digit(byte);
+    newline |= byte == 0x0A;
+  }
+  if (newline) traits.newlines = key_of(newline_layout(text));
+  if (digit) traits.digits = key_of(digit_runs(text));
+  if (letter) traits.text = key_of(text.data(), text.size());
   // An empty string is an ending of its own: it fits an empty translation.
   traits.ending = text.empty() ? key_of("\n") : key_of(final_punctuation_of(text));
-  traits.digits = key_of(digit_runs(text));
-  if (std::any_of(text.begin(), text.end(), is_letter)) {
-    traits.text = key_of(text.data(), text.size());
-  }
   return traits;
 }
 

@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <vector>
 
-// What a string shows that a faithful translation keeps, each as a number that is equal for
-// the two where they agree, and 0 where the string shows nothing of that kind.
+// What a string shows that a faithful translation keeps, each as a number (a hash) that is
+// equal for the two where they agree, and 0 where the string shows nothing of that kind. Only
+// strings a few places apart are compared, so a hash of 32 bits seldom meets another by chance,
+// and a single chance meeting does not make a shift.
 struct StringTraits {
-  uint64_t marks;     // printf arguments, accelerator, shortcut or column tabs
-  uint64_t newlines;  // the newlines: how many, and how many at the start and the end
-  uint64_t ending;  // the final punctuation, or that the string is empty
-  uint64_t digits;  // the digits of the text, in order
-  uint64_t text;    // the text itself, when it holds a letter: an untranslated string is its own
+  uint32_t marks;     // printf arguments, accelerator, shortcut or column tabs
+  uint32_t newlines;  // the newlines: how many, and how many at the start and the end
+  uint32_t ending;    // the final punctuation, or that the string is empty
+  uint32_t digits;    // the digits of the text, in order
+  uint32_t text;      // the text itself, when it holds a letter: an untranslated string is its own
 };
 
 // The traits of one decoded string, with `accelerator` as the accelerator mark.

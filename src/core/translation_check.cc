@@ -502,13 +502,11 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
 std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
   std::string key;
   // Most strings hold none of the bytes that start a mark, and need no closer look.
-  bool has_percent = false;
-  bool has_mark = false;
-  for (const uint8_t byte : text) {
-    has_percent = has_percent || byte == '%';
-    has_mark = has_mark || byte == accelerator || byte == kTab;
-  }
-  if (!has_percent && !has_mark) return key;
+  const auto holds = [&text](uint8_t byte) {
+    return !text.empty() && std::memchr(text.data(), byte, text.size()) != nullptr;
+  };
+  const bool has_percent = holds('%');
+  if (!has_percent && !holds(accelerator) && !holds(kTab)) return key;
   const PrintfSignature signature =
       has_percent ? parse_printf(text.data(), text.size()) : PrintfSignature{};
   if (has_percent && signature.valid) {
