@@ -197,16 +197,21 @@ TEST(AlignStrings, KeepsThePairingByNumberOnWeakEvidence) {
   EXPECT_EQ(align(plain, edited), "0/0x120");
 }
 
-// Counts that differ by more than the search reaches are paired by number, and said to be.
+// Counts that differ by far are still searched where the strings are few, and paired by
+// number where the search would pass its bound.
 TEST(AlignStrings, PairsByNumberBeyondItsReach) {
   std::vector<std::string> reference;
   std::vector<std::string> translation;
-  make_pair(200, &reference, &translation);
-  translation.resize(100);
-  const StringAlignment alignment = align_strings(traits_of(reference), traits_of(translation));
-  EXPECT_FALSE(alignment.searched);
-  EXPECT_EQ(runs_of(alignment), "0/0x100");
-  EXPECT_TRUE(align_strings(traits_of(reference), traits_of(reference)).searched);
+  make_pair(300, &reference, &translation);
+  translation.erase(translation.begin() + 100, translation.begin() + 200);
+  const StringAlignment cut = align_strings(traits_of(reference), traits_of(translation));
+  EXPECT_TRUE(cut.searched);
+  EXPECT_EQ(runs_of(cut), "0/0x100 200/100x100");
+  const std::vector<StringTraits> many(1000000, StringTraits{1, 0, 0, 0, 0});
+  const std::vector<StringTraits> few(100, StringTraits{1, 0, 0, 0, 0});
+  const StringAlignment far = align_strings(many, few);
+  EXPECT_FALSE(far.searched);
+  EXPECT_EQ(runs_of(far), "0/0x100");
 }
 
 // The shifted runs name the strings without a partner before each and, where the pairing by

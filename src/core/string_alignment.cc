@@ -73,10 +73,11 @@ constexpr int64_t kUnit = int64_t{1} << 20;
 
 constexpr int64_t kNone = INT64_MIN / 4;
 
-// The most offsets the search holds for each reference string (its traceback takes a byte a
-// cell, 6 bits of which name an offset), and the most cells it fills.
-constexpr size_t kMaxBand = 64;
-constexpr size_t kMaxCells = size_t{1} << 26;
+// The most offsets the search holds for each reference string (its traceback takes two bytes a
+// cell, 14 bits of which name an offset), and the most cells it fills: the search's time and
+// memory stay in proportion to the strings.
+constexpr size_t kMaxBand = size_t{1} << 14;
+constexpr size_t kMaxCells = size_t{1} << 25;
 
 // The weight of a trait that occurs `count` times among `total` strings: 1 for a common one,
 // up to kMaxWeight for a rare one.
@@ -145,9 +146,9 @@ int64_t pair_score(const StringTraits& r, const StringTraits& t, const Reference
 // the offset index it came from (its own, or a lower one across a gap of translation strings)
 // and whether that state had left a reference string unpaired; for its unpaired state, whether
 // the state before (one offset higher) was unpaired too.
-constexpr uint8_t kFromIndex = 0x3F;
-constexpr uint8_t kPairFromUnpaired = 0x40;
-constexpr uint8_t kUnpairedFromUnpaired = 0x80;
+constexpr uint16_t kFromIndex = 0x3FFF;
+constexpr uint16_t kPairFromUnpaired = 0x4000;
+constexpr uint16_t kUnpairedFromUnpaired = 0x8000;
 
 // The search: offsets (translation number minus reference number) from `low` to `low + band - 1`,
 // for each reference string a state that pairs it at each offset and one that leaves it unpaired.
@@ -157,7 +158,7 @@ struct Search {
   ReferenceWeights weights;
   int64_t low;
   size_t band;
-  std::vector<uint8_t> traceback;  // band cells a reference string
+  std::vector<uint16_t> traceback;  // band cells a reference string
 };
 
 // Fills the traceback; returns the best final state's offset index and whether it is unpaired.
@@ -174,7 +175,7 @@ std::pair<size_t, bool> run_search(Search& s) {
   std::vector<int64_t> next_unpaired(band);
   paired[static_cast<size_t>(-s.low)] = 0;
   for (size_t i = 0; i < n; ++i) {
-    uint8_t* cells = s.traceback.data() + i * band;
+    uint16_t* cells = s.traceback.data() + i * band;
     // The best state to enter offset k from, across a gap of translation strings from a lower
     // offset, as the scan climbs the band.
     int64_t gap_best = kNone;
@@ -186,10 +187,10 @@ std::pair<size_t, bool> run_search(Search& s) {
       const int64_t d = s.low + static_cast<int64_t>(k);
       const int64_t j = static_cast<int64_t>(i) + d;
       int64_t best = own;
-      uint8_t cell = static_cast<uint8_t>(k) | (own_unpaired ? kPairFromUnpaired : 0);
+      auto cell = static_cast<uint16_t>(k | (own_unpaired ? kPairFromUnpaired : 0));
       if (gap_best != kNone && gap_best > best) {
         best = gap_best;
-        cell = static_cast<uint8_t>(gap_from) | (gap_from_unpaired ? kPairFromUnpaired : 0);
+        cell = static_cast<uint16_t>(gap_from | (gap_from_unpaired ? kPairFromUnpaired : 0));
       }
       if (j >= 0 && j < m && best != kNone) {
         const int64_t score = pair_score(s.reference[i], s.translation[static_cast<size_t>(j)],
@@ -246,7 +247,7 @@ std::vector<AlignedRun> trace_runs(const Search& s, std::pair<size_t, bool> stat
   size_t k = state.first;
   bool is_unpaired = state.second;
   for (size_t i = s.reference.size(); i-- > 0;) {
-    const uint8_t cell = s.traceback[i * s.band + k];
+    const uint16_t cell = s.traceback[i * s.band + k];
     if (is_unpaired) {
       is_unpaired = (cell & kUnpairedFromUnpaired) != 0;
       ++k;
@@ -317,7 +318,7 @@ StringAlignment align_strings(const std::vector<StringTraits>& reference,
   if (n == 0 || m == 0 || band > kMaxBand || band * reference.size() > kMaxCells) {
     return by_number(reference.size(), translation.size());
   }
-  Search search{reference, translation, {}, low, band, std::vector<uint8_t>(band * reference.size())};
+  Search search{reference, translation, {}, low, band, std::vector<uint16_t>(band * reference.size())};
   search.weights.marks = weights_of(reference, &StringTraits::marks, 2);
   search.weights.newlines = weights_of(reference, &StringTraits::newlines, 1);
   search.weights.ending = weights_of(reference, &StringTraits::ending, 1);

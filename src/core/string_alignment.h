@@ -34,8 +34,9 @@ struct AlignedRun {
 };
 
 // The farthest the two sources are searched for a shift, in strings, on either side of the
-// pairing by number and of the pairing of their ends. Sources whose counts differ by more are
-// paired by number.
+// pairing by number and of the pairing of their ends (less for millions of strings). Sources
+// whose counts differ by so much that the search would pass its bound of cells (2^25, some
+// 33 million strings times the offsets searched) are paired by number.
 constexpr uint32_t kAlignmentReach = 8;
 
 // How two sources line up: runs of pairs in order, none empty. A string in no run has no
