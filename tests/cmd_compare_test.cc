@@ -316,7 +316,8 @@ TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
   const std::vector<std::string> translated = lines_of(read_text(german));
   ASSERT_EQ(english.size(), 992u);
   ASSERT_EQ(translated.size(), 992u);
-  using Edit = void (*)(std::vector<std::string>* reference, std::vector<std::string>* translation);
+  using Edit =
+      void (*)(std::vector<std::string> * reference, std::vector<std::string> * translation);
   const struct {
     const char* comment;
     Edit edit;
@@ -363,9 +364,7 @@ TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
         "the translation fits no string of the reference"},
        0},
       {"a text that already occurs (string 9, \"&Start\") added before string 50",
-       [](std::vector<std::string>* r, std::vector<std::string>*) {
-         insert_line(r, 50, "&Start");
-       },
+       [](std::vector<std::string>* r, std::vector<std::string>*) { insert_line(r, 50, "&Start"); },
        {"992 strings where the reference has 993 strings",
         "strings 50 to 991 of the translation fit the reference's 51 to 992: the reference's "
         "string 50 has no translation"},

@@ -119,11 +119,18 @@ TEST(FormatCountFinding, SaysWhichStringsHaveNoPartner) {
     std::string text;
   } kCases[] = {
       {8, 7, {true, 0, 0}, "8 strings where the reference has 7 strings"},
-      {8, 7, {true, 7, 1}, "8 strings where the reference has 7 strings: the last string has no reference"},
-      {5, 7, {false, 5, 2},
+      {8,
+       7,
+       {true, 7, 1},
+       "8 strings where the reference has 7 strings: the last string has no reference"},
+      {5,
+       7,
+       {false, 5, 2},
        "5 strings where the reference has 7 strings: the reference's last 2 strings have no "
        "translation"},
-      {0, 1, {false, 0, 1},
+      {0,
+       1,
+       {false, 0, 1},
        "no string where the reference has 1 string: the reference's last string has no "
        "translation"},
   };

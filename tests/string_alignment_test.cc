@@ -121,17 +121,19 @@ TEST(AlignStrings, FindsWhereAStringWasAddedOrLost) {
       {"two strings lost, and a fault before them that does not move the gap",
        {"Veldra", "Datei", "Ö&ffnen...\tCtrl+O", "&Speichern", "Größe: %lu"},
        "0/0x3 5/3x2"},
-      {"a string added at the end", {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen",
-        "%d Dateien", "&Speichern", "Größe: %lu", "Mehr"},
+      {"a string added at the end",
+       {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien", "&Speichern",
+        "Größe: %lu", "Mehr"},
        "0/0x7"},
       {"the last two lost",
        {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien"},
        "0/0x5"},
-      {"the first one lost", {"&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien",
-        "&Speichern", "Größe: %lu"},
+      {"the first one lost",
+       {"&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien", "&Speichern", "Größe: %lu"},
        "1/0x6"},
-      {"one added at the start", {"Neu", "Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen",
-        "%d Dateien", "&Speichern", "Größe: %lu"},
+      {"one added at the start",
+       {"Neu", "Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien", "&Speichern",
+        "Größe: %lu"},
        "0/1x7"},
       {"no translation at all", {}, ""},
   };
@@ -154,7 +156,10 @@ TEST(AlignStrings, FindsShiftedRunsWhateverTheCounts) {
       {"unchanged", {}, {}, "0/0x600"},
       {"lost at 100, added at 400", {100}, {400}, "0/0x100 101/100x300 401/401x199"},
       {"added at 100, lost at 400", {400}, {100}, "0/0x100 100/101x300 401/401x199"},
-      {"two lost, one added far apart", {500, 100}, {300}, "0/0x100 101/100x200 301/301x199 501/500x99"},
+      {"two lost, one added far apart",
+       {500, 100},
+       {300},
+       "0/0x100 101/100x200 301/301x199 501/500x99"},
       {"three added in one place", {}, {200, 200, 200}, "0/0x200 200/203x400"},
   };
   for (const auto& c : kCases) {
@@ -172,10 +177,10 @@ TEST(AlignStrings, KeepsThePairingByNumberOnWeakEvidence) {
   std::vector<std::string> translation;
   make_pair(120, &reference, &translation);
   std::vector<std::string> faulty = translation;
-  faulty[10] = "Eintrag 3";              // the accelerator lost
-  faulty[13] = "%s Dateien";             // another type
-  faulty[14] = "Einfacher Text";         // a plain text where the reference has a mark
-  faulty[15] = "Ö&ffnen...\tF6";         // the shortcut changed
+  faulty[10] = "Eintrag 3";       // the accelerator lost
+  faulty[13] = "%s Dateien";      // another type
+  faulty[14] = "Einfacher Text";  // a plain text where the reference has a mark
+  faulty[15] = "Ö&ffnen...\tF6";  // the shortcut changed
   faulty[40] = faulty[41] = faulty[42] = "&Eintrag";
   EXPECT_EQ(align(reference, faulty), "0/0x120");
   // The same string lost and added three strings later, where the strings in between are

@@ -200,8 +200,8 @@ TEST(KeptMarks, AreWhatAFaithfulTranslationKeeps) {
     bool equal;
   } kCases[] = {
       {"&Open %s", "Ö&ffnen %s", true},
-      {"&Open %s", "Öffnen %s", false},     // the accelerator lost
-      {"%d files", "%u Dateien", false},              // another type
+      {"&Open %s", "Öffnen %s", false},   // the accelerator lost
+      {"%d files", "%u Dateien", false},  // another type
       {"&Pack...\tAlt+F5", "&Packen...\tAlt+F5", true},
       {"&Pack...\tAlt+F5", "&Packen...\tAlt+F6", false},
       {"F2\tReread the list", "F2\tListe neu lesen", true},  // columns: only their tabs count

@@ -193,16 +193,15 @@ std::pair<size_t, bool> run_search(Search& s) {
         cell = static_cast<uint16_t>(gap_from | (gap_from_unpaired ? kPairFromUnpaired : 0));
       }
       if (j >= 0 && j < m && best != kNone) {
-        const int64_t score = pair_score(s.reference[i], s.translation[static_cast<size_t>(j)],
-                                         s.weights, i);
+        const int64_t score =
+            pair_score(s.reference[i], s.translation[static_cast<size_t>(j)], s.weights, i);
         next_paired[k] = best + score * kUnit - (d != 0 ? 1 : 0);
       } else {
         next_paired[k] = kNone;
       }
       cells[k] = cell;
       // A gap of translation strings into a higher offset: the one string at this offset first.
-      const int64_t enter =
-          own == kNone ? kNone : own - (kGapOpen + kGapString) * kUnit;
+      const int64_t enter = own == kNone ? kNone : own - (kGapOpen + kGapString) * kUnit;
       if (gap_best != kNone) gap_best -= kGapString * kUnit;
       if (enter > gap_best) {
         gap_best = enter;
@@ -254,8 +253,8 @@ std::vector<AlignedRun> trace_runs(const Search& s, std::pair<size_t, bool> stat
       continue;
     }
     const auto reference = static_cast<uint32_t>(i);
-    const auto translation = static_cast<uint32_t>(static_cast<int64_t>(i) + s.low +
-                                                   static_cast<int64_t>(k));
+    const auto translation =
+        static_cast<uint32_t>(static_cast<int64_t>(i) + s.low + static_cast<int64_t>(k));
     if (!runs.empty() && runs.back().reference == reference + 1 &&
         runs.back().translation == translation + 1) {
       --runs.back().reference;
@@ -308,8 +307,8 @@ StringAlignment align_strings(const std::vector<StringTraits>& reference,
   const int64_t difference = m - n;
   int64_t reach = kAlignmentReach;
   // Very many strings get a narrower search, so that the traceback stays within its bound.
-  while (reach > 1 && static_cast<size_t>(std::abs(difference) + 2 * reach + 1) *
-                              reference.size() > kMaxCells) {
+  while (reach > 1 &&
+         static_cast<size_t>(std::abs(difference) + 2 * reach + 1) * reference.size() > kMaxCells) {
     --reach;
   }
   const int64_t low = std::min<int64_t>(0, difference) - reach;
@@ -318,7 +317,8 @@ StringAlignment align_strings(const std::vector<StringTraits>& reference,
   if (n == 0 || m == 0 || band > kMaxBand || band * reference.size() > kMaxCells) {
     return by_number(reference.size(), translation.size());
   }
-  Search search{reference, translation, {}, low, band, std::vector<uint16_t>(band * reference.size())};
+  Search search{reference, translation, {},
+                low,       band,        std::vector<uint16_t>(band * reference.size())};
   search.weights.marks = weights_of(reference, &StringTraits::marks, 2);
   search.weights.newlines = weights_of(reference, &StringTraits::newlines, 1);
   search.weights.ending = weights_of(reference, &StringTraits::ending, 1);

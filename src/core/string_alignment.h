@@ -42,7 +42,7 @@ constexpr uint32_t kAlignmentReach = 8;
 // How two sources line up: runs of pairs in order, none empty. A string in no run has no
 // partner: it was added to its side, or lost from the other.
 struct StringAlignment {
-  bool searched;                 // false: the counts differ too much, and strings pair by number
+  bool searched;  // false: the counts differ too much, and strings pair by number
   std::vector<AlignedRun> runs;
 };
 

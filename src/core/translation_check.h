@@ -1,5 +1,6 @@
 // The checks of a translated source against its reference: each pair of strings, and what of
-// a string its translation keeps, which the strings are lined up by. Pure: strings in, findings out.
+// a string its translation keeps, which the strings are lined up by. Pure: strings in, findings
+// out.
 #ifndef VLDSTRC_TRANSLATION_CHECK_H_
 #define VLDSTRC_TRANSLATION_CHECK_H_
 

@@ -81,8 +81,8 @@ std::string format_count_finding(size_t have, size_t want, const UnpairedStrings
   std::string message = counted_or_none(have, "string") + " where the reference has " +
                         counted_or_none(want, "string");
   if (at_end.count == 0) return message;
-  const std::string last =
-      at_end.count == 1 ? std::string("string has") : std::to_string(at_end.count) + " strings have";
+  const std::string last = at_end.count == 1 ? std::string("string has")
+                                             : std::to_string(at_end.count) + " strings have";
   return message + (at_end.in_translation ? ": the last " + last + " no reference"
                                           : ": the reference's last " + last + " no translation");
 }
