@@ -44,8 +44,10 @@ constexpr ArgumentRules files_only(size_t max_files) {
 }
 
 const OptionSpec kCompareOptions[] = {
-    {"--only", true, check_check_list},         {"--skip", true, check_check_list},
-    {"--accelerator", true, check_accelerator}, {"--warnings-are-errors", false, nullptr},
+    {"--only", true, check_check_list},
+    {"--skip", true, check_check_list},
+    {"--accelerator", true, check_accelerator},
+    {"--warnings-are-errors", false, nullptr},
     {"--list-identical", false, nullptr},
 };
 
