@@ -123,9 +123,13 @@ bool ends_with(const Bytes& text, size_t end, const Bytes& spelling) {
 }
 
 // The text with every printf directive blanked out by a control byte, so that its digits and
-// letters are no number or word, and the words around it do not stand side by side.
-Bytes without_directives(const Bytes& text) {
-  Bytes blanked(text);
+// letters are no number or word, and the words around it do not stand side by side. A text
+// without a '%' has none and is returned as it is; any other is blanked in `scratch`, whose
+// room is reused from one call to the next.
+const Bytes& without_directives(const Bytes& text, Bytes* scratch) {
+  if (std::memchr(text.data(), '%', text.size()) == nullptr) return text;
+  Bytes& blanked = *scratch;
+  blanked.assign(text.begin(), text.end());
   for (const PrintfDirective& directive : parse_printf(text.data(), text.size()).directives) {
     std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(directive.offset),
                 std::min(directive.spelling.size(), text.size() - directive.offset), 0x01);
@@ -146,9 +150,22 @@ int digit_value(uint32_t point) {
   return -1;
 }
 
+// Whether `text` may hold a digit: an ASCII one, or a byte that starts a character of more
+// than one byte, as the digits of other scripts are.
+bool may_hold_digits(const Bytes& text) {
+  for (const uint8_t byte : text) {
+    if ((byte >= '0' && byte <= '9') || byte >= 0xC0) return true;
+  }
+  return false;
+}
+
 // The character at `at`: its code point and length; a byte that starts no well-formed UTF-8 is
 // a character of its own, with the byte as its value (a letter of an 8-bit encoding).
 uint32_t character_at(const Bytes& text, size_t at, size_t* length) {
+  if (text[at] < 0x80) {
+    *length = 1;
+    return text[at];
+  }
   const size_t sequence = utf8_sequence_length(text.data() + at, text.size() - at);
   *length = std::max<size_t>(1, sequence);
   return sequence > 1 ? code_point_at(text.data() + at, sequence) : text[at];
@@ -227,6 +244,73 @@ std::vector<Word> words_of(const Bytes& text, uint8_t mark) {
   return words;
 }
 
+// Whether two words side by side, as words_of reads them, are spelled alike once folded: the
+// one thing a doubled word needs. Reads the words as words_of does, but keeps of each only a
+// hash and the length of its folded bytes, so that the common text costs no allocation.
+bool has_alike_neighbours(const Bytes& text, uint8_t mark) {
+  constexpr uint64_t kBasis = 14695981039346656037ull;
+  constexpr uint64_t kPrime = 1099511628211ull;
+  struct Folded {
+    uint64_t hash;
+    size_t size;
+    bool digits_only;
+  };
+  Folded previous{0, 0, true};
+  Folded current{kBasis, 0, true};
+  bool have_previous = false;
+  bool have_current = false;
+  bool in_word = false;
+  // Ends the current word; true when it is spelled as the one before it.
+  const auto close_word = [&]() {
+    const bool alike = have_previous && !previous.digits_only && previous.size > 0 &&
+                       previous.size == current.size && previous.hash == current.hash;
+    previous = current;
+    have_previous = true;
+    return alike;
+  };
+  const auto begin_word = [&]() {
+    if (in_word) return false;
+    in_word = true;
+    const bool alike = have_current && close_word();
+    current = Folded{kBasis, 0, true};
+    have_current = true;
+    return alike;
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == mark && at + 1 < text.size() && text[at + 1] == mark) {
+      in_word = false;
+      at += 2;
+      continue;
+    }
+    size_t length = 0;
+    if (text[at] == mark && at + 1 < text.size()) {
+      size_t next_length = 0;
+      const uint32_t next = character_at(text, at + 1, &next_length);
+      if (is_word_character(next, next_length)) {
+        if (begin_word()) return true;
+        ++at;
+        continue;
+      }
+    }
+    const uint32_t point = character_at(text, at, &length);
+    if (!is_word_character(point, length)) {
+      in_word = false;
+      at += length;
+      continue;
+    }
+    if (begin_word()) return true;
+    for (size_t i = 0; i < length; ++i) {
+      const uint8_t byte = text[at + i];
+      current.hash = (current.hash ^ (byte >= 'A' && byte <= 'Z' ? byte + 32u : byte)) * kPrime;
+    }
+    current.size += length;
+    current.digits_only = current.digits_only && digit_value(point) >= 0;
+    at += length;
+  }
+  return have_current && close_word();
+}
+
 // Whether one space alone stands between `begin` and `end`: columns of a help text line up
 // words behind more ("FILE        FILE is read").
 bool one_space(const Bytes& text, size_t begin, size_t end) {
@@ -302,6 +386,8 @@ bool email_around(const Bytes& text, size_t at, size_t* begin, size_t* end) {
 size_t url_at(const Bytes& text, size_t at) {
   static const char* const kStarts[] = {"http://", "https://", "ftp://", "ftps://",
                                         "file://", "mailto:",  "www."};
+  const uint8_t first = text[at] >= 'A' && text[at] <= 'Z' ? text[at] + 32 : text[at];
+  if (first != 'h' && first != 'f' && first != 'm' && first != 'w') return 0;
   if (at > 0 && (is_ascii_alnum(text[at - 1]) || text[at - 1] == '.')) return 0;
   size_t prefix = 0;
   bool file = false;
@@ -419,7 +505,9 @@ bool language_doubles_words(const std::string& code) { return primary_language(c
 
 size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
                     size_t* length) {
-  const Bytes blanked = without_directives(text);
+  static thread_local Bytes scratch;
+  const Bytes& blanked = without_directives(text, &scratch);
+  if (!has_alike_neighbours(blanked, mark)) return SIZE_MAX;
   const std::vector<Word> words = words_of(blanked, mark);
   // Only words of their own: not "=FILE FILE", "\\N n", "i i-node".
   const auto stands_free = [&](const Word& first, const Word& second) {
@@ -448,12 +536,16 @@ size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spa
 }
 
 std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
-  const Bytes blanked = without_directives(text);
   std::vector<TextNumber> numbers;
+  if (!may_hold_digits(text)) return numbers;
+  static thread_local Bytes scratch;
+  const Bytes& blanked = without_directives(text, &scratch);
   bool in_number = false;
   for (size_t at = 0; at < blanked.size();) {
-    size_t length = 0;
-    const int value = digit_value(character_at(blanked, at, &length));
+    size_t length = 1;
+    const uint8_t byte = blanked[at];
+    const int value = byte < 0x80 ? (byte >= '0' && byte <= '9' ? byte - '0' : -1)
+                                  : digit_value(character_at(blanked, at, &length));
     if (value < 0) {
       in_number = false;
     } else {
@@ -487,7 +579,7 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
       joined.push_back(number);
     }
   }
-  numbers = joined;
+  numbers = std::move(joined);
   // A number glued to a letter is part of a name (x86, Z85, 1st, prc9), which a translation may
   // spell otherwise.
   for (TextNumber& number : numbers) {
@@ -503,12 +595,18 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
 
 NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
                                  const std::vector<uint8_t>& translation) {
+  NumberDifference difference{false, "", "", SIZE_MAX};
+  // Most references have no number to keep, or are too long or have no space: nothing to read.
+  constexpr size_t kLongText = 200;
+  if (reference.size() > kLongText || !may_hold_digits(reference) ||
+      std::find(reference.begin(), reference.end(), kSpace) == reference.end()) {
+    return difference;
+  }
   std::vector<TextNumber> want = text_numbers(reference);
   want.erase(std::remove_if(want.begin(), want.end(),
                             [](const TextNumber& number) { return !number.standalone; }),
              want.end());
   const std::vector<TextNumber> have = text_numbers(translation);
-  NumberDifference difference{false, "", "", SIZE_MAX};
   const std::vector<std::string> wanted = sorted_digits(want);
   const std::vector<std::string> present = sorted_digits(have);
   std::vector<std::string> lacking;
@@ -517,11 +615,7 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
   // Three numbers and more are dates, times and sizes of an example, and a long text (a help
   // text) rewords its examples: a translation gives them as its readers write them. A text
   // without a space is a key or a setting ("calendar:week_start:0"), whose translation sets it.
-  constexpr size_t kLongText = 200;
-  if (lacking.empty() || want.size() > 2 || reference.size() > kLongText ||
-      std::find(reference.begin(), reference.end(), kSpace) == reference.end()) {
-    return difference;
-  }
+  if (lacking.empty() || want.size() > 2) return difference;
   // A lone digit is often written as a word ("1 control message", "einen Eintrag"): only a
   // number put in its place tells that it changed.
   const bool words_only = std::all_of(lacking.begin(), lacking.end(),
