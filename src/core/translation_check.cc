@@ -350,8 +350,11 @@ void check_length(PairCheck& c) {
 
 // What vldstr check finds of `severity` in the translation's line.
 std::vector<CheckFinding> line_findings(const PairCheck& c, Severity severity) {
-  std::vector<CheckFinding> found;
-  Bytes decoded;
+  // The room of both is kept from one pair to the next.
+  static thread_local std::vector<CheckFinding> found;
+  static thread_local Bytes decoded;
+  found.clear();
+  decoded.clear();
   scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
   std::vector<CheckFinding> findings;
   for (const CheckFinding& finding : found) {
