@@ -1,7 +1,5 @@
 #include "vldstr.h"
 
-#include <stdio_ext.h>
-
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -10,6 +8,7 @@
 #include "commands.h"
 #include "options.h"
 #include "output.h"
+#include "platform.h"
 #include "product.h"
 #include "text_format.h"
 
@@ -257,7 +256,7 @@ int run_arguments(int argc, char** argv, Output* output) {
 int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   Output output{out, err, 0};
   // Nothing else writes to the output, which is closed here: its writes need no lock.
-  ::__fsetlocking(out, FSETLOCKING_BYCALLER);
+  use_stream_unlocked(out);
   int status = kVldstrUsage;
   // Every command reads its files a block and a line at a time and should never run out of
   // memory; where it still does (an address-space limit below what the program needs to
