@@ -11,6 +11,14 @@
 #include <cstdio>
 #include <cstring>
 
+// Marks a function that formats as printf does, for the compiler to check its calls: MinGW's
+// printf is its own C99 one (%zu, %llu), not the Windows runtime's, whose rules `printf` names.
+#ifdef __MINGW32__
+#define VLDSTRC_PRINTF_FORMAT(pattern, first) __attribute__((format(gnu_printf, pattern, first)))
+#else
+#define VLDSTRC_PRINTF_FORMAT(pattern, first) __attribute__((format(printf, pattern, first)))
+#endif
+
 // ---- Streams ----------------------------------------------------------------------------------
 
 // Lets a stream that only one thread uses skip the lock on each call, where the C library has
@@ -43,6 +51,19 @@ inline const char* find_byte_or_end(const char* text, int byte) {
 #else
   const char* found = std::strchr(text, byte);
   return found != nullptr ? found : text + std::strlen(text);
+#endif
+}
+
+// The last `byte` of the `size` bytes at `bytes`, or nullptr when they hold none.
+inline const void* find_last_byte(const void* bytes, int byte, size_t size) {
+#ifdef VLDSTRC_HAVE_MEMRCHR
+  return ::memrchr(bytes, byte, size);
+#else
+  const unsigned char* begin = static_cast<const unsigned char*>(bytes);
+  for (const unsigned char* at = begin + size; at != begin;) {
+    if (*--at == static_cast<unsigned char>(byte)) return at;
+  }
+  return nullptr;
 #endif
 }
 
