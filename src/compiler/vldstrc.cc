@@ -127,7 +127,7 @@ int run_compiler() {
   buffer_console_by_line(stdout);
   std::printf(kBannerMessage, kVersionMajor, kVersionMinor);
   if (!forced_path_usable(stdout)) return kExitFailure;
-  FILE* source = std::fopen(kSourceName, "rb");
+  FILE* source = open_file(kSourceName, "rb");
   if (source == nullptr) {
     if (errno == ENOMEM) {
       std::fputs(kOutOfMemoryMessage, stdout);

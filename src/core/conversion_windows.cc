@@ -352,8 +352,12 @@ ConversionResult run_conversion(const char* to, const char* from, const uint8_t*
                                 size_t size) {
   const bool from_utf8 = is_utf8(from);
   const Encoding* encoding = find_encoding(from_utf8 ? to : from);
-  if ((!from_utf8 && !is_utf8(to)) || encoding == nullptr ||
-      (!is_unicode(encoding->form) && !code_page_present(encoding->code_page))) {
+  // A stateful encoding is known for what it is even where Windows lacks its code page (wine
+  // has no ISO-2022): check_encoding refuses it before converting anything.
+  const bool present = encoding != nullptr &&
+                       (is_unicode(encoding->form) || code_page_present(encoding->code_page) ||
+                        (encoding->stateful && size == 0));
+  if ((!from_utf8 && !is_utf8(to)) || !present) {
     return failure(ConversionError::kUnknownEncoding, 0);
   }
   if (is_unicode(encoding->form)) {
@@ -365,15 +369,10 @@ ConversionResult run_conversion(const char* to, const char* from, const uint8_t*
 }
 
 bool conversion_leaves_shift_state(const std::string& name, const char* utf8, bool* no_memory) {
+  static_cast<void>(utf8);
   *no_memory = false;
+  // The code pages' shift sequences are not to be seen through their functions, which reset the
+  // state at the end of every call; the table says which encodings have them.
   const Encoding* encoding = find_encoding(name.c_str());
-  if (encoding == nullptr || !encoding->stateful) return false;
-  // A stateful code page's character that needs a shift takes more bytes than its text.
-  const ConversionResult encoded =
-      encode_code_page(*encoding, reinterpret_cast<const uint8_t*>(utf8), std::strlen(utf8));
-  if (encoded.error != ConversionError::kNone) return false;
-  for (const uint8_t byte : encoded.output) {
-    if (byte == 0x1B || byte == 0x0E || byte == 0x0F || byte == '+') return true;
-  }
-  return false;
+  return encoding != nullptr && encoding->stateful;
 }

@@ -160,7 +160,30 @@ FILE* open_file(const char* name, const char* mode) {
   wchar_t wide_name[kWideNameSize];
   wchar_t wide_mode[16];
   if (!widen(name, wide_name, kWideNameSize) || !widen(mode, wide_mode, 16)) return nullptr;
-  return _wfopen(wide_name, wide_mode);
+  FILE* stream = _wfopen(wide_name, wide_mode);
+  if (stream != nullptr || errno != EACCES || mode[0] != 'r') return stream;
+  // The C runtime refuses to open a directory, which POSIX opens and then fails to read: the
+  // same here, so that the programs tell a directory by its failed read as they do there.
+  const DWORD attributes = GetFileAttributesW(wide_name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    errno = EACCES;
+    return nullptr;
+  }
+  const HANDLE handle =
+      CreateFileW(wide_name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    fail_with_last_error();
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  stream = _fdopen(fd, mode);
+  if (stream == nullptr) _close(fd);
+  return stream;
 }
 
 FILE* open_bytes_for_reading(const void* bytes, size_t size) {
