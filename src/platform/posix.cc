@@ -236,6 +236,12 @@ InterruptsHeld::~InterruptsHeld() {
   sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(previous_), nullptr);
 }
 
+int write_error_cause(int error) { return error; }
+
+// SIGPIPE ends the program first, unless it was started with the signal ignored: then the
+// failed write is reported as any other.
+bool ends_quietly_on_broken_pipe() { return false; }
+
 char** utf8_arguments(int argc, char** argv) {
   static_cast<void>(argc);
   return argv;

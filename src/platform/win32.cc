@@ -363,6 +363,13 @@ InterruptsHeld::InterruptsHeld() : previous_() { AcquireSRWLockExclusive(&g_inte
 
 InterruptsHeld::~InterruptsHeld() { ReleaseSRWLockExclusive(&g_interrupt_lock); }
 
+int write_error_cause(int error) {
+  const DWORD cause = GetLastError();
+  return cause == ERROR_NO_DATA || cause == ERROR_BROKEN_PIPE ? EPIPE : error;
+}
+
+bool ends_quietly_on_broken_pipe() { return true; }
+
 char** utf8_arguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -1,5 +1,6 @@
 #include "vldstr.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -268,6 +269,8 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
     status = kVldstrUsage;
   }
   if (close_output(&output)) return status;
+  // A reader that stopped reading (`vldstr list | head`) wanted no more.
+  if (output.out_error == EPIPE && ends_quietly_on_broken_pipe()) return kVldstrUsage;
   print_error(&output, "cannot write the output: %s", std::strerror(output.out_error));
   return kVldstrUsage;
 }
