@@ -193,9 +193,9 @@ class InterruptsHeld {
   alignas(8) unsigned char previous_[128];  // the signal mask before, where the system has one
 };
 
-// The errno that stands for the failure of a write that just set `error`: EPIPE also for a
-// pipe whose reader has gone on Windows, whose C runtime calls that EINVAL.
-int write_error_cause(int error);
+// The errno that stands for the failure of a write to `stream` that just set `error`: EPIPE
+// also for a pipe whose reader has gone on Windows, whose C runtime calls that EINVAL.
+int write_error_cause(FILE* stream, int error);
 
 // Whether a program whose output pipe has lost its reader is to end without a word, as SIGPIPE
 // ends it on POSIX systems; Windows has no such signal, so the program does it itself.

@@ -236,7 +236,10 @@ InterruptsHeld::~InterruptsHeld() {
   sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(previous_), nullptr);
 }
 
-int write_error_cause(int error) { return error; }
+int write_error_cause(FILE* stream, int error) {
+  static_cast<void>(stream);
+  return error;
+}
 
 // SIGPIPE ends the program first, unless it was started with the signal ignored: then the
 // failed write is reported as any other.

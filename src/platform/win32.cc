@@ -363,9 +363,12 @@ InterruptsHeld::InterruptsHeld() : previous_() { AcquireSRWLockExclusive(&g_inte
 
 InterruptsHeld::~InterruptsHeld() { ReleaseSRWLockExclusive(&g_interrupt_lock); }
 
-int write_error_cause(int error) {
+int write_error_cause(FILE* stream, int error) {
   const DWORD cause = GetLastError();
-  return cause == ERROR_NO_DATA || cause == ERROR_BROKEN_PIPE ? EPIPE : error;
+  if (cause == ERROR_NO_DATA || cause == ERROR_BROKEN_PIPE) return EPIPE;
+  // The C runtime leaves no other trace of it: a pipe takes every write its reader is there for.
+  const bool pipe = GetFileType(handle_of(_fileno(stream))) == FILE_TYPE_PIPE;
+  return pipe && (error == EINVAL || error == EPIPE) ? EPIPE : error;
 }
 
 bool ends_quietly_on_broken_pipe() { return true; }
