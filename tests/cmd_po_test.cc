@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -412,6 +414,9 @@ class PoGettextTools : public PoCommand {
  protected:
   void SetUp() override {
     PoCommand::SetUp();
+#ifdef _WIN32
+    GTEST_SKIP() << "the gettext tools are run through a POSIX shell: cross-check skipped";
+#endif
     for (const char* tool : {"msgfmt", "msgmerge", "msgcat"}) {
       const std::string probe = std::string(tool) + " --version >/dev/null 2>&1";
       if (std::system(probe.c_str()) != 0) {
@@ -425,7 +430,11 @@ class PoGettextTools : public PoCommand {
     const std::string full = "cd '" + dir_.string() + "' && (" + command + ") >tool.out 2>&1";
     const int raw = std::system(full.c_str());
     if (output != nullptr) *output = read_file_at(dir_ / "tool.out");
+#ifdef _WIN32
+    return raw;
+#else
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
   }
 
   void write_outcome(const std::string& name, const Outcome& outcome) {

@@ -443,7 +443,7 @@ TEST_F(VldstrProgram, VerifyAcceptsWhatTheCompilerWrote) {
   EXPECT_EQ(verified.exit_status, 0);
   EXPECT_EQ(verified.out, "VLDRES.STR matches VLDDLL.STR (992 strings)\n");
   RunOptions into_file;
-  into_file.stdout_path = path("REBUILT.STR");
+  into_file.stdout_path = path("REBUILT.STR").string();
   const RunResult decompiled = run_vldstr_program(dir(), {"decompile"}, into_file);
   ASSERT_EQ(decompiled.exit_status, 0);
   EXPECT_EQ(decompiled.err, "");
@@ -543,7 +543,7 @@ TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
   RunOptions closed;
   closed.stdout_closed = true;
   RunOptions limited;
-  limited.stdout_path = path("limited");
+  limited.stdout_path = path("limited").string();
   limited.file_size_limit = 0;
   const struct {
     const char* comment;
@@ -578,7 +578,7 @@ TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
     EXPECT_EQ(device.bytes.size(), 8192u) << command;
 
     RunOptions limited;
-    limited.stdout_path = path("limited");
+    limited.stdout_path = path("limited").string();
     limited.file_size_limit = 8192;
     const RunResult on_disk = run_vldstr_program(dir(), {command}, limited);
     EXPECT_EQ(on_disk.exit_status, 2) << command;
