@@ -44,6 +44,9 @@ struct RunOptions {
   bool start_may_fail = false;
   // NAME=VALUE settings of the program's environment, over those of the tests' own.
   std::vector<std::string> environment;
+  // The output as the program wrote it. Otherwise, on Windows, the CR LF that a text stream
+  // writes for each newline comes back as LF, so that the tests compare the same texts there.
+  bool raw_output = false;
 };
 
 // The default options but for the file size limit, or for the arguments.
@@ -68,6 +71,7 @@ struct StartedProgram {
   int stdout_fd = -1;
   int stderr_fd = -1;
   std::string start_failure;
+  bool raw_output = false;  // RunOptions::raw_output
 };
 
 // Starts the program in `dir` with stdin on an empty pipe and the default action for SIGINT,

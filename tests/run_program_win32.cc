@@ -178,6 +178,7 @@ StartedProgram spawn(const std::string& dir, const RunOptions& options, bool tri
   }
   CloseHandle(process.hThread);
   program.pid = reinterpret_cast<intptr_t>(process.hProcess);
+  program.raw_output = options.raw_output;
   program.stdout_fd = _open_osfhandle(reinterpret_cast<intptr_t>(out_read), _O_RDONLY);
   program.stderr_fd = _open_osfhandle(reinterpret_cast<intptr_t>(err_read), _O_RDONLY);
   return program;
@@ -189,6 +190,15 @@ void read_all(int fd, std::string* sink) {
   int got = 0;
   while ((got = _read(fd, buffer, sizeof buffer)) > 0) sink->append(buffer, static_cast<size_t>(got));
   _close(fd);
+}
+
+// `text` with each CR LF a newline again.
+std::string without_cr_lf(const std::string& text) {
+  std::string result;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) result.push_back(text[i]);
+  }
+  return result;
 }
 
 // A file of its own that vldstr may close, and whose bytes are read back afterwards.
@@ -278,6 +288,10 @@ RunResult finish_program(StartedProgram* program) {
   program->pid = -1;
   if (hung) ADD_FAILURE() << "the program did not end and was killed";
   result.exit_status = static_cast<int>(code);
+  if (!program->raw_output) {
+    result.out = without_cr_lf(result.out);
+    result.err = without_cr_lf(result.err);
+  }
   return result;
 }
 

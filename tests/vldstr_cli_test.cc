@@ -452,6 +452,41 @@ TEST_F(VldstrProgram, VerifyAcceptsWhatTheCompilerWrote) {
   EXPECT_EQ(again.out, "VLDRES.STR matches REBUILT.STR (992 strings)\n");
 }
 
+// Messages go to text streams, which end their lines as the platform does (CR LF on Windows);
+// the table and decompile's source are data, written byte for byte.
+TEST_F(VldstrProgram, MessagesEndLinesAsThePlatformAndDataKeepsItsBytes) {
+  const auto with_line_ends = [](const std::string& text) {
+#ifdef _WIN32
+    std::string result;
+    for (const char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return result;
+#else
+    return text;
+#endif
+  };
+  fs::copy_file(VLDSTRC_EXAMPLE, path(kSourceName));
+  RunOptions raw;
+  raw.raw_output = true;
+  const RunResult compiled = run_program(dir(), raw);
+  ASSERT_EQ(compiled.exit_status, 0);
+  EXPECT_EQ(compiled.out,
+            with_line_ends("\nVeldra resource string compiler\n Compiles VLDDLL.STR into "
+                           "VLDRES.STR.  For Veldra version 3.4.\n\nVLDRES.STR successfully "
+                           "written from VLDDLL.STR (992 strings).\n"));
+  const std::string source = read_file(VLDSTRC_EXAMPLE);
+  std::vector<uint8_t> expected;
+  ASSERT_EQ(compile_in_memory(std::vector<uint8_t>(source.begin(), source.end()), &expected).status,
+            CompileStatus::kOk);
+  EXPECT_EQ(read_file(path(kTableName).string()), std::string(expected.begin(), expected.end()));
+  const RunResult decompiled = run_vldstr_program(dir(), {"decompile"}, raw);
+  ASSERT_EQ(decompiled.exit_status, 0);
+  EXPECT_EQ(decompiled.out, run({"decompile"}).out);
+  const RunResult failed = run_vldstr_program(dir(), {"stats", "NOTHERE.STR"}, raw);
+  EXPECT_EQ(failed.exit_status, 2);
+  EXPECT_EQ(failed.err,
+            with_line_ends("vldstr: cannot open NOTHERE.STR: No such file or directory\n"));
+}
+
 TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
   write_source_and_table();
   std::vector<uint8_t> source = source_;
