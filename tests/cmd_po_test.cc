@@ -237,7 +237,7 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
 // Each run fails with its status and message, and writes nothing.
 TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
   write("REF.STR", source_of({"Next", "Delete %s?", "Copy"}));
-  write("NUL.STR", source_of({"Next", "bad \\0 byte"}));
+  write("ZERO.STR", source_of({"Next", "bad \\0 byte"}));
   write("LATIN1.STR", source_of({"Next", "Gr\xF6\xDF\x65"}));
   write("SHORT.STR", source_of({"Weiter"}));
   const std::string header = "msgid \"\"\nmsgstr \"X-Veldra-Encoding: CP850\\n\"\n\n";
@@ -285,9 +285,9 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        "(string) at argument 1\n"
        "vldstr: faults.po:5: warning: string 2: whitespace: ends with 1 space where the "
        "reference ends with no space\n"},
-      {{"export", "NUL.STR"},
+      {{"export", "ZERO.STR"},
        1,
-       "vldstr: NUL.STR:2:5: error: string 1: an escape gives a 0x00 byte, which ends the "
+       "vldstr: ZERO.STR:2:5: error: string 1: an escape gives a 0x00 byte, which ends the "
        "string in the table and cannot stand in a PO file\n"},
       {{"export", "LATIN1.STR"},
        1,

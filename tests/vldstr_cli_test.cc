@@ -92,6 +92,10 @@ TEST(VldstrGolden, EveryCaseGivesItsExpectedOutput) {
     for (const fs::directory_entry& entry : fs::directory_iterator(command.path())) {
       const fs::path dir = entry.path();
       if (!fs::exists(dir / "args")) continue;
+#ifdef _WIN32
+      // NUL is a device of every directory on Windows, never a file or directory of its own.
+      if (dir.filename() == "nul") continue;
+#endif
       const RunResult result =
           run_vldstr_in(dir.string(), lines_of(read_file((dir / "args").string())));
       const std::string status = std::to_string(result.exit_status) + "\n";
@@ -520,6 +524,9 @@ TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
 // A name with a line end or an escape sequence is printed quoted, on standard output and
 // standard error alike, so it can neither fake a verdict line nor reach the terminal raw.
 TEST_F(VldstrProgram, NamesWithControlBytesArePrintedQuoted) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names cannot hold control bytes";
+#endif
   write_source_and_table();
   const std::string source = "S\x1B[2J.STR";
   const std::string source_shown = "'S'$'\\033''[2J.STR'";
@@ -568,6 +575,9 @@ TEST_F(VldstrProgram, NamesWithControlBytesArePrintedQuoted) {
 // Every command's output, however short, on every kind of failing device: a message that
 // names the cause and exit status 2, never success. The real program, on real devices.
 TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no full device or file size limit on Windows";
+#endif
   write_source_and_table();
   const std::vector<std::vector<std::string>> kCommands = {
       {"check"},  {"list"},      {"stats"},          {"decompile"},           {"verify"},
@@ -602,6 +612,7 @@ TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
 // On a device with room for 8 KiB, or under a file size limit of 8 KiB, the commands write
 // what fits and fail; the output does not pass for whole.
 TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
+  if (!kMemoryDevices) GTEST_SKIP() << "no memory device here (no fopencookie)";
   write_source_and_table();
   for (const char* command : {"decompile", "list"}) {
     MemoryTable device;
@@ -633,6 +644,7 @@ TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
 // Once a write has failed, list and check stop instead of trying every further line on a
 // device that takes nothing.
 TEST_F(VldstrProgram, CommandsStopWritingAtTheFirstFailure) {
+  if (!kMemoryDevices) GTEST_SKIP() << "no memory device here (no fopencookie)";
   std::string source;
   for (int i = 0; i < 100000; ++i) source += "String " + std::to_string(i) + " \\v\r\n";
   std::vector<uint8_t> table;

@@ -193,6 +193,10 @@ class InterruptsHeld {
   alignas(8) unsigned char previous_[128];  // the signal mask before, where the system has one
 };
 
+// The errno that stands for the failure of a read from `stream` that just set `error`: EISDIR
+// for a directory on Windows too, whose C runtime calls that EINVAL.
+int read_error_cause(FILE* stream, int error);
+
 // The errno that stands for the failure of a write to `stream` that just set `error`: EPIPE
 // also for a pipe whose reader has gone on Windows, whose C runtime calls that EINVAL.
 int write_error_cause(FILE* stream, int error);

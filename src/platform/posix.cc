@@ -236,6 +236,11 @@ InterruptsHeld::~InterruptsHeld() {
   sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(previous_), nullptr);
 }
 
+int read_error_cause(FILE* stream, int error) {
+  static_cast<void>(stream);
+  return error;
+}
+
 int write_error_cause(FILE* stream, int error) {
   static_cast<void>(stream);
   return error;

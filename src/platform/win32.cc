@@ -363,6 +363,13 @@ InterruptsHeld::InterruptsHeld() : previous_() { AcquireSRWLockExclusive(&g_inte
 
 InterruptsHeld::~InterruptsHeld() { ReleaseSRWLockExclusive(&g_interrupt_lock); }
 
+int read_error_cause(FILE* stream, int error) {
+  FileStatus status;
+  const bool directory = stream != nullptr && status_of_open_file(_fileno(stream), &status) &&
+                         status.kind == FileKind::kDirectory;
+  return directory ? EISDIR : error;
+}
+
 int write_error_cause(FILE* stream, int error) {
   const DWORD cause = GetLastError();
   if (cause == ERROR_NO_DATA || cause == ERROR_BROKEN_PIPE) return EPIPE;

@@ -24,7 +24,7 @@ bool read_whole_file(const char* name, const std::string& shown, std::vector<uin
     bytes->insert(bytes->end(), block, block + got);
   }
   const bool failed = std::ferror(file.get()) != 0;
-  const int read_error = errno;
+  const int read_error = read_error_cause(file.get(), errno);
   if (failed) {
     *error = "cannot read " + shown + ": " + std::strerror(read_error);
     return false;
