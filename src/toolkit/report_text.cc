@@ -429,6 +429,18 @@ std::string import_summary_text(const PoMessage& m) {
          "text of " + m.other_file;
 }
 
+// The summary of an update.
+std::string update_summary_text(const PoMessage& m) {
+  const UpdateCounts& counts = m.update;
+  std::string text = m.file + " carried to " + m.other_file + ": " + std::to_string(counts.kept) +
+                     " kept, " + std::to_string(counts.fuzzy) + " fuzzy";
+  if (counts.failing > 0) {
+    text += " (" + std::to_string(counts.failing) + " of them kept, but failing a check)";
+  }
+  return text + ", " + std::to_string(counts.fresh) + " untranslated, " +
+         std::to_string(counts.obsolete) + " obsolete, " + std::to_string(counts.empty) + " empty";
+}
+
 }  // namespace
 
 std::string describe_encoding_problem(EncodingCheck check, const std::string& encoding) {
@@ -510,6 +522,13 @@ std::string format_po_message(const PoMessage& m) {
              describe_translation_finding(m.finding.finding);
     case PoMessageKind::kImportSummary:
       return import_summary_text(m);
+    case PoMessageKind::kPairFinding:
+      return place_text(m) + (m.finding.is_error ? "error: " : "warning: ") + string_text(m) +
+             translation_check_name(m.finding.finding.check) + ": " +
+             describe_translation_finding(m.finding.finding) +
+             (m.finding.is_error ? ": its message is written fuzzy" : "");
+    case PoMessageKind::kUpdateSummary:
+      return update_summary_text(m);
   }
   return "";
 }
