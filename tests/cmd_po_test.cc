@@ -669,7 +669,11 @@ int run_shell(const fs::path& directory, const std::string& command, std::string
   const std::string full = "cd '" + directory.string() + "' && (" + command + ") >tool.out 2>&1";
   const int raw = std::system(full.c_str());
   *output = read_file_at(directory / "tool.out");
+#ifdef _WIN32
+  return raw;
+#else
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
 }
 
 class PoReleaseEdits : public PoCommand {
