@@ -23,4 +23,9 @@ ConversionResult run_conversion(const char* to, const char* from, const uint8_t*
 // else than they do at the start. Sets `no_memory` when the converter could not be had.
 bool conversion_leaves_shift_state(const std::string& name, const char* utf8, bool* no_memory);
 
+// Whether a lone byte of 0x80 and above leaves a character of `name` unfinished, as the first
+// byte of a multi-byte character does (CP932, GBK, EUC-KR, UTF-8); true for a name it does not
+// know.
+bool conversion_has_multi_byte_characters(const std::string& name);
+
 #endif  // VLDSTRC_CONVERSION_H_

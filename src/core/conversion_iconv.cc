@@ -90,3 +90,21 @@ bool conversion_leaves_shift_state(const std::string& name, const char* utf8, bo
   return shifted;
 }
 
+bool conversion_has_multi_byte_characters(const std::string& name) {
+  iconv_t descriptor = iconv_open(kUtf8, name.c_str());
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) return true;
+  bool multi = false;
+  for (unsigned value = 0x80; value <= 0xFF && !multi; ++value) {
+    char byte = static_cast<char>(value);
+    char* in = &byte;
+    size_t in_left = 1;
+    char block[16];
+    char* out = block;
+    size_t out_left = sizeof block;
+    multi = iconv(descriptor, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1) &&
+            errno == EINVAL;
+    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(descriptor);
+  return multi;
+}

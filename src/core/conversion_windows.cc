@@ -376,3 +376,10 @@ bool conversion_leaves_shift_state(const std::string& name, const char* utf8, bo
   const Encoding* encoding = find_encoding(name.c_str());
   return encoding != nullptr && encoding->stateful;
 }
+
+bool conversion_has_multi_byte_characters(const std::string& name) {
+  const Encoding* encoding = find_encoding(name.c_str());
+  if (encoding == nullptr || is_unicode(encoding->form)) return true;
+  CPINFO info;
+  return !GetCPInfo(encoding->code_page, &info) || info.MaxCharSize > 1;
+}

@@ -47,7 +47,13 @@ const OptionSpec kCompareOptions[] = {
     {"--only", true, check_check_list},
     {"--skip", true, check_check_list},
     {"--accelerator", true, check_accelerator},
+    {"--encoding", true, check_usable_encoding},
+    {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
+};
+
+const OptionSpec kCheckOptions[] = {
+    {"--encoding", true, check_usable_encoding},
 };
 
 const OptionSpec kPoExportOptions[] = {
@@ -67,15 +73,26 @@ const OptionSpec kPoImportOptions[] = {
 // The command table: every command once, with what its usage lists, its --help, how its
 // arguments are read and its function. A new command is a file of its own and a row here.
 const Command kCommands[] = {
-    {"check", nullptr, "[SOURCE]", "report every construct the compiler reads in a surprising way",
+    {"check", nullptr, "[--encoding NAME] [SOURCE]",
+     "report every construct the compiler reads in a surprising way",
      "Reports, one line each as SOURCE:LINE:COLUMN: warning: ..., every construct the compiler\n"
      "reads in a way a C programmer would not expect, and ends with a summary line. An escape\n"
      "that gives a 0x00 byte (\\0, \\x00, \\256) is an error: the table keeps the byte, but\n"
      "its readers end the string there and number every later string one higher. Bytes that\n"
-     "are not UTF-8 are notes, which do not change the exit status. LINE is the line a text\n"
-     "editor shows, COLUMN the byte in it, both from 1.\n"
+     "are not UTF-8 are notes, which do not change the exit status. A UTF-8 byte-order mark\n"
+     "at the start, and an '&' before a space or at the end of a string (\"Black & White\",\n"
+     "where the product takes the space for the accelerator; a literal '&' is '&&') are\n"
+     "warnings. LINE is the line a text editor shows, COLUMN the byte in it, both from 1.\n"
+     "\n"
+     "Options:\n"
+     "  --encoding NAME  the encoding the product shows the strings in (CP1252, CP1251, ...,\n"
+     "                   as iconv names them): a byte that is no text in it is an error, and\n"
+     "                   a string of UTF-8 in a single-byte encoding a warning\n"
+     "\n"
      "Exit status: 0 no errors or warnings, 1 errors or warnings, 2 usage or I/O error.",
-     files_only(1), cmd_check},
+     ArgumentRules{kCheckOptions, std::size(kCheckOptions), 0, 1, "", nullptr,
+                   "%s needs a value", "%s takes no value"},
+     cmd_check},
     {"list", nullptr, "[TABLE]",
      "verify the table and print each string: number, offset, length,\n"
      "text with the escapes a source needs",
