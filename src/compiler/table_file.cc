@@ -1,7 +1,7 @@
 #include "table_file.h"
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "product.h"
