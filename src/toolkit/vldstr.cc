@@ -50,6 +50,7 @@ const OptionSpec kCompareOptions[] = {
     {"--encoding", true, check_usable_encoding},
     {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
+    {"--list-identical", false, nullptr},
 };
 
 const OptionSpec kCheckOptions[] = {
