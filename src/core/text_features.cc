@@ -124,11 +124,25 @@ bool ends_with(const Bytes& text, size_t end, const Bytes& spelling) {
 
 // The text with every printf directive blanked out by a control byte, so that its digits and
 // letters are no number or word, and the words around it do not stand side by side. A text
-// without a '%' has none and is returned as it is; any other is blanked in `scratch`, whose
-// room is reused from one call to the next.
-const Bytes& without_directives(const Bytes& text, Bytes* scratch) {
+// without a '%' has none and is returned as it is. Any other is blanked into one of two
+// buffers kept from call to call, which also remember the text they were made of: the checks
+// of a pair ask for the blanked reference and translation once for words, once for numbers.
+// What is returned stays valid until the next call.
+const Bytes& without_directives(const Bytes& text) {
   if (std::memchr(text.data(), '%', text.size()) == nullptr) return text;
-  Bytes& blanked = *scratch;
+  struct Blanked {
+    Bytes text;
+    Bytes blanked;
+  };
+  static thread_local Blanked kept[2];
+  static thread_local size_t next = 0;
+  for (const Blanked& made : kept) {
+    if (made.text == text) return made.blanked;
+  }
+  Blanked& made = kept[next];
+  next ^= 1;
+  made.text.assign(text.begin(), text.end());
+  Bytes& blanked = made.blanked;
   blanked.assign(text.begin(), text.end());
   for (const PrintfDirective& directive : parse_printf(text.data(), text.size()).directives) {
     std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(directive.offset),
@@ -141,6 +155,7 @@ const Bytes& without_directives(const Bytes& text, Bytes* scratch) {
 // from a zero on, full-width ones included.
 int digit_value(uint32_t point) {
   if (point >= '0' && point <= '9') return static_cast<int>(point - '0');
+  if (point < 0x0660) return -1;  // below the first script's digits
   static const uint32_t kZeros[] = {0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6,
                                     0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66, 0x0DE6, 0x0E50,
                                     0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0xFF10};
@@ -200,10 +215,12 @@ struct Word {
   bool digits_only;
 };
 
-// The words of `text`, whose directives are blanked out. An accelerator mark before a word or
-// inside it is no part of it ("Sch&ließen"); a doubled one is the literal character.
-std::vector<Word> words_of(const Bytes& text, uint8_t mark) {
-  std::vector<Word> words;
+// The words of `text`, whose directives are blanked out, into `found`. An accelerator mark
+// before a word or inside it is no part of it ("Sch&ließen"); a doubled one is the literal
+// character.
+void words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
+  std::vector<Word>& words = *found;
+  words.clear();
   bool in_word = false;
   size_t at = 0;
   while (at < text.size()) {
@@ -241,7 +258,6 @@ std::vector<Word> words_of(const Bytes& text, uint8_t mark) {
     at += length;
     word.end = at;
   }
-  return words;
 }
 
 // Whether two words side by side, as words_of reads them, are spelled alike once folded: the
@@ -505,10 +521,10 @@ bool language_doubles_words(const std::string& code) { return primary_language(c
 
 size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
                     size_t* length) {
-  static thread_local Bytes scratch;
-  const Bytes& blanked = without_directives(text, &scratch);
+  const Bytes& blanked = without_directives(text);
   if (!has_alike_neighbours(blanked, mark)) return SIZE_MAX;
-  const std::vector<Word> words = words_of(blanked, mark);
+  static thread_local std::vector<Word> words;  // its room kept from one call to the next
+  words_of(blanked, mark, &words);
   // Only words of their own: not "=FILE FILE", "\\N n", "i i-node".
   const auto stands_free = [&](const Word& first, const Word& second) {
     const uint8_t before = first.offset == 0 ? kSpace : blanked[first.offset - 1];
@@ -538,8 +554,7 @@ size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spa
 std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
   std::vector<TextNumber> numbers;
   if (!may_hold_digits(text)) return numbers;
-  static thread_local Bytes scratch;
-  const Bytes& blanked = without_directives(text, &scratch);
+  const Bytes& blanked = without_directives(text);
   bool in_number = false;
   for (size_t at = 0; at < blanked.size();) {
     size_t length = 1;
@@ -606,6 +621,8 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
   want.erase(std::remove_if(want.begin(), want.end(),
                             [](const TextNumber& number) { return !number.standalone; }),
              want.end());
+  // No number to keep, or three and more, which the rule below lets go: no difference.
+  if (want.empty() || want.size() > 2) return difference;
   const std::vector<TextNumber> have = text_numbers(translation);
   const std::vector<std::string> wanted = sorted_digits(want);
   const std::vector<std::string> present = sorted_digits(have);
