@@ -174,26 +174,27 @@ bool may_hold_digits(const Bytes& text) {
   return false;
 }
 
-// The character at `at`: its code point and length; a byte that starts no well-formed UTF-8 is
-// a character of its own, with the byte as its value (a letter of an 8-bit encoding).
-uint32_t character_at(const Bytes& text, size_t at, size_t* length) {
-  if (text[at] < 0x80) {
-    *length = 1;
-    return text[at];
-  }
+// The character at `at`, which starts with a byte of 0x80 or above, as character_at reads it.
+uint32_t wide_character_at(const Bytes& text, size_t at, size_t* length) {
   const size_t sequence = utf8_sequence_length(text.data() + at, text.size() - at);
   *length = std::max<size_t>(1, sequence);
   return sequence > 1 ? code_point_at(text.data() + at, sequence) : text[at];
 }
 
-// Whether a character is part of a word: letters and digits of any script. Punctuation and
-// symbols below U+00C0, the general punctuation block, CJK punctuation and the full-width
-// ASCII punctuation are not.
-bool is_word_character(uint32_t point, size_t length) {
-  if (point < 0x80) {
-    return (point >= 'a' && point <= 'z') || (point >= 'A' && point <= 'Z') ||
-           (point >= '0' && point <= '9');
+// The character at `at`: its code point and length; a byte that starts no well-formed UTF-8 is
+// a character of its own, with the byte as its value (a letter of an 8-bit encoding).
+inline uint32_t character_at(const Bytes& text, size_t at, size_t* length) {
+  if (text[at] < 0x80) {
+    *length = 1;
+    return text[at];
   }
+  return wide_character_at(text, at, length);
+}
+
+// Whether a character above ASCII is part of a word: letters and digits of any script.
+// Punctuation and symbols below U+00C0, the general punctuation block, CJK punctuation and the full-width
+// ASCII punctuation are not.
+bool is_wide_word_character(uint32_t point, size_t length) {
   if (length == 1) return true;  // a byte of an 8-bit encoding: most are letters
   if (point < 0xC0 || point == 0xD7 || point == 0xF7) return false;
   if (point >= 0x2000 && point <= 0x2BFF) return false;  // punctuation, symbols, arrows
@@ -205,6 +206,15 @@ bool is_word_character(uint32_t point, size_t length) {
     return false;  // the sentence marks of the table above
   }
   return true;
+}
+
+// Whether a character is part of a word: an ASCII letter or digit, or one of the above.
+inline bool is_word_character(uint32_t point, size_t length) {
+  if (point < 0x80) {
+    return (point >= 'a' && point <= 'z') || (point >= 'A' && point <= 'Z') ||
+           (point >= '0' && point <= '9');
+  }
+  return is_wide_word_character(point, length);
 }
 
 struct Word {
