@@ -360,13 +360,6 @@ bool may_stand_twice(const std::string& folded) {
                      [&](const char* word) { return folded == word; });
 }
 
-// How often each of `numbers` stands in the text, as a sorted list of their digits.
-std::vector<std::string> sorted_digits(const std::vector<TextNumber>& numbers) {
-  std::vector<std::string> digits;
-  for (const TextNumber& number : numbers) digits.push_back(number.digits);
-  std::sort(digits.begin(), digits.end());
-  return digits;
-}
 
 // Whether `byte` can stand in a URL or an e-mail address.
 bool is_address_byte(uint8_t byte) {
@@ -561,9 +554,15 @@ size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spa
   return SIZE_MAX;
 }
 
-std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
-  std::vector<TextNumber> numbers;
-  if (!may_hold_digits(text)) return numbers;
+namespace {
+
+// The numbers of `text` as text_numbers gives them, into `found`; `joining` is room to work
+// in. Both keep their room from one call to the next.
+void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
+                  std::vector<TextNumber>* joining) {
+  std::vector<TextNumber>& numbers = *found;
+  numbers.clear();
+  if (!may_hold_digits(text)) return;
   const Bytes& blanked = without_directives(text);
   bool in_number = false;
   for (size_t at = 0; at < blanked.size();) {
@@ -585,7 +584,8 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
   // number before it.
   static const char* const kSeparators[] = {
       ",", ".", "'", " ", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89"};
-  std::vector<TextNumber> joined;
+  std::vector<TextNumber>& joined = *joining;
+  joined.clear();
   for (const TextNumber& number : numbers) {
     bool joins = false;
     if (!joined.empty() && number.digits.size() == 3) {
@@ -604,7 +604,7 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
       joined.push_back(number);
     }
   }
-  numbers = std::move(joined);
+  numbers.swap(joined);
   // A number glued to a letter is part of a name (x86, Z85, 1st, prc9), which a translation may
   // spell otherwise.
   for (TextNumber& number : numbers) {
@@ -615,6 +615,21 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
     number.standalone = (number.offset == 0 || !letter(blanked[number.offset - 1])) &&
                         (end >= blanked.size() || !letter(blanked[end]));
   }
+}
+
+// The digits of each of `numbers`, sorted, into `digits`, which keeps its room.
+void sort_digits(const std::vector<TextNumber>& numbers, std::vector<std::string>* digits) {
+  digits->clear();
+  for (const TextNumber& number : numbers) digits->push_back(number.digits);
+  std::sort(digits->begin(), digits->end());
+}
+
+}  // namespace
+
+std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
+  std::vector<TextNumber> numbers;
+  std::vector<TextNumber> joining;
+  find_numbers(text, &numbers, &joining);
   return numbers;
 }
 
@@ -627,16 +642,23 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
       std::find(reference.begin(), reference.end(), kSpace) == reference.end()) {
     return difference;
   }
-  std::vector<TextNumber> want = text_numbers(reference);
+  // The room of these is kept from one pair to the next.
+  static thread_local std::vector<TextNumber> want;
+  static thread_local std::vector<TextNumber> have;
+  static thread_local std::vector<TextNumber> joining;
+  static thread_local std::vector<std::string> wanted;
+  static thread_local std::vector<std::string> present;
+  static thread_local std::vector<std::string> lacking;
+  find_numbers(reference, &want, &joining);
   want.erase(std::remove_if(want.begin(), want.end(),
                             [](const TextNumber& number) { return !number.standalone; }),
              want.end());
   // No number to keep, or three and more, which the rule below lets go: no difference.
   if (want.empty() || want.size() > 2) return difference;
-  const std::vector<TextNumber> have = text_numbers(translation);
-  const std::vector<std::string> wanted = sorted_digits(want);
-  const std::vector<std::string> present = sorted_digits(have);
-  std::vector<std::string> lacking;
+  find_numbers(translation, &have, &joining);
+  sort_digits(want, &wanted);
+  sort_digits(have, &present);
+  lacking.clear();
   std::set_difference(wanted.begin(), wanted.end(), present.begin(), present.end(),
                       std::back_inserter(lacking));
   // Three numbers and more are dates, times and sizes of an example, and a long text (a help
