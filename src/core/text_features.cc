@@ -400,6 +400,17 @@ bool email_around(const Bytes& text, size_t at, size_t* begin, size_t* end) {
   return true;
 }
 
+// Whether `text` may hold a URL or an e-mail address: every scheme has a ':', an address an
+// '@', and the rest start with "www.".
+bool may_hold_address(const Bytes& text) {
+  size_t w = 0;  // the 'w's right before
+  for (const uint8_t byte : text) {
+    if (byte == ':' || byte == '@' || (byte == '.' && w >= 3)) return true;
+    w = byte == 'w' || byte == 'W' ? w + 1 : 0;
+  }
+  return false;
+}
+
 // The length of the URL that starts at `at`, or 0: a scheme or "www." at the start of a word,
 // then address bytes, without the sentence's punctuation behind them.
 size_t url_at(const Bytes& text, size_t at) {
@@ -690,6 +701,7 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
 
 std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text) {
   std::vector<TextAddress> addresses;
+  if (!may_hold_address(text)) return addresses;
   size_t at = 0;
   while (at < text.size()) {
     const size_t url = url_at(text, at);

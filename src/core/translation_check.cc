@@ -141,6 +141,10 @@ std::vector<size_t> inner_doubled_spaces(const Bytes& text) {
 size_t character_count(const Bytes& text) {
   size_t count = 0;
   for (size_t i = 0; i < text.size(); ++count) {
+    if (text[i] < 0x80) {
+      ++i;
+      continue;
+    }
     i += std::max<size_t>(1, utf8_sequence_length(text.data() + i, text.size() - i));
   }
   return count;
