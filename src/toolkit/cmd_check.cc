@@ -4,45 +4,100 @@
 
 #include "commands.h"
 #include "product.h"
+#include "report_options.h"
 #include "report_text.h"
 #include "source_check.h"
 #include "source_lines.h"
 #include "source_reader.h"
 #include "table_input.h"
 
-// check: prints every finding as the line that holds it is read, and the summary.
+const char kCheckHelp[] =
+    "Reports every construct the compiler reads in a way a C programmer would not expect, one\n"
+    "line each\n"
+    "  SOURCE:LINE:COLUMN: error|warning|note: CHECK: string N: what was found\n"
+    "and ends with a summary line. An escape that gives a 0x00 byte (\\0, \\x00, \\256) is an\n"
+    "error: the table keeps the byte, but its readers end the string there and number every\n"
+    "later string one higher. Bytes that are not UTF-8 are notes, which do not change the exit\n"
+    "status. LINE is the line a text editor shows, COLUMN the byte in it, both from 1; a\n"
+    "finding about the string count stands at the first string too many, or the last line.\n"
+    "SOURCE - reads standard input.\n"
+    "\n"
+    "Options:\n"
+    "  --format FORMAT  text (the lines above), json (one object a line) or sarif (SARIF\n"
+    "                   2.1.0); json and sarif have no summary\n"
+    "  -q               print only the summary line\n"
+    "  --accept FILE    leave out the findings FILE accepts: lines 'STRING CHECK', '#' starts\n"
+    "                   a comment; an accepted finding that no longer occurs is a warning\n"
+    "\n"
+    "Checks: nul (error), hex-escape, decimal-escape, backslash, lone-cr, end-marker,\n"
+    "line-length, nul-byte, string-count (warnings), utf8 (notes).\n"
+    "Exit status: 0 no errors or warnings, 1 errors or warnings, 2 usage or I/O error.";
+
+namespace {
+
+// Where the findings about the source as a whole stand: a string count over the product's at
+// the first string too many, one under it at the last line (1:1 in an empty file).
+struct WholeFilePlaces {
+  uint32_t first_extra_line = 0;
+  uint32_t last_line = 0;
+};
+
+// `finding` of the file as a whole placed at its line, column 1.
+CheckFinding placed(CheckFinding finding, const WholeFilePlaces& places) {
+  if (finding.line != 0) return finding;
+  finding.line = finding.kind == CheckKind::kTooManyStrings ? places.first_extra_line
+                                                             : places.last_line;
+  finding.column = 1;
+  return finding;
+}
+
+}  // namespace
+
+// check: reports every finding as the line that holds it is read, and the summary.
 int cmd_check(const Arguments& arguments, Output* output) {
   const char* name = file_or(arguments, 0, kSourceName);
-  const std::string shown = quote_name(name);
+  const std::string shown = shown_input_name(name);
+  CommandReport report;
+  const int setup = setup_report(arguments, output, output->out, check_rules(), "check", &report);
+  if (setup != kVldstrOk) return setup;
   const InputFile file(open_input(output, name));
   if (file == nullptr) return kVldstrUsage;
   SourceLines lines;
   open_source_lines(file.get(), &lines);
   CheckProgress progress;
+  WholeFilePlaces places;
   std::vector<CheckFinding> findings;
-  std::string pending;
+  start_report(&report, output);
   while (!output_failed(*output) && next_source_line(&lines)) {
+    const uint64_t string_number = progress.strings;
     findings.clear();
     check_line(line_view(lines), &progress, &findings);
+    places.last_line = line_view(lines).line_number;
+    if (string_number < kExpectedStringCount && progress.strings > kExpectedStringCount) {
+      places.first_extra_line = places.last_line;
+    }
     for (const CheckFinding& finding : findings) {
-      append_check_finding(shown.c_str(), finding, &pending);
-      write_pending(output, &pending, false);
-      if (output_failed(*output)) break;
+      report_finding(&report, output, check_report_finding(shown.c_str(), finding, string_number));
     }
   }
   if (source_failed(lines.reader)) {
     const int error = errno;
-    write_pending(output, &pending, true);
+    close_report(&report.report, output, "");
     report_read_error(output, shown.c_str(), error);
     return kVldstrUsage;
   }
   if (output_failed(*output)) return kVldstrUsage;
   findings.clear();
   check_string_count(&progress, &findings);
-  for (const CheckFinding& finding : findings)
-    append_check_finding(shown.c_str(), finding, &pending);
-  pending.append(format_check_summary(shown.c_str(), progress));
-  pending.push_back('\n');
-  write_pending(output, &pending, true);
-  return progress.errors > 0 || progress.warnings > 0 ? kVldstrFindings : kVldstrOk;
+  for (const CheckFinding& finding : findings) {
+    report_finding(&report, output,
+                   check_report_finding(shown.c_str(), placed(finding, places), kNoString));
+  }
+  report_stale_acceptances(&report, output);
+  CheckProgress reported = progress;
+  reported.errors = report.errors;
+  reported.warnings = report.warnings;
+  reported.notes = report.notes;
+  finish_report(&report, output, format_check_summary(shown.c_str(), reported));
+  return report.errors > 0 || report.warnings > 0 ? kVldstrFindings : kVldstrOk;
 }

@@ -5,7 +5,9 @@
 #include "commands.h"
 #include "po_bridge.h"
 #include "product.h"
+#include "report_options.h"
 #include "report_text.h"
+#include "table_input.h"
 #include "shell_quote.h"
 #include "text_encoding.h"
 #include "text_format.h"
@@ -56,7 +58,7 @@ namespace {
 // Reads a whole file for a command; false with a message when it cannot.
 bool read_named_file(const char* name, NamedBytes* file, std::vector<std::string>* messages) {
   // Names are shown as the other commands show them, quoted when they hold control bytes.
-  file->name = quote_name(name);
+  file->name = shown_input_name(name);
   std::string error;
   if (read_whole_file(name, file->name, &file->bytes, &error)) return true;
   messages->push_back(error);
@@ -68,11 +70,51 @@ void print_messages(const std::vector<std::string>& messages, Output* output) {
   for (const std::string& message : messages) print_error(output, "%s", message.c_str());
 }
 
-// Writes a command's messages to standard error, each behind the program's name.
-void print_po_messages(const std::vector<PoMessage>& messages, Output* output) {
+// Writes the po messages to standard error, each behind the program's name.
+void print_messages_of(const std::vector<PoMessage>& messages, Output* output) {
   for (const PoMessage& message : messages) {
     print_error(output, "%s", format_po_message(message).c_str());
   }
+}
+
+// Whether two of the files would both be standard input, which can be read once; says so.
+bool both_standard_input(const char* first, const char* second, const char* command,
+                         Output* output) {
+  if (second == nullptr || !is_standard_input(first) || !is_standard_input(second)) return false;
+  usage_error(output, "only one of the files can be standard input (-)", command);
+  return true;
+}
+
+// Writes a command's messages to standard error: the findings through the report, in its
+// format; the program's own messages (the summary, hints) behind the program's name, and only
+// beside a text report, so that a JSON or SARIF report stays one document.
+void print_po_messages(const std::vector<PoMessage>& messages, CommandReport* report,
+                       Output* output) {
+  const bool text = report->report.format == ReportFormat::kText;
+  start_report(report, output);
+  std::string summary;
+  for (const PoMessage& message : messages) {
+    if (is_po_finding(message)) {
+      report_finding(report, output, po_report_finding(message));
+    } else if (message.kind == PoMessageKind::kImportSummary) {
+      summary = format_po_message(message);
+    } else if (text && !report->report.quiet) {
+      add_report_line(&report->report, output, kProgramName + std::string(": ") +
+                                                   format_po_message(message));
+    }
+  }
+  report_stale_acceptances(report, output);
+  finish_report(report, output, summary.empty() ? "" : kProgramName + std::string(": ") + summary);
+}
+
+// Whether the outcome stopped before any check ran (an encoding or memory the command could
+// not use): its messages are the program's own, and no report is written.
+bool is_unusable(const PoOutcome& outcome) {
+  if (outcome.status != kPoUnusable) return false;
+  for (const PoMessage& message : outcome.messages) {
+    if (is_po_finding(message)) return false;
+  }
+  return true;
 }
 
 // The encoding the option names, or `fallback` when none is given.
@@ -82,8 +124,12 @@ std::string encoding_or(const Arguments& arguments, const char* fallback) {
 }
 
 // Ends a po command: its messages, then, when it wrote anything, the file on the output.
-int finish_po(const PoOutcome& outcome, Output* output) {
-  print_po_messages(outcome.messages, output);
+int finish_po(const PoOutcome& outcome, CommandReport* report, Output* output) {
+  if (is_unusable(outcome)) {
+    print_messages_of(outcome.messages, output);
+  } else {
+    print_po_messages(outcome.messages, report, output);
+  }
   if (outcome.status == kPoFindings) return kVldstrFindings;
   if (outcome.status == kPoUnusable) return kVldstrUsage;
   write_output(output, outcome.output.data(), outcome.output.size());
@@ -95,19 +141,32 @@ int finish_po(const PoOutcome& outcome, Output* output) {
 int cmd_po_export(const Arguments& arguments, Output* output) {
   const std::string encoding = encoding_or(arguments, kUtf8);
   const std::string* translation = last_option_value(arguments, "--translation");
+  const char* source_name = file_or(arguments, 0, kSourceName);
+  if (both_standard_input(source_name, translation == nullptr ? nullptr : translation->c_str(),
+                          "po", output)) {
+    return kVldstrUsage;
+  }
+  CommandReport report;
+  report.report.to = output->err;
   std::vector<std::string> messages;
   NamedBytes source;
   NamedBytes translated;
-  if (!read_named_file(file_or(arguments, 0, kSourceName), &source, &messages) ||
+  if (!read_named_file(source_name, &source, &messages) ||
       (translation != nullptr && !read_named_file(translation->c_str(), &translated, &messages))) {
     print_messages(messages, output);
     return kVldstrUsage;
   }
-  return finish_po(export_po(source, translated, encoding), output);
+  return finish_po(export_po(source, translated, encoding), &report, output);
 }
 
 int cmd_po_import(const Arguments& arguments, Output* output) {
   const std::string encoding = encoding_or(arguments, "");
+  if (both_standard_input(arguments.files[0], arguments.files[1], "po", output)) {
+    return kVldstrUsage;
+  }
+  CommandReport report;
+  const int setup = setup_report(arguments, output, output->err, import_rules(), "po", &report);
+  if (setup != kVldstrOk) return setup;
   std::vector<std::string> messages;
   NamedBytes reference;
   NamedBytes catalog;
@@ -117,5 +176,5 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
     return kVldstrUsage;
   }
   return finish_po(import_po(reference, catalog, encoding, has_option(arguments, "--use-fuzzy")),
-                   output);
+                   &report, output);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 const char kProgramName[] = "vldstr";
+const char kProgramVersion[] = "1.0";
 
 namespace {
 

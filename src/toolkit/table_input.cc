@@ -14,8 +14,16 @@
 #include "report_text.h"
 #include "text_format.h"
 
+const char kStandardInputName[] = "-";
+
+bool is_standard_input(const char* name) { return std::strcmp(name, kStandardInputName) == 0; }
+
+std::string shown_input_name(const char* name) {
+  return is_standard_input(name) ? std::string("<stdin>") : quote_name(name);
+}
+
 FILE* open_input(Output* output, const char* name) {
-  FILE* file = std::fopen(name, "rb");
+  FILE* file = is_standard_input(name) ? stdin : std::fopen(name, "rb");
   if (file == nullptr) {
     print_error(output, "cannot open %s: %s", quote_name(name).c_str(), std::strerror(errno));
     return nullptr;

@@ -11,11 +11,10 @@
 #include "options.h"
 #include "output.h"
 #include "product.h"
+#include "report_options.h"
 #include "text_format.h"
 
 namespace {
-
-constexpr char kProgramVersion[] = "1.0";
 
 // The program's usage, around the list of commands that the command table gives.
 constexpr char kUsageHead[] =
@@ -42,11 +41,20 @@ constexpr ArgumentRules files_only(size_t max_files) {
   return ArgumentRules{nullptr, 0, 0, max_files, "", nullptr, nullptr, nullptr};
 }
 
+const OptionSpec kCheckOptions[] = {
+    {"--format", true, check_report_format},
+    {"-q", false, nullptr},
+    {"--accept", true, nullptr},
+};
+
 const OptionSpec kCompareOptions[] = {
     {"--only", true, check_check_list},
     {"--skip", true, check_check_list},
     {"--accelerator", true, check_accelerator},
     {"--warnings-are-errors", false, nullptr},
+    {"--format", true, check_report_format},
+    {"-q", false, nullptr},
+    {"--accept", true, nullptr},
 };
 
 const OptionSpec kPoExportOptions[] = {
@@ -57,20 +65,19 @@ const OptionSpec kPoExportOptions[] = {
 const OptionSpec kPoImportOptions[] = {
     {"--encoding", true, check_encoding_name},
     {"--use-fuzzy", false, nullptr},
+    {"--format", true, check_report_format},
+    {"-q", false, nullptr},
+    {"--accept", true, nullptr},
 };
 
 // The command table: every command once, with what its usage lists, its --help, how its
 // arguments are read and its function. A new command is a file of its own and a row here.
 const Command kCommands[] = {
-    {"check", nullptr, "[SOURCE]", "report every construct the compiler reads in a surprising way",
-     "Reports, one line each as SOURCE:LINE:COLUMN: warning: ..., every construct the compiler\n"
-     "reads in a way a C programmer would not expect, and ends with a summary line. An escape\n"
-     "that gives a 0x00 byte (\\0, \\x00, \\256) is an error: the table keeps the byte, but\n"
-     "its readers end the string there and number every later string one higher. Bytes that\n"
-     "are not UTF-8 are notes, which do not change the exit status. LINE is the line a text\n"
-     "editor shows, COLUMN the byte in it, both from 1.\n"
-     "Exit status: 0 no errors or warnings, 1 errors or warnings, 2 usage or I/O error.",
-     files_only(1), cmd_check},
+    {"check", nullptr, "[OPTIONS] [SOURCE]",
+     "report every construct the compiler reads in a surprising way", kCheckHelp,
+     ArgumentRules{kCheckOptions, std::size(kCheckOptions), 0, 1, "", nullptr, "%s needs a value",
+                   "%s takes no value"},
+     cmd_check},
     {"list", nullptr, "[TABLE]",
      "verify the table and print each string: number, offset, length,\n"
      "text with the escapes a source needs",

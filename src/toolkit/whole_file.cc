@@ -9,7 +9,7 @@
 bool read_whole_file(const char* name, const std::string& shown, std::vector<uint8_t>* bytes,
                      std::string* error) {
   // Closed however the read ends, an allocation that fails included.
-  const InputFile file(std::fopen(name, "rb"));
+  const InputFile file(is_standard_input(name) ? stdin : std::fopen(name, "rb"));
   if (file == nullptr) {
     *error = "cannot open " + shown + ": " + std::strerror(errno);
     return false;

@@ -1,0 +1,193 @@
+#include "report.h"
+
+#include "utf8.h"
+
+namespace {
+
+constexpr char kSarifSchema[] =
+    "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
+
+// The level a severity has in the text, in JSON and in SARIF alike.
+const char* severity_name(Severity severity) {
+  switch (severity) {
+    case Severity::kNote:
+      return "note";
+    case Severity::kWarning:
+      return "warning";
+    case Severity::kError:
+      return "error";
+  }
+  return "error";
+}
+
+// "string N: " for a finding about a string, "" for one about none.
+std::string string_prefix(const ReportFinding& finding) {
+  if (finding.string_number == kNoString) return "";
+  return "string " + std::to_string(finding.string_number) + ": ";
+}
+
+// `text` in double quotes, escaped for JSON.
+std::string json_string(const std::string& text) { return "\"" + json_escape(text) + "\""; }
+
+// The index of the rule `id` in `rules`, or rules.size() when it has none.
+size_t rule_index(const std::vector<ReportRule>& rules, const std::string& id) {
+  for (size_t i = 0; i < rules.size(); ++i) {
+    if (rules[i].id == id) return i;
+  }
+  return rules.size();
+}
+
+// One finding as a JSON Lines object.
+std::string json_line(const ReportFinding& f) {
+  return "{\"file\":" + json_string(f.file) + ",\"line\":" + std::to_string(f.line) +
+         ",\"column\":" + std::to_string(f.column) + ",\"severity\":\"" +
+         severity_name(f.severity) + "\",\"check\":" + json_string(f.check) + ",\"string\":" +
+         (f.string_number == kNoString ? std::string("null") : std::to_string(f.string_number)) +
+         ",\"message\":" + json_string(f.message) + "}\n";
+}
+
+// One finding as a SARIF result.
+std::string sarif_result(const ReportFinding& f, const std::vector<ReportRule>& rules) {
+  const size_t index = rule_index(rules, f.check);
+  std::string result = "{\"ruleId\":" + json_string(f.check);
+  if (index < rules.size()) result += ",\"ruleIndex\":" + std::to_string(index);
+  result += ",\"level\":\"" + std::string(severity_name(f.severity)) +
+            "\",\"message\":{\"text\":" + json_string(string_prefix(f) + f.message) +
+            "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" +
+            json_string(uri_of_file(f.file)) + "},\"region\":{\"startLine\":" +
+            std::to_string(f.line) + ",\"startColumn\":" + std::to_string(f.column) + "}}}]";
+  if (f.string_number != kNoString) {
+    result += ",\"properties\":{\"string\":" + std::to_string(f.string_number) + "}";
+  }
+  return result + "}";
+}
+
+// The head of a SARIF log, up to the opening of its results.
+std::string sarif_head(const std::vector<ReportRule>& rules) {
+  std::string head = std::string("{\"$schema\":\"") + kSarifSchema +
+                     "\",\"version\":\"2.1.0\",\"runs\":[{\"tool\":{\"driver\":{\"name\":\"" +
+                     kProgramName + "\",\"version\":\"" + kProgramVersion + "\",\"rules\":[";
+  for (size_t i = 0; i < rules.size(); ++i) {
+    head += std::string(i == 0 ? "" : ",") + "\n{\"id\":" + json_string(rules[i].id) +
+            ",\"shortDescription\":{\"text\":" + json_string(rules[i].description) + "}}";
+  }
+  return head + "]}},\"results\":[";
+}
+
+// Writes what the report holds once it holds a block, or all of it when `all`.
+void flush_report(Report* report, Output* output, bool all) {
+  if (!all && report->pending.size() < kOutputBlockSize) return;
+  write_to(output, report->to, report->pending);
+  report->pending.clear();
+}
+
+}  // namespace
+
+bool parse_report_format(const std::string& name, ReportFormat* format) {
+  if (name == "text") {
+    *format = ReportFormat::kText;
+  } else if (name == "json") {
+    *format = ReportFormat::kJson;
+  } else if (name == "sarif") {
+    *format = ReportFormat::kSarif;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string format_finding_line(const ReportFinding& f) {
+  return f.file + ":" + std::to_string(f.line) + ":" +
+         std::to_string(f.column) + ": " + severity_name(f.severity) + ": " + f.check + ": " +
+         string_prefix(f) + f.message;
+}
+
+std::string json_escape(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size());
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const uint8_t byte = data[at];
+    if (byte >= 0x80) {
+      const size_t length = utf8_sequence_length(data + at, bytes.size() - at);
+      if (length == 0) {
+        out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+        ++at;
+      } else {
+        out.append(bytes, at, length);
+        at += length;
+      }
+      continue;
+    }
+    if (byte == '"' || byte == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(byte));
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += "\\u00";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    } else {
+      out.push_back(static_cast<char>(byte));
+    }
+    ++at;
+  }
+  return out;
+}
+
+std::string uri_of_file(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri;
+  for (const char c : name) {
+    const auto byte = static_cast<uint8_t>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                            byte == '_' || byte == '~' || byte == '/';
+    if (unreserved) {
+      uri.push_back(c);
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[byte >> 4]);
+      uri.push_back(kHex[byte & 15]);
+    }
+  }
+  return uri;
+}
+
+void open_report(Report* report, Output* output) {
+  if (report->format == ReportFormat::kSarif) report->pending += sarif_head(report->rules);
+  flush_report(report, output, false);
+}
+
+void add_finding(Report* report, Output* output, const ReportFinding& finding) {
+  switch (report->format) {
+    case ReportFormat::kText:
+      if (report->quiet) break;
+      report->pending += format_finding_line(finding);
+      report->pending.push_back('\n');
+      break;
+    case ReportFormat::kJson:
+      report->pending += json_line(finding);
+      break;
+    case ReportFormat::kSarif:
+      report->pending += report->findings == 0 ? "\n" : ",\n";
+      report->pending += sarif_result(finding, report->rules);
+      break;
+  }
+  ++report->findings;
+  flush_report(report, output, false);
+}
+
+void add_report_line(Report* report, Output* output, const std::string& line) {
+  report->pending += line + "\n";
+  flush_report(report, output, false);
+}
+
+void close_report(Report* report, Output* output, const std::string& summary) {
+  if (report->format == ReportFormat::kText && !summary.empty()) {
+    report->pending += summary + "\n";
+  }
+  if (report->format == ReportFormat::kSarif) report->pending += "]}]}\n";
+  flush_report(report, output, true);
+}
