@@ -206,7 +206,7 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
   EXPECT_EQ(strict.out, source_of({"\\xD6\\x66\\x66nen \\x84\\x61\\x93", "Save", "Close", "Copy",
                                    "Kopie", "", "Quit", "Help"}));
   EXPECT_EQ(strict.err,
-            "vldstr: de.po:20:1: warning: no string of REF.STR has this msgid; the message is "
+            "de.po:20:1: warning: unmatched: no string of REF.STR has this msgid; the message is "
             "ignored\n"
             "vldstr: de.po: 2 translated, 1 untranslated, 1 fuzzy, 3 missing, 1 empty: all but "
             "the translated keep the text of REF.STR\n");
@@ -228,7 +228,7 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
   EXPECT_EQ(latin1.out,
             source_of({"Open", "Save", "Close", "Copy", "Copy", "", "Schlie\\xE1\\x65n", "Help"}));
   EXPECT_EQ(latin1.err.substr(0, latin1.err.find('\n')),
-            "vldstr: latin1.po: warning: the header's X-Veldra-Encoding is CP1252; --encoding "
+            "latin1.po:1:1: warning: header-encoding: the header's X-Veldra-Encoding is CP1252; --encoding "
             "CP850 is used");
 }
 
@@ -261,40 +261,40 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
   } kCases[] = {
       {{"import", "REF.STR", "ellipsis.po"},
        1,
-       "vldstr: ellipsis.po:9:9: error: string 0: U+2026 '\xE2\x80\xA6' has no form in CP850\n"},
+       "ellipsis.po:9:9: error: encoding: string 0: U+2026 '\xE2\x80\xA6' has no form in CP850\n"},
       {{"import", "REF.STR", "plural.po"},
        1,
-       "vldstr: plural.po:2:1: error: msgid_plural: plural forms are not supported, the "
+       "plural.po:2:1: error: po-syntax: msgid_plural: plural forms are not supported, the "
        "strings have none\n"},
       {{"import", "REF.STR", "broken-utf8.po"},
        1,
-       "vldstr: broken-utf8.po:2:12: error: byte 0xFF is not valid UTF-8\n"},
+       "broken-utf8.po:2:12: error: encoding: byte 0xFF is not valid UTF-8\n"},
       {{"import", "REF.STR", "unknown.po"},
        1,
-       "vldstr: unknown.po: error: the header's X-Veldra-Encoding names 'NO-SUCH', which iconv "
+       "unknown.po:1:1: error: header-encoding: the header's X-Veldra-Encoding names 'NO-SUCH', which iconv "
        "does not know\n"},
       {{"import", "REF.STR", "long.po"},
        1,
-       "vldstr: long.po:2:1: error: string 0: the translation is too long for a source line, "
+       "long.po:2:1: error: line-length: string 0: the translation is too long for a source line, "
        "which holds 8190 bytes with its line end\n"},
       {{"import", "REF.STR", "faults.po"},
        1,
-       "vldstr: faults.po:2: error: string 1: printf: '%d' (int) where the reference has '%s' "
+       "faults.po:2:1: error: printf: string 1: '%d' (int) where the reference has '%s' "
        "(string) at argument 1\n"
-       "vldstr: faults.po:5: warning: string 2: whitespace: ends with 1 space where the "
+       "faults.po:5:1: warning: whitespace: string 2: ends with 1 space where the "
        "reference ends with no space\n"},
       {{"export", "NUL.STR"},
        1,
-       "vldstr: NUL.STR:2:5: error: string 1: an escape gives a 0x00 byte, which ends the "
+       "NUL.STR:2:5: error: nul: string 1: an escape gives a 0x00 byte, which ends the "
        "string in the table and cannot stand in a PO file\n"},
       {{"export", "LATIN1.STR"},
        1,
-       "vldstr: LATIN1.STR:2:3: error: string 1: byte 0xF6 is not valid UTF-8\n"
+       "LATIN1.STR:2:3: error: encoding: string 1: byte 0xF6 is not valid UTF-8\n"
        "vldstr: LATIN1.STR: --encoding NAME names the strings' encoding when it is not UTF-8 "
        "(ISO-8859-1, CP1252, ...)\n"},
       {{"export", "--translation", "SHORT.STR", "REF.STR"},
        1,
-       "vldstr: SHORT.STR: error: 1 string, REF.STR has 3: strings are matched by their "
+       "SHORT.STR:1:1: error: count: 1 string, REF.STR has 3: strings are matched by their "
        "number\n"},
       {{"export", "--encoding", "NO-SUCH", "REF.STR"},
        2,
@@ -349,7 +349,7 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        "states, such as UTF-8 or EUC-JP\n"},
       {{"import", "REF.STR", "stateful.po"},
        1,
-       "vldstr: stateful.po: error: the header's X-Veldra-Encoding: encoding 'ISO-2022-JP' is "
+       "stateful.po:1:1: error: header-encoding: the header's X-Veldra-Encoding: encoding 'ISO-2022-JP' is "
        "stateful: behind a shift sequence its bytes below 0x80 are "
        "parts of other characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), "
        "which the product's printf and the checks would read as ASCII; name one without shift "

@@ -40,7 +40,7 @@ bool read_string_number(const std::string& word, uint64_t* number) {
 bool is_acceptable_check(const std::vector<ReportRule>& rules, const std::string& name) {
   if (name == kAcceptCheckName) return false;
   for (const ReportRule& rule : rules) {
-    if (rule.id == name) return true;
+    if (name == rule.id) return true;
   }
   return false;
 }

@@ -73,7 +73,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
     findings.clear();
     check_line(line_view(lines), &progress, &findings);
     places.last_line = line_view(lines).line_number;
-    if (string_number < kExpectedStringCount && progress.strings > kExpectedStringCount) {
+    if (string_number <= kExpectedStringCount && progress.strings > kExpectedStringCount) {
       places.first_extra_line = places.last_line;
     }
     for (const CheckFinding& finding : findings) {

@@ -32,7 +32,7 @@ std::string json_string(const std::string& text) { return "\"" + json_escape(tex
 // The index of the rule `id` in `rules`, or rules.size() when it has none.
 size_t rule_index(const std::vector<ReportRule>& rules, const std::string& id) {
   for (size_t i = 0; i < rules.size(); ++i) {
-    if (rules[i].id == id) return i;
+    if (id == rules[i].id) return i;
   }
   return rules.size();
 }

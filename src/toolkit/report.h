@@ -21,10 +21,11 @@ enum class ReportFormat : uint8_t {
 };
 
 // A check as a report names it: its id, as the findings and --accept spell it, and one line
-// that says what it checks.
+// that says what it checks. Plain pointers to constant text, so that tables of rules need no
+// allocation when the program starts.
 struct ReportRule {
-  std::string id;
-  std::string description;
+  const char* id;
+  const char* description;
 };
 
 // One finding: where (the file as messages show it, quoted where it holds control bytes; line

@@ -1,5 +1,6 @@
 #include "report_text.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "escape_encoder.h"
@@ -115,7 +116,7 @@ std::vector<ReportRule> translation_rules_and(const std::vector<ReportRule>& ext
   }
   for (const ReportRule& rule : extra) {
     bool known = false;
-    for (const ReportRule& have : rules) known = known || have.id == rule.id;
+    for (const ReportRule& have : rules) known = known || std::strcmp(have.id, rule.id) == 0;
     if (!known) rules.push_back(rule);
   }
   return rules;
@@ -615,11 +616,12 @@ ReportFinding po_report_finding(const PoMessage& m) {
                                std::to_string(m.want) + ": strings are matched by their number");
     case PoMessageKind::kEmptyInReference:
       return po_finding_at(about_string, m.place, kW, "empty-reference",
-                           "empty in " + m.other_file + " and has no message; import keeps it empty");
+                           "the string is empty in " + m.other_file +
+                               " and has no message; import keeps it empty");
     case PoMessageKind::kEmptyTranslation:
       return po_finding_at(about_string, m.place, kW, "empty",
-                           "empty: a PO file cannot tell an empty translation from none, so "
-                           "import gives it the text of " +
+                           "the translation is empty: a PO file cannot tell an empty translation "
+                           "from none, so import gives it the text of " +
                                m.other_file);
     case PoMessageKind::kUnconvertible:
       return po_finding_at(m, m.place, kE, "encoding",
