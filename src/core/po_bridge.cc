@@ -352,7 +352,19 @@ struct ImportRun {
   ImportCounts counts;
   PoOutcome outcome;
   bool ok;  // no error so far
+  const std::vector<AcceptedCheck>* accepted = nullptr;
 };
+
+// Whether the translator has accepted what `finding` found.
+bool is_accepted(const ImportRun& run, const ImportFinding& finding) {
+  for (const AcceptedCheck& accepted : *run.accepted) {
+    if (accepted.string_index == finding.string_index &&
+        accepted.check == finding.finding.check) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Settles the strings' encoding and the PO file's charset from `encoding` and the header, and
 // checks that iconv knows both and that the strings can be held in the first.
@@ -483,7 +495,7 @@ void finish_import(ImportRun* run) {
     if (!run->texts[index].empty() && !run->found[index]) ++run->counts.missing;
   }
   for (ImportFinding& finding : check_imported_strings(originals, run->imported, run->po_lines)) {
-    run->ok = run->ok && !finding.is_error;
+    run->ok = run->ok && (!finding.is_error || is_accepted(*run, finding));
     add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
         std::move(finding);
   }
@@ -504,9 +516,9 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
 }  // namespace
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
-                    bool use_fuzzy) {
-  ImportRun run{reference, po, use_fuzzy,         "",  "", {}, {}, {}, {}, {},
-                {},        {}, {"", {}, kPoDone}, true};
+                    bool use_fuzzy, const std::vector<AcceptedCheck>& accepted) {
+  ImportRun run{reference, po, use_fuzzy,         "",   "",       {}, {}, {}, {}, {},
+                {},        {}, {"", {}, kPoDone}, true, &accepted};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {

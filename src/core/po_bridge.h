@@ -104,10 +104,17 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                     const std::string& encoding);
 
 // import: the reference's strings, each replaced by its translation from `po` where it has
-// one (fuzzy ones only with `use_fuzzy`). `encoding` empty means the header's X-Veldra-Encoding,
+// one (fuzzy ones only with `use_fuzzy`); the errors of the checks in `accepted` fail nothing. `encoding` empty means the header's X-Veldra-Encoding,
 // or UTF-8 without one.
+// One check of one string whose findings the translator has accepted: they are still
+// reported, but an accepted error does not withhold the source.
+struct AcceptedCheck {
+  uint32_t string_index;
+  TranslationCheck check;
+};
+
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
-                    bool use_fuzzy);
+                    bool use_fuzzy, const std::vector<AcceptedCheck>& accepted = {});
 
 // The checks of `vldstr compare` on the imported strings: `reference[i]` and `imported[i]` are
 // string i's decoded bytes in the sources' encoding, `po_lines[i]` the PO line of its msgstr, or

@@ -77,6 +77,21 @@ void print_messages_of(const std::vector<PoMessage>& messages, Output* output) {
   }
 }
 
+// The acceptances of `list` as the import takes them: only those of a translation check can
+// let an import through.
+std::vector<AcceptedCheck> accepted_checks(const AcceptList& list) {
+  std::vector<AcceptedCheck> checks;
+  for (const Acceptance& entry : list.entries) {
+    for (size_t i = 0; i < kTranslationCheckCount; ++i) {
+      const auto check = static_cast<TranslationCheck>(i);
+      if (entry.check == translation_check_name(check)) {
+        checks.push_back(AcceptedCheck{static_cast<uint32_t>(entry.string_number), check});
+      }
+    }
+  }
+  return checks;
+}
+
 // Whether two of the files would both be standard input, which can be read once; says so.
 bool both_standard_input(const char* first, const char* second, const char* command,
                          Output* output) {
@@ -175,6 +190,7 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
     print_messages(messages, output);
     return kVldstrUsage;
   }
-  return finish_po(import_po(reference, catalog, encoding, has_option(arguments, "--use-fuzzy")),
+  return finish_po(import_po(reference, catalog, encoding, has_option(arguments, "--use-fuzzy"),
+                             accepted_checks(report.accepted)),
                    &report, output);
 }

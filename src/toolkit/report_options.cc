@@ -72,7 +72,8 @@ void report_stale_acceptances(CommandReport* report, Output* output) {
 }
 
 void finish_report(CommandReport* report, Output* output, const std::string& summary) {
-  const std::string accepted =
-      report->accepted_count == 0 ? "" : ", " + std::to_string(report->accepted_count) + " accepted";
+  const std::string accepted = report->accepted_count == 0 || summary.empty()
+                                   ? ""
+                                   : ", " + std::to_string(report->accepted_count) + " accepted";
   close_report(&report->report, output, summary + accepted);
 }
