@@ -67,6 +67,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
   CheckProgress progress;
   WholeFilePlaces places;
   std::vector<CheckFinding> findings;
+  ReportFinding reported{};
   start_report(&report, output);
   while (!output_failed(*output) && next_source_line(&lines)) {
     const uint64_t string_number = progress.strings;
@@ -77,7 +78,8 @@ int cmd_check(const Arguments& arguments, Output* output) {
       places.first_extra_line = places.last_line;
     }
     for (const CheckFinding& finding : findings) {
-      report_finding(&report, output, check_report_finding(shown.c_str(), finding, string_number));
+      fill_check_report_finding(shown.c_str(), finding, string_number, &reported);
+      report_finding(&report, output, reported);
     }
   }
   if (source_failed(lines.reader)) {
@@ -94,10 +96,10 @@ int cmd_check(const Arguments& arguments, Output* output) {
                    check_report_finding(shown.c_str(), placed(finding, places), kNoString));
   }
   report_stale_acceptances(&report, output);
-  CheckProgress reported = progress;
-  reported.errors = report.errors;
-  reported.warnings = report.warnings;
-  reported.notes = report.notes;
-  finish_report(&report, output, format_check_summary(shown.c_str(), reported));
+  CheckProgress counted = progress;
+  counted.errors = report.errors;
+  counted.warnings = report.warnings;
+  counted.notes = report.notes;
+  finish_report(&report, output, format_check_summary(shown.c_str(), counted));
   return report.errors > 0 || report.warnings > 0 ? kVldstrFindings : kVldstrOk;
 }

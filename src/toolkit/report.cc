@@ -20,6 +20,17 @@ const char* severity_name(Severity severity) {
   return "error";
 }
 
+// Appends `value` in decimal.
+void append_decimal(uint64_t value, std::string* out) {
+  char digits[20];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) out->push_back(digits[--count]);
+}
+
 // "string N: " for a finding about a string, "" for one about none.
 std::string string_prefix(const ReportFinding& finding) {
   if (finding.string_number == kNoString) return "";
@@ -97,9 +108,30 @@ bool parse_report_format(const std::string& name, ReportFormat* format) {
 }
 
 std::string format_finding_line(const ReportFinding& f) {
-  return f.file + ":" + std::to_string(f.line) + ":" +
-         std::to_string(f.column) + ": " + severity_name(f.severity) + ": " + f.check + ": " +
-         string_prefix(f) + f.message;
+  std::string line;
+  append_finding_line(f, &line);
+  return line;
+}
+
+void append_finding_line(const ReportFinding& f, std::string* out) {
+  // Put together piece by piece rather than through printf or temporaries: a source can hold
+  // millions of findings.
+  out->append(f.file);
+  out->push_back(':');
+  append_decimal(f.line, out);
+  out->push_back(':');
+  append_decimal(f.column, out);
+  out->append(": ");
+  out->append(severity_name(f.severity));
+  out->append(": ");
+  out->append(f.check);
+  out->append(": ");
+  if (f.string_number != kNoString) {
+    out->append("string ");
+    append_decimal(f.string_number, out);
+    out->append(": ");
+  }
+  out->append(f.message);
 }
 
 std::string json_escape(const std::string& bytes) {
@@ -164,7 +196,7 @@ void add_finding(Report* report, Output* output, const ReportFinding& finding) {
   switch (report->format) {
     case ReportFormat::kText:
       if (report->quiet) break;
-      report->pending += format_finding_line(finding);
+      append_finding_line(finding, &report->pending);
       report->pending.push_back('\n');
       break;
     case ReportFormat::kJson:

@@ -61,6 +61,9 @@ bool parse_report_format(const std::string& name, ReportFormat* format);
 // with "string N: " in front of the message when it is about a string.
 std::string format_finding_line(const ReportFinding& finding);
 
+// Appends format_finding_line's line to `out`.
+void append_finding_line(const ReportFinding& finding, std::string* out);
+
 // `bytes` as the inside of a JSON string: quotes, backslashes and control bytes escaped, and
 // every byte that is not part of well-formed UTF-8 replaced by U+FFFD, so that the text is
 // valid UTF-8 whatever the input held.

@@ -46,14 +46,22 @@ const char* check_kind_name(CheckKind kind) {
 
 ReportFinding check_report_finding(const char* source_name, const CheckFinding& finding,
                                    uint64_t string_number) {
+  ReportFinding report{};
+  fill_check_report_finding(source_name, finding, string_number, &report);
+  return report;
+}
+
+void fill_check_report_finding(const char* source_name, const CheckFinding& finding,
+                               uint64_t string_number, ReportFinding* report) {
   const bool whole_file = finding.line == 0;
-  return ReportFinding{source_name,
-                       whole_file ? 1u : finding.line,
-                       whole_file ? 1u : finding.column,
-                       check_severity(finding.kind),
-                       check_kind_name(finding.kind),
-                       string_number,
-                       check_text(finding)};
+  report->file = source_name;
+  report->line = whole_file ? 1u : finding.line;
+  report->column = whole_file ? 1u : finding.column;
+  report->severity = check_severity(finding.kind);
+  report->check = check_kind_name(finding.kind);
+  report->string_number = string_number;
+  report->message.clear();
+  append_check_text(finding, &report->message);
 }
 
 std::string format_check_finding(const char* source_name, const CheckFinding& finding) {

@@ -24,6 +24,11 @@ const char* check_kind_name(CheckKind kind);
 ReportFinding check_report_finding(const char* source_name, const CheckFinding& finding,
                                    uint64_t string_number);
 
+// check_report_finding into `report`, whose strings keep their memory: check fills one
+// report finding for each of its millions of findings.
+void fill_check_report_finding(const char* source_name, const CheckFinding& finding,
+                               uint64_t string_number, ReportFinding* report);
+
 // The finding as check's output line, "SOURCE:LINE:COLUMN: warning: CHECK: text" (or error, or
 // note), without a line end and without a string number.
 std::string format_check_finding(const char* source_name, const CheckFinding& finding);
