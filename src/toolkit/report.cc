@@ -31,14 +31,19 @@ void append_decimal(uint64_t value, std::string* out) {
   while (count > 0) out->push_back(digits[--count]);
 }
 
-// "string N: " for a finding about a string, "" for one about none.
-std::string string_prefix(const ReportFinding& finding) {
-  if (finding.string_number == kNoString) return "";
-  return "string " + std::to_string(finding.string_number) + ": ";
+// Appends `text` in double quotes, escaped for JSON.
+void append_json_string(const std::string& text, std::string* out) {
+  out->push_back('"');
+  append_json_escaped(text, out);
+  out->push_back('"');
 }
 
 // `text` in double quotes, escaped for JSON.
-std::string json_string(const std::string& text) { return "\"" + json_escape(text) + "\""; }
+std::string json_string(const std::string& text) {
+  std::string quoted;
+  append_json_string(text, &quoted);
+  return quoted;
+}
 
 // The index of the rule `id` in `rules`, or rules.size() when it has none.
 size_t rule_index(const std::vector<ReportRule>& rules, const std::string& id) {
@@ -48,29 +53,62 @@ size_t rule_index(const std::vector<ReportRule>& rules, const std::string& id) {
   return rules.size();
 }
 
-// One finding as a JSON Lines object.
-std::string json_line(const ReportFinding& f) {
-  return "{\"file\":" + json_string(f.file) + ",\"line\":" + std::to_string(f.line) +
-         ",\"column\":" + std::to_string(f.column) + ",\"severity\":\"" +
-         severity_name(f.severity) + "\",\"check\":" + json_string(f.check) + ",\"string\":" +
-         (f.string_number == kNoString ? std::string("null") : std::to_string(f.string_number)) +
-         ",\"message\":" + json_string(f.message) + "}\n";
+// Appends one finding as a JSON Lines object, its line end included. Built in place, as the
+// text line is: a report can hold millions of findings.
+void append_json_line(const ReportFinding& f, std::string* out) {
+  out->append("{\"file\":");
+  append_json_string(f.file, out);
+  out->append(",\"line\":");
+  append_decimal(f.line, out);
+  out->append(",\"column\":");
+  append_decimal(f.column, out);
+  out->append(",\"severity\":\"");
+  out->append(severity_name(f.severity));
+  out->append("\",\"check\":");
+  append_json_string(f.check, out);
+  out->append(",\"string\":");
+  if (f.string_number == kNoString) {
+    out->append("null");
+  } else {
+    append_decimal(f.string_number, out);
+  }
+  out->append(",\"message\":");
+  append_json_string(f.message, out);
+  out->append("}\n");
 }
 
-// One finding as a SARIF result.
-std::string sarif_result(const ReportFinding& f, const std::vector<ReportRule>& rules) {
+// Appends one finding as a SARIF result.
+void append_sarif_result(const ReportFinding& f, const std::vector<ReportRule>& rules,
+                         std::string* out) {
   const size_t index = rule_index(rules, f.check);
-  std::string result = "{\"ruleId\":" + json_string(f.check);
-  if (index < rules.size()) result += ",\"ruleIndex\":" + std::to_string(index);
-  result += ",\"level\":\"" + std::string(severity_name(f.severity)) +
-            "\",\"message\":{\"text\":" + json_string(string_prefix(f) + f.message) +
-            "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" +
-            json_string(uri_of_file(f.file)) + "},\"region\":{\"startLine\":" +
-            std::to_string(f.line) + ",\"startColumn\":" + std::to_string(f.column) + "}}}]";
-  if (f.string_number != kNoString) {
-    result += ",\"properties\":{\"string\":" + std::to_string(f.string_number) + "}";
+  out->append("{\"ruleId\":");
+  append_json_string(f.check, out);
+  if (index < rules.size()) {
+    out->append(",\"ruleIndex\":");
+    append_decimal(index, out);
   }
-  return result + "}";
+  out->append(",\"level\":\"");
+  out->append(severity_name(f.severity));
+  out->append("\",\"message\":{\"text\":\"");
+  if (f.string_number != kNoString) {
+    out->append("string ");
+    append_decimal(f.string_number, out);
+    out->append(": ");
+  }
+  append_json_escaped(f.message, out);
+  out->append("\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":");
+  append_json_string(uri_of_file(f.file), out);
+  out->append("},\"region\":{\"startLine\":");
+  append_decimal(f.line, out);
+  out->append(",\"startColumn\":");
+  append_decimal(f.column, out);
+  out->append("}}}]");
+  if (f.string_number != kNoString) {
+    out->append(",\"properties\":{\"string\":");
+    append_decimal(f.string_number, out);
+    out->push_back('}');
+  }
+  out->push_back('}');
 }
 
 // The head of a SARIF log, up to the opening of its results.
@@ -135,9 +173,13 @@ void append_finding_line(const ReportFinding& f, std::string* out) {
 }
 
 std::string json_escape(const std::string& bytes) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(bytes.size());
+  append_json_escaped(bytes, &out);
+  return out;
+}
+
+void append_json_escaped(const std::string& bytes, std::string* out) {
+  static const char kHex[] = "0123456789abcdef";
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t at = 0;
   while (at < bytes.size()) {
@@ -145,27 +187,26 @@ std::string json_escape(const std::string& bytes) {
     if (byte >= 0x80) {
       const size_t length = utf8_sequence_length(data + at, bytes.size() - at);
       if (length == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+        out->append("\xEF\xBF\xBD");  // U+FFFD REPLACEMENT CHARACTER
         ++at;
       } else {
-        out.append(bytes, at, length);
+        out->append(bytes, at, length);
         at += length;
       }
       continue;
     }
     if (byte == '"' || byte == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(byte));
+      out->push_back('\\');
+      out->push_back(static_cast<char>(byte));
     } else if (byte < 0x20 || byte == 0x7F) {
-      out += "\\u00";
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
+      out->append("\\u00");
+      out->push_back(kHex[byte >> 4]);
+      out->push_back(kHex[byte & 15]);
     } else {
-      out.push_back(static_cast<char>(byte));
+      out->push_back(static_cast<char>(byte));
     }
     ++at;
   }
-  return out;
 }
 
 std::string uri_of_file(const std::string& name) {
@@ -200,11 +241,11 @@ void add_finding(Report* report, Output* output, const ReportFinding& finding) {
       report->pending.push_back('\n');
       break;
     case ReportFormat::kJson:
-      report->pending += json_line(finding);
+      append_json_line(finding, &report->pending);
       break;
     case ReportFormat::kSarif:
       report->pending += report->findings == 0 ? "\n" : ",\n";
-      report->pending += sarif_result(finding, report->rules);
+      append_sarif_result(finding, report->rules, &report->pending);
       break;
   }
   ++report->findings;
