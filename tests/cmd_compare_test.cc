@@ -187,6 +187,8 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
       {{"-q", "--format", "sarif", reference_, translation_},
        "vldstr: -q prints the summary of the text format, which json and sarif have none of" +
            try_help},
+      {{"--accept", "-", reference_, "-"},
+       "vldstr: --accept and a file cannot both be standard input (-)" + try_help},
       {{"--accept", missing, reference_, translation_},
        "vldstr: cannot open " + missing + ": No such file or directory\n"},
       {{missing, translation_}, "vldstr: cannot open " + missing + ": No such file or directory\n"},

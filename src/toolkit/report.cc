@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <cerrno>
+
 #include "utf8.h"
 
 namespace {
@@ -128,6 +130,11 @@ void flush_report(Report* report, Output* output, bool all) {
   if (!all && report->pending.size() < kOutputBlockSize) return;
   write_to(output, report->to, report->pending);
   report->pending.clear();
+  // A report on standard error (po import's, beside the source on standard output) is as
+  // much the command's result as its output: a report that is lost fails the command too.
+  if (report->to != output->out && (std::fflush(report->to) != 0 || std::ferror(report->to))) {
+    keep_output_error(output, errno);
+  }
 }
 
 }  // namespace

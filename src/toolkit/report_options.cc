@@ -25,6 +25,14 @@ int setup_report(const Arguments& arguments, Output* output, FILE* to,
                        "have none of", help_command);
   }
   const std::string* accept = last_option_value(arguments, "--accept");
+  if (accept != nullptr && is_standard_input(accept->c_str())) {
+    for (const char* file : arguments.files) {
+      if (is_standard_input(file)) {
+        return usage_error(output, "--accept and a file cannot both be standard input (-)",
+                           help_command);
+      }
+    }
+  }
   if (accept != nullptr) {
     std::vector<uint8_t> bytes;
     std::string error;
