@@ -41,9 +41,16 @@ const char kPoHelp[] =
     "                    (ISO-2022-JP, UTF-7) or UTF-16 and the like\n"
     "  --translation TRANSLATED  (export) take each msgstr from this translated source\n"
     "  --use-fuzzy       (import) use fuzzy translations too\n"
+    "  --format FORMAT   (import) the findings as text, json (one object a line) or sarif\n"
+    "                    (SARIF 2.1.0), on standard error; json and sarif stand alone there\n"
+    "  -q                (import) print only the summary\n"
+    "  --accept FILE     (import) leave out the findings FILE accepts, lines 'STRING CHECK';\n"
+    "                    an accepted error does not stop the import\n"
+    "REFERENCE, PO or SOURCE - reads standard input.\n"
     "\n"
-    "Errors name FILE:LINE:COLUMN: bytes that are not valid in the encoding, characters the\n"
-    "encoding cannot hold, malformed PO files, a string with a 0x00 byte.\n"
+    "Findings go to standard error as FILE:LINE:COLUMN: error|warning: CHECK: message: bytes\n"
+    "that are not valid in the encoding, characters the encoding cannot hold, malformed PO\n"
+    "files, a string with a 0x00 byte, what the checks of compare find.\n"
     "Exit status: 0 written, 1 errors found (nothing written), 2 usage or I/O error.";
 
 bool check_encoding_name(const char* name, const std::string& value, std::string* error) {

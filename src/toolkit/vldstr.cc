@@ -114,7 +114,7 @@ const Command kCommands[] = {
      ArgumentRules{kPoExportOptions, std::size(kPoExportOptions), 0, 1, "", nullptr,
                    "option '%s' needs a value", nullptr},
      cmd_po_export},
-    {"po", "import", "[--encoding NAME] [--use-fuzzy] REFERENCE PO",
+    {"po", "import", "[--encoding NAME] [--use-fuzzy] [REPORT OPTIONS] REFERENCE PO",
      "write a source of REFERENCE's strings translated by the PO file", kPoHelp,
      ArgumentRules{kPoImportOptions, std::size(kPoImportOptions), 2, 2,
                    "'po import' takes a reference source and a PO file",
