@@ -151,8 +151,8 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
   const std::string missing = (dir_ / "MISSING.STR").string();
   std::string every_check;
   for (size_t i = 0; i < kTranslationCheckCount; ++i) {
-    every_check += std::string(i == 0 ? "" : ",") +
-                   translation_check_name(static_cast<TranslationCheck>(i));
+    every_check +=
+        std::string(i == 0 ? "" : ",") + translation_check_name(static_cast<TranslationCheck>(i));
   }
   const struct {
     std::vector<std::string> arguments;

@@ -228,7 +228,8 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
   EXPECT_EQ(latin1.out,
             source_of({"Open", "Save", "Close", "Copy", "Copy", "", "Schlie\\xE1\\x65n", "Help"}));
   EXPECT_EQ(latin1.err.substr(0, latin1.err.find('\n')),
-            "latin1.po:1:1: warning: header-encoding: the header's X-Veldra-Encoding is CP1252; --encoding "
+            "latin1.po:1:1: warning: header-encoding: the header's X-Veldra-Encoding is CP1252; "
+            "--encoding "
             "CP850 is used");
 }
 
@@ -271,7 +272,8 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        "broken-utf8.po:2:12: error: encoding: byte 0xFF is not valid UTF-8\n"},
       {{"import", "REF.STR", "unknown.po"},
        1,
-       "unknown.po:1:1: error: header-encoding: the header's X-Veldra-Encoding names 'NO-SUCH', which iconv "
+       "unknown.po:1:1: error: header-encoding: the header's X-Veldra-Encoding names 'NO-SUCH', "
+       "which iconv "
        "does not know\n"},
       {{"import", "REF.STR", "long.po"},
        1,
@@ -349,7 +351,8 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        "states, such as UTF-8 or EUC-JP\n"},
       {{"import", "REF.STR", "stateful.po"},
        1,
-       "stateful.po:1:1: error: header-encoding: the header's X-Veldra-Encoding: encoding 'ISO-2022-JP' is "
+       "stateful.po:1:1: error: header-encoding: the header's X-Veldra-Encoding: encoding "
+       "'ISO-2022-JP' is "
        "stateful: behind a shift sequence its bytes below 0x80 are "
        "parts of other characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), "
        "which the product's printf and the checks would read as ASCII; name one without shift "

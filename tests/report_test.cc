@@ -31,11 +31,18 @@ TEST(JsonEscape, GivesValidJsonOfAnyBytes) {
   } kCases[] = {
       {"plain text", "Open %s", "Open %s"},
       {"quotes and backslashes", "a \"b\" \\c", "a \\\"b\\\" \\\\c"},
-      {"control bytes and DEL", std::string("\t\n\x01\x1F\x7F", 5), "\\u0009\\u000a\\u0001\\u001f\\u007f"},
+      {"control bytes and DEL", std::string("\t\n\x01\x1F\x7F", 5),
+       "\\u0009\\u000a\\u0001\\u001f\\u007f"},
       {"a 0x00 byte", std::string("a\0b", 3), "a\\u0000b"},
-      {"well-formed UTF-8", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\xA6 \xF0\x9F\x98\x80",
-       "Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\xA6 \xF0\x9F\x98\x80"},
-      {"a Latin-1 byte", "Gr\xF6\xDF" "e", "Gr" + kFffd + kFffd + "e"},
+      {"well-formed UTF-8",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e \xE2\x80\xA6 \xF0\x9F\x98\x80",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e \xE2\x80\xA6 \xF0\x9F\x98\x80"},
+      {"a Latin-1 byte",
+       "Gr\xF6\xDF"
+       "e",
+       "Gr" + kFffd + kFffd + "e"},
       {"a lone continuation byte", "a\x80z", "a" + kFffd + "z"},
       {"a sequence cut short at the end", "ab\xC3", "ab" + kFffd},
       {"an overlong slash", "\xC0\xAF", kFffd + kFffd},

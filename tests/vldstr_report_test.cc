@@ -163,7 +163,8 @@ TEST_F(VldstrReport, SarifLogsHoldTheSchemasRequiredFields) {
     EXPECT_EQ(sarif.exit_status, text.exit_status) << c.arguments[0];
     // The log is read back from a file, as a service that annotates a review reads it.
     write("report.sarif", c.on_stderr ? sarif.err : sarif.out);
-    const std::vector<JsonValue> results = expect_sarif_log(read_file(scratch_.path("report.sarif")));
+    const std::vector<JsonValue> results =
+        expect_sarif_log(read_file(scratch_.path("report.sarif")));
     std::vector<std::string> finding_lines;
     for (const std::string& line : lines_of(c.on_stderr ? text.err : text.out)) {
       if (line.find(": error: ") != std::string::npos ||
@@ -175,13 +176,13 @@ TEST_F(VldstrReport, SarifLogsHoldTheSchemasRequiredFields) {
     ASSERT_EQ(results.size(), finding_lines.size()) << c.arguments[0];
     ASSERT_FALSE(results.empty()) << c.arguments[0];
     for (size_t i = 0; i < results.size(); ++i) {
-      const JsonValue& physical = *results[i].member("locations")->items[0].member("physicalLocation");
+      const JsonValue& physical =
+          *results[i].member("locations")->items[0].member("physicalLocation");
       const JsonValue& region = *physical.member("region");
-      const std::string place = physical.member("artifactLocation")->member("uri")->text + ":" +
-                                region.member("startLine")->text + ":" +
-                                region.member("startColumn")->text + ": " +
-                                results[i].member("level")->text + ": " +
-                                results[i].member("ruleId")->text + ": ";
+      const std::string place =
+          physical.member("artifactLocation")->member("uri")->text + ":" +
+          region.member("startLine")->text + ":" + region.member("startColumn")->text + ": " +
+          results[i].member("level")->text + ": " + results[i].member("ruleId")->text + ": ";
       EXPECT_EQ(finding_lines[i].substr(0, place.size()), place);
       EXPECT_NE(finding_lines[i].find(results[i].member("message")->member("text")->text),
                 std::string::npos)
@@ -330,10 +331,12 @@ TEST_F(VldstrReport, AcceptedFindingsAreLeftOutAndStaleOnesReported) {
         "1 punctuation   # the style guide wants the full stop\n");
   const RunResult accepted = run({"compare", "--accept", "TR.accept", "REF.STR", "TR.STR"});
   EXPECT_EQ(accepted.exit_status, 0);
-  EXPECT_EQ(accepted.out, "TR.STR: 4 strings compared, 0 errors, 0 warnings, 0 untranslated, 3 accepted\n");
+  EXPECT_EQ(accepted.out,
+            "TR.STR: 4 strings compared, 0 errors, 0 warnings, 0 untranslated, 3 accepted\n");
   EXPECT_EQ(accepted.err, "");
   // The same file, once the translation is fixed: every acceptance is stale.
-  const RunResult stale = run({"compare", "--accept=TR.accept", "--warnings-are-errors", "REF.STR", "REF.STR"});
+  const RunResult stale =
+      run({"compare", "--accept=TR.accept", "--warnings-are-errors", "REF.STR", "REF.STR"});
   EXPECT_EQ(stale.exit_status, 1);
   EXPECT_EQ(stale.out,
             "TR.accept:2:1: warning: accept: string 0: the printf finding accepted here no longer "

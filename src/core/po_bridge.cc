@@ -358,8 +358,7 @@ struct ImportRun {
 // Whether the translator has accepted what `finding` found.
 bool is_accepted(const ImportRun& run, const ImportFinding& finding) {
   for (const AcceptedCheck& accepted : *run.accepted) {
-    if (accepted.string_index == finding.string_index &&
-        accepted.check == finding.finding.check) {
+    if (accepted.string_index == finding.string_index && accepted.check == finding.finding.check) {
       return true;
     }
   }

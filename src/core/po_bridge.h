@@ -104,10 +104,10 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                     const std::string& encoding);
 
 // import: the reference's strings, each replaced by its translation from `po` where it has
-// one (fuzzy ones only with `use_fuzzy`); the errors of the checks in `accepted` fail nothing. `encoding` empty means the header's X-Veldra-Encoding,
-// or UTF-8 without one.
-// One check of one string whose findings the translator has accepted: they are still
-// reported, but an accepted error does not withhold the source.
+// one (fuzzy ones only with `use_fuzzy`); the errors of the checks in `accepted` fail nothing.
+// `encoding` empty means the header's X-Veldra-Encoding, or UTF-8 without one. One check of one
+// string whose findings the translator has accepted: they are still reported, but an accepted error
+// does not withhold the source.
 struct AcceptedCheck {
   uint32_t string_index;
   TranslationCheck check;

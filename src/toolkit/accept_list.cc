@@ -99,10 +99,9 @@ std::vector<ReportFinding> stale_acceptances(const AcceptList& list) {
   std::vector<ReportFinding> stale;
   for (const Acceptance& entry : list.entries) {
     if (entry.used) continue;
-    stale.push_back(ReportFinding{list.shown, entry.line, 1, Severity::kWarning, kAcceptCheckName,
-                                  entry.string_number,
-                                  "the " + entry.check +
-                                      " finding accepted here no longer occurs; remove the line"});
+    stale.push_back(ReportFinding{
+        list.shown, entry.line, 1, Severity::kWarning, kAcceptCheckName, entry.string_number,
+        "the " + entry.check + " finding accepted here no longer occurs; remove the line"});
   }
   return stale;
 }

@@ -45,8 +45,8 @@ struct WholeFilePlaces {
 // `finding` of the file as a whole placed at its line, column 1.
 CheckFinding placed(CheckFinding finding, const WholeFilePlaces& places) {
   if (finding.line != 0) return finding;
-  finding.line = finding.kind == CheckKind::kTooManyStrings ? places.first_extra_line
-                                                             : places.last_line;
+  finding.line =
+      finding.kind == CheckKind::kTooManyStrings ? places.first_extra_line : places.last_line;
   finding.column = 1;
   return finding;
 }

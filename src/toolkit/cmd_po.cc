@@ -7,8 +7,8 @@
 #include "product.h"
 #include "report_options.h"
 #include "report_text.h"
-#include "table_input.h"
 #include "shell_quote.h"
+#include "table_input.h"
 #include "text_encoding.h"
 #include "text_format.h"
 #include "whole_file.h"
@@ -121,8 +121,8 @@ void print_po_messages(const std::vector<PoMessage>& messages, CommandReport* re
     } else if (message.kind == PoMessageKind::kImportSummary) {
       summary = format_po_message(message);
     } else if (text && !report->report.quiet) {
-      add_report_line(&report->report, output, kProgramName + std::string(": ") +
-                                                   format_po_message(message));
+      add_report_line(&report->report, output,
+                      kProgramName + std::string(": ") + format_po_message(message));
     }
   }
   report_stale_acceptances(report, output);

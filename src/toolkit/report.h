@@ -72,8 +72,8 @@ std::string json_escape(const std::string& bytes);
 // Appends json_escape's text to `out`.
 void append_json_escaped(const std::string& bytes, std::string* out);
 
-// `name`, a file name as a finding shows it, as a SARIF artifact URI: a relative reference, every byte but
-// the unreserved ones and '/' percent-encoded, so that it stands for exactly those bytes.
+// `name`, a file name as a finding shows it, as a SARIF artifact URI: a relative reference, every
+// byte but the unreserved ones and '/' percent-encoded, so that it stands for exactly those bytes.
 std::string uri_of_file(const std::string& name);
 
 // Starts the report: writes the head of a SARIF log.

@@ -21,8 +21,10 @@ int setup_report(const Arguments& arguments, Output* output, FILE* to,
   report->report.quiet = has_option(arguments, "-q");
   report->report.to = to;
   if (report->report.quiet && report->report.format != ReportFormat::kText) {
-    return usage_error(output, "-q prints the summary of the text format, which json and sarif "
-                       "have none of", help_command);
+    return usage_error(output,
+                       "-q prints the summary of the text format, which json and sarif "
+                       "have none of",
+                       help_command);
   }
   const std::string* accept = last_option_value(arguments, "--accept");
   if (accept != nullptr && is_standard_input(accept->c_str())) {

@@ -21,7 +21,7 @@ bool check_report_format(const char* name, const std::string& value, std::string
 struct CommandReport {
   Report report;
   AcceptList accepted;
-  uint64_t errors = 0;    // findings reported, by severity
+  uint64_t errors = 0;  // findings reported, by severity
   uint64_t warnings = 0;
   uint64_t notes = 0;
   uint64_t accepted_count = 0;  // findings left out because they are accepted

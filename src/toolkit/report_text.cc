@@ -592,8 +592,8 @@ namespace {
 
 // A finding of a po command at `place` (1:1 when it names none), with the string of `m` when
 // it names one.
-ReportFinding po_finding_at(const PoMessage& m, PoPlace place, Severity severity,
-                            const char* check, const std::string& message) {
+ReportFinding po_finding_at(const PoMessage& m, PoPlace place, Severity severity, const char* check,
+                            const std::string& message) {
   const bool whole_file = place.line == 0;
   return ReportFinding{m.file,
                        whole_file ? 1u : place.line,
@@ -623,9 +623,9 @@ ReportFinding po_report_finding(const PoMessage& m) {
                            counted(m.have, "string") + ", " + m.other_file + " has " +
                                std::to_string(m.want) + ": strings are matched by their number");
     case PoMessageKind::kEmptyInReference:
-      return po_finding_at(about_string, m.place, kW, "empty-reference",
-                           "the string is empty in " + m.other_file +
-                               " and has no message; import keeps it empty");
+      return po_finding_at(
+          about_string, m.place, kW, "empty-reference",
+          "the string is empty in " + m.other_file + " and has no message; import keeps it empty");
     case PoMessageKind::kEmptyTranslation:
       return po_finding_at(about_string, m.place, kW, "empty",
                            "the translation is empty: a PO file cannot tell an empty translation "
@@ -636,12 +636,12 @@ ReportFinding po_report_finding(const PoMessage& m) {
                            describe_conversion_fault(m.conversion, m.encoding));
     case PoMessageKind::kEncodingOverridden:
       return po_finding_at(about_file, {0, 0}, kW, "header-encoding",
-                           std::string("the header's ") + kEncodingField + " is " +
-                               m.header_value + "; --encoding " + m.encoding + " is used");
+                           std::string("the header's ") + kEncodingField + " is " + m.header_value +
+                               "; --encoding " + m.encoding + " is used");
     case PoMessageKind::kUnknownHeaderName:
-      return po_finding_at(about_file, {0, 0}, kE, "header-encoding",
-                           "the header's " + m.field + " names '" + m.encoding +
-                               "', which iconv does not know");
+      return po_finding_at(
+          about_file, {0, 0}, kE, "header-encoding",
+          "the header's " + m.field + " names '" + m.encoding + "', which iconv does not know");
     case PoMessageKind::kUnusableHeaderEncoding:
       return po_finding_at(about_file, {0, 0}, kE, "header-encoding",
                            std::string("the header's ") + kEncodingField + ": " +

@@ -100,14 +100,30 @@ bool read_escape(Reader* r, std::string* out) {
   if (r->at >= r->text.size()) return fail(r, "the text ends in an escape");
   const char c = r->text[r->at++];
   switch (c) {
-    case '"': case '\\': case '/': out->push_back(c); return true;
-    case 'b': out->push_back('\b'); return true;
-    case 'f': out->push_back('\f'); return true;
-    case 'n': out->push_back('\n'); return true;
-    case 'r': out->push_back('\r'); return true;
-    case 't': out->push_back('\t'); return true;
-    case 'u': break;
-    default: return fail(r, "an invalid escape");
+    case '"':
+    case '\\':
+    case '/':
+      out->push_back(c);
+      return true;
+    case 'b':
+      out->push_back('\b');
+      return true;
+    case 'f':
+      out->push_back('\f');
+      return true;
+    case 'n':
+      out->push_back('\n');
+      return true;
+    case 'r':
+      out->push_back('\r');
+      return true;
+    case 't':
+      out->push_back('\t');
+      return true;
+    case 'u':
+      break;
+    default:
+      return fail(r, "an invalid escape");
   }
   uint32_t code;
   if (!read_hex4(r, &code)) return false;
