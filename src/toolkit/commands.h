@@ -35,6 +35,7 @@ int cmd_verify(const Arguments& arguments, Output* output);
 int cmd_compare(const Arguments& arguments, Output* output);
 int cmd_po_export(const Arguments& arguments, Output* output);
 int cmd_po_import(const Arguments& arguments, Output* output);
+int cmd_po_update(const Arguments& arguments, Output* output);
 
 // The --help texts of the commands whose help is longer than a few lines.
 extern const char kCheckHelp[];

@@ -543,6 +543,18 @@ std::string import_summary_text(const PoMessage& m) {
          "text of " + m.other_file;
 }
 
+// The summary of an update.
+std::string update_summary_text(const PoMessage& m) {
+  const UpdateCounts& counts = m.update;
+  std::string text = m.file + " carried to " + m.other_file + ": " + std::to_string(counts.kept) +
+                     " kept, " + std::to_string(counts.fuzzy) + " fuzzy";
+  if (counts.failing > 0) {
+    text += " (" + std::to_string(counts.failing) + " of them kept, but failing a check)";
+  }
+  return text + ", " + std::to_string(counts.fresh) + " untranslated, " +
+         std::to_string(counts.obsolete) + " obsolete, " + std::to_string(counts.empty) + " empty";
+}
+
 }  // namespace
 
 std::string describe_encoding_problem(EncodingCheck check, const std::string& encoding) {
@@ -582,6 +594,7 @@ bool is_po_finding(const PoMessage& m) {
     case PoMessageKind::kNoSuchString:
     case PoMessageKind::kPoSyntax:
     case PoMessageKind::kImportFinding:
+    case PoMessageKind::kPairFinding:
       return true;
     default:
       return false;
@@ -665,6 +678,11 @@ ReportFinding po_report_finding(const PoMessage& m) {
                            translation_check_name(m.finding.finding.check),
                            describe_translation_finding(m.finding.finding));
     }
+    case PoMessageKind::kPairFinding:
+      return po_finding_at(about_string, m.place, m.finding.is_error ? kE : kW,
+                           translation_check_name(m.finding.finding.check),
+                           describe_translation_finding(m.finding.finding) +
+                               (m.finding.is_error ? ": its message is written fuzzy" : ""));
     default:
       break;
   }
@@ -685,6 +703,8 @@ std::string format_po_message(const PoMessage& m) {
              " (ISO-8859-1, CP1252, ...)";
     case PoMessageKind::kImportSummary:
       return import_summary_text(m);
+    case PoMessageKind::kUpdateSummary:
+      return update_summary_text(m);
     default:
       break;
   }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "options.h"
@@ -60,6 +61,10 @@ const OptionSpec kCompareOptions[] = {
 const OptionSpec kPoExportOptions[] = {
     {"--encoding", true, check_encoding_name},
     {"--translation", true, nullptr},
+};
+
+const OptionSpec kPoUpdateOptions[] = {
+    {"--encoding", true, check_encoding_name},
 };
 
 const OptionSpec kPoImportOptions[] = {
@@ -121,6 +126,14 @@ const Command kCommands[] = {
                    "'po import' takes a reference source and a PO file",
                    "option '%s' needs a value", nullptr},
      cmd_po_import},
+    {"po", "update", "[--encoding NAME] OLD_REFERENCE OLD_TRANSLATION NEW_REFERENCE",
+     "write a PO file of NEW_REFERENCE with the translation carried over\nfrom the last release",
+     kPoHelp,
+     ArgumentRules{kPoUpdateOptions, std::size(kPoUpdateOptions), 3, 3,
+                   "'po update' takes the old reference, its translation and the new reference",
+                   "'po update' takes the old reference, its translation and the new reference",
+                   "option '%s' needs a value", nullptr},
+     cmd_po_update},
 };
 
 // Column of the program's usage at which the summaries of the commands begin.
@@ -194,10 +207,16 @@ int missing_action(Output* output, const char* name, int argc, char** argv) {
   if (argc > 0) {
     return usage_error(output, format_text("unknown %s command '%s'", name, argv[0]), name);
   }
-  std::string actions;
+  std::vector<std::string> words;
   for (const Command& command : kCommands) {
-    if (std::strcmp(command.name, name) != 0) continue;
-    actions += std::string(actions.empty() ? "" : " or ") + "'" + command.action + "'";
+    if (std::strcmp(command.name, name) == 0)
+      words.push_back(std::string("'") + command.action + "'");
+  }
+  // 'export', 'import' or 'update'
+  std::string actions;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) actions += i + 1 == words.size() ? " or " : ", ";
+    actions += words[i];
   }
   return usage_error(output, format_text("'%s' needs %s", name, actions.c_str()), name);
 }
