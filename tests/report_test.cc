@@ -16,8 +16,8 @@ namespace {
 TEST(FormatFindingLine, PutsThePlaceTheSeverityAndTheCheckFirst) {
   const ReportFinding about_string{"de/TR.STR", 3, 7, Severity::kError, "printf", 2, "text"};
   EXPECT_EQ(format_finding_line(about_string), "de/TR.STR:3:7: error: printf: string 2: text");
-  const ReportFinding about_file{"S", 1, 1, Severity::kNote, "utf8", kNoString, "text"};
-  EXPECT_EQ(format_finding_line(about_file), "S:1:1: note: utf8: text");
+  const ReportFinding about_file{"S", 1, 1, Severity::kNote, "not-utf8", kNoString, "text"};
+  EXPECT_EQ(format_finding_line(about_file), "S:1:1: note: not-utf8: text");
 }
 
 // Every input gives a JSON string that a strict reader takes back: quotes, backslashes and

@@ -81,11 +81,11 @@ TEST(FormatCheckFinding, WordsEveryKind) {
        "it as "
        "data; only the file's last byte is dropped"},
       {{1, 1, K::kNotUtf8, 0xE9, 0, "", 0, 2},
-       "S:1:1: note: utf8: 2 bytes are not UTF-8, the first 0xE9: the compiler passes bytes "
+       "S:1:1: note: not-utf8: 2 bytes are not UTF-8, the first 0xE9: the compiler passes bytes "
        "through "
        "as they are"},
       {{1, 1, K::kNotUtf8, 0xFF, 0, "", 0, 1},
-       "S:1:1: note: utf8: 1 byte is not UTF-8, the first 0xFF: the compiler passes bytes through "
+       "S:1:1: note: not-utf8: 1 byte is not UTF-8, the first 0xFF: the compiler passes bytes through "
        "as "
        "they are"},
       {{1, 8192, K::kLineSplit, 0, 0, "", 0, 1},

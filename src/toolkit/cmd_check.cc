@@ -30,7 +30,7 @@ const char kCheckHelp[] =
     "                   a comment; an accepted finding that no longer occurs is a warning\n"
     "\n"
     "Checks: nul (error), hex-escape, decimal-escape, backslash, lone-cr, end-marker,\n"
-    "line-length, nul-byte, string-count (warnings), utf8 (notes).\n"
+    "line-length, nul-byte, string-count (warnings), not-utf8 (notes).\n"
     "Exit status: 0 no errors or warnings, 1 errors or warnings, 2 usage or I/O error.";
 
 namespace {

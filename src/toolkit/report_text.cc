@@ -32,7 +32,7 @@ const char* check_kind_name(CheckKind kind) {
     case CheckKind::kEarlyEndMarker:
       return "end-marker";
     case CheckKind::kNotUtf8:
-      return "utf8";
+      return "not-utf8";
     case CheckKind::kLineSplit:
       return "line-length";
     case CheckKind::kNulCut:
@@ -78,7 +78,7 @@ const ReportRule kCheckRules[] = {
     {"backslash", "a backslash that makes no escape is kept as it stands"},
     {"lone-cr", "a CR without LF stays in the string"},
     {"end-marker", "a 0x1A before the file's last byte stays in the string"},
-    {"utf8", "bytes that are not UTF-8 (a note)"},
+    {"not-utf8", "bytes that are not UTF-8 (a note)"},
     {"line-length", "a line longer than the compiler reads is split into two strings"},
     {"nul-byte", "a NUL byte ends the string and drops the rest of the line"},
     {"string-count", "the source holds as many strings as the product reads"},
