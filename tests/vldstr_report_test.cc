@@ -279,6 +279,28 @@ TEST_F(VldstrReport, VimsDefaultErrorformatReadsEveryFindingLine) {
   EXPECT_GE(findings, 8u);
 }
 
+// A finding about the file as a whole stands at a line that is true of it: the translation's
+// first string without a reference, its last string where it lacks the reference's last ones.
+TEST_F(VldstrReport, CountFindingsStandAtATrueLine) {
+  write("LONG.STR", "&Offen %s\nSpeichern\nSchwarz && Weiss\nBeenden\nNeu\nNoch neuer\n");
+  write("SHORT.STR", "&Offen %s\nSpeichern\n");
+  const struct {
+    const char* translation;
+    const char* line;
+  } kCases[] = {
+      {"LONG.STR",
+       "LONG.STR:5:1: error: count: string 4: 6 strings where the reference has 4 strings: the "
+       "last 2 strings have no reference"},
+      {"SHORT.STR",
+       "SHORT.STR:2:1: error: count: string 1: 2 strings where the reference has 4 strings: the "
+       "reference's last 2 strings have no translation"},
+  };
+  for (const auto& c : kCases) {
+    const RunResult run = this->run({"compare", "--only=count", "REF.STR", c.translation});
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.line);
+  }
+}
+
 // "-" reads standard input, named <stdin> in the report; two standard inputs are a usage error.
 TEST_F(VldstrReport, AHyphenReadsStandardInput) {
   write_po();
