@@ -69,6 +69,11 @@ std::vector<JsonValue> expect_sarif_log(const std::string& text) {
     EXPECT_TRUE(description != nullptr && is_string(description->member("text")));
     if (is_string(rule.member("id"))) ids.push_back(rule.member("id")->text);
   }
+  const JsonValue* invocations = run.member("invocations");
+  EXPECT_TRUE(invocations != nullptr && invocations->kind == JsonValue::kArray &&
+              invocations->items.size() == 1 &&
+              invocations->items[0].member("executionSuccessful") != nullptr &&
+              invocations->items[0].member("executionSuccessful")->kind == JsonValue::kBool);
   const JsonValue* results = run.member("results");
   if (results == nullptr || results->kind != JsonValue::kArray) {
     ADD_FAILURE() << "no results";
@@ -189,6 +194,11 @@ TEST_F(VldstrReport, SarifLogsHoldTheSchemasRequiredFields) {
           << finding_lines[i];
     }
   }
+  // A run that stops at a read error says so in a log that still holds the fields.
+  const RunResult unread = run({"check", "--format=sarif", "."});
+  EXPECT_EQ(unread.exit_status, 2);
+  EXPECT_NE(unread.out.find("\"executionSuccessful\":false"), std::string::npos);
+  expect_sarif_log(unread.out);
   // A run without findings is a log with no results.
   const RunResult clean = run({"compare", "--format", "sarif", "REF.STR", "REF.STR"});
   EXPECT_EQ(clean.exit_status, 0);

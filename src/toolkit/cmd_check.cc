@@ -84,7 +84,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
   }
   if (source_failed(lines.reader)) {
     const int error = errno;
-    close_report(&report.report, output, "");
+    close_report(&report.report, output, "", false);
     report_read_error(output, shown.c_str(), error);
     return kVldstrUsage;
   }

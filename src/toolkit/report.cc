@@ -264,10 +264,14 @@ void add_report_line(Report* report, Output* output, const std::string& line) {
   flush_report(report, output, false);
 }
 
-void close_report(Report* report, Output* output, const std::string& summary) {
+void close_report(Report* report, Output* output, const std::string& summary, bool complete) {
   if (report->format == ReportFormat::kText && !summary.empty()) {
     report->pending += summary + "\n";
   }
-  if (report->format == ReportFormat::kSarif) report->pending += "]}]}\n";
+  // A run that stopped at a read error says so, so that its results are not taken for all.
+  if (report->format == ReportFormat::kSarif) {
+    report->pending += complete ? "],\"invocations\":[{\"executionSuccessful\":true}]}]}\n"
+                                : "],\"invocations\":[{\"executionSuccessful\":false}]}]}\n";
+  }
   flush_report(report, output, true);
 }

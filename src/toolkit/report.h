@@ -87,8 +87,9 @@ void add_finding(Report* report, Output* output, const ReportFinding& finding);
 void add_report_line(Report* report, Output* output, const std::string& line);
 
 // Ends the report: the summary line of the text format (`summary`, without its line end; none
-// when it is empty, as for a run that stops at a read error), the tail of a SARIF log; and
-// writes out what is pending.
-void close_report(Report* report, Output* output, const std::string& summary);
+// when it is empty, as for a run that stops at a read error), the tail of a SARIF log, whose
+// invocation's executionSuccessful says whether the run was `complete`; and writes out what is
+// pending.
+void close_report(Report* report, Output* output, const std::string& summary, bool complete = true);
 
 #endif  // VLDSTRC_REPORT_H_
