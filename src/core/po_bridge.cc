@@ -231,9 +231,15 @@ bool is_c_format(const std::string& text) {
 
 std::vector<ImportFinding> check_imported_strings(
     const std::vector<std::vector<uint8_t>>& reference,
-    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines) {
+    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
+    const std::string& language, const std::string& encoding) {
   std::vector<ImportFinding> findings;
-  const CompareSettings settings;
+  CompareSettings settings;
+  if (is_language_code(language)) {
+    const TextEncoding text_encoding = describe_text_encoding(encoding);
+    settings.punctuation = punctuation_rules(language, &text_encoding);
+    settings.language = language;
+  }
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
     // The source gets the canonical spelling, which is what the checks of the spelling see.
@@ -659,14 +665,17 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
 
 // Counts the empty strings and those the PO file lacks, and checks every translation against
 // its reference; errors among those findings fail the import.
-void finish_import(ImportRun* run) {
+void finish_import(const PoFile& file, ImportRun* run) {
   std::vector<std::vector<uint8_t>> originals;
   for (size_t index = 0; index < run->strings.size(); ++index) {
     originals.push_back(run->strings[index].decoded);
     if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
     if (!run->texts[index].empty() && !run->found[index]) ++run->counts.missing;
   }
-  for (ImportFinding& finding : check_imported_strings(originals, run->imported, run->po_lines)) {
+  std::string language;
+  if (!header_field(file, "Language", &language)) language.clear();
+  for (ImportFinding& finding :
+       check_imported_strings(originals, run->imported, run->po_lines, language, run->target)) {
     run->ok = run->ok && (!finding.is_error || is_accepted(*run, finding));
     add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
         std::move(finding);
@@ -681,7 +690,7 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
     step = import_entry(&file->entries[i], run);
   }
   if (step != ImportStep::kGoOn) return step;
-  finish_import(run);
+  finish_import(*file, run);
   return run->ok ? ImportStep::kGoOn : ImportStep::kStop;
 }
 

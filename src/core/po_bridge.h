@@ -142,10 +142,12 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
 
 // The checks of `vldstr compare` on the imported strings: `reference[i]` and `imported[i]` are
 // string i's decoded bytes in the sources' encoding, `po_lines[i]` the PO line of its msgstr, or
-// 0 where the string kept the reference's text.
+// 0 where the string kept the reference's text. `language`, the PO header's Language, names
+// the marks the punctuation check reads ("" for none), spelled in `encoding`, the strings'.
 std::vector<ImportFinding> check_imported_strings(
     const std::vector<std::vector<uint8_t>>& reference,
-    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines);
+    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
+    const std::string& language = "", const std::string& encoding = kUtf8);
 
 // True when `text` is a C format string with at least one conversion that takes an argument,
 // as msgfmt -c reads c-format strings: every '%' starts a valid directive, arguments are either

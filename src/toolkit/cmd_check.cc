@@ -10,6 +10,7 @@
 #include "source_lines.h"
 #include "source_reader.h"
 #include "table_input.h"
+#include "text_encoding.h"
 
 const char kCheckHelp[] =
     "Reports every construct the compiler reads in a way a C programmer would not expect, one\n"
@@ -18,11 +19,16 @@ const char kCheckHelp[] =
     "and ends with a summary line. An escape that gives a 0x00 byte (\\0, \\x00, \\256) is an\n"
     "error: the table keeps the byte, but its readers end the string there and number every\n"
     "later string one higher. Bytes that are not UTF-8 are notes, which do not change the exit\n"
-    "status. LINE is the line a text editor shows, COLUMN the byte in it, both from 1; a\n"
-    "finding about the string count stands at the first string too many, or the last line.\n"
-    "SOURCE - reads standard input.\n"
+    "status. A UTF-8 byte-order mark at the start, and an '&' before a space or at the end of\n"
+    "a string (\"Black & White\", where the product takes the space for the accelerator; a\n"
+    "literal '&' is '&&') are warnings. LINE is the line a text editor shows, COLUMN the byte\n"
+    "in it, both from 1; a finding about the string count stands at the first string too\n"
+    "many, or the last line. SOURCE - reads standard input.\n"
     "\n"
     "Options:\n"
+    "  --encoding NAME  the encoding the product shows the strings in (CP1252, CP1251, ...,\n"
+    "                   as iconv names them): a byte that is no text in it is an error, and\n"
+    "                   a string of UTF-8 in a single-byte encoding a warning\n"
     "  --format FORMAT  text (the lines above), json (one object a line) or sarif (SARIF\n"
     "                   2.1.0); json and sarif have no summary\n"
     "  -q               print only the summary line\n"
@@ -60,6 +66,12 @@ int cmd_check(const Arguments& arguments, Output* output) {
   CommandReport report;
   const int setup = setup_report(arguments, output, output->out, check_rules(), "check", &report);
   if (setup != kVldstrOk) return setup;
+  TextEncoding encoding;
+  SourceCheckSettings settings;
+  if (const std::string* value = last_option_value(arguments, "--encoding")) {
+    encoding = describe_text_encoding(*value);
+    settings.encoding = &encoding;
+  }
   const InputFile file(open_input(output, name));
   if (file == nullptr) return kVldstrUsage;
   SourceLines lines;
@@ -72,7 +84,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
   while (!output_failed(*output) && next_source_line(&lines)) {
     const uint64_t string_number = progress.strings;
     findings.clear();
-    check_line(line_view(lines), &progress, &findings);
+    check_line(line_view(lines), &progress, &findings, settings);
     places.last_line = line_view(lines).line_number;
     if (string_number <= kExpectedStringCount && progress.strings > kExpectedStringCount) {
       places.first_extra_line = places.last_line;

@@ -48,4 +48,9 @@ bool check_accelerator(const char* name, const std::string& value, std::string* 
 bool check_check_list(const char* name, const std::string& value, std::string* error);
 bool check_encoding_name(const char* name, const std::string& value, std::string* error);
 
+// The checks of compare's and check's --encoding (one whose strings the checks can read as
+// bytes) and compare's --language (a language code).
+bool check_usable_encoding(const char* name, const std::string& value, std::string* error);
+bool check_language(const char* name, const std::string& value, std::string* error);
+
 #endif  // VLDSTRC_COMMANDS_H_

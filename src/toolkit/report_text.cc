@@ -40,6 +40,14 @@ const char* check_kind_name(CheckKind kind) {
     case CheckKind::kTooFewStrings:
     case CheckKind::kTooManyStrings:
       return "string-count";
+    case CheckKind::kByteOrderMark:
+      return "bom";
+    case CheckKind::kNotInEncoding:
+      return "encoding";
+    case CheckKind::kUtf8InEightBit:
+      return "utf8";
+    case CheckKind::kLoneAmpersand:
+      return "ampersand";
   }
   return "source";
 }
@@ -82,6 +90,10 @@ const ReportRule kCheckRules[] = {
     {"line-length", "a line longer than the compiler reads is split into two strings"},
     {"nul-byte", "a NUL byte ends the string and drops the rest of the line"},
     {"string-count", "the source holds as many strings as the product reads"},
+    {"bom", "no UTF-8 byte-order mark at the start, which the compiler keeps as text"},
+    {"ampersand", "no '&' before a space or at the end, which marks no letter"},
+    {"encoding", "only bytes that are text in the encoding given (--encoding)"},
+    {"utf8", "no UTF-8 in a single-byte encoding (--encoding)"},
 };
 
 // What each translation check checks, as compare --help says it in short.
@@ -111,6 +123,18 @@ const char* translation_check_description(TranslationCheck check) {
       return "not more than three times as many characters as the reference";
     case TranslationCheck::kEscapes:
       return "what vldstr check warns about in the translation's line";
+    case TranslationCheck::kEncoding:
+      return "only bytes that are text in the encoding given (--encoding)";
+    case TranslationCheck::kUtf8:
+      return "no UTF-8 in a translation held in a single-byte encoding";
+    case TranslationCheck::kBom:
+      return "no UTF-8 byte-order mark at the start of a source";
+    case TranslationCheck::kDoubledWord:
+      return "no word written twice in a row";
+    case TranslationCheck::kNumbers:
+      return "the reference's numbers kept";
+    case TranslationCheck::kUrls:
+      return "the reference's URLs and e-mail addresses kept";
   }
   return translation_check_name(check);
 }
@@ -399,6 +423,11 @@ std::string describe_translation_finding(const TranslationFinding& f) {
       return describe_printf_comparison(f.comparison);
     case TranslationKind::kAcceleratorLost:
       return "no " + mark + " where the reference has one: the item loses its accelerator";
+    case TranslationKind::kAcceleratorLostLiteral:
+      return "no " + mark + " where the reference has one: the item loses its accelerator; but " +
+             "the reference's " + mark + " stands before a space or at the end and marks no " +
+             "letter, so it probably means a literal one, written " + mark.substr(0, 2) +
+             mark.substr(1);
     case TranslationKind::kAcceleratorExtra:
       return std::to_string(f.have) + " " + mark +
              " marks where the reference has one; a literal one is written doubled";
@@ -440,6 +469,8 @@ std::string describe_translation_finding(const TranslationFinding& f) {
                                std::to_string(f.want);
     case TranslationKind::kEmpty:
       return "empty where the reference has text";
+    case TranslationKind::kBlank:
+      return "only spaces where the reference has text";
     case TranslationKind::kLength:
       return counted_or_none(f.have, "character") + ", more than three times the reference's " +
              std::to_string(f.want) + ": a dialog may not hold it";
@@ -452,6 +483,27 @@ std::string describe_translation_finding(const TranslationFinding& f) {
     case TranslationKind::kCutByNul:
       return "NUL byte: the compiler ends the string here and drops the rest of the line" +
              more_warnings_text(f);
+    case TranslationKind::kNotInEncoding:
+    case TranslationKind::kUtf8InEightBit:
+      return check_text(f.line);
+    case TranslationKind::kByteOrderMark:
+      return "starts with a UTF-8 byte-order mark: the compiler keeps its bytes EF BB BF as "
+             "the start of string 0";
+    case TranslationKind::kReferenceByteOrderMark:
+      return "the reference starts with a UTF-8 byte-order mark: the compiler keeps its bytes "
+             "EF BB BF as the start of its string 0";
+    case TranslationKind::kDoubledWord:
+      return "the word " + quoted(f.have_text) + " twice in a row";
+    case TranslationKind::kNumberLost:
+      return "no " + quoted(f.want_text) + " where the reference has that number";
+    case TranslationKind::kNumberChanged:
+      return "the number " + quoted(f.have_text) + " where the reference has " +
+             quoted(f.want_text);
+    case TranslationKind::kAddressLost:
+      return "no " + quoted(f.want_text) + " where the reference has that address";
+    case TranslationKind::kAddressChanged:
+      return "the address " + quoted(f.have_text) + " where the reference has " +
+             quoted(f.want_text);
   }
   return "";
 }

@@ -43,6 +43,7 @@ constexpr ArgumentRules files_only(size_t max_files) {
 }
 
 const OptionSpec kCheckOptions[] = {
+    {"--encoding", true, check_usable_encoding},
     {"--format", true, check_report_format},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
@@ -52,6 +53,8 @@ const OptionSpec kCompareOptions[] = {
     {"--only", true, check_check_list},
     {"--skip", true, check_check_list},
     {"--accelerator", true, check_accelerator},
+    {"--encoding", true, check_usable_encoding},
+    {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
     {"--format", true, check_report_format},
     {"-q", false, nullptr},
