@@ -299,10 +299,10 @@ TEST_F(VldstrReport, CountFindingsStandAtATrueLine) {
     const char* line;
   } kCases[] = {
       {"LONG.STR",
-       "LONG.STR:5:1: error: count: string 4: 6 strings where the reference has 4 strings: the "
+       "LONG.STR:5:1: error: count: 6 strings where the reference has 4 strings: the "
        "last 2 strings have no reference"},
       {"SHORT.STR",
-       "SHORT.STR:2:1: error: count: string 1: 2 strings where the reference has 4 strings: the "
+       "SHORT.STR:2:1: error: count: 2 strings where the reference has 4 strings: the "
        "reference's last 2 strings have no translation"},
   };
   for (const auto& c : kCases) {

@@ -10,6 +10,7 @@
 #include "text_format.h"
 
 const char kAcceptCheckName[] = "accept";
+const char kIdenticalCheckName[] = "identical";
 
 const char* check_kind_name(CheckKind kind) {
   switch (kind) {
@@ -163,7 +164,12 @@ std::vector<ReportRule> check_rules() {
   return std::vector<ReportRule>(std::begin(kCheckRules), std::end(kCheckRules));
 }
 
-std::vector<ReportRule> compare_rules() { return translation_rules_and({kAcceptRule}); }
+std::vector<ReportRule> compare_rules() {
+  return translation_rules_and({{kIdenticalCheckName,
+                                 "a string left identical to the reference (a note, listed with "
+                                 "--list-identical)"},
+                                kAcceptRule});
+}
 
 std::vector<ReportRule> import_rules() {
   return translation_rules_and({
@@ -225,28 +231,49 @@ std::string format_compare_summary(const std::string& translation_name,
          std::to_string(totals.untranslated) + " untranslated";
 }
 
-std::string format_count_finding(const CountFinding& finding) {
-  const size_t have = finding.have;
-  const size_t want = finding.want;
-  const bool added = have > want;
-  const size_t shift = added ? have - want : want - have;
+std::string format_count_finding(size_t have, size_t want, const UnpairedStrings& at_end) {
   std::string message = counted_or_none(have, "string") + " where the reference has " +
                         counted_or_none(want, "string");
-  if (finding.misaligned == SIZE_MAX) {
-    const std::string last =
-        shift == 1 ? std::string("string has") : std::to_string(shift) + " strings have";
-    return message + (added ? ": the last " + last + " no reference"
-                            : ": the reference's last " + last + " no translation");
+  if (at_end.count == 0) return message;
+  const std::string last = at_end.count == 1 ? std::string("string has")
+                                             : std::to_string(at_end.count) + " strings have";
+  return message + (at_end.in_translation ? ": the last " + last + " no reference"
+                                          : ": the reference's last " + last + " no translation");
+}
+
+namespace {
+
+// "string 5" or "strings 5 to 7".
+std::string string_range(uint32_t begin, uint32_t count) {
+  if (count == 1) return "string " + std::to_string(begin);
+  return "strings " + std::to_string(begin) + " to " + std::to_string(begin + count - 1);
+}
+
+// The strings of one side without a partner: "string 479 of the translation fits no string of
+// the reference", "the reference's strings 100 to 101 have no translation".
+std::string unpaired_text(const UnpairedStrings& strings) {
+  if (strings.in_translation) {
+    return string_range(strings.begin, strings.count) + " of the translation " +
+           (strings.count == 1 ? "fits" : "fit") + " no string of the reference";
   }
-  const std::string here = std::to_string(finding.misaligned);
-  const std::string there = std::to_string(finding.misaligned + shift);
-  const std::string moved = counted_or_none(shift, "string") + (shift == 1 ? " was" : " were");
-  return message + (added ? "; from here on the reference's string " + here +
-                                " lines up with the translation's string " + there + ": " + moved +
-                                " added at or before this one"
-                          : "; from here on the translation's string " + here +
-                                " lines up with the reference's string " + there + ": " + moved +
-                                " lost at or before this one");
+  return "the reference's " + string_range(strings.begin, strings.count) + " " +
+         (strings.count == 1 ? "has" : "have") + " no translation";
+}
+
+}  // namespace
+
+std::string format_shift_finding(const ShiftedRun& shifted) {
+  const AlignedRun& run = shifted.run;
+  std::string message = string_range(run.translation, run.length) + " of the translation " +
+                        (run.length == 1 ? "fits" : "fit") + " the reference's " +
+                        (run.length == 1 ? std::to_string(run.reference)
+                                         : std::to_string(run.reference) + " to " +
+                                               std::to_string(run.reference + run.length - 1));
+  std::vector<std::string> parts;
+  if (shifted.before.count > 0) parts.push_back(unpaired_text(shifted.before));
+  if (shifted.after.count > 0) parts.push_back(unpaired_text(shifted.after));
+  for (size_t i = 0; i < parts.size(); ++i) message += (i == 0 ? ": " : "; ") + parts[i];
+  return message;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "printf_format.h"
 #include "report.h"
 #include "source_check.h"
+#include "string_alignment.h"
 #include "string_table.h"
 #include "table_reader.h"
 #include "text_encoding.h"
@@ -43,6 +44,9 @@ std::vector<ReportRule> import_rules();
 // The name that stale acceptances are reported under.
 extern const char kAcceptCheckName[];
 
+// The name that compare --list-identical lists the untranslated strings under, as notes.
+extern const char kIdenticalCheckName[];
+
 // The closing summary line of a check, from its counts, without a line end.
 std::string format_check_summary(const char* source_name, const CheckProgress& progress);
 
@@ -55,9 +59,13 @@ std::string describe_table_damage(TableDamage damage, const StringTableHeader& h
 std::string format_compare_summary(const std::string& translation_name,
                                    const CompareTotals& totals);
 
-// What the count check found, when the counts differ: the two counts and either the first
-// string from which the sources line up shifted or which side's last strings have no partner.
-std::string format_count_finding(const CountFinding& finding);
+// What the count check found when the counts differ: the two counts, and which side's last
+// strings have no partner when no run is shifted (`at_end`, none otherwise).
+std::string format_count_finding(size_t have, size_t want, const UnpairedStrings& at_end);
+
+// A run that fits the reference only shifted: "strings 480 to 482 of the translation fit the
+// reference's 479 to 481", and the strings without a partner before it and behind it.
+std::string format_shift_finding(const ShiftedRun& shifted);
 
 // The C type an argument is passed as: "int", "unsigned long", "string", ...
 std::string printf_type_name(PrintfType type);

@@ -56,6 +56,7 @@ const OptionSpec kCompareOptions[] = {
     {"--encoding", true, check_usable_encoding},
     {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
+    {"--list-identical", false, nullptr},
     {"--format", true, check_report_format},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
