@@ -179,6 +179,13 @@ std::vector<ReportRule> import_rules() {
       {"line-length", "a translation fits on one source line"},
       {"unmatched", "every message of the PO file matches a string"},
       {"empty-reference", "a string empty in the reference has no message"},
+      {"untranslated",
+       "a string left at the reference's text: its msgstr is empty (a note, "
+       "listed with --list-untranslated)"},
+      {"fuzzy", "a string left at the reference's text: its message is fuzzy (a note)"},
+      {"fuzzy-used", "a string whose fuzzy translation was used (a note)"},
+      {"missing", "a string that the PO file lacks (a note)"},
+      {"failed", "a string kept at the reference's text for its errors (a note)"},
       kAcceptRule,
   });
 }
@@ -611,11 +618,30 @@ std::string describe_conversion_fault(const ConversionFault& f, const std::strin
 
 namespace {
 
+// The word of the list of strings an import left behind for why it left one, which the list
+// names as its check.
+const char* left_reason_word(LeftReason reason) {
+  switch (reason) {
+    case LeftReason::kUntranslated:
+      return "untranslated";
+    case LeftReason::kFuzzy:
+      return "fuzzy";
+    case LeftReason::kFuzzyUsed:
+      return "fuzzy-used";
+    case LeftReason::kMissing:
+      return "missing";
+    case LeftReason::kFailed:
+      return "failed";
+  }
+  return "";
+}
+
 // The summary of an import.
 std::string import_summary_text(const PoMessage& m) {
   const ImportCounts& counts = m.counts;
   std::string text = m.file + ": " + std::to_string(counts.translated) + " translated";
   if (counts.fuzzy_used > 0) text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
+  if (counts.failed > 0) text += ", " + std::to_string(counts.failed) + " failed";
   return text + ", " + std::to_string(counts.untranslated) + " untranslated, " +
          std::to_string(counts.fuzzy_kept) + " fuzzy, " + std::to_string(counts.missing) +
          " missing, " + std::to_string(counts.empty) + " empty: all but the translated keep the " +
@@ -674,6 +700,7 @@ bool is_po_finding(const PoMessage& m) {
     case PoMessageKind::kPoSyntax:
     case PoMessageKind::kImportFinding:
     case PoMessageKind::kPairFinding:
+    case PoMessageKind::kLeftString:
       return true;
     default:
       return false;
@@ -757,6 +784,9 @@ ReportFinding po_report_finding(const PoMessage& m) {
                            translation_check_name(m.finding.finding.check),
                            describe_translation_finding(m.finding.finding));
     }
+    case PoMessageKind::kLeftString:
+      return po_finding_at(about_string, m.place, Severity::kNote, left_reason_word(m.left),
+                           "\"" + encode_escapes(m.text.data(), m.text.size()) + "\"");
     case PoMessageKind::kPairFinding:
       return po_finding_at(about_string, m.place, m.finding.is_error ? kE : kW,
                            translation_check_name(m.finding.finding.check),
