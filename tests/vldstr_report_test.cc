@@ -331,6 +331,10 @@ TEST_F(VldstrReport, AHyphenReadsStandardInput) {
   EXPECT_EQ(import.exit_status, 1);
   EXPECT_NE(import.err.find("\n<stdin>:5:1: error: printf: string 0: "), std::string::npos)
       << import.err;
+  const RunResult none =
+      run({"po", "import", "--skip=printf", "--only=printf", "REF.STR", "de.po"});
+  EXPECT_EQ(none.exit_status, 2);
+  EXPECT_EQ(none.err, "vldstr: --only and --skip leave no check to run\nTry 'vldstr po --help'.\n");
   const RunResult twice = run({"po", "import", "-", "-"}, "de.po");
   EXPECT_EQ(twice.exit_status, 2);
   EXPECT_EQ(twice.err,
