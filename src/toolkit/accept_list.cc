@@ -58,6 +58,7 @@ bool read_line(const std::string& line, uint32_t number, const std::vector<Repor
   } else if (!is_acceptable_check(rules, words[1])) {
     *why = "'" + words[1] + "' is no check of this command";
   } else {
+    list->index[std::to_string(string_number) + " " + words[1]].push_back(list->entries.size());
     list->entries.push_back(Acceptance{string_number, words[1], number, false});
     return true;
   }
@@ -85,14 +86,11 @@ bool parse_accept_list(const std::string& bytes, const std::vector<ReportRule>& 
 }
 
 bool accept_finding(AcceptList* list, const ReportFinding& finding) {
-  bool accepted = false;
-  for (Acceptance& entry : list->entries) {
-    if (entry.string_number == finding.string_number && entry.check == finding.check) {
-      entry.used = true;
-      accepted = true;
-    }
-  }
-  return accepted;
+  if (list->entries.empty() || finding.string_number == kNoString) return false;
+  const auto found = list->index.find(std::to_string(finding.string_number) + " " + finding.check);
+  if (found == list->index.end()) return false;
+  for (const size_t entry : found->second) list->entries[entry].used = true;
+  return true;
 }
 
 std::vector<ReportFinding> stale_acceptances(const AcceptList& list) {

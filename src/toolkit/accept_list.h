@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "report.h"
@@ -23,6 +24,9 @@ struct Acceptance {
 struct AcceptList {
   std::string shown;
   std::vector<Acceptance> entries;
+  // The entries of each string and check, "N CHECK", so that a finding is looked up at once
+  // however long the file: a source can have millions of findings.
+  std::unordered_map<std::string, std::vector<size_t>> index;
 };
 
 // Reads the file's `bytes` into `list`, whose `shown` is set; `rules` are the checks that the
