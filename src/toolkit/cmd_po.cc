@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform.h"
 #include "po_bridge.h"
 #include "product.h"
 #include "report_options.h"
@@ -189,6 +190,8 @@ int finish_po(const PoOutcome& outcome, CommandReport* report, Output* output) {
 }  // namespace
 
 int cmd_po_export(const Arguments& arguments, Output* output) {
+  // A PO file and a source are data: their bytes go out as they are.
+  set_stream_binary(output->out);
   const std::string encoding = encoding_or(arguments, kUtf8);
   const std::string* translation = last_option_value(arguments, "--translation");
   const char* source_name = file_or(arguments, 0, kSourceName);
@@ -210,6 +213,8 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
 }
 
 int cmd_po_import(const Arguments& arguments, Output* output) {
+  // A PO file and a source are data: their bytes go out as they are.
+  set_stream_binary(output->out);
   const std::string encoding = encoding_or(arguments, "");
   if (both_standard_input(arguments.files[0], arguments.files[1], "po", output)) {
     return kVldstrUsage;

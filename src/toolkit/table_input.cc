@@ -1,8 +1,5 @@
 #include "table_input.h"
 
-#include <stdio_ext.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +8,7 @@
 
 #include "decompiler.h"
 #include "escape_encoder.h"
+#include "platform.h"
 #include "report_text.h"
 #include "text_format.h"
 
@@ -23,14 +21,16 @@ std::string shown_input_name(const char* name) {
 }
 
 FILE* open_input(Output* output, const char* name) {
-  FILE* file = is_standard_input(name) ? stdin : std::fopen(name, "rb");
+  // Standard input is read as bytes, as every file is: no CR LF turned into LF on Windows.
+  if (is_standard_input(name)) set_stream_binary(stdin);
+  FILE* file = is_standard_input(name) ? stdin : open_file(name, "rb");
   if (file == nullptr) {
     print_error(output, "cannot open %s: %s", quote_name(name).c_str(), std::strerror(errno));
     return nullptr;
   }
   // The readers read in blocks of their own; the stream's buffer would only copy them again.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  ::__fsetlocking(file, FSETLOCKING_BYCALLER);
+  use_stream_unlocked(file);
   return file;
 }
 
@@ -38,23 +38,23 @@ int open_table(Output* output, const char* name, InputFile* file, TableReader* r
   file->reset(open_input(output, name));
   if (*file == nullptr) return kVldstrUsage;
   const std::string shown = quote_name(name);
-  struct stat status;
-  if (::fstat(::fileno(file->get()), &status) != 0) {
+  FileStatus status;
+  if (!status_of_open_file(::fileno(file->get()), &status)) {
     report_read_error(output, shown.c_str(), errno);
     return kVldstrUsage;
   }
-  if (S_ISDIR(status.st_mode)) {
+  if (status.kind == FileKind::kDirectory) {
     report_read_error(output, shown.c_str(), EISDIR);
     return kVldstrUsage;
   }
-  if (!S_ISREG(status.st_mode)) {
+  if (status.kind != FileKind::kRegular) {
     print_error(output,
                 "cannot read %s as a table: not a regular file, so its size cannot be checked "
                 "against its header",
                 shown.c_str());
     return kVldstrUsage;
   }
-  if (!open_table_reader(file->get(), static_cast<uint64_t>(status.st_size), reader)) {
+  if (!open_table_reader(file->get(), status.size, reader)) {
     report_read_error(output, shown.c_str(), reader->error);
     return kVldstrUsage;
   }
