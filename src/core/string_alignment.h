@@ -20,6 +20,7 @@ struct StringTraits {
   uint32_t ending;    // the final punctuation, or that the string is empty
   uint32_t digits;    // the digits of the text, in order
   uint32_t text;      // the text itself, when it holds a letter: an untranslated string is its own
+  uint32_t length;    // the characters (bytes other than UTF-8 continuation bytes)
 };
 
 // The traits of one decoded string, with `accelerator` as the accelerator mark.
