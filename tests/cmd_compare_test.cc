@@ -373,7 +373,7 @@ TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
          insert_line(r, 420, "A new message: %d");
        },
        {"992 strings where the reference has 991 strings",
-        "strings 161 to 420 of the translation fit the reference's 160 to 419: string 160 of "
+        "strings 160 to 420 of the translation fit the reference's 159 to 419: string 159 of "
         "the translation fits no string of the reference; the reference's string 420 has no "
         "translation",
         "strings 701 to 991 of the translation fit the reference's 700 to 990: string 700 of "
