@@ -261,8 +261,7 @@ std::pair<size_t, bool> run_search(Search& s) {
       if (j >= 0 && j < m && best != kNone) {
         const int64_t score =
             pair_score(s.reference[i], s.translation[static_cast<size_t>(j)], s.weights, i);
-        next_paired[k] = best + score * kUnit +
-                         length_score(s.lengths, i, static_cast<size_t>(j)) -
+        next_paired[k] = best + score * kUnit + length_score(s.lengths, i, static_cast<size_t>(j)) -
                          (d != 0 ? 1 : 0);
       } else {
         next_paired[k] = kNone;
@@ -386,8 +385,13 @@ StringAlignment align_strings(const std::vector<StringTraits>& reference,
   if (n == 0 || m == 0 || band > kMaxBand || band * reference.size() > kMaxCells) {
     return by_number(reference.size(), translation.size());
   }
-  Search search{reference, translation, {}, length_fit(reference, translation),
-                low,       band,        std::vector<uint16_t>(band * reference.size())};
+  Search search{reference,
+                translation,
+                {},
+                length_fit(reference, translation),
+                low,
+                band,
+                std::vector<uint16_t>(band * reference.size())};
   search.weights.marks = weights_of(reference, &StringTraits::marks, 2);
   search.weights.newlines = weights_of(reference, &StringTraits::newlines, 1);
   search.weights.ending = weights_of(reference, &StringTraits::ending, 1);
