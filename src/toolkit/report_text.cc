@@ -467,11 +467,29 @@ std::string string_text(const PoMessage& m) {
   return "string " + std::to_string(m.string_index) + ": ";
 }
 
+// The word of the list of strings an import left behind for why it left one.
+const char* left_reason_word(LeftReason reason) {
+  switch (reason) {
+    case LeftReason::kUntranslated:
+      return "untranslated";
+    case LeftReason::kFuzzy:
+      return "fuzzy";
+    case LeftReason::kFuzzyUsed:
+      return "fuzzy-used";
+    case LeftReason::kMissing:
+      return "missing";
+    case LeftReason::kFailed:
+      return "failed";
+  }
+  return "";
+}
+
 // The summary of an import.
 std::string import_summary_text(const PoMessage& m) {
   const ImportCounts& counts = m.counts;
   std::string text = m.file + ": " + std::to_string(counts.translated) + " translated";
   if (counts.fuzzy_used > 0) text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
+  if (counts.failed > 0) text += ", " + std::to_string(counts.failed) + " failed";
   return text + ", " + std::to_string(counts.untranslated) + " untranslated, " +
          std::to_string(counts.fuzzy_kept) + " fuzzy, " + std::to_string(counts.missing) +
          " missing, " + std::to_string(counts.empty) + " empty: all but the translated keep the " +
@@ -569,6 +587,9 @@ std::string format_po_message(const PoMessage& m) {
              std::to_string(m.finding.string_index) + ": " +
              translation_check_name(m.finding.finding.check) + ": " +
              describe_translation_finding(m.finding.finding);
+    case PoMessageKind::kLeftString:
+      return place_text(m) + left_reason_word(m.left) + ": " + string_text(m) + "\"" +
+             encode_escapes(m.text.data(), m.text.size()) + "\"";
     case PoMessageKind::kImportSummary:
       return import_summary_text(m);
     case PoMessageKind::kPairFinding:
