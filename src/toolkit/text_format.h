@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "platform.h"
+
 // The text printf would write for `pattern` and the arguments, however long it is.
-std::string format_text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format_text(const char* pattern, ...) VLDSTRC_PRINTF_FORMAT(1, 2);
 
 // A count and its noun, the noun with an s unless the count is 1: "1 byte", "2 bytes".
 std::string counted(unsigned long count, const char* noun);
