@@ -345,7 +345,8 @@ void split_line(std::vector<std::string>* lines, size_t index) {
 // A release's edits of the example's English source, compared with the German translation that
 // was made for the source before them: every shifted run is named with both ends, and the
 // strings are checked as they line up, so the edits give no other error. Where the strings of
-// a run show nothing that tells the two pairings apart (plain texts), nothing can be found.
+// a run show nothing that tells the two pairings apart (plain texts of like lengths), nothing
+// can be found.
 TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
   const fs::path example = VLDSTRC_EXAMPLE;
   const fs::path german = example.parent_path() / "de" / "VLDDLL.STR";
@@ -372,7 +373,8 @@ TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
         "translation fits no string of the reference; the reference's string 52 has no "
         "translation"},
        0},
-      {"string 479 lost, a new one after 482: four plain texts, nothing to tell them apart",
+      {"string 479 lost, a new one after 482: four plain texts of like lengths, nothing to "
+       "tell them apart",
        [](std::vector<std::string>* r, std::vector<std::string>*) {
          erase_line(r, 479);
          insert_line(r, 482, "New string");
@@ -395,7 +397,7 @@ TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
          insert_line(r, 420, "A new message: %d");
        },
        {"992 strings where the reference has 991 strings",
-        "strings 161 to 420 of the translation fit the reference's 160 to 419: string 160 of "
+        "strings 160 to 420 of the translation fit the reference's 159 to 419: string 159 of "
         "the translation fits no string of the reference; the reference's string 420 has no "
         "translation",
         "strings 701 to 991 of the translation fit the reference's 700 to 990: string 700 of "
