@@ -87,11 +87,17 @@ std::vector<std::string> lines_of(const std::string& text) {
 // it writes to standard error, `expected_errors`. VLDSTR_UPDATE_GOLDEN=1 rewrites them.
 TEST(VldstrGolden, EveryCaseGivesItsExpectedOutput) {
   const bool update = std::getenv("VLDSTR_UPDATE_GOLDEN") != nullptr;
+  // The po cases convert between encodings, which an emulated build's iconv may not.
+  const std::string encodings_gap = encodings_missing_under_emulation();
   int cases = 0;
   for (const fs::directory_entry& command : fs::directory_iterator(VLDSTR_GOLDEN_DIR)) {
     for (const fs::directory_entry& entry : fs::directory_iterator(command.path())) {
       const fs::path dir = entry.path();
       if (!fs::exists(dir / "args")) continue;
+      if (command.path().filename() == "po" && !encodings_gap.empty()) {
+        std::printf("%s skipped: %s\n", dir.string().c_str(), encodings_gap.c_str());
+        continue;
+      }
       const RunResult result =
           run_vldstr_in(dir.string(), lines_of(read_file((dir / "args").string())));
       const std::string status = std::to_string(result.exit_status) + "\n";
