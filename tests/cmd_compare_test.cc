@@ -146,8 +146,9 @@ TEST_F(CompareCommand, TakesOptionsAnywhereBeforeTheirEnd) {
 
 TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
   const std::string checks =
-      "; the checks are count, printf, accelerator, shortcut, newlines, nul, whitespace, "
-      "punctuation, spacing, empty, length, escapes";
+      "; the checks are count, printf, accelerator, shortcut, newlines, nul, encoding, utf8, "
+      "bom, whitespace, punctuation, spacing, empty, length, escapes, doubled-word, numbers, "
+      "urls";
   const std::string try_help = "\nTry 'vldstr compare --help'.\n";
   const std::string missing = (dir_ / "MISSING.STR").string();
   const struct {
@@ -171,6 +172,21 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
        "vldstr: --accelerator takes one character" + try_help},
       {{"--warnings-are-errors=yes", reference_, translation_},
        "vldstr: --warnings-are-errors takes no value" + try_help},
+      {{"--encoding=", reference_, translation_},
+       "vldstr: option '--encoding' needs an encoding name, such as UTF-8 or ISO-8859-1" +
+           try_help},
+      {{"--encoding", "NO-SUCH-CODE", reference_, translation_},
+       "vldstr: unknown encoding 'NO-SUCH-CODE': iconv has no conversion between it and UTF-8" +
+           try_help},
+      {{"--encoding", "UTF-16", reference_, translation_},
+       "vldstr: encoding 'UTF-16' does not keep every ASCII character as a byte of its own, and "
+       "the compiler, the product's printf and the checks read the strings as bytes; name one "
+       "that does, such as UTF-8 or ISO-8859-1" +
+           try_help},
+      {{"--language", "armenian", reference_, translation_},
+       "vldstr: --language takes a language code such as hy, el or pt_BR" + try_help},
+      {{"--language=", reference_, translation_},
+       "vldstr: --language takes a language code such as hy, el or pt_BR" + try_help},
       {{missing, translation_}, "vldstr: cannot open " + missing + ": No such file or directory\n"},
       {{reference_, dir_.string()}, "vldstr: cannot read " + dir_.string() + ": Is a directory\n"},
       // An endless input is refused at a bound far beyond any product's strings.

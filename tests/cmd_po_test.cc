@@ -22,6 +22,7 @@
 #include "round_trip.h"
 #include "run_program.h"
 #include "scratch_dir.h"
+#include "source_lines.h"
 #include "table_compiler.h"
 #include "vldstr.h"
 
@@ -321,7 +322,7 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        2,
        "vldstr: cannot read /dev/zero: more than 32 MiB, larger than any source or catalog of "
        "strings this command holds in memory\n"},
-      {{}, 2, "vldstr: 'po' needs 'export' or 'import'\nTry 'vldstr po --help'.\n"},
+      {{}, 2, "vldstr: 'po' needs 'export', 'import' or 'update'\nTry 'vldstr po --help'.\n"},
       {{"merge"}, 2, "vldstr: unknown po command 'merge'\nTry 'vldstr po --help'.\n"},
       {{"import", "REF.STR"},
        2,
@@ -414,6 +415,39 @@ TEST_F(PoCommand, TheProgramRunsPoOnItsStandardStreams) {
   version.program = VLDSTR_PROGRAM;
   version.args = {"po", "--version"};
   EXPECT_EQ(run_program(dir_.string(), version).out.rfind("vldstr ", 0), 0u);
+}
+
+// export --translation runs compare's checks on the pairs it writes: a pair with an error is
+// written fuzzy and said, so that msgfmt -c accepts the file and import keeps the reference's
+// text; warnings change nothing.
+TEST_F(PoCommand, ExportOfATranslationWritesPairsThatFailACheckFuzzy) {
+  write("REF.STR", source_of({"Delete %s?", "&Files", "Line\\nTwo", "Fine.", "Shifted"}));
+  write("TR.STR", source_of({"%d entfernen?", "Dateien", "Zeile\\nzwei\\n", "Gut", "Verschoben"}));
+  const Outcome exported = run({"export", "--translation", "TR.STR", "REF.STR"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.err,
+            "vldstr: TR.STR:1:1: error: string 0: printf: '%d' (int) where the reference has '%s' "
+            "(string) at argument 1: its message is written fuzzy\n"
+            "vldstr: TR.STR:2:1: error: string 1: accelerator: no '&' where the reference has "
+            "one: the item loses its accelerator: its message is written fuzzy\n"
+            "vldstr: TR.STR:3:1: error: string 2: newlines: 2 newlines where the reference has "
+            "1 newline: its message is written fuzzy\n");
+  PoFile parsed;
+  PoError error;
+  ASSERT_TRUE(parse_po(reinterpret_cast<const uint8_t*>(exported.out.data()), exported.out.size(),
+                       &parsed, &error));
+  std::vector<bool> fuzzy;
+  for (const PoEntry& entry : parsed.entries) fuzzy.push_back(has_flag(entry, "fuzzy"));
+  EXPECT_EQ(fuzzy, (std::vector<bool>{true, true, true, false, false}));
+  write("tr.po", exported.out);
+  EXPECT_EQ(run({"import", "REF.STR", "tr.po"}).out,
+            source_of({"Delete %s?", "&Files", "Line\\nTwo", "Gut", "Verschoben"}));
+  if (std::system("msgfmt --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "msgfmt is not installed (Debian package gettext): cross-check skipped";
+  }
+  const std::string check =
+      "cd '" + dir_.string() + "' && msgfmt -c -o /dev/null tr.po 2>/dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 // The gettext tools as peers: msgfmt -c accepts what export writes, msgmerge of a template with
@@ -548,6 +582,179 @@ TEST_F(PoGettextTools, FilesMsgcatRewroteImportAlike) {
     ASSERT_EQ(shell(std::string("msgcat -o cat.po ") + name, &messages), 0) << messages;
     EXPECT_EQ(read_file_at(dir_ / "cat.po"), read_file_at(dir_ / name)) << name;
   }
+}
+
+// Release edits on the German example, each carried through both ways a translator takes
+// across a release: po update, and export, msgmerge and import. Whatever the edit, every
+// string the edit left alone keeps its own translation or, fuzzy, the reference's text; no
+// string ever gets the translation of another.
+
+// A line of an edited reference: its spelling, and the example's line it is (from 0), or
+// kChangedLine for one the edit inserted or changed.
+struct EditedLine {
+  std::string spelling;
+  int origin;
+};
+using EditedLines = std::vector<EditedLine>;
+constexpr int kChangedLine = -1;
+
+void delete_line(EditedLines* lines, int at) { lines->erase(lines->begin() + at); }
+
+void insert_line(EditedLines* lines, int at, const std::string& spelling) {
+  lines->insert(lines->begin() + at, EditedLine{spelling, kChangedLine});
+}
+
+void change_line(EditedLines* lines, int at, const std::string& spelling) {
+  (*lines)[at] = EditedLine{spelling, kChangedLine};
+}
+
+// Splits line `at` behind its first "\n" into two lines.
+void split_line(EditedLines* lines, int at) {
+  const std::string spelling = (*lines)[at].spelling;
+  const size_t cut = spelling.find("\\n");
+  change_line(lines, at, spelling.substr(0, cut));
+  insert_line(lines, at + 1, spelling.substr(cut + 2));
+}
+
+const struct {
+  const char* what;
+  void (*edit)(EditedLines*);
+} kReleaseEdits[] = {
+    {"delete one string and insert one elsewhere",
+     [](EditedLines* l) {
+       delete_line(l, 479);  // "Newer on the left"
+       insert_line(l, 482, "Compare the folders once more");
+     }},
+    {"insert a text that already occurs, before its first occurrence",
+     [](EditedLines* l) { insert_line(l, 5, "&Start"); }},
+    {"insert a text that already occurs, after its first occurrence",
+     [](EditedLines* l) { insert_line(l, 50, "&Start"); }},
+    {"insert a second string of a text that occurred once",
+     [](EditedLines* l) { insert_line(l, 700, "&Files"); }},
+    {"delete the first occurrence of a repeated text",
+     [](EditedLines* l) { delete_line(l, 9); }},  // the menu's "&Start"; the button's stays
+    {"reword a string",
+     [](EditedLines* l) {
+       change_line(l, 232, "Delete the %d files that exist only on the right?");
+     }},
+    {"split one string into two",
+     [](EditedLines* l) { split_line(l, 202); }},  // "The target file is read-only!\nOverwrite..."
+    {"two deletions and one insertion far apart",
+     [](EditedLines* l) {
+       delete_line(l, 100);
+       delete_line(l, 600);
+       insert_line(l, 850, "Quantum zebra crossing ahead");
+     }},
+};
+
+// The lines of a source whose lines end in CR LF.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const size_t end = text.find("\r\n", begin);
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end == std::string::npos ? text.size() : end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::vector<uint8_t>> decoded_strings(const std::string& source) {
+  std::vector<SourceString> strings;
+  EXPECT_TRUE(read_source_strings(std::vector<uint8_t>(source.begin(), source.end()), &strings));
+  std::vector<std::vector<uint8_t>> decoded;
+  for (const SourceString& string : strings) decoded.push_back(string.decoded);
+  return decoded;
+}
+
+// Runs a shell command in `directory`; its exit status, its messages in `output`.
+int run_shell(const fs::path& directory, const std::string& command, std::string* output) {
+  const std::string full = "cd '" + directory.string() + "' && (" + command + ") >tool.out 2>&1";
+  const int raw = std::system(full.c_str());
+  *output = read_file_at(directory / "tool.out");
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+class PoReleaseEdits : public PoCommand {
+ protected:
+  void SetUp() override {
+    PoCommand::SetUp();
+    reference_ = lines_of(read_file(VLDSTRC_EXAMPLE));
+    german_ = decoded_strings(read_file(VLDSTRC_EXAMPLE_DE));
+    write("OLD.STR", read_file(VLDSTRC_EXAMPLE));
+    write("DE.STR", read_file(VLDSTRC_EXAMPLE_DE));
+    gettext_ = std::system("msgmerge --version >/dev/null 2>&1") == 0 &&
+               std::system("msgfmt --version >/dev/null 2>&1") == 0;
+  }
+
+  // Checks the source `imported` against the edited reference `edited`: each unchanged string
+  // holds its own German translation or the reference's text, each changed one the
+  // reference's text. Returns how many unchanged strings with a German translation of their
+  // own lost it.
+  size_t check_imported(const std::string& how, const EditedLines& edited, const std::string& next,
+                        const std::string& imported) {
+    const std::vector<std::vector<uint8_t>> strings = decoded_strings(imported);
+    const std::vector<std::vector<uint8_t>> reference = decoded_strings(next);
+    EXPECT_EQ(strings.size(), edited.size()) << how;
+    size_t lost = 0;
+    for (size_t j = 0; j < strings.size() && j < edited.size(); ++j) {
+      const int origin = edited[j].origin;
+      const bool own = origin != kChangedLine && strings[j] == german_[origin];
+      EXPECT_TRUE(own || strings[j] == reference[j])
+          << how << ": string " << j << " (example's " << origin << ") got \""
+          << std::string(strings[j].begin(), strings[j].end()) << "\"";
+      if (origin != kChangedLine && !own && german_[origin] != reference[j]) ++lost;
+    }
+    return lost;
+  }
+
+  std::vector<std::string> reference_;
+  std::vector<std::vector<uint8_t>> german_;
+  bool gettext_ = false;
+};
+
+TEST_F(PoReleaseEdits, NoStringGetsAnotherStringsTranslation) {
+  for (const auto& row : kReleaseEdits) {
+    EditedLines edited;
+    for (size_t i = 0; i < reference_.size(); ++i) {
+      edited.push_back(EditedLine{reference_[i], static_cast<int>(i)});
+    }
+    row.edit(&edited);
+    std::vector<std::string> lines;
+    for (const EditedLine& line : edited) lines.push_back(line.spelling);
+    const std::string next = source_of(lines);
+    write("NEW.STR", next);
+
+    // po update, then import.
+    const Outcome updated =
+        run({"update", "--encoding", "ISO-8859-1", "OLD.STR", "DE.STR", "NEW.STR"});
+    ASSERT_EQ(updated.status, 0) << row.what << ": " << updated.err;
+    write("updated.po", updated.out);
+    const Outcome from_update = run({"import", "NEW.STR", "updated.po"});
+    ASSERT_EQ(from_update.status, 0) << row.what << ": " << from_update.err;
+    EXPECT_EQ(check_imported(std::string(row.what) + ", po update", edited, next, from_update.out),
+              0u)
+        << row.what;
+    if (!gettext_) continue;
+    std::string messages;
+    EXPECT_EQ(run_shell(dir_, "msgfmt -c -o /dev/null updated.po", &messages), 0)
+        << row.what << ": " << messages;
+
+    // export, msgmerge, then import.
+    write("old.po",
+          run({"export", "--encoding", "ISO-8859-1", "--translation", "DE.STR", "OLD.STR"}).out);
+    write("new.pot", run({"export", "--encoding", "ISO-8859-1", "NEW.STR"}).out);
+    ASSERT_EQ(run_shell(dir_, "msgmerge --quiet -o merged.po old.po new.pot", &messages), 0)
+        << messages;
+    const Outcome from_merge = run({"import", "NEW.STR", "merged.po"});
+    ASSERT_EQ(from_merge.status, 0) << row.what << ": " << from_merge.err;
+    EXPECT_LE(check_imported(std::string(row.what) + ", msgmerge", edited, next, from_merge.out),
+              2u)
+        << row.what;
+  }
+  if (!gettext_)
+    GTEST_SKIP() << "msgmerge or msgfmt is not installed (Debian package gettext): "
+                    "the msgmerge half of each edit was skipped";
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ const char* const kKindNames[] = {
     "decimal overflow", "decimal 4th digit",  "upper-case letter", "meaningless char",
     "meaningless byte", "trailing backslash", "lone CR",           "early end marker",
     "not UTF-8",        "line split",         "NUL cut",           "too few strings",
-    "too many strings",
+    "too many strings", "byte-order mark",    "not in encoding",   "UTF-8 in 8-bit",
+    "lone ampersand",
 };
 
 // A finding's place, kind and figures in one line, so that a table of them reads and compares
@@ -97,11 +98,14 @@ std::vector<std::string> facts_of(const std::vector<CheckFinding>& findings) {
   return facts;
 }
 
-std::vector<std::string> findings_for(const std::string& source) {
+std::vector<std::string> findings_for(const std::string& source,
+                                      const TextEncoding* encoding = nullptr) {
   std::vector<SourceLine> lines;
   EXPECT_TRUE(split_source_lines(bytes_of(source), &lines));
   std::vector<CheckFinding> findings;
-  for (const CheckFinding& finding : check_source(lines)) {
+  SourceCheckSettings settings;
+  settings.encoding = encoding;
+  for (const CheckFinding& finding : check_source(lines, settings)) {
     if (finding.line != 0) findings.push_back(finding);
   }
   return facts_of(findings);
@@ -170,12 +174,13 @@ TEST(CheckSource, FindsAtTheRightPlace) {
   }
 }
 
-// Each kind has one severity: a 0x00 byte is the one error, bytes that are not UTF-8 the one
-// note.
+// Each kind has one severity: a 0x00 byte and a byte that is no text in the encoding given are
+// the errors, bytes that are not UTF-8 the one note.
 TEST(CheckSource, GivesEachKindItsSeverity) {
   for (size_t i = 0; i < sizeof kKindNames / sizeof kKindNames[0]; ++i) {
     const auto kind = static_cast<CheckKind>(i);
-    const Severity want = kind == CheckKind::kZeroByte  ? Severity::kError
+    const bool error = kind == CheckKind::kZeroByte || kind == CheckKind::kNotInEncoding;
+    const Severity want = error                         ? Severity::kError
                           : kind == CheckKind::kNotUtf8 ? Severity::kNote
                                                         : Severity::kWarning;
     EXPECT_EQ(check_severity(kind), want) << kKindNames[i];
@@ -203,3 +208,38 @@ TEST(CheckSource, ComparesTheStringCountWith992) {
 }
 
 }  // namespace
+
+// A byte-order mark and a lone '&' whatever the encoding; with one given, the first byte of a
+// string's decoded bytes that is no text in it, or UTF-8 in a single-byte encoding, in place of
+// the note about bytes that are not UTF-8.
+TEST(CheckSource, JudgesTheBytesOfTheEncodingGiven) {
+  using K = CheckKind;
+  const TextEncoding latin1 = describe_text_encoding("ISO-8859-1");
+  const TextEncoding cp1252 = describe_text_encoding("CP1252");
+  const TextEncoding utf8 = describe_text_encoding("UTF-8");
+  const struct {
+    const char* comment;
+    const TextEncoding* encoding;
+    std::string source;
+    std::vector<CheckFinding> findings;
+  } kCases[] = {
+      {"a byte-order mark", nullptr, "\xEF\xBB\xBFVeldra\n", {{1, 1, K::kByteOrderMark}}},
+      {"three such bytes further on are text", nullptr, "a\n\xEF\xBB\xBF\n", {}},
+      {"an '&' before a space", nullptr, "Black & White\n", {{1, 7, K::kLoneAmpersand}}},
+      {"an '&' at the end, behind an escape", nullptr, "\\x41 &\n", {{1, 6, K::kLoneAmpersand}}},
+      {"a literal '&&' and a mark", nullptr, "Black && &White\n", {}},
+      {"UTF-8 in Latin-1", &latin1, "&Schlie\xC3\x9F" "en\n",
+       {{1, 8, K::kUtf8InEightBit, 0, 0, "\xC3\x9F", 0xDF, 2}}},
+      {"CP1252 quotes under CP1252", &cp1252, "\x84Ja\x93\n", {}},
+      {"CP1252 quotes under Latin-1", &latin1, "\x84Ja\x93\n",
+       {{1, 1, K::kNotInEncoding, 0x84, 0, "", 0x84, 0}}},
+      {"an invalid byte, given by an escape", &cp1252, "ab\\x81\n",
+       {{1, 3, K::kNotInEncoding, 0x81, 0, "", 0, 0}}},
+      {"Latin-1 that is no UTF-8 in UTF-8", &utf8, "Gr\xF6\xDF" "e\n",
+       {{1, 3, K::kNotInEncoding, 0xF6, 0, "", 0, 0}}},
+      {"no encoding: a note", nullptr, "Gr\xF6\xDF" "e\n", {{1, 3, K::kNotUtf8, 0xF6, 0, "", 0, 2}}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(findings_for(c.source, c.encoding), facts_of(c.findings)) << c.comment;
+  }
+}

@@ -156,3 +156,29 @@ TEST(TextEncoding, TakesOnlyEncodingsWhoseAsciiBytesAreAscii) {
 }
 
 }  // namespace
+
+// What the checks learn of an encoding: whether each character is one byte, and which bytes are
+// text; a multi-byte encoding is judged by iconv on the whole string.
+TEST(TextEncoding, TellsTheBytesThatAreText) {
+  const struct {
+    const char* encoding;
+    bool single_byte;
+    std::string text;
+    size_t first_bad;
+  } kCases[] = {
+      {"ISO-8859-1", true, "Gr\xF6\xDF" "e \x93", 6},  // 0x93 is a C1 control there
+      {"CP1252", true, "\x84Ja\x93 \x80", 6},  // its quotes and euro sign: all text
+      {"CP1252", true, "ab\x81", 2},  // a byte CP1252 leaves undefined
+      {"KOI8-R", true, "\xF0\xD2\xC9", 3},
+      {"CP932", false, "\x95\x5C\x82\xA0", 4},
+      {"CP932", false, "ab\x82", 2},  // a character cut at the end
+      {"UTF-8", false, "L\xC3\xB6schen \xC3", 9},
+  };
+  for (const auto& c : kCases) {
+    const TextEncoding encoding = describe_text_encoding(c.encoding);
+    EXPECT_EQ(encoding.single_byte, c.single_byte) << c.encoding;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.text.data());
+    EXPECT_EQ(first_non_text_byte(encoding, bytes, c.text.size()), c.first_bad)
+        << c.encoding << " " << c.text;
+  }
+}

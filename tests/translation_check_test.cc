@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "escapes.h"
+#include "po_bridge.h"
 #include "translation_pairs.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST(CheckPair, RunsOnlyTheChecksOfTheSet) {
       check_spelled(reference, translation, check_bit(TranslationCheck::kPunctuation));
   ASSERT_EQ(punctuation.size(), 1u);
   EXPECT_EQ(punctuation[0].kind, TranslationKind::kPunctuation);
-  EXPECT_EQ(punctuation[0].spelling_offset, kWholeString);
+  EXPECT_EQ(punctuation[0].spelling_offset, 8u);  // no punctuation: the end of the text
   EXPECT_TRUE(punctuation[0].have_text.empty());
   EXPECT_EQ(punctuation[0].want_text, bytes_of("."));
   EXPECT_EQ(findings_of(reference, translation, 0), std::vector<std::string>{});
@@ -281,3 +282,209 @@ TEST(IsUntranslated, CountsOnlyIdenticalTextWithALetter) {
 }
 
 }  // namespace
+
+namespace {
+
+// One pair for one check: the kind it finds, or none (kNoFinding), and where.
+constexpr auto kNoFinding = static_cast<TranslationKind>(255);
+
+struct TextCase {
+  const char* comment;
+  std::string reference;
+  std::string translation;
+  TranslationCheck check;
+  TranslationKind kind;
+  size_t offset;
+  std::string language = "";
+};
+
+void expect_cases(const std::vector<TextCase>& cases) {
+  for (const TextCase& c : cases) {
+    const std::vector<uint8_t> want = bytes_of(c.reference);
+    const std::vector<uint8_t> have = bytes_of(c.translation);
+    CompareSettings settings{check_bit(c.check), '&'};
+    settings.punctuation = punctuation_rules(c.language, nullptr);
+    settings.language = c.language;
+    const auto findings = check_pair({3, want, have, have, false}, settings);
+    if (c.kind == kNoFinding) {
+      EXPECT_TRUE(findings.empty()) << c.comment;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u) << c.comment;
+    EXPECT_EQ(findings[0].kind, c.kind) << c.comment;
+    EXPECT_EQ(findings[0].spelling_offset, c.offset) << c.comment;
+  }
+}
+
+}  // namespace
+
+TEST(CheckPair, ReadsPunctuationAtTheRealEndAndByTheLanguage) {
+  using K = TranslationKind;
+  const TranslationCheck p = TranslationCheck::kPunctuation;
+  const size_t whole = kWholeString;
+  expect_cases({
+      {"a tab between two columns: the end of the text counts", "Files,\tfolders.",
+       "Dateien:\tOrdner.", p, kNoFinding, whole},
+      {"the second column lost its full stop", "F2\tReread the list.", "F2\tNeu lesen", p,
+       K::kPunctuation, 12},
+      {"a shortcut behind the tab: the label counts", "&Open...\tCtrl+O", "\xC3\x96&ffnen\tCtrl+O",
+       p, K::kPunctuation, 8},
+      {"no punctuation points at the end of the text, before its spaces", "Done.", "Fertig  ", p,
+       K::kPunctuation, 6},
+      {"Greek ';' is a question mark", "Delete?", "\xCE\x94\xCE\xB9\xCE\xB1\xCE\xB3\xCF\x81;", p,
+       kNoFinding, whole, "el"},
+      {"but not in German", "Delete?", "L\xC3\xB6schen;", p, K::kPunctuation, 9, "de"},
+      {"Arabic question mark", "Delete?", "\xD8\xAD\xD8\xB0\xD9\x81\xD8\x9F", p, kNoFinding, whole,
+       "ar"},
+      {"Armenian full stop", "Done.", "\xD5\x8A\xD5\xA1\xD5\xBF\xD6\x80\xD5\xA1\xD5\xBD\xD5\xBF\xD6\x89",
+       p, kNoFinding, whole, "hy_AM"},
+      {"Armenian question mark on the word", "Delete?", "\xD5\x8B\xD5\xB6\xD5\xBB\xD5\xA5\xD5\x9E\xD5\xAC",
+       p, kNoFinding, whole, "hy"},
+      {"Hindi danda", "Done.", "\xE0\xA4\xB9\xE0\xA5\x8B \xE0\xA4\x97\xE0\xA4\xAF\xE0\xA4\xBE\xE0\xA5\xA4", p,
+       kNoFinding, whole, "hi"},
+      {"a danda without the language is no full stop", "Done.",
+       "\xE0\xA4\xB9\xE0\xA5\x8B\xE0\xA5\xA4", p, K::kPunctuation, 9},
+      {"full-width marks count everywhere", "Name:", "\xE5\x90\x8D\xE5\x89\x8D\xEF\xBC\x9A", p,
+       kNoFinding, whole},
+      {"Thai ends a sentence in no mark", "Done.", "\xE0\xB9\x80\xE0\xB8\xAA\xE0\xB8\xA3\xE0\xB9\x87\xE0\xB8\x88",
+       p, kNoFinding, whole, "th"},
+  });
+  // The language's marks are written in the encoding given: CP1256 has the Arabic question mark
+  // as 0xBF.
+  const TextEncoding arabic = describe_text_encoding("CP1256");
+  const PunctuationRules rules = punctuation_rules("ar", &arabic);
+  size_t offset = 0;
+  EXPECT_EQ(final_punctuation(bytes_of("\xC8\xBF"), 2, rules, &offset), "?");
+  EXPECT_EQ(offset, 1u);
+}
+
+TEST(CheckPair, FindsDoubledWordsNumbersAndAddresses) {
+  using K = TranslationKind;
+  const TranslationCheck w = TranslationCheck::kDoubledWord;
+  const TranslationCheck n = TranslationCheck::kNumbers;
+  const TranslationCheck u = TranslationCheck::kUrls;
+  const size_t whole = kWholeString;
+  expect_cases({
+      {"a word twice", "Delete the file", "Die Datei Datei l\xC3\xB6schen", w, K::kDoubledWord, 10},
+      {"Georgian", "and", "\xE1\x83\x93\xE1\x83\x90 \xE1\x83\x93\xE1\x83\x90", w, K::kDoubledWord, 7},
+      {"case does not matter", "The file", "Le le fichier", w, K::kDoubledWord, 3},
+      {"an accelerator inside the word", "&Save", "&Sichern s&ichern", w, K::kDoubledWord, 9},
+      {"the reference doubles it too", "bye bye", "tsch\xC3\xBCss tsch\xC3\xBCss", w, kNoFinding,
+       whole},
+      {"directives between them", "%s of %s", "de %s de %s", w, kNoFinding, whole},
+      {"numbers are no words", "16 16", "16 16", w, kNoFinding, whole},
+      {"columns of a help text", "FILE  FILE is read", "DATEI   DATEI wird gelesen", w, kNoFinding,
+       whole},
+      {"a word glued to a hyphen", "device and inode", "i i-w\xC4\x99z\xC5\x82", w, kNoFinding,
+       whole},
+      {"grammar doubles it", "to which the link points", "auf die die Verkn\xC3\xBCpfung", w,
+       kNoFinding, whole},
+      {"a word and its placeholder", "from FROM to TO", "von VON bis BIS", w, kNoFinding, whole},
+      {"a pronoun of courtesy", "you mark it", "dass Sie sie markieren", w, kNoFinding, whole},
+      {"a Vietnamese word of two syllables", "in parallel", "in song song", w, kNoFinding, whole,
+       "vi"},
+      {"the same without the language", "in parallel", "in song song", w, K::kDoubledWord, 8},
+      {"a number changed", "Small icons (16 x 16)", "Kleine Symbole (16 x 61)", n,
+       K::kNumberChanged, 21},
+      {"a number lost", "Page 12 of %d", "Seite von %d", n, K::kNumberLost, whole},
+      {"regrouped digits", "1000 files", "1.000 Dateien", n, kNoFinding, whole},
+      {"another order", "10 of 20", "20 \xE4\xB8\xAD 10", n, kNoFinding, whole},
+      {"Arabic-Indic digits", "16 bits", "\xD9\xA1\xD9\xA6 \xD8\xA8\xD8\xAA", n, kNoFinding, whole},
+      {"a digit written as a word", "1 control message", "eine Steuernachricht", n, kNoFinding,
+       whole},
+      {"a number in a name", "x86 and Z85", "x86-64 und Z-85", n, kNoFinding, whole},
+      {"digits of a directive", "%2d files", "%2d Dateien", n, kNoFinding, whole},
+      {"a URL changed", "See https://veldra.example/help.", "Siehe https://veldra.example/hilfe.",
+       u, K::kAddressChanged, 6},
+      {"an address lost", "Write to bugs@veldra.example", "Schreiben Sie uns", u, K::kAddressLost,
+       whole},
+      {"a page of the translation's own below it", "https://veldra.example/team/",
+       "https://veldra.example/team/de.html", u, kNoFinding, whole},
+      {"the sentence's full stop is no part of it", "Visit www.veldra.example.",
+       "Besuchen Sie www.veldra.example", u, kNoFinding, whole},
+      {"a team's own e-mail address for the URL", "Report to <https://veldra.example/team/>",
+       "Melden an <team-de@veldra.example>", u, kNoFinding, whole},
+      {"an e-mail address changed", "Mail bugs@veldra.example", "Mail bug@veldra.example", u,
+       K::kAddressChanged, 5},
+      {"a URL built by a directive names no host to check", "See http://%s/help",
+       "Siehe http://%s/hilfe", u, kNoFinding, whole},
+  });
+}
+
+TEST(CheckPair, NamesTheLiteralAmpersandAndTheBlankTranslation) {
+  using K = TranslationKind;
+  const size_t whole = kWholeString;
+  expect_cases({
+      {"a mark before a space", "Black & White", "Noir et blanc", TranslationCheck::kAccelerator,
+       K::kAcceleratorLostLiteral, whole},
+      {"a mark at the end", "Save &", "Sichern", TranslationCheck::kAccelerator,
+       K::kAcceleratorLostLiteral, whole},
+      {"a mark before a letter", "&Black", "Noir", TranslationCheck::kAccelerator,
+       K::kAcceleratorLost, whole},
+      {"spaces alone", "Open", "   ", TranslationCheck::kEmpty, K::kBlank, whole},
+      {"spaces of spaces", "  ", " ", TranslationCheck::kEmpty, kNoFinding, whole},
+  });
+  // A blank translation gets no whitespace finding besides.
+  EXPECT_EQ(findings_of("Open", "  "), std::vector<std::string>{"empty@- " +
+                                                              std::to_string(static_cast<int>(
+                                                                  TranslationKind::kBlank)) +
+                                                              " 0/0 +0"});
+}
+
+// The encoding given: bytes that are no text in it, UTF-8 in a single-byte one where the
+// reference is ASCII, and a byte-order mark whatever the encoding.
+TEST(CheckPair, JudgesTheBytesByTheEncoding) {
+  using K = TranslationKind;
+  const TextEncoding latin1 = describe_text_encoding("ISO-8859-1");
+  const TextEncoding cp1252 = describe_text_encoding("CP1252");
+  const struct {
+    const char* comment;
+    const TextEncoding* encoding;
+    std::string reference;
+    std::string translation;
+    uint32_t number;
+    std::vector<K> kinds;
+  } kCases[] = {
+      {"a byte-order mark, with no encoding given", nullptr, "Veldra", "\xEF\xBB\xBFVeldra", 0,
+       {K::kByteOrderMark}},
+      {"one in the reference", nullptr, "\xEF\xBB\xBFVeldra", "Veldra", 0,
+       {K::kReferenceByteOrderMark}},
+      {"only string 0 starts a source", nullptr, "x", "\xEF\xBB\xBFx", 1, {}},
+      {"UTF-8 in Latin-1", &latin1, "&Close", "&Schlie\xC3\x9F" "en", 2, {K::kUtf8InEightBit}},
+      {"UTF-8 where the reference is no ASCII either: judged as Latin-1", &latin1, "16 \xD7 16",
+       "16 \xC3\x97 16", 2, {K::kNotInEncoding}},
+      {"the same under CP1252, where the bytes are letters", &cp1252, "16 \xD7 16",
+       "16 \xC3\x97 16", 2, {}},
+      {"CP1252 quotes under CP1252", &cp1252, "\"Yes\"", "\x84Ja\x93", 2, {}},
+      {"CP1252 quotes under Latin-1: C1 controls", &latin1, "\"Yes\"", "\x84Ja\x93", 2,
+       {K::kNotInEncoding}},
+      {"a byte CP1252 lacks", &cp1252, "x", "\x81x", 2, {K::kNotInEncoding}},
+      {"Latin-1 text", &latin1, "Size", "Gr\xF6\xDF" "e", 2, {}},
+  };
+  for (const auto& c : kCases) {
+    const std::vector<uint8_t> want = bytes_of(c.reference);
+    const std::vector<uint8_t> have = bytes_of(c.translation);
+    CompareSettings settings;
+    settings.encoding = c.encoding;
+    std::vector<K> kinds;
+    for (const TranslationFinding& f : check_pair({c.number, want, have, have, false}, settings)) {
+      if (f.check == TranslationCheck::kEncoding || f.check == TranslationCheck::kUtf8 ||
+          f.check == TranslationCheck::kBom) {
+        kinds.push_back(f.kind);
+      }
+    }
+    EXPECT_EQ(kinds, c.kinds) << c.comment;
+  }
+}
+
+// po import reads the PO header's Language for the marks, spelled in the strings' encoding.
+TEST(CheckImportedStrings, ReadsTheMarksOfTheLanguage) {
+  const std::vector<std::vector<uint8_t>> reference = {bytes_of("Delete?")};
+  const std::vector<std::vector<uint8_t>> greek = {
+      bytes_of("\xCE\x94\xCE\xB9\xCE\xB1\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE;")};
+  EXPECT_EQ(check_imported_strings(reference, greek, {9}).size(), 1u);
+  EXPECT_EQ(check_imported_strings(reference, greek, {9}, "el").size(), 0u);
+  const std::vector<std::vector<uint8_t>> arabic = {bytes_of("\xC8\xBF")};  // CP1256
+  EXPECT_EQ(check_imported_strings(reference, arabic, {9}, "ar", "CP1256").size(), 0u);
+  EXPECT_EQ(check_imported_strings(reference, arabic, {9}, "ar").size(), 1u);
+}

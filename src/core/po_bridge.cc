@@ -10,6 +10,8 @@
 #include "escape_encoder.h"
 #include "escapes.h"
 #include "po_file.h"
+#include "po_identity.h"
+#include "po_update.h"
 #include "printf_format.h"
 #include "product.h"
 #include "source_lines.h"
@@ -123,19 +125,6 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
   return ok;
 }
 
-// The msgctxt of each string: "" for the first string with its text, "occurrence K" for its
-// K-th repeat among the non-empty strings. A string inserted or removed elsewhere changes no
-// msgctxt, so msgmerge still finds every other message as it was.
-std::vector<std::string> contexts_of(const std::vector<std::string>& texts) {
-  std::unordered_map<std::string, uint32_t> seen;
-  std::vector<std::string> contexts;
-  for (const std::string& text : texts) {
-    const uint32_t occurrence = text.empty() ? 0 : ++seen[text];
-    contexts.push_back(occurrence > 1 ? "occurrence " + std::to_string(occurrence) : "");
-  }
-  return contexts;
-}
-
 PoString program_string(const std::string& text) { return PoString{text, 0, {}}; }
 
 PoEntry blank_entry() {
@@ -143,12 +132,12 @@ PoEntry blank_entry() {
       {}, {}, {}, {}, {}, false, program_string(""), program_string(""), program_string("")};
 }
 
-// The header entry of an exported file.
-PoEntry export_header(const std::string& encoding) {
+// The header entry of a file that `command` ("export", "update") writes.
+PoEntry export_header(const std::string& encoding, const char* command = "export") {
   PoEntry header = blank_entry();
   header.translator_comments = {
       "Strings of Veldra " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
-          ", written by vldstr po export.",
+          ", written by vldstr po " + command + ".",
       "Empty strings have no message; vldstr po import keeps them empty."};
   header.msgstr = program_string("Project-Id-Version: Veldra " + std::to_string(kVersionMajor) +
                                  "." + std::to_string(kVersionMinor) +
@@ -242,9 +231,15 @@ bool is_c_format(const std::string& text) {
 
 std::vector<ImportFinding> check_imported_strings(
     const std::vector<std::vector<uint8_t>>& reference,
-    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines) {
+    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
+    const std::string& language, const std::string& encoding) {
   std::vector<ImportFinding> findings;
-  const CompareSettings settings;
+  CompareSettings settings;
+  if (is_language_code(language)) {
+    const TextEncoding text_encoding = describe_text_encoding(encoding);
+    settings.punctuation = punctuation_rules(language, &text_encoding);
+    settings.language = language;
+  }
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
     // The source gets the canonical spelling, which is what the checks of the spelling see.
@@ -259,6 +254,53 @@ std::vector<ImportFinding> check_imported_strings(
   }
   return findings;
 }
+
+namespace {
+
+// The message of string `index` of the source `name`, with its number, its line, its text and
+// msgctxt, and the c-format flag where it is one; its msgstr is empty.
+PoEntry string_entry(const std::string& name, const SourceString& string, size_t index,
+                     const std::string& text, const std::string& context) {
+  PoEntry entry = blank_entry();
+  entry.extracted_comments.push_back("string " + std::to_string(index));
+  entry.references.push_back(name + ":" + std::to_string(string.line));
+  if (is_c_format(text)) entry.flags.push_back("c-format");
+  entry.has_context = !context.empty();
+  entry.context = program_string(context);
+  entry.msgid = program_string(text);
+  return entry;
+}
+
+// Runs the checks of compare on string `index` of a translation about to be written and adds
+// each error they find at its place in `translation_name`; true when there is one, so that the
+// message is written fuzzy rather than as a finished translation msgfmt -c may refuse.
+bool check_written_pair(const std::string& translation_name, size_t index,
+                        const SourceString& reference, const SourceString& translation,
+                        std::vector<PoMessage>* messages) {
+  const auto number = static_cast<uint32_t>(index);
+  const StringPair pair{number,
+                        reference.decoded,
+                        translation.decoded,
+                        translation.spelling,
+                        translation.cut_by_nul,
+                        translation.split_before};
+  bool error = false;
+  for (const TranslationFinding& finding : check_pair(pair, CompareSettings{})) {
+    // Warnings leave the message as it is; compare is there to report them.
+    const bool is_error = translation_check_is_error(finding.check);
+    if (!is_error) continue;
+    error = true;
+    const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
+    PoMessage& message = add_message(messages, PoMessageKind::kPairFinding, translation_name);
+    message.place = PoPlace{translation.line, translation.column + static_cast<uint32_t>(offset)};
+    message.names_string = true;
+    message.string_index = number;
+    message.finding = ImportFinding{number, 0, is_error, finding};
+  }
+  return error;
+}
+
+}  // namespace
 
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                     const std::string& encoding) {
@@ -299,10 +341,9 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     outcome.status = kPoFindings;
     return outcome;
   }
-  const std::vector<std::string> contexts = contexts_of(texts);
+  const std::vector<std::string> contexts = message_contexts(texts);
   PoFile file{true, export_header(encoding), {}, {}};
   for (size_t index = 0; index < texts.size(); ++index) {
-    const std::string number = "string " + std::to_string(index);
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
       add_string_message(&outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
                          PoPlace{translations[index].line, translations[index].column}, index,
@@ -314,17 +355,152 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                          PoPlace{translations[index].line, translations[index].column}, index,
                          reference.name);
     }
-    PoEntry entry = blank_entry();
-    entry.extracted_comments.push_back(number);
-    entry.references.push_back(reference.name + ":" + std::to_string(strings[index].line));
-    if (is_c_format(texts[index])) entry.flags.push_back("c-format");
-    entry.has_context = !contexts[index].empty();
-    entry.context = program_string(contexts[index]);
-    entry.msgid = program_string(texts[index]);
-    if (translated) entry.msgstr = program_string(translated_texts[index]);
+    PoEntry entry =
+        string_entry(reference.name, strings[index], index, texts[index], contexts[index]);
+    if (translated) {
+      entry.msgstr = program_string(translated_texts[index]);
+      if (!translated_texts[index].empty() &&
+          check_written_pair(translation.name, index, strings[index], translations[index],
+                             &outcome.messages)) {
+        entry.flags.insert(entry.flags.begin(), "fuzzy");
+      }
+    }
     file.entries.push_back(std::move(entry));
   }
   outcome.output = write_po(file);
+  return outcome;
+}
+
+namespace {
+
+// The lines of a keyword and its string as format_po_string writes them, each behind `prefix`
+// and without its line end: "#~ " for an obsolete message, "" for the "#|" comments of a
+// previous msgid, whose marker the writer puts in front.
+void append_keyword_lines(const std::string& prefix, const std::string& keyword,
+                          const std::string& text, std::vector<std::string>* lines) {
+  const std::string formatted = format_po_string(keyword, text);
+  size_t begin = 0;
+  while (begin < formatted.size()) {
+    const size_t end = formatted.find('\n', begin);
+    lines->push_back(prefix + formatted.substr(begin, end - begin));
+    begin = end + 1;
+  }
+}
+
+// The sources of an update, read and converted to UTF-8.
+struct UpdateInput {
+  std::vector<SourceString> strings;
+  std::vector<std::string> texts;
+};
+
+// Reads and converts the three sources of an update; the step's end as import's steps end.
+enum class UpdateStep { kGoOn, kFindings, kUnusable, kOutOfMemory };
+
+UpdateStep read_update_inputs(const NamedBytes* const (&sources)[3], const std::string& encoding,
+                              UpdateInput (&inputs)[3], std::vector<PoMessage>* messages) {
+  for (int k = 0; k < 3; ++k) {
+    if (!load_source(*sources[k], &inputs[k].strings, messages)) return UpdateStep::kUnusable;
+  }
+  bool ok = true;
+  for (int k = 0; k < 3; ++k) {
+    bool no_memory = false;
+    ok = strings_to_utf8(sources[k]->name, inputs[k].strings, encoding, &inputs[k].texts, messages,
+                         &no_memory) &&
+         ok;
+    if (no_memory) return UpdateStep::kOutOfMemory;
+  }
+  if (inputs[1].strings.size() != inputs[0].strings.size()) {
+    PoMessage& message = add_message(messages, PoMessageKind::kCountMismatch, sources[1]->name);
+    message.other_file = sources[0]->name;
+    message.have = inputs[1].strings.size();
+    message.want = inputs[0].strings.size();
+    ok = false;
+  }
+  return ok ? UpdateStep::kGoOn : UpdateStep::kFindings;
+}
+
+// The obsolete message of an old translation that no string of the new release took.
+void append_obsolete(const std::string& context, const std::string& text,
+                     const std::string& translation, std::vector<std::string>* lines) {
+  if (!lines->empty()) lines->push_back("");
+  if (!context.empty()) append_keyword_lines("#~ ", "msgctxt", context, lines);
+  append_keyword_lines("#~ ", "msgid", text, lines);
+  append_keyword_lines("#~ ", "msgstr", translation, lines);
+}
+
+}  // namespace
+
+PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_translation,
+                    const NamedBytes& new_reference, const std::string& encoding) {
+  PoOutcome outcome{"", {}, kPoDone};
+  const EncodingCheck check = check_encoding(encoding);
+  if (check != EncodingCheck::kUsable) {
+    refuse_encoding(encoding, check, &outcome);
+    return outcome;
+  }
+  const NamedBytes* const sources[3] = {&old_reference, &old_translation, &new_reference};
+  UpdateInput inputs[3];
+  switch (read_update_inputs(sources, encoding, inputs, &outcome.messages)) {
+    case UpdateStep::kGoOn:
+      break;
+    case UpdateStep::kFindings:
+      outcome.status = kPoFindings;
+      return outcome;
+    case UpdateStep::kUnusable:
+      outcome.status = kPoUnusable;
+      return outcome;
+    case UpdateStep::kOutOfMemory:
+      return out_of_memory();
+  }
+  const UpdateInput& old_ref = inputs[0];
+  const UpdateInput& old_tr = inputs[1];
+  const UpdateInput& next = inputs[2];
+  const UpdatePlan plan = plan_update(old_ref.texts, old_tr.texts, next.texts);
+  const std::vector<std::string> contexts = message_contexts(next.texts);
+  const std::vector<std::string> old_contexts = message_contexts(old_ref.texts);
+  UpdateCounts counts;
+  PoFile file{true, export_header(encoding, "update"), {}, {}};
+  for (size_t index = 0; index < next.texts.size(); ++index) {
+    const UpdatedString& planned = plan.strings[index];
+    if (planned.kind == UpdateKind::kEmpty) {
+      ++counts.empty;
+      continue;
+    }
+    PoEntry entry = string_entry(new_reference.name, next.strings[index], index, next.texts[index],
+                                 contexts[index]);
+    const size_t old = planned.old_index;
+    if (planned.kind == UpdateKind::kNew || old_tr.texts[old].empty()) {
+      ++counts.fresh;
+    } else if (planned.kind == UpdateKind::kKept) {
+      entry.msgstr = program_string(old_tr.texts[old]);
+      if (check_written_pair(old_translation.name, old, old_ref.strings[old], old_tr.strings[old],
+                             &outcome.messages)) {
+        entry.flags.insert(entry.flags.begin(), "fuzzy");
+        ++counts.failing;
+        ++counts.fuzzy;
+      } else {
+        ++counts.kept;
+      }
+    } else {
+      entry.msgstr = program_string(old_tr.texts[old]);
+      entry.flags.insert(entry.flags.begin(), "fuzzy");
+      if (!old_contexts[old].empty()) {
+        append_keyword_lines("", "msgctxt", old_contexts[old], &entry.previous);
+      }
+      append_keyword_lines("", "msgid", old_ref.texts[old], &entry.previous);
+      ++counts.fuzzy;
+    }
+    file.entries.push_back(std::move(entry));
+  }
+  for (const size_t old : plan.obsolete) {
+    append_obsolete(old_contexts[old], old_ref.texts[old], old_tr.texts[old], &file.obsolete_lines);
+    ++counts.obsolete;
+  }
+  outcome.output = write_po(file);
+  PoMessage& summary =
+      add_message(&outcome.messages, PoMessageKind::kUpdateSummary, old_translation.name);
+  summary.other_file = new_reference.name;
+  summary.update = counts;
   return outcome;
 }
 
@@ -391,13 +567,16 @@ ImportStep choose_import_encodings(const PoFile& file, const std::string& encodi
 }
 
 // Converts the reference's strings to UTF-8 and indexes them by the msgctxt and msgid that
-// export gives them; each string keeps its own text until a translation replaces it.
-ImportStep index_reference(ImportRun* run) {
+// export gives them (or, for a file of an earlier version, gave them); each string keeps its
+// own text until a translation replaces it.
+ImportStep index_reference(const PoFile& file, ImportRun* run) {
   bool no_memory = false;
   run->ok = strings_to_utf8(run->reference.name, run->strings, run->target, &run->texts,
                             &run->outcome.messages, &no_memory);
   if (no_memory) return ImportStep::kOutOfMemory;
-  const std::vector<std::string> contexts = contexts_of(run->texts);
+  const std::vector<std::string> contexts = uses_occurrence_contexts(file)
+                                                ? occurrence_contexts(run->texts)
+                                                : message_contexts(run->texts);
   for (size_t index = 0; index < run->texts.size(); ++index) {
     if (run->texts[index].empty()) continue;
     run->index_of[MessageKey(!contexts[index].empty(), contexts[index], run->texts[index])] = index;
@@ -475,14 +654,17 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
 
 // Counts the empty strings and those the PO file lacks, and checks every translation against
 // its reference; errors among those findings fail the import.
-void finish_import(ImportRun* run) {
+void finish_import(const PoFile& file, ImportRun* run) {
   std::vector<std::vector<uint8_t>> originals;
   for (size_t index = 0; index < run->strings.size(); ++index) {
     originals.push_back(run->strings[index].decoded);
     if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
     if (!run->texts[index].empty() && !run->found[index]) ++run->counts.missing;
   }
-  for (ImportFinding& finding : check_imported_strings(originals, run->imported, run->po_lines)) {
+  std::string language;
+  if (!header_field(file, "Language", &language)) language.clear();
+  for (ImportFinding& finding :
+       check_imported_strings(originals, run->imported, run->po_lines, language, run->target)) {
     run->ok = run->ok && !finding.is_error;
     add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
         std::move(finding);
@@ -492,12 +674,12 @@ void finish_import(ImportRun* run) {
 // Runs the steps of an import on the parsed PO file.
 ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run) {
   ImportStep step = choose_import_encodings(*file, encoding, run);
-  if (step == ImportStep::kGoOn) step = index_reference(run);
+  if (step == ImportStep::kGoOn) step = index_reference(*file, run);
   for (size_t i = 0; step == ImportStep::kGoOn && i < file->entries.size(); ++i) {
     step = import_entry(&file->entries[i], run);
   }
   if (step != ImportStep::kGoOn) return step;
-  finish_import(run);
+  finish_import(*file, run);
   return run->ok ? ImportStep::kGoOn : ImportStep::kStop;
 }
 

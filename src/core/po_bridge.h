@@ -46,6 +46,18 @@ struct ImportCounts {
   uint32_t empty = 0;
 };
 
+// The figures of one update, for its summary: strings whose translation was kept, made fuzzy
+// (`failing` of them kept but fuzzy because the checks of compare find an error in them), left
+// without one, and the old translations kept as obsolete messages.
+struct UpdateCounts {
+  uint32_t kept = 0;
+  uint32_t fuzzy = 0;
+  uint32_t failing = 0;
+  uint32_t fresh = 0;
+  uint32_t obsolete = 0;
+  uint32_t empty = 0;
+};
+
 // What one line for standard error says. `file` is the file it is about, `other_file` the
 // reference source, `place` a place in `file`, `string_index` a string's number.
 enum class PoMessageKind : uint8_t {
@@ -67,6 +79,9 @@ enum class PoMessageKind : uint8_t {
   kPoSyntax,                // `file` is no PO file the reader accepts, for `syntax`
   kImportFinding,           // `finding` is what the checks found in a string imported from `file`
   kImportSummary,           // the import of `file` into `other_file`'s strings, by `counts`
+  kPairFinding,             // `finding` is what the checks found in the translation at `place`
+                            // in `file`; an error makes its message fuzzy
+  kUpdateSummary,           // the update of `file` to `other_file`'s strings, by `update`
 };
 
 // One line for standard error, with the facts its kind names.
@@ -88,6 +103,7 @@ struct PoMessage {
   PoError syntax;
   ImportFinding finding;
   ImportCounts counts;
+  UpdateCounts update;
 };
 
 // What a command made: the file to write (nothing is written unless status is kPoDone), the
@@ -99,9 +115,17 @@ struct PoOutcome {
 };
 
 // export: one entry per non-empty string of `reference`, msgstr from `translation` when it has
-// a name. `encoding` is that of the sources.
+// a name, paired by number; each pair goes through the checks of compare, and one with an
+// error is written fuzzy. `encoding` is that of the sources.
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                     const std::string& encoding);
+
+// update: the translation `old_translation` of `old_reference` (paired by number) carried to
+// the strings of `new_reference`, as po_update.h plans it: kept, fuzzy with the old msgid as
+// "#| msgid", or untranslated; old translations of texts the new reference lacks that no string
+// took are written as obsolete messages. `encoding` is that of all three sources.
+PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_translation,
+                    const NamedBytes& new_reference, const std::string& encoding);
 
 // import: the reference's strings, each replaced by its translation from `po` where it has
 // one (fuzzy ones only with `use_fuzzy`). `encoding` empty means the header's X-Veldra-Encoding,
@@ -111,10 +135,12 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
 
 // The checks of `vldstr compare` on the imported strings: `reference[i]` and `imported[i]` are
 // string i's decoded bytes in the sources' encoding, `po_lines[i]` the PO line of its msgstr, or
-// 0 where the string kept the reference's text.
+// 0 where the string kept the reference's text. `language`, the PO header's Language, names
+// the marks the punctuation check reads ("" for none), spelled in `encoding`, the strings'.
 std::vector<ImportFinding> check_imported_strings(
     const std::vector<std::vector<uint8_t>>& reference,
-    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines);
+    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
+    const std::string& language = "", const std::string& encoding = kUtf8);
 
 // True when `text` is a C format string with at least one conversion that takes an argument,
 // as msgfmt -c reads c-format strings: every '%' starts a valid directive, arguments are either

@@ -213,6 +213,49 @@ bool is_plain_text(const uint8_t* text, size_t size) {
   return true;
 }
 
+// The bytes a line's string decodes to, with the offset in the line of the construct each comes
+// from; `text` has a NUL behind its `size` bytes.
+void decode_with_offsets(const uint8_t* text, size_t size, std::vector<uint8_t>* decoded,
+                         std::vector<size_t>* offsets) {
+  for (size_t i = 0; i < size;) {
+    offsets->push_back(i);
+    if (text[i] == '\\') {
+      const Escape escape = read_escape(text + i);
+      decoded->push_back(escape.value);
+      i += escape.length;
+    } else {
+      decoded->push_back(text[i]);
+      ++i;
+    }
+  }
+}
+
+// The findings of the string's decoded bytes: a lone '&', and the faults in the encoding.
+void check_decoded(const LineView& line, const uint8_t* text, size_t size,
+                   const SourceCheckSettings& settings, std::vector<CheckFinding>* findings) {
+  const bool ampersand = std::memchr(text, '&', size) != nullptr;
+  if (!ampersand && settings.encoding == nullptr) return;
+  std::vector<uint8_t> decoded;
+  std::vector<size_t> offsets;
+  decode_with_offsets(text, size, &decoded, &offsets);
+  const auto column = [&](size_t offset) {
+    return line.column + static_cast<uint32_t>(offset < offsets.size() ? offsets[offset] : size);
+  };
+  const size_t lone = lone_ampersand(decoded.data(), decoded.size());
+  if (lone != SIZE_MAX) {
+    findings->push_back(CheckFinding{line.line_number, column(lone), CheckKind::kLoneAmpersand});
+  }
+  CheckFinding finding{};
+  size_t offset = 0;
+  if (settings.encoding != nullptr &&
+      check_string_encoding(decoded.data(), decoded.size(), *settings.encoding, true, &finding,
+                            &offset)) {
+    finding.line = line.line_number;
+    finding.column = column(offset);
+    findings->push_back(finding);
+  }
+}
+
 // Counts `finding` in `progress` by its severity.
 void count_finding(const CheckFinding& finding, CheckProgress* progress) {
   switch (check_severity(finding.kind)) {
@@ -233,6 +276,7 @@ void count_finding(const CheckFinding& finding, CheckProgress* progress) {
 Severity check_severity(CheckKind kind) {
   switch (kind) {
     case CheckKind::kZeroByte:
+    case CheckKind::kNotInEncoding:
       return Severity::kError;
     case CheckKind::kNotUtf8:
       return Severity::kNote;
@@ -249,10 +293,13 @@ void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t 
   scan_text(terminated.data(), text.size(), line, column, string_number, findings, decoded);
 }
 
-void check_line(const LineView& line, CheckProgress* progress,
-                std::vector<CheckFinding>* findings) {
+void check_line(const LineView& line, CheckProgress* progress, std::vector<CheckFinding>* findings,
+                const SourceCheckSettings& settings) {
   const size_t first = findings->size();
   const uint32_t string_number = static_cast<uint32_t>(progress->strings);
+  if (progress->strings == 0 && starts_with_byte_order_mark(line.bytes, line.length)) {
+    findings->push_back(CheckFinding{line.line_number, line.column, CheckKind::kByteOrderMark});
+  }
   if (progress->split) {
     CheckFinding finding{line.line_number, line.column, CheckKind::kLineSplit};
     finding.count = string_number;
@@ -264,6 +311,14 @@ void check_line(const LineView& line, CheckProgress* progress,
     std::memcpy(text, line.bytes, text_size);
     text[text_size] = 0;
     scan_text(text, text_size, line.line_number, line.column, string_number, findings, nullptr);
+    // Bytes outside UTF-8 are what an encoding given is for; its own check judges them.
+    if (settings.encoding != nullptr && !findings->empty() &&
+        findings->back().kind == CheckKind::kNotUtf8) {
+      findings->pop_back();
+    }
+    check_decoded(line, text, text_size, settings, findings);
+  } else {
+    check_decoded(line, line.bytes, text_size, settings, findings);
   }
   if (text_size < line.length && line.bytes[text_size] == 0) {
     CheckFinding finding{line.line_number, line.column + static_cast<uint32_t>(text_size),
@@ -284,4 +339,75 @@ void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* find
   finding.count = count;
   findings->push_back(finding);
   ++progress->warnings;
+}
+
+namespace {
+
+// Where the first character of several bytes stands in `size` bytes that are well-formed UTF-8
+// throughout, a byte-order mark at the start left aside; SIZE_MAX when they are not UTF-8 or
+// hold none. `length` gets its length.
+size_t first_multi_byte_utf8(const uint8_t* bytes, size_t size, size_t* length) {
+  size_t first = SIZE_MAX;
+  for (size_t at = starts_with_byte_order_mark(bytes, size) ? 3 : 0; at < size;) {
+    const size_t sequence = utf8_sequence_length(bytes + at, size - at);
+    if (sequence == 0) return SIZE_MAX;
+    if (sequence > 1 && first == SIZE_MAX) {
+      first = at;
+      *length = sequence;
+    }
+    at += sequence;
+  }
+  return first;
+}
+
+}  // namespace
+
+bool check_string_encoding(const uint8_t* bytes, size_t size, const TextEncoding& encoding,
+                           bool look_for_utf8, CheckFinding* finding, size_t* offset) {
+  *finding = CheckFinding{};
+  finding->encoding = encoding.name.c_str();
+  // Text in a single-byte encoding that is well-formed UTF-8 with a character of several bytes
+  // was saved as UTF-8: an editor's "Schlie\xC3\x9Fen" shows as six letters and two others.
+  // Text in the encoding itself seldom is: a capital such as \xC3 would have to stand before a
+  // symbol of \x80 to \xBF each time.
+  size_t length = 0;
+  const size_t utf8 =
+      look_for_utf8 && encoding.single_byte ? first_multi_byte_utf8(bytes, size, &length) : SIZE_MAX;
+  if (utf8 != SIZE_MAX) {
+    static const uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    uint32_t point = bytes[utf8] & kLeadMask[length];
+    for (size_t i = 1; i < length; ++i) point = (point << 6) | (bytes[utf8 + i] & 0x3F);
+    finding->kind = CheckKind::kUtf8InEightBit;
+    finding->number = point;
+    finding->count = length;
+    std::memcpy(finding->escape, bytes + utf8, length);
+    *offset = utf8;
+    return true;
+  }
+  const size_t bad = first_non_text_byte(encoding, bytes, size);
+  if (bad == size) return false;
+  finding->kind = CheckKind::kNotInEncoding;
+  finding->byte = bytes[bad];
+  if (encoding.single_byte) {
+    const uint32_t point = code_point_of_byte(encoding.name, bytes[bad]);
+    finding->number = point >= 0x80 && point <= 0x9F ? point : 0;
+  }
+  *offset = bad;
+  return true;
+}
+
+size_t lone_ampersand(const uint8_t* text, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (text[i] != '&') continue;
+    if (i + 1 < size && text[i + 1] == '&') {
+      ++i;
+    } else if (i + 1 == size || text[i + 1] == ' ') {
+      return i;
+    }
+  }
+  return SIZE_MAX;
+}
+
+bool starts_with_byte_order_mark(const uint8_t* bytes, size_t size) {
+  return size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "source_lines.h"
+#include "text_encoding.h"
 
 // How much a finding matters. Notes are information and fail no check; an error is a
 // construct that makes the compiled table read back otherwise than the source says (an escape
@@ -37,6 +38,12 @@ enum class CheckKind : uint8_t {
   kNulCut,              // a NUL ends the string; the other `count` bytes of the line are dropped
   kTooFewStrings,       // the file as a whole: `count` strings, fewer than the product expects
   kTooManyStrings,      // the file as a whole: `count` strings, more than the product expects
+  kByteOrderMark,       // the file starts with a UTF-8 byte-order mark, which becomes text
+  kNotInEncoding,       // error: `byte` is no text in `encoding`; `number` the C1 control
+                        // (U+0080 to U+009F) it stands for there, or 0
+  kUtf8InEightBit,      // `count` bytes of UTF-8, `escape`, for U+`number` in `encoding`, a
+                        // single-byte one
+  kLoneAmpersand,       // an '&' before a space or at the end marks no letter as accelerator
 };
 
 // How much a finding of `kind` matters.
@@ -52,6 +59,7 @@ struct CheckFinding {
   char escape[5] = {};  // the escape as the line spells it, at most four bytes
   uint32_t number = 0;  // an escape's digits read otherwise: as octal, or before wrapping
   uint64_t count = 0;   // a string's number, or the bytes or strings counted
+  const char* encoding = nullptr;  // the encoding's name, owned by the caller's settings
 };
 
 // Finds what is surprising in `text`, the string part of a line (string_text), whose first
@@ -71,10 +79,32 @@ struct CheckProgress {
   bool split = false;  // the last line was ended by its length, so the next is the rest of it
 };
 
+// What check looks for beyond the line rules and escapes.
+struct SourceCheckSettings {
+  const TextEncoding* encoding = nullptr;  // the encoding the strings are declared in, or none
+};
+
 // Appends the findings of `line`, the next line of the source, to `findings` and counts the
 // line and them in `progress`: a split that made the line, its escapes and bytes, a NUL that
-// cuts it.
-void check_line(const LineView& line, CheckProgress* progress, std::vector<CheckFinding>* findings);
+// cuts it, a byte-order mark, a lone '&', bytes that are no text in the encoding.
+void check_line(const LineView& line, CheckProgress* progress, std::vector<CheckFinding>* findings,
+                const SourceCheckSettings& settings = SourceCheckSettings{});
+
+// The first fault of a string's decoded bytes in `encoding`: with `look_for_utf8`, in a
+// single-byte encoding, a string of well-formed UTF-8 with characters of several bytes
+// (kUtf8InEightBit), which the product shows as two or three characters each (a byte-order
+// mark at its start does not count); else a byte that is no text in the encoding
+// (kNotInEncoding). False when there is none; otherwise `finding` gets the kind and figures,
+// its line and column left 0, and `offset` the offset.
+bool check_string_encoding(const uint8_t* bytes, size_t size, const TextEncoding& encoding,
+                           bool look_for_utf8, CheckFinding* finding, size_t* offset);
+
+// Where the first '&' of `text` stands that is no accelerator mark because a space follows it
+// or it ends the text ("Black & White"), or SIZE_MAX; "&&" is the literal character.
+size_t lone_ampersand(const uint8_t* text, size_t size);
+
+// Whether `size` bytes start with the UTF-8 byte-order mark EF BB BF.
+bool starts_with_byte_order_mark(const uint8_t* bytes, size_t size);
 
 // Appends the finding about the string count, once every line is checked, and counts it.
 void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* findings);

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -242,4 +243,66 @@ ConversionFault conversion_fault(const ConversionResult& result, const uint8_t* 
     }
   }
   return fault;
+}
+
+namespace {
+
+// Whether a lone byte of 0x80 and above leaves a character of `name` unfinished, as the first
+// byte of a multi-byte character does (CP932, GBK, EUC-KR, UTF-8).
+bool has_multi_byte_characters(const std::string& name) {
+  iconv_t descriptor = iconv_open(kUtf8, name.c_str());
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) return true;
+  bool multi = false;
+  for (unsigned value = 0x80; value <= 0xFF && !multi; ++value) {
+    char byte = static_cast<char>(value);
+    char* in = &byte;
+    size_t in_left = 1;
+    char block[16];
+    char* out = block;
+    size_t out_left = sizeof block;
+    multi = iconv(descriptor, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1) &&
+            errno == EINVAL;
+    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(descriptor);
+  return multi;
+}
+
+}  // namespace
+
+uint32_t code_point_of_byte(const std::string& encoding, uint8_t byte) {
+  const ConversionResult result = convert_to_utf8(encoding, &byte, 1);
+  if (result.error != ConversionError::kNone || result.output.empty()) return UINT32_MAX;
+  const size_t length = utf8_sequence_length(result.output.data(), result.output.size());
+  if (length == 0 || length != result.output.size()) return UINT32_MAX;
+  return code_point(result.output.data(), length);
+}
+
+TextEncoding describe_text_encoding(const std::string& name) {
+  TextEncoding encoding;
+  encoding.name = name;
+  encoding.utf8 = is_utf8_name(name);
+  encoding.single_byte = !encoding.utf8 && !has_multi_byte_characters(name);
+  if (!encoding.single_byte) return encoding;
+  for (unsigned value = 0; value < 0x80; ++value) encoding.text_byte[value] = true;
+  for (unsigned value = 0x80; value <= 0xFF; ++value) {
+    const uint32_t point = code_point_of_byte(name, static_cast<uint8_t>(value));
+    encoding.text_byte[value] = point != UINT32_MAX && (point < 0x80 || point > 0x9F);
+  }
+  return encoding;
+}
+
+size_t first_non_text_byte(const TextEncoding& encoding, const uint8_t* bytes, size_t size) {
+  if (encoding.utf8) return first_invalid_utf8(bytes, size);
+  if (encoding.single_byte) {
+    for (size_t i = 0; i < size; ++i) {
+      if (!encoding.text_byte[bytes[i]]) return i;
+    }
+    return size;
+  }
+  size_t ascii = 0;
+  while (ascii < size && bytes[ascii] < 0x80) ++ascii;
+  if (ascii == size) return size;
+  const ConversionResult result = convert_to_utf8(encoding.name, bytes, size);
+  return result.error == ConversionError::kInvalidInput ? std::min(result.offset, size) : size;
 }

@@ -77,4 +77,24 @@ struct ConversionFault {
 // The fault of `result`, a conversion of the `size` bytes at `bytes`.
 ConversionFault conversion_fault(const ConversionResult& result, const uint8_t* bytes, size_t size);
 
+// What the checks need to know of an encoding to judge a string's bytes in it, found once.
+struct TextEncoding {
+  std::string name;
+  bool utf8 = false;         // UTF-8 itself
+  bool single_byte = false;  // every character is one byte (ISO-8859-1, CP1252, KOI8-R)
+  bool text_byte[256] = {};  // single_byte: the byte is a character of the encoding that
+                             // converts back to itself and is no C1 control (U+0080 to U+009F)
+};
+
+// Describes `name`, which check_encoding found usable.
+TextEncoding describe_text_encoding(const std::string& name);
+
+// Offset of the first byte of the `size` bytes that is not text in `encoding` (a multi-byte
+// character cut at the end counts from its first byte), or `size` when every byte is.
+size_t first_non_text_byte(const TextEncoding& encoding, const uint8_t* bytes, size_t size);
+
+// The code point that the one byte `byte` of a single-byte encoding stands for, or UINT32_MAX
+// when it stands for none.
+uint32_t code_point_of_byte(const std::string& encoding, uint8_t byte);
+
 #endif  // VLDSTRC_TEXT_ENCODING_H_

@@ -17,7 +17,8 @@ constexpr uint8_t kSpace = 0x20;
 // The checks in the order of TranslationCheck, with their names.
 constexpr const char* kCheckNames[kTranslationCheckCount] = {
     "count",      "printf",      "accelerator", "shortcut", "newlines", "nul",
-    "whitespace", "punctuation", "spacing",     "empty",    "length",   "escapes",
+    "encoding",   "utf8",        "bom",         "whitespace", "punctuation", "spacing",
+    "empty",      "length",      "escapes",     "doubled-word", "numbers",  "urls",
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -123,42 +124,6 @@ size_t trailing(const Bytes& text, uint8_t byte) {
   return count;
 }
 
-// The final punctuation of a string's label, the part before any shortcut, without the spaces
-// and newlines behind it: "...", ".", ":", "?", "!" or "" for none. The full-width and ellipsis
-// characters that other scripts end with count as their ASCII counterparts. `offset` gets
-// where it starts.
-std::string final_punctuation(const Bytes& text, size_t* offset) {
-  size_t end = std::min(first_tab(text), text.size());
-  while (end > 0 && (text[end - 1] == kSpace || text[end - 1] == kLf || text[end - 1] == '\r')) {
-    --end;
-  }
-  static const struct {
-    const char* spelling;
-    const char* mark;
-  } kEndings[] = {
-      {"...", "..."},
-      {"\xE2\x80\xA6", "..."},
-      {"\xE3\x80\x82", "."},
-      {"\xEF\xBC\x9A", ":"},
-      {"\xEF\xBC\x9F", "?"},
-      {"\xEF\xBC\x81", "!"},
-      {".", "."},
-      {":", ":"},
-      {"?", "?"},
-      {"!", "!"},
-  };
-  for (const auto& ending : kEndings) {
-    const size_t length = std::strlen(ending.spelling);
-    if (length > end) continue;
-    if (std::memcmp(ending.spelling, text.data() + (end - length), length) == 0) {
-      *offset = end - length;
-      return ending.mark;
-    }
-  }
-  *offset = kWholeString;
-  return "";
-}
-
 // Where each run of two or more spaces starts that has text on both sides.
 std::vector<size_t> inner_doubled_spaces(const Bytes& text) {
   std::vector<size_t> runs;
@@ -204,8 +169,11 @@ struct PairCheck {
 
   // Adds a finding at `decoded_offset` and returns it, for its figures.
   TranslationFinding& add(TranslationCheck check, TranslationKind kind, size_t decoded_offset) {
-    findings.push_back(
-        new_finding(check, kind, spelling_offset_of(pair.spelling, decoded_offset), pair.number));
+    // The end of the text is the end of its spelling.
+    const size_t offset = decoded_offset == pair.translation.size() && decoded_offset > 0
+                              ? pair.spelling.size()
+                              : spelling_offset_of(pair.spelling, decoded_offset);
+    findings.push_back(new_finding(check, kind, offset, pair.number));
     return findings.back();
   }
 
@@ -240,7 +208,11 @@ void check_accelerator(PairCheck& c) {
   TranslationKind kind;
   size_t offset;
   if (want.size() == 1 && have.empty()) {
-    kind = TranslationKind::kAcceleratorLost;
+    // "Black & White": a mark before a space or at the end marks no letter; the reference
+    // most likely means a literal '&', which is written doubled.
+    const size_t next = want[0] + 1;
+    const bool literal = next == c.pair.reference.size() || c.pair.reference[next] == kSpace;
+    kind = literal ? TranslationKind::kAcceleratorLostLiteral : TranslationKind::kAcceleratorLost;
     offset = kWholeString;
   } else if (want.size() == 1 && have.size() > 1) {
     kind = TranslationKind::kAcceleratorExtra;
@@ -333,12 +305,27 @@ void check_whitespace(PairCheck& c) {
   }
 }
 
+// Whether the text behind the first tab of `text` reads as a shortcut.
+bool has_shortcut(const Bytes& text) {
+  const size_t tab = first_tab(text);
+  return tab != SIZE_MAX && is_shortcut(text.data() + tab + 1, text.size() - tab - 1);
+}
+
+// The final punctuation of both texts: of the label before the tab where a shortcut follows
+// it on either side, else of the whole text, as the tab then divides two columns of text.
 void check_punctuation(PairCheck& c) {
+  const Bytes& reference = c.pair.reference;
+  const Bytes& translation = c.pair.translation;
+  const bool labels = has_shortcut(reference) || has_shortcut(translation);
   size_t reference_offset = 0;
   size_t translation_offset = 0;
-  const std::string want = final_punctuation(c.pair.reference, &reference_offset);
-  const std::string have = final_punctuation(c.pair.translation, &translation_offset);
-  if (want == have) return;
+  const std::string want =
+      final_punctuation(reference, labels ? first_tab(reference) : reference.size(),
+                        c.settings.punctuation, &reference_offset);
+  const std::string have =
+      final_punctuation(translation, labels ? first_tab(translation) : translation.size(),
+                        c.settings.punctuation, &translation_offset);
+  if (punctuation_matches(want, have, translation, c.settings.punctuation)) return;
   TranslationFinding& finding =
       c.add(TranslationCheck::kPunctuation, TranslationKind::kPunctuation, translation_offset);
   finding.have_text.assign(have.begin(), have.end());
@@ -421,6 +408,115 @@ void check_escapes(PairCheck& c) {
   c.findings.push_back(std::move(finding));
 }
 
+// Bytes that are no text in the encoding given, or UTF-8 in a single-byte encoding where the
+// reference is plain ASCII, so that the translator's editor must have written it. One finding
+// for the string, at its first fault.
+void check_encoding_of(PairCheck& c) {
+  if (c.settings.encoding == nullptr) return;
+  const Bytes& translation = c.pair.translation;
+  const Bytes& reference = c.pair.reference;
+  const bool ascii_reference =
+      std::all_of(reference.begin(), reference.end(), [](uint8_t byte) { return byte < 0x80; });
+  CheckFinding line{};
+  size_t offset = 0;
+  if (!check_string_encoding(translation.data(), translation.size(), *c.settings.encoding,
+                             ascii_reference && c.wanted(TranslationCheck::kUtf8), &line,
+                             &offset)) {
+    return;
+  }
+  const bool error = line.kind == CheckKind::kNotInEncoding;
+  const TranslationCheck check = error ? TranslationCheck::kEncoding : TranslationCheck::kUtf8;
+  if (!c.wanted(check)) return;
+  c.add(check, error ? TranslationKind::kNotInEncoding : TranslationKind::kUtf8InEightBit, offset)
+      .line = line;
+}
+
+// A UTF-8 byte-order mark at the start of either source: the compiler keeps its three bytes as
+// the start of string 0, which the product then shows.
+void check_bom(PairCheck& c) {
+  if (c.pair.number != 0) return;
+  const Bytes& translation = c.pair.translation;
+  const Bytes& reference = c.pair.reference;
+  if (starts_with_byte_order_mark(translation.data(), translation.size())) {
+    c.add(TranslationCheck::kBom, TranslationKind::kByteOrderMark, 0);
+  }
+  if (starts_with_byte_order_mark(reference.data(), reference.size())) {
+    c.add(TranslationCheck::kBom, TranslationKind::kReferenceByteOrderMark, kWholeString);
+  }
+}
+
+// The same word twice in a row, which the reference does not have.
+void check_doubled_word(PairCheck& c) {
+  if (language_doubles_words(c.settings.language)) return;
+  const uint8_t mark = c.settings.accelerator;
+  size_t length = 0;
+  if (doubled_word(c.pair.reference, mark, true, &length) != SIZE_MAX) return;
+  const Bytes& translation = c.pair.translation;
+  const size_t at = doubled_word(translation, mark, false, &length);
+  if (at == SIZE_MAX) return;
+  c.add(TranslationCheck::kDoubledWord, TranslationKind::kDoubledWord, at).have_text =
+      tail(translation, at);
+  c.findings.back().have_text.resize(length);
+}
+
+void check_numbers(PairCheck& c) {
+  const NumberDifference difference = compare_numbers(c.pair.reference, c.pair.translation);
+  if (!difference.differs) return;
+  const bool changed = !difference.have.empty();
+  TranslationFinding& finding =
+      c.add(TranslationCheck::kNumbers,
+            changed ? TranslationKind::kNumberChanged : TranslationKind::kNumberLost,
+            changed ? difference.offset : kWholeString);
+  finding.want_text.assign(difference.want.begin(), difference.want.end());
+  finding.have_text.assign(difference.have.begin(), difference.have.end());
+}
+
+// Each URL and e-mail address of the reference, byte for byte: a changed one leads nowhere.
+void check_urls(PairCheck& c) {
+  const std::vector<TextAddress> want = text_addresses(c.pair.reference);
+  if (want.empty()) return;
+  const Bytes& translation = c.pair.translation;
+  const std::vector<TextAddress> have = text_addresses(translation);
+  // A translation may lead to a page of its own below the reference's address
+  // (".../team/" to ".../team/de.html").
+  const auto in = [](const std::vector<TextAddress>& addresses, const std::string& text) {
+    return std::any_of(addresses.begin(), addresses.end(), [&](const TextAddress& address) {
+      return address.text.compare(0, text.size(), text) == 0 ||
+             text.compare(0, address.text.size(), address.text) == 0;
+    });
+  };
+  for (const TextAddress& address : want) {
+    if (in(have, address.text)) continue;
+    const TextAddress* other = nullptr;
+    bool replaced = false;
+    for (const TextAddress& candidate : have) {
+      if (in(want, candidate.text)) continue;
+      if (candidate.email == address.email) {
+        other = &candidate;
+        break;
+      }
+      replaced = true;
+    }
+    // An e-mail address where the reference has a URL, or the other way round, is no slip of
+    // the keyboard but an address chosen for the translation's readers (a team's own).
+    if (other == nullptr && replaced) continue;
+    TranslationFinding& finding =
+        c.add(TranslationCheck::kUrls,
+              other != nullptr ? TranslationKind::kAddressChanged : TranslationKind::kAddressLost,
+              other != nullptr ? other->offset : kWholeString);
+    finding.want_text.assign(address.text.begin(), address.text.end());
+    if (other != nullptr) finding.have_text.assign(other->text.begin(), other->text.end());
+    return;
+  }
+}
+
+// Whether `text` holds something besides spaces, tabs and newlines.
+bool has_text(const Bytes& text) {
+  return std::any_of(text.begin(), text.end(), [](uint8_t byte) {
+    return byte != kSpace && byte != kTab && byte != kLf && byte != '\r';
+  });
+}
+
 // The signature of a string that survives translation: what the count check lines strings up
 // by. Strings without conversions, marks, shortcut or newlines all look alike.
 std::string fingerprint(const Bytes& text, uint8_t accelerator) {
@@ -444,7 +540,18 @@ const char* translation_check_name(TranslationCheck check) {
 }
 
 bool translation_check_is_error(TranslationCheck check) {
-  return static_cast<size_t>(check) <= static_cast<size_t>(TranslationCheck::kNul);
+  switch (check) {
+    case TranslationCheck::kCount:
+    case TranslationCheck::kPrintf:
+    case TranslationCheck::kAccelerator:
+    case TranslationCheck::kShortcut:
+    case TranslationCheck::kNewlines:
+    case TranslationCheck::kNul:
+    case TranslationCheck::kEncoding:
+      return true;
+    default:
+      return false;
+  }
 }
 
 CheckSet check_bit(TranslationCheck check) { return CheckSet{1} << static_cast<unsigned>(check); }
@@ -497,20 +604,30 @@ size_t spelling_offset_of(const std::vector<uint8_t>& spelling, size_t decoded_o
 std::vector<TranslationFinding> check_pair(const StringPair& pair,
                                            const CompareSettings& settings) {
   PairCheck c{pair, settings, {}};
-  if (pair.translation.empty() && !pair.reference.empty()) {
+  // A translation of nothing but spaces shows as little as an empty one.
+  if (!has_text(pair.translation) && has_text(pair.reference)) {
     if (c.wanted(TranslationCheck::kEmpty)) {
-      c.add(TranslationCheck::kEmpty, TranslationKind::kEmpty, kWholeString);
+      c.add(TranslationCheck::kEmpty,
+            pair.translation.empty() ? TranslationKind::kEmpty : TranslationKind::kBlank,
+            kWholeString);
     }
     if (c.wanted(TranslationCheck::kEscapes)) check_escapes(c);
     return c.findings;
   }
+  // The encoding's two checks share one pass, run as the encoding check's turn comes.
   static void (*const kChecks[])(PairCheck&) = {
-      nullptr,        check_printf, check_accelerator, check_shortcut,
-      check_newlines, check_nul,    check_whitespace,  check_punctuation,
-      check_spacing,  nullptr,      check_length,      check_escapes,
+      nullptr,          check_printf,      check_accelerator, check_shortcut,
+      check_newlines,   check_nul,         check_encoding_of, nullptr,
+      check_bom,        check_whitespace,  check_punctuation, check_spacing,
+      nullptr,          check_length,      check_escapes,     check_doubled_word,
+      check_numbers,    check_urls,
   };
+  static_assert(sizeof kChecks / sizeof kChecks[0] == kTranslationCheckCount, "every check");
   for (size_t i = 0; i < kTranslationCheckCount; ++i) {
-    if (kChecks[i] != nullptr && c.wanted(static_cast<TranslationCheck>(i))) kChecks[i](c);
+    const auto check = static_cast<TranslationCheck>(i);
+    const bool encoding_pass = check == TranslationCheck::kEncoding &&
+                               (c.wanted(check) || c.wanted(TranslationCheck::kUtf8));
+    if (kChecks[i] != nullptr && (c.wanted(check) || encoding_pass)) kChecks[i](c);
   }
   return c.findings;
 }

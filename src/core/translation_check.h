@@ -10,8 +10,11 @@
 
 #include "printf_format.h"
 #include "source_check.h"
+#include "text_encoding.h"
+#include "text_features.h"
 
-// Every check, by its name. The first six find errors, the rest warnings.
+// Every check, by its name, in the order a pair's findings come in. count to encoding find
+// errors, the rest warnings.
 enum class TranslationCheck : uint8_t {
   kCount,        // both sources hold the same number of strings
   kPrintf,       // the same printf arguments
@@ -19,15 +22,21 @@ enum class TranslationCheck : uint8_t {
   kShortcut,     // the same shortcut behind the first tab, or the same tabs between columns
   kNewlines,     // the same newlines
   kNul,          // no escape that gives a 0x00 byte, which ends the string in the table
+  kEncoding,     // only text of the encoding given
+  kUtf8,         // no UTF-8 in a translation held in a single-byte encoding
+  kBom,          // no UTF-8 byte-order mark at the start of a source
   kWhitespace,   // the same spaces at the start and the end
   kPunctuation,  // the same final punctuation
   kSpacing,      // no doubled space added
   kEmpty,        // not empty where the reference has text
   kLength,       // not more than three times as long
   kEscapes,      // what check warns about in the translation's line, one finding a line
+  kDoubledWord,  // no word written twice in a row
+  kNumbers,      // the reference's numbers kept
+  kUrls,         // the reference's URLs and e-mail addresses kept
 };
 
-constexpr size_t kTranslationCheckCount = 12;
+constexpr size_t kTranslationCheckCount = 18;
 
 // The name of a check as --only, --skip and the findings spell it.
 const char* translation_check_name(TranslationCheck check);
@@ -51,6 +60,9 @@ bool parse_check_list(const std::string& list, CheckSet* checks, std::string* ba
 struct CompareSettings {
   CheckSet checks = kAllChecks;
   uint8_t accelerator = '&';  // the byte that marks the next character as the accelerator
+  const TextEncoding* encoding = nullptr;  // the encoding the strings are in, if one is given
+  PunctuationRules punctuation = punctuation_rules("", nullptr);  // the translation's marks
+  std::string language = "";  // the translation's language code, "" when none is given
 };
 
 // One pair of strings: both decoded, and the translation as its line spells it, for the checks
@@ -71,6 +83,8 @@ constexpr size_t kWholeString = SIZE_MAX;
 enum class TranslationKind : uint8_t {
   kPrintf,            // the arguments differ: `comparison` says how
   kAcceleratorLost,   // no mark where the reference has one
+  kAcceleratorLostLiteral,  // the same, where the reference's mark stands before a space or at
+                            // the end, so that it most likely means the literal character
   kAcceleratorExtra,  // `have` marks where the reference has one
   kAcceleratorAdded,  // a mark where the reference has none
   kShortcutLost,      // no tab; `want_text` is the reference's, from its first tab on
@@ -87,10 +101,20 @@ enum class TranslationKind : uint8_t {
   kPunctuation,       // ends in the mark `have_text` where the reference ends in `want_text`
   kDoubledSpaces,     // `have` doubled spaces inside the text where the reference has `want`
   kEmpty,             // empty where the reference has text
+  kBlank,             // only spaces, tabs or newlines where the reference has text
   kLength,            // `have` characters, more than three times the reference's `want`
   kSplitLine,         // the line is the rest of one split at its length; `more` other warnings
   kLineWarning,       // `line` is what check warns about; `more` other warnings in the line
   kCutByNul,          // a NUL byte ends the line's string; `more` other warnings
+  kNotInEncoding,     // `line` is check's finding of a byte that is no text in the encoding
+  kUtf8InEightBit,    // `line` is check's finding of UTF-8 in a single-byte encoding
+  kByteOrderMark,     // the translation starts with a UTF-8 byte-order mark
+  kReferenceByteOrderMark,  // the reference starts with one
+  kDoubledWord,       // the word `have_text` twice in a row
+  kNumberLost,        // no `want_text`, a number of the reference
+  kNumberChanged,     // `have_text` where the reference has the number `want_text`
+  kAddressLost,       // no `want_text`, a URL or e-mail address of the reference
+  kAddressChanged,    // `have_text` where the reference has the address `want_text`
 };
 
 // One finding: which check, where in the translation's spelling (an offset into

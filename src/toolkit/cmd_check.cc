@@ -9,11 +9,18 @@
 #include "source_lines.h"
 #include "source_reader.h"
 #include "table_input.h"
+#include "text_encoding.h"
 
 // check: prints every finding as the line that holds it is read, and the summary.
 int cmd_check(const Arguments& arguments, Output* output) {
   const char* name = file_or(arguments, 0, kSourceName);
   const std::string shown = quote_name(name);
+  TextEncoding encoding;
+  SourceCheckSettings settings;
+  if (const std::string* value = last_option_value(arguments, "--encoding")) {
+    encoding = describe_text_encoding(*value);
+    settings.encoding = &encoding;
+  }
   const InputFile file(open_input(output, name));
   if (file == nullptr) return kVldstrUsage;
   SourceLines lines;
@@ -23,7 +30,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
   std::string pending;
   while (!output_failed(*output) && next_source_line(&lines)) {
     findings.clear();
-    check_line(line_view(lines), &progress, &findings);
+    check_line(line_view(lines), &progress, &findings, settings);
     for (const CheckFinding& finding : findings) {
       append_check_finding(shown.c_str(), finding, &pending);
       write_pending(output, &pending, false);

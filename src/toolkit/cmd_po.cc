@@ -15,13 +15,26 @@ const char kPoHelp[] =
     "Moves the strings between sources and PO files, the catalogs that translators' editors,\n"
     "services and the gettext tools (msgmerge, msgfmt) work on.\n"
     "\n"
+    "update carries a translation to a new release: it writes to standard output the PO file\n"
+    "of NEW_REFERENCE, with the translations of OLD_TRANSLATION (paired by number with\n"
+    "OLD_REFERENCE, the release it was made from) by msgmerge's rules: a string with the\n"
+    "text of an old string that it is (the text occurs once, or the string before or\n"
+    "behind it is the same) keeps its translation; a repeat of an old text, or a string\n"
+    "similar to an old one near its place, is fuzzy with that translation and the old\n"
+    "msgid behind '#|'; every other string is untranslated. Old translations of texts that\n"
+    "are gone are kept as obsolete '#~' messages. A summary goes to standard error.\n"
+    "\n"
     "export writes a PO template (POT) to standard output: one message per non-empty string,\n"
     "msgid its text converted from the strings' encoding to UTF-8, '#. string N' and\n"
-    "'#: SOURCE:LINE' as comments, '#, c-format' on strings with a printf conversion, and\n"
-    "msgctxt \"occurrence K\" on the K-th string of a text that occurs more than once.\n"
+    "'#: SOURCE:LINE' as comments, '#, c-format' on strings with a printf conversion, and on\n"
+    "each string of a text that occurs more than once a msgctxt named after the string\n"
+    "before it (\"after: &Files\"), which no insertion or deletion elsewhere changes.\n"
     "The header names charset=UTF-8 and, in X-Veldra-Encoding, the strings' encoding.\n"
-    "Empty strings get no message. With --translation each msgstr is the same string of\n"
-    "TRANSLATED, an existing translated source; SOURCE (default VLDDLL.STR) is the reference.\n"
+    "Empty strings get no message. With --translation each msgstr is the same-numbered\n"
+    "string of TRANSLATED, an existing translated source; SOURCE (default VLDDLL.STR) is the\n"
+    "reference. That is right only with the reference the translation was made from: for a\n"
+    "new release use update. A pair that fails an error check of compare is written fuzzy,\n"
+    "and said.\n"
     "\n"
     "import writes to standard output a source with REFERENCE's strings in its order, each\n"
     "replaced by its translation in PO (found by msgctxt and msgid), converted to the\n"
@@ -32,11 +45,11 @@ const char kPoHelp[] =
     "\n"
     "Options:\n"
     "  --encoding NAME   the strings' encoding, any name iconv knows (ISO-8859-1, CP1252,\n"
-    "                    CP850, ...); export defaults to UTF-8, import to the PO header's\n"
-    "                    X-Veldra-Encoding, then UTF-8; the option wins over the header.\n"
-    "                    The product reads the strings as bytes, so an encoding whose\n"
-    "                    bytes below 0x80 are not always ASCII is refused: a stateful one\n"
-    "                    (ISO-2022-JP, UTF-7) or UTF-16 and the like\n"
+    "                    CP850, ...); export and update default to UTF-8, import to the PO\n"
+    "                    header's X-Veldra-Encoding, then UTF-8; the option wins over the\n"
+    "                    header. The product reads the strings as bytes, so an encoding\n"
+    "                    whose bytes below 0x80 are not always ASCII is refused: a stateful\n"
+    "                    one (ISO-2022-JP, UTF-7) or UTF-16 and the like\n"
     "  --translation TRANSLATED  (export) take each msgstr from this translated source\n"
     "  --use-fuzzy       (import) use fuzzy translations too\n"
     "\n"
@@ -118,4 +131,17 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   }
   return finish_po(import_po(reference, catalog, encoding, has_option(arguments, "--use-fuzzy")),
                    output);
+}
+
+int cmd_po_update(const Arguments& arguments, Output* output) {
+  const std::string encoding = encoding_or(arguments, kUtf8);
+  std::vector<std::string> messages;
+  NamedBytes files[3];
+  for (size_t k = 0; k < 3; ++k) {
+    if (!read_named_file(arguments.files[k], &files[k], &messages)) {
+      print_messages(messages, output);
+      return kVldstrUsage;
+    }
+  }
+  return finish_po(update_po(files[0], files[1], files[2], encoding), output);
 }

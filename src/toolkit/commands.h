@@ -35,6 +35,7 @@ int cmd_verify(const Arguments& arguments, Output* output);
 int cmd_compare(const Arguments& arguments, Output* output);
 int cmd_po_export(const Arguments& arguments, Output* output);
 int cmd_po_import(const Arguments& arguments, Output* output);
+int cmd_po_update(const Arguments& arguments, Output* output);
 
 // The --help texts of the commands whose help is longer than a few lines.
 extern const char kCompareHelp[];
@@ -45,5 +46,10 @@ extern const char kPoHelp[];
 bool check_accelerator(const char* name, const std::string& value, std::string* error);
 bool check_check_list(const char* name, const std::string& value, std::string* error);
 bool check_encoding_name(const char* name, const std::string& value, std::string* error);
+
+// The checks of compare's and check's --encoding (one whose strings the checks can read as
+// bytes) and compare's --language (a language code).
+bool check_usable_encoding(const char* name, const std::string& value, std::string* error);
+bool check_language(const char* name, const std::string& value, std::string* error);
 
 #endif  // VLDSTRC_COMMANDS_H_

@@ -93,6 +93,30 @@ void append_check_text(const CheckFinding& f, std::string* out) {
                       static_cast<unsigned long long>(f.count), kExpectedStringCount, kVersionMajor,
                       kVersionMinor));
       return;
+    case CheckKind::kByteOrderMark:
+      out->append(
+          "UTF-8 byte-order mark: the compiler keeps its bytes EF BB BF as the start of "
+          "string 0");
+      return;
+    case CheckKind::kNotInEncoding:
+      out->append(f.number != 0 ? format_text("byte 0x%02X stands for the control character "
+                                              "U+%04X in %s, not for text",
+                                              f.byte, f.number, f.encoding)
+                                : format_text("byte 0x%02X is not valid in %s", f.byte,
+                                              f.encoding));
+      return;
+    case CheckKind::kUtf8InEightBit:
+      out->append(format_text(
+          "U+%04X '%s' is written in UTF-8, as %llu bytes, which %s shows as %llu characters: "
+          "the text was saved in the wrong encoding",
+          f.number, f.escape, static_cast<unsigned long long>(f.count), f.encoding,
+          static_cast<unsigned long long>(f.count)));
+      return;
+    case CheckKind::kLoneAmpersand:
+      out->append(
+          "'&' before a space or at the end marks no letter as the accelerator: a literal '&' "
+          "is written '&&'");
+      return;
     default:
       out->append(escape_text(f));
   }

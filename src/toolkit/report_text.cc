@@ -275,6 +275,11 @@ std::string describe_translation_finding(const TranslationFinding& f) {
       return describe_printf_comparison(f.comparison);
     case TranslationKind::kAcceleratorLost:
       return "no " + mark + " where the reference has one: the item loses its accelerator";
+    case TranslationKind::kAcceleratorLostLiteral:
+      return "no " + mark + " where the reference has one: the item loses its accelerator; but " +
+             "the reference's " + mark + " stands before a space or at the end and marks no " +
+             "letter, so it probably means a literal one, written " + mark.substr(0, 2) +
+             mark.substr(1);
     case TranslationKind::kAcceleratorExtra:
       return std::to_string(f.have) + " " + mark +
              " marks where the reference has one; a literal one is written doubled";
@@ -316,6 +321,8 @@ std::string describe_translation_finding(const TranslationFinding& f) {
                                std::to_string(f.want);
     case TranslationKind::kEmpty:
       return "empty where the reference has text";
+    case TranslationKind::kBlank:
+      return "only spaces where the reference has text";
     case TranslationKind::kLength:
       return counted_or_none(f.have, "character") + ", more than three times the reference's " +
              std::to_string(f.want) + ": a dialog may not hold it";
@@ -328,6 +335,27 @@ std::string describe_translation_finding(const TranslationFinding& f) {
     case TranslationKind::kCutByNul:
       return "NUL byte: the compiler ends the string here and drops the rest of the line" +
              more_warnings_text(f);
+    case TranslationKind::kNotInEncoding:
+    case TranslationKind::kUtf8InEightBit:
+      return check_text(f.line);
+    case TranslationKind::kByteOrderMark:
+      return "starts with a UTF-8 byte-order mark: the compiler keeps its bytes EF BB BF as "
+             "the start of string 0";
+    case TranslationKind::kReferenceByteOrderMark:
+      return "the reference starts with a UTF-8 byte-order mark: the compiler keeps its bytes "
+             "EF BB BF as the start of its string 0";
+    case TranslationKind::kDoubledWord:
+      return "the word " + quoted(f.have_text) + " twice in a row";
+    case TranslationKind::kNumberLost:
+      return "no " + quoted(f.want_text) + " where the reference has that number";
+    case TranslationKind::kNumberChanged:
+      return "the number " + quoted(f.have_text) + " where the reference has " +
+             quoted(f.want_text);
+    case TranslationKind::kAddressLost:
+      return "no " + quoted(f.want_text) + " where the reference has that address";
+    case TranslationKind::kAddressChanged:
+      return "the address " + quoted(f.have_text) + " where the reference has " +
+             quoted(f.want_text);
   }
   return "";
 }
@@ -429,6 +457,18 @@ std::string import_summary_text(const PoMessage& m) {
          "text of " + m.other_file;
 }
 
+// The summary of an update.
+std::string update_summary_text(const PoMessage& m) {
+  const UpdateCounts& counts = m.update;
+  std::string text = m.file + " carried to " + m.other_file + ": " + std::to_string(counts.kept) +
+                     " kept, " + std::to_string(counts.fuzzy) + " fuzzy";
+  if (counts.failing > 0) {
+    text += " (" + std::to_string(counts.failing) + " of them kept, but failing a check)";
+  }
+  return text + ", " + std::to_string(counts.fresh) + " untranslated, " +
+         std::to_string(counts.obsolete) + " obsolete, " + std::to_string(counts.empty) + " empty";
+}
+
 }  // namespace
 
 std::string describe_encoding_problem(EncodingCheck check, const std::string& encoding) {
@@ -510,6 +550,13 @@ std::string format_po_message(const PoMessage& m) {
              describe_translation_finding(m.finding.finding);
     case PoMessageKind::kImportSummary:
       return import_summary_text(m);
+    case PoMessageKind::kPairFinding:
+      return place_text(m) + (m.finding.is_error ? "error: " : "warning: ") + string_text(m) +
+             translation_check_name(m.finding.finding.check) + ": " +
+             describe_translation_finding(m.finding.finding) +
+             (m.finding.is_error ? ": its message is written fuzzy" : "");
+    case PoMessageKind::kUpdateSummary:
+      return update_summary_text(m);
   }
   return "";
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "options.h"
@@ -46,12 +47,22 @@ const OptionSpec kCompareOptions[] = {
     {"--only", true, check_check_list},
     {"--skip", true, check_check_list},
     {"--accelerator", true, check_accelerator},
+    {"--encoding", true, check_usable_encoding},
+    {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
+};
+
+const OptionSpec kCheckOptions[] = {
+    {"--encoding", true, check_usable_encoding},
 };
 
 const OptionSpec kPoExportOptions[] = {
     {"--encoding", true, check_encoding_name},
     {"--translation", true, nullptr},
+};
+
+const OptionSpec kPoUpdateOptions[] = {
+    {"--encoding", true, check_encoding_name},
 };
 
 const OptionSpec kPoImportOptions[] = {
@@ -62,15 +73,26 @@ const OptionSpec kPoImportOptions[] = {
 // The command table: every command once, with what its usage lists, its --help, how its
 // arguments are read and its function. A new command is a file of its own and a row here.
 const Command kCommands[] = {
-    {"check", nullptr, "[SOURCE]", "report every construct the compiler reads in a surprising way",
+    {"check", nullptr, "[--encoding NAME] [SOURCE]",
+     "report every construct the compiler reads in a surprising way",
      "Reports, one line each as SOURCE:LINE:COLUMN: warning: ..., every construct the compiler\n"
      "reads in a way a C programmer would not expect, and ends with a summary line. An escape\n"
      "that gives a 0x00 byte (\\0, \\x00, \\256) is an error: the table keeps the byte, but\n"
      "its readers end the string there and number every later string one higher. Bytes that\n"
-     "are not UTF-8 are notes, which do not change the exit status. LINE is the line a text\n"
-     "editor shows, COLUMN the byte in it, both from 1.\n"
+     "are not UTF-8 are notes, which do not change the exit status. A UTF-8 byte-order mark\n"
+     "at the start, and an '&' before a space or at the end of a string (\"Black & White\",\n"
+     "where the product takes the space for the accelerator; a literal '&' is '&&') are\n"
+     "warnings. LINE is the line a text editor shows, COLUMN the byte in it, both from 1.\n"
+     "\n"
+     "Options:\n"
+     "  --encoding NAME  the encoding the product shows the strings in (CP1252, CP1251, ...,\n"
+     "                   as iconv names them): a byte that is no text in it is an error, and\n"
+     "                   a string of UTF-8 in a single-byte encoding a warning\n"
+     "\n"
      "Exit status: 0 no errors or warnings, 1 errors or warnings, 2 usage or I/O error.",
-     files_only(1), cmd_check},
+     ArgumentRules{kCheckOptions, std::size(kCheckOptions), 0, 1, "", nullptr,
+                   "%s needs a value", "%s takes no value"},
+     cmd_check},
     {"list", nullptr, "[TABLE]",
      "verify the table and print each string: number, offset, length,\n"
      "text with the escapes a source needs",
@@ -114,6 +136,14 @@ const Command kCommands[] = {
                    "'po import' takes a reference source and a PO file",
                    "option '%s' needs a value", nullptr},
      cmd_po_import},
+    {"po", "update", "[--encoding NAME] OLD_REFERENCE OLD_TRANSLATION NEW_REFERENCE",
+     "write a PO file of NEW_REFERENCE with the translation carried over\nfrom the last release",
+     kPoHelp,
+     ArgumentRules{kPoUpdateOptions, std::size(kPoUpdateOptions), 3, 3,
+                   "'po update' takes the old reference, its translation and the new reference",
+                   "'po update' takes the old reference, its translation and the new reference",
+                   "option '%s' needs a value", nullptr},
+     cmd_po_update},
 };
 
 // Column of the program's usage at which the summaries of the commands begin.
@@ -187,10 +217,16 @@ int missing_action(Output* output, const char* name, int argc, char** argv) {
   if (argc > 0) {
     return usage_error(output, format_text("unknown %s command '%s'", name, argv[0]), name);
   }
-  std::string actions;
+  std::vector<std::string> words;
   for (const Command& command : kCommands) {
-    if (std::strcmp(command.name, name) != 0) continue;
-    actions += std::string(actions.empty() ? "" : " or ") + "'" + command.action + "'";
+    if (std::strcmp(command.name, name) == 0)
+      words.push_back(std::string("'") + command.action + "'");
+  }
+  // 'export', 'import' or 'update'
+  std::string actions;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) actions += i + 1 == words.size() ? " or " : ", ";
+    actions += words[i];
   }
   return usage_error(output, format_text("'%s' needs %s", name, actions.c_str()), name);
 }

@@ -114,10 +114,11 @@ bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine
   return !failed;
 }
 
-std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines) {
+std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines,
+                                       const SourceCheckSettings& settings) {
   std::vector<CheckFinding> findings;
   CheckProgress progress;
-  for (const SourceLine& line : lines) check_line(line_view(line), &progress, &findings);
+  for (const SourceLine& line : lines) check_line(line_view(line), &progress, &findings, settings);
   check_string_count(&progress, &findings);
   return findings;
 }

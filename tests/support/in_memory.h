@@ -55,6 +55,7 @@ DecompileResult decompile_table(const std::vector<uint8_t>& bytes, const Table& 
 
 // Every finding for the source, whose lines `lines` were split from it, in file order; the
 // string count comes last.
-std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines);
+std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines,
+                                       const SourceCheckSettings& settings = SourceCheckSettings{});
 
 #endif  // VLDSTRC_IN_MEMORY_H_

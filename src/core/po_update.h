@@ -1,0 +1,62 @@
+// Carrying a translation across a release: each string of the new reference finds its old
+// translation by its text, by the rules of gettext's msgmerge. Pure: texts in, a plan out.
+//
+// - Kept: the same text as an old string, which it is by its identity (po_identity.h): a text
+//   that occurs once in both releases, or one string of a repeated text whose neighbour before
+//   or behind is the same text as that old string's. Its translation is kept as it is.
+// - Fuzzy: a string with the text of old strings of which it is none that way (a repeat
+//   inserted, or one whose neighbours changed), or a string without an old text that is similar
+//   to an old string near the place it stands (at least 0.6 of their bytes in common, counted
+//   as msgmerge counts them). It gets that old string's translation, to be looked at.
+// - New: everything else; it gets no translation.
+//
+// The search for a similar string looks only at the old strings around the place the string
+// would have had (between the nearest kept strings before and behind it) that no kept string
+// took, and compares at most a fixed amount of text for every byte of input, so a release
+// of any size is planned in time linear in its strings.
+#ifndef VLDSTRC_PO_UPDATE_H_
+#define VLDSTRC_PO_UPDATE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a string of the new reference gets.
+enum class UpdateKind : uint8_t {
+  kEmpty,  // the string is empty: it has no message
+  kKept,   // the translation of the old string of the same identity
+  kFuzzy,  // the translation of a similar or same-text old string, marked fuzzy
+  kNew,    // no translation
+};
+
+// One string of the new reference: what it gets, and from which old string (SIZE_MAX for
+// kEmpty and kNew).
+struct UpdatedString {
+  UpdateKind kind;
+  size_t old_index;
+};
+
+// The plan of one update: one entry per string of the new reference, and the old strings whose
+// translation no new string took and whose text is gone from the new reference, in their
+// order, to be kept as obsolete messages.
+struct UpdatePlan {
+  std::vector<UpdatedString> strings;
+  std::vector<size_t> obsolete;
+};
+
+// Plans the update of `old_translations` (string i translates `old_texts[i]`; both the same
+// size) to `new_texts`. All texts in UTF-8; an empty translation is none, and is neither kept
+// as a fuzzy one nor obsolete.
+UpdatePlan plan_update(const std::vector<std::string>& old_texts,
+                       const std::vector<std::string>& old_translations,
+                       const std::vector<std::string>& new_texts);
+
+// How alike two texts are, as msgmerge measures it: twice the length of their longest common
+// subsequence of bytes, divided by the sum of their lengths (1 for two empty texts).
+double text_similarity(const std::string& a, const std::string& b);
+
+// The least similarity at which a string takes a fuzzy translation, msgmerge's.
+constexpr double kFuzzySimilarity = 0.6;
+
+#endif  // VLDSTRC_PO_UPDATE_H_

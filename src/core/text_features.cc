@@ -1,0 +1,574 @@
+#include "text_features.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "printf_format.h"
+#include "utf8.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kSpace = 0x20;
+
+// The code point of the well-formed UTF-8 sequence of `length` bytes at `bytes`.
+uint32_t code_point_at(const uint8_t* bytes, size_t length) {
+  static const uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  uint32_t value = bytes[0] & kLeadMask[length];
+  for (size_t i = 1; i < length; ++i) value = (value << 6) | (bytes[i] & 0x3F);
+  return value;
+}
+
+// The marks every language shares: ASCII, the ellipsis and the full-width forms of East Asian
+// text, which are the same marks whatever the language is said to be.
+const struct {
+  const char* spelling;
+  const char* mark;
+} kSharedMarks[] = {
+    {"...", "..."},
+    {"\xE2\x80\xA6", "..."},
+    {"\xE3\x80\x82", "."},
+    {"\xEF\xBC\x9A", ":"},
+    {"\xEF\xBC\x9F", "?"},
+    {"\xEF\xBC\x81", "!"},
+    {".", "."},
+    {":", ":"},
+    {"?", "?"},
+    {"!", "!"},
+};
+
+// The marks of a script, for the languages written in it.
+struct ScriptMarks {
+  const char* languages;  // primary language codes, each followed by a space
+  const char* endings;    // pairs of spelling and mark, each followed by '\n'
+  const char* anywhere;   // the same, for marks that stand on a word
+  const char* alike;      // pairs of marks the language does not tell apart
+};
+
+// The table the man page shows, script by script.
+const ScriptMarks kScripts[] = {
+    // Greek: ';' (and U+037E, which looks the same) is the question mark.
+    {"el ", ";\n?\n\xCD\xBE\n?\n", "", ""},
+    // Arabic script: the reversed question mark, and Urdu's full stop.
+    {"ar fa ur ps sd ug ckb dv ", "\xD8\x9F\n?\n\xDB\x94\n.\n", "", ""},
+    // Armenian: the full stop U+0589, often typed as U+2024 or as a colon; the comma U+055D
+    // that introduces what follows; the question and exclamation marks stand on the word they
+    // concern.
+    {"hy ", "\xD6\x89\n.\n\xE2\x80\xA4\n.\n\xD5\x9D\n:\n", "\xD5\x9E\n?\n\xD5\x9C\n!\n", ".\n:\n"},
+    // Devanagari, Bengali, Gurmukhi and Odia: the danda and the double danda end a sentence.
+    {"hi mr ne sa kok mai bho doi brx bn as pa or mni sat ", "\xE0\xA5\xA4\n.\n\xE0\xA5\xA5\n.\n",
+     "", ""},
+    // Chinese, Japanese, Korean: the full-width full stop and its half-width form, the midline
+    // ellipsis.
+    {"zh ja ko yue ", "\xEF\xBC\x8E\n.\n\xEF\xBD\xA1\n.\n\xE2\x8B\xAF\n...\n", "", ""},
+    // Thai and Lao end a sentence in no mark.
+    {"th lo ", "", "", ".\n\n"},
+    // Khmer.
+    {"km ", "\xE1\x9F\x94\n.\n\xE1\x9F\x95\n.\n", "", ""},
+    // Myanmar.
+    {"my ", "\xE1\x81\x8B\n.\n", "", ""},
+    // Tibetan.
+    {"bo dz ", "\xE0\xBC\x8D\n.\n", "", ""},
+    // Ethiopic: full stop, question mark, colon and preface colon.
+    {"am ti gez byn tig ", "\xE1\x8D\xA2\n.\n\xE1\x8D\xA7\n?\n\xE1\x8D\xA5\n:\n\xE1\x8D\xA6\n:\n",
+     "", ""},
+};
+
+// The primary language of `code`, lower case: "pt_BR" gives "pt".
+std::string primary_language(const std::string& code) {
+  std::string primary;
+  for (const char c : code) {
+    if (c == '_' || c == '-' || c == '.' || c == '@') break;
+    primary.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  }
+  return primary;
+}
+
+// The lines of a table field, two to an entry: spelling and mark.
+std::vector<std::pair<std::string, std::string>> pairs_of(const char* field) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char* c = field; *c != '\0'; ++c) {
+    if (*c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(*c);
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) pairs.emplace_back(lines[i], lines[i + 1]);
+  return pairs;
+}
+
+// Appends the mark spelled `utf8` in `encoding`, unless the encoding has no form for it.
+void add_mark(const std::string& utf8, const std::string& mark, const TextEncoding* encoding,
+              std::vector<PunctuationMark>* marks) {
+  Bytes spelling(utf8.begin(), utf8.end());
+  if (encoding != nullptr && !encoding->utf8) {
+    const ConversionResult converted =
+        convert_from_utf8(encoding->name, spelling.data(), spelling.size());
+    if (converted.error != ConversionError::kNone) return;
+    spelling = converted.output;
+  }
+  marks->push_back(PunctuationMark{spelling, mark});
+}
+
+bool ends_with(const Bytes& text, size_t end, const Bytes& spelling) {
+  return !spelling.empty() && spelling.size() <= end &&
+         std::equal(spelling.begin(), spelling.end(),
+                    text.begin() + static_cast<std::ptrdiff_t>(end - spelling.size()));
+}
+
+// The text with every printf directive blanked out by a control byte, so that its digits and
+// letters are no number or word, and the words around it do not stand side by side.
+Bytes without_directives(const Bytes& text) {
+  Bytes blanked(text);
+  for (const PrintfDirective& directive : parse_printf(text.data(), text.size()).directives) {
+    std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(directive.offset),
+                std::min(directive.spelling.size(), text.size() - directive.offset), 0x01);
+  }
+  return blanked;
+}
+
+// The value of a decimal digit of any script, or -1: the blocks of the scripts whose digits run
+// from a zero on, full-width ones included.
+int digit_value(uint32_t point) {
+  if (point >= '0' && point <= '9') return static_cast<int>(point - '0');
+  static const uint32_t kZeros[] = {0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6,
+                                    0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66, 0x0DE6, 0x0E50,
+                                    0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0xFF10};
+  for (const uint32_t zero : kZeros) {
+    if (point >= zero && point <= zero + 9) return static_cast<int>(point - zero);
+  }
+  return -1;
+}
+
+// The character at `at`: its code point and length; a byte that starts no well-formed UTF-8 is
+// a character of its own, with the byte as its value (a letter of an 8-bit encoding).
+uint32_t character_at(const Bytes& text, size_t at, size_t* length) {
+  const size_t sequence = utf8_sequence_length(text.data() + at, text.size() - at);
+  *length = std::max<size_t>(1, sequence);
+  return sequence > 1 ? code_point_at(text.data() + at, sequence) : text[at];
+}
+
+// Whether a character is part of a word: letters and digits of any script. Punctuation and
+// symbols below U+00C0, the general punctuation block, CJK punctuation and the full-width
+// ASCII punctuation are not.
+bool is_word_character(uint32_t point, size_t length) {
+  if (point < 0x80) {
+    return (point >= 'a' && point <= 'z') || (point >= 'A' && point <= 'Z') ||
+           (point >= '0' && point <= '9');
+  }
+  if (length == 1) return true;  // a byte of an 8-bit encoding: most are letters
+  if (point < 0xC0 || point == 0xD7 || point == 0xF7) return false;
+  if (point >= 0x2000 && point <= 0x2BFF) return false;  // punctuation, symbols, arrows
+  if (point >= 0x3000 && point <= 0x303F) return false;  // CJK punctuation
+  if (point >= 0xFF00 && point <= 0xFF0F) return false;  // full-width punctuation
+  if (point >= 0xFF1A && point <= 0xFF20) return false;
+  if (point == 0x055E || point == 0x055C || point == 0x0589 || point == 0x061F || point == 0x0964 ||
+      point == 0x0965 || point == 0x037E) {
+    return false;  // the sentence marks of the table above
+  }
+  return true;
+}
+
+struct Word {
+  std::string bytes;   // its bytes, accelerator marks left out
+  std::string folded;  // the same, ASCII letters in lower case
+  size_t offset;
+  size_t end;
+  bool digits_only;
+};
+
+// The words of `text`, whose directives are blanked out. An accelerator mark before a word or
+// inside it is no part of it ("Sch&ließen"); a doubled one is the literal character.
+std::vector<Word> words_of(const Bytes& text, uint8_t mark) {
+  std::vector<Word> words;
+  bool in_word = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == mark && at + 1 < text.size() && text[at + 1] == mark) {
+      in_word = false;
+      at += 2;
+      continue;
+    }
+    size_t length = 0;
+    if (text[at] == mark && at + 1 < text.size()) {
+      size_t next_length = 0;
+      const uint32_t next = character_at(text, at + 1, &next_length);
+      if (is_word_character(next, next_length)) {
+        if (!in_word) words.push_back(Word{"", "", at, at, true});
+        in_word = true;
+        ++at;
+        continue;
+      }
+    }
+    const uint32_t point = character_at(text, at, &length);
+    if (!is_word_character(point, length)) {
+      in_word = false;
+      at += length;
+      continue;
+    }
+    if (!in_word) words.push_back(Word{"", "", at, at, true});
+    in_word = true;
+    Word& word = words.back();
+    for (size_t i = 0; i < length; ++i) {
+      const uint8_t byte = text[at + i];
+      word.bytes.push_back(static_cast<char>(byte));
+      word.folded.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+    }
+    word.digits_only = word.digits_only && digit_value(point) >= 0;
+    at += length;
+    word.end = at;
+  }
+  return words;
+}
+
+// Whether one space alone stands between `begin` and `end`: columns of a help text line up
+// words behind more ("FILE        FILE is read").
+bool one_space(const Bytes& text, size_t begin, size_t end) {
+  return end == begin + 1 && text[begin] == kSpace;
+}
+
+// Whether only spaces, tabs and newlines stand between `begin` and `end`.
+bool only_blanks(const Bytes& text, size_t begin, size_t end) {
+  if (begin >= end) return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(begin),
+                     text.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](uint8_t byte) { return byte == kSpace || byte == '\n' || byte == '\t'; });
+}
+
+// Words that grammar doubles: German "auf die die Datei zeigt", French "nous nous sommes",
+// Hungarian "az az" (that the), Swedish "till till" (add to).
+bool may_stand_twice(const std::string& folded) {
+  static const char* const kWords[] = {"die", "das",  "der",  "den", "dem", "that", "had",
+                                       "dat", "nous", "vous", "is",  "sie", "az",   "till"};
+  return std::any_of(std::begin(kWords), std::end(kWords),
+                     [&](const char* word) { return folded == word; });
+}
+
+// How often each of `numbers` stands in the text, as a sorted list of their digits.
+std::vector<std::string> sorted_digits(const std::vector<TextNumber>& numbers) {
+  std::vector<std::string> digits;
+  for (const TextNumber& number : numbers) digits.push_back(number.digits);
+  std::sort(digits.begin(), digits.end());
+  return digits;
+}
+
+// Whether `byte` can stand in a URL or an e-mail address.
+bool is_address_byte(uint8_t byte) {
+  return byte > kSpace && byte < 0x7F && std::strchr("\"'<>`{}|\\^", byte) == nullptr;
+}
+
+bool is_ascii_alnum(uint8_t byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= '0' && byte <= '9');
+}
+
+// Whether an e-mail address stands around the '@' at `at`: a local part and a domain with a
+// dot and a top-level name of two letters or more. `begin` and `end` get its bounds.
+bool email_around(const Bytes& text, size_t at, size_t* begin, size_t* end) {
+  const auto local_byte = [](uint8_t byte) {
+    return is_ascii_alnum(byte) || std::strchr("._%+-", byte) != nullptr;
+  };
+  size_t start = at;
+  while (start > 0 && local_byte(text[start - 1])) --start;
+  while (start < at && text[start] == '.') ++start;
+  size_t stop = at + 1;
+  size_t last_dot = SIZE_MAX;
+  while (stop < text.size() &&
+         (is_ascii_alnum(text[stop]) || text[stop] == '-' || text[stop] == '.')) {
+    if (text[stop] == '.') last_dot = stop;
+    ++stop;
+  }
+  while (stop > at + 1 && (text[stop - 1] == '.' || text[stop - 1] == '-')) --stop;
+  if (start == at || last_dot == SIZE_MAX || last_dot + 1 >= stop) return false;
+  size_t letters = 0;
+  for (size_t i = last_dot + 1; i < stop; ++i) {
+    if (!((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) return false;
+    ++letters;
+  }
+  if (letters < 2 || last_dot == at + 1) return false;
+  *begin = start;
+  *end = stop;
+  return true;
+}
+
+// The length of the URL that starts at `at`, or 0: a scheme or "www." at the start of a word,
+// then address bytes, without the sentence's punctuation behind them.
+size_t url_at(const Bytes& text, size_t at) {
+  static const char* const kStarts[] = {"http://", "https://", "ftp://", "ftps://",
+                                        "file://", "mailto:",  "www."};
+  if (at > 0 && (is_ascii_alnum(text[at - 1]) || text[at - 1] == '.')) return 0;
+  size_t prefix = 0;
+  bool file = false;
+  for (const char* start : kStarts) {
+    const size_t length = std::strlen(start);
+    if (at + length > text.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < length && same; ++i) {
+      const uint8_t byte = text[at + i];
+      same = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte) == start[i];
+    }
+    if (same) {
+      prefix = length;
+      file = std::strcmp(start, "file://") == 0;
+      break;
+    }
+  }
+  // A host starts with a letter or digit ("http://%s/" names none that can be checked); a
+  // file URL with its path.
+  const size_t host = at + prefix;
+  if (prefix == 0 || host >= text.size() ||
+      !(is_ascii_alnum(text[host]) || (text[host] == '/' && file))) {
+    return 0;
+  }
+  size_t end = at + prefix;
+  while (end < text.size() && is_address_byte(text[end])) ++end;
+  while (end > at + prefix && std::strchr(".,;:!?)]", text[end - 1]) != nullptr) {
+    // A closing bracket belongs to the URL when it opens one of its own.
+    const uint8_t last = text[end - 1];
+    if (last == ')' && std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                  text.begin() + static_cast<std::ptrdiff_t>(end), '(') >=
+                           std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                      text.begin() + static_cast<std::ptrdiff_t>(end), ')')) {
+      break;
+    }
+    --end;
+  }
+  return end > at + prefix ? end - at : 0;
+}
+
+}  // namespace
+
+bool is_language_code(const std::string& code) {
+  size_t letters = 0;
+  while (letters < code.size() && ((code[letters] >= 'a' && code[letters] <= 'z') ||
+                                   (code[letters] >= 'A' && code[letters] <= 'Z'))) {
+    ++letters;
+  }
+  if (letters < 2 || letters > 3) return false;
+  if (letters == code.size()) return true;
+  return std::strchr("_-.@", code[letters]) != nullptr && letters + 1 < code.size();
+}
+
+PunctuationRules punctuation_rules(const std::string& code, const TextEncoding* encoding) {
+  PunctuationRules rules;
+  const std::string language = primary_language(code) + " ";
+  const ScriptMarks* script = nullptr;
+  for (const ScriptMarks& marks : kScripts) {
+    if (language.size() > 1 &&
+        (" " + std::string(marks.languages)).find(" " + language) != std::string::npos) {
+      script = &marks;
+    }
+  }
+  // The longer spellings of a language come before the shared ones they end in.
+  if (script != nullptr) {
+    for (const auto& pair : pairs_of(script->endings)) {
+      add_mark(pair.first, pair.second, encoding, &rules.endings);
+    }
+    for (const auto& pair : pairs_of(script->anywhere)) {
+      add_mark(pair.first, pair.second, encoding, &rules.anywhere);
+    }
+    rules.alike = pairs_of(script->alike);
+  }
+  for (const auto& shared : kSharedMarks) {
+    add_mark(shared.spelling, shared.mark, encoding, &rules.endings);
+  }
+  return rules;
+}
+
+std::string final_punctuation(const std::vector<uint8_t>& text, size_t end,
+                              const PunctuationRules& rules, size_t* offset) {
+  end = std::min(end, text.size());
+  while (end > 0 && (text[end - 1] == kSpace || text[end - 1] == '\n' || text[end - 1] == '\r')) {
+    --end;
+  }
+  for (const PunctuationMark& ending : rules.endings) {
+    if (ends_with(text, end, ending.spelling)) {
+      *offset = end - ending.spelling.size();
+      return ending.mark;
+    }
+  }
+  *offset = end;
+  return "";
+}
+
+bool punctuation_matches(const std::string& want, const std::string& have,
+                         const std::vector<uint8_t>& text, const PunctuationRules& rules) {
+  if (want == have) return true;
+  for (const auto& pair : rules.alike) {
+    if ((pair.first == want && pair.second == have) ||
+        (pair.first == have && pair.second == want)) {
+      return true;
+    }
+  }
+  for (const PunctuationMark& mark : rules.anywhere) {
+    if (mark.mark == want && std::search(text.begin(), text.end(), mark.spelling.begin(),
+                                         mark.spelling.end()) != text.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool language_doubles_words(const std::string& code) { return primary_language(code) == "vi"; }
+
+size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
+                    size_t* length) {
+  const Bytes blanked = without_directives(text);
+  const std::vector<Word> words = words_of(blanked, mark);
+  // Only words of their own: not "=FILE FILE", "\\N n", "i i-node".
+  const auto stands_free = [&](const Word& first, const Word& second) {
+    const uint8_t before = first.offset == 0 ? kSpace : blanked[first.offset - 1];
+    const uint8_t after = second.end == blanked.size() ? kSpace : blanked[second.end];
+    return std::strchr(" \n\t(\"", before) != nullptr && std::strchr("-_'=/\\", after) == nullptr &&
+           !(after == 0xE2 && second.end + 2 < blanked.size() && blanked[second.end + 1] == 0x80);
+  };
+  for (size_t i = 1; i < words.size(); ++i) {
+    const Word& first = words[i - 1];
+    const Word& second = words[i];
+    if (first.digits_only || first.folded.empty() || first.folded != second.folded) continue;
+    // "The the" is a doubled word; "von VON" and "sie Sie" are a word and a placeholder or a
+    // pronoun of courtesy.
+    const bool capitalised =
+        first.bytes.substr(1) == second.bytes.substr(1) && second.bytes[0] == first.folded[0];
+    if (first.bytes != second.bytes && !capitalised) continue;
+    const bool spaced = any_spacing ? only_blanks(blanked, first.end, second.offset)
+                                    : one_space(blanked, first.end, second.offset);
+    if (spaced && stands_free(first, second) && !may_stand_twice(first.folded)) {
+      *length = second.end - second.offset;
+      return second.offset;
+    }
+  }
+  return SIZE_MAX;
+}
+
+std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
+  const Bytes blanked = without_directives(text);
+  std::vector<TextNumber> numbers;
+  bool in_number = false;
+  for (size_t at = 0; at < blanked.size();) {
+    size_t length = 0;
+    const int value = digit_value(character_at(blanked, at, &length));
+    if (value < 0) {
+      in_number = false;
+    } else {
+      if (!in_number) numbers.push_back(TextNumber{"", at, 0, true});
+      numbers.back().digits.push_back(static_cast<char>('0' + value));
+      numbers.back().length = at + length - numbers.back().offset;
+      in_number = true;
+    }
+    at += length;
+  }
+  // 1,000 and 1 000 are one number: a group of three digits behind one separator joins the
+  // number before it.
+  static const char* const kSeparators[] = {
+      ",", ".", "'", " ", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89"};
+  std::vector<TextNumber> joined;
+  for (const TextNumber& number : numbers) {
+    bool joins = false;
+    if (!joined.empty() && number.digits.size() == 3) {
+      const TextNumber& last = joined.back();
+      const size_t gap_begin = last.offset + last.length;
+      for (const char* separator : kSeparators) {
+        const size_t length = std::strlen(separator);
+        joins = joins || (gap_begin + length == number.offset &&
+                          std::memcmp(blanked.data() + gap_begin, separator, length) == 0);
+      }
+    }
+    if (joins) {
+      joined.back().digits += number.digits;
+      joined.back().length = number.offset + number.length - joined.back().offset;
+    } else {
+      joined.push_back(number);
+    }
+  }
+  numbers = joined;
+  // A number glued to a letter is part of a name (x86, Z85, 1st, prc9), which a translation may
+  // spell otherwise.
+  for (TextNumber& number : numbers) {
+    const size_t end = number.offset + number.length;
+    const auto letter = [](uint8_t byte) {
+      return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+    };
+    number.standalone = (number.offset == 0 || !letter(blanked[number.offset - 1])) &&
+                        (end >= blanked.size() || !letter(blanked[end]));
+  }
+  return numbers;
+}
+
+NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
+                                 const std::vector<uint8_t>& translation) {
+  std::vector<TextNumber> want = text_numbers(reference);
+  want.erase(std::remove_if(want.begin(), want.end(),
+                            [](const TextNumber& number) { return !number.standalone; }),
+             want.end());
+  const std::vector<TextNumber> have = text_numbers(translation);
+  NumberDifference difference{false, "", "", SIZE_MAX};
+  const std::vector<std::string> wanted = sorted_digits(want);
+  const std::vector<std::string> present = sorted_digits(have);
+  std::vector<std::string> lacking;
+  std::set_difference(wanted.begin(), wanted.end(), present.begin(), present.end(),
+                      std::back_inserter(lacking));
+  // Three numbers and more are dates, times and sizes of an example, and a long text (a help
+  // text) rewords its examples: a translation gives them as its readers write them. A text
+  // without a space is a key or a setting ("calendar:week_start:0"), whose translation sets it.
+  constexpr size_t kLongText = 200;
+  if (lacking.empty() || want.size() > 2 || reference.size() > kLongText ||
+      std::find(reference.begin(), reference.end(), kSpace) == reference.end()) {
+    return difference;
+  }
+  // A lone digit is often written as a word ("1 control message", "einen Eintrag"): only a
+  // number put in its place tells that it changed.
+  const bool words_only = std::all_of(lacking.begin(), lacking.end(),
+                                      [](const std::string& digits) { return digits.size() == 1; });
+  difference.differs = true;
+  // The first of the reference's numbers that the translation lacks, in the reference's order.
+  for (const TextNumber& number : want) {
+    if (std::find(lacking.begin(), lacking.end(), number.digits) != lacking.end()) {
+      difference.want = number.digits;
+      break;
+    }
+  }
+  for (const TextNumber& number : have) {
+    if (!std::binary_search(wanted.begin(), wanted.end(), number.digits)) {
+      difference.have = number.digits;
+      difference.offset = number.offset;
+      break;
+    }
+  }
+  if (words_only && difference.have.empty()) difference.differs = false;
+  return difference;
+}
+
+std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text) {
+  std::vector<TextAddress> addresses;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t url = url_at(text, at);
+    if (url > 0) {
+      addresses.push_back(
+          TextAddress{std::string(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                  text.begin() + static_cast<std::ptrdiff_t>(at + url)),
+                      at, false});
+      at += url;
+      continue;
+    }
+    size_t begin = 0;
+    size_t end = 0;
+    if (text[at] == '@' && email_around(text, at, &begin, &end) &&
+        (addresses.empty() || addresses.back().offset + addresses.back().text.size() <= begin)) {
+      addresses.push_back(TextAddress{std::string(text.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                  text.begin() + static_cast<std::ptrdiff_t>(end)),
+                                      begin, true});
+      at = end;
+      continue;
+    }
+    ++at;
+  }
+  return addresses;
+}

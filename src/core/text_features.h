@@ -1,0 +1,105 @@
+// The parts of a string's text that its translation keeps or mends, found in the bytes: the
+// punctuation it ends in (read by the marks of the translation's language), repeated words,
+// numbers, URLs and e-mail addresses. Pure: bytes in, offsets and texts out.
+#ifndef VLDSTRC_TEXT_FEATURES_H_
+#define VLDSTRC_TEXT_FEATURES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text_encoding.h"
+
+// One spelling of a punctuation mark and the ASCII mark it stands for: ".", ":", "?", "!" or
+// "...".
+struct PunctuationMark {
+  std::vector<uint8_t> spelling;
+  std::string mark;
+};
+
+// How the translation's language writes the marks a sentence ends in.
+struct PunctuationRules {
+  std::vector<PunctuationMark> endings;   // tried in this order on the end of the text
+  std::vector<PunctuationMark> anywhere;  // marks written on a word rather than at the end
+                                          // (Armenian's question mark): such a mark anywhere
+                                          // in the text stands for its ASCII mark at the end
+  std::vector<std::pair<std::string, std::string>> alike;  // marks the language does not tell
+                                                           // apart ("" for none, as Thai ends
+                                                           // a sentence in no mark)
+};
+
+// True when `code` reads as a language code: two or three ASCII letters, then nothing or a
+// region, script or variant behind '_', '-', '.' or '@' ("hy", "pt_BR", "sr@latin").
+bool is_language_code(const std::string& code);
+
+// The rules for the language `code` ("" for none: only the marks every language shares), its
+// marks spelled in `encoding` where one is given and not UTF-8, and left out where it has no
+// form for them.
+PunctuationRules punctuation_rules(const std::string& code, const TextEncoding* encoding);
+
+// The final punctuation of the first `end` bytes of `text` by `rules`, without the spaces and
+// newlines behind it: "...", ".", ":", "?", "!" or "" for none. `offset` gets where it starts,
+// or, for none, where the text before the spaces ends.
+std::string final_punctuation(const std::vector<uint8_t>& text, size_t end,
+                              const PunctuationRules& rules, size_t* offset);
+
+// True when `rules` let a text that ends in `have` stand for one that ends in `want`.
+bool punctuation_matches(const std::string& want, const std::string& have,
+                         const std::vector<uint8_t>& text, const PunctuationRules& rules);
+
+// Where the first word stands that follows the same word with only spaces between them ("the
+// the", "და და"), ASCII letters compared without case; accelerator marks `mark` inside a word
+// and printf directives are no part of it, a word of digits alone does not count, nor words
+// that grammar doubles ("die die"). SIZE_MAX when there is none.
+// A word glued to other marks ("=FILE FILE", "i i-node") does not count. The words must stand
+// one space apart, or, with `any_spacing`, any spaces, tabs and newlines apart. `length` gets
+// the length of the second word.
+size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
+                    size_t* length);
+
+// True for a language that writes a word of its own as one syllable twice (Vietnamese "song
+// song", parallel), where a doubled word tells nothing.
+bool language_doubles_words(const std::string& code);
+
+// One number of a text: its digits (other scripts' decimal digits as ASCII ones) and where it
+// starts.
+struct TextNumber {
+  std::string digits;
+  size_t offset;
+  size_t length;    // of its spelling in the text
+  bool standalone;  // no ASCII letter right before or behind it
+};
+
+// The numbers of a text outside its printf directives, each a run of digits, or runs joined by
+// a thousands separator ("1,000", "1 000").
+std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text);
+
+// How a translation's numbers stand to its reference's.
+struct NumberDifference {
+  bool differs;
+  std::string want;  // the reference's number the translation lacks
+  std::string have;  // a number of the translation the reference does not have, or ""
+  size_t offset;     // where `have` stands, or SIZE_MAX
+};
+
+// Compares the numbers of a reference with one or two, of at most 200 bytes and with a space
+// (no key or setting such as "calendar:week_start:0"): each of the reference's that stands
+// alone must occur in the
+// translation, in any order; a lost digit of its own counts only when another number stands in
+// the translation instead.
+NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
+                                 const std::vector<uint8_t>& translation);
+
+// One URL (http://, https://, ftp://, file://, mailto:, www.) or e-mail address of a text.
+struct TextAddress {
+  std::string text;
+  size_t offset;
+  bool email;  // an e-mail address rather than a URL
+};
+
+// The URLs and e-mail addresses of a text, without the punctuation that ends a sentence
+// behind them.
+std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text);
+
+#endif  // VLDSTRC_TEXT_FEATURES_H_

@@ -1,0 +1,171 @@
+// The plan of an update and the identity of repeated texts, on texts in memory: what each new
+// string gets, from which old string, and what is kept as obsolete.
+#include "po_update.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "po_identity.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// The plan as one letter per new string (K kept, F fuzzy, N new, E empty) and the old string
+// each takes, "K0 F2 N E", with the obsolete old strings behind a bar: "| 3 4".
+std::string plan_text(const UpdatePlan& plan) {
+  std::string text;
+  for (const UpdatedString& string : plan.strings) {
+    if (!text.empty()) text += ' ';
+    text += "EKFN"[static_cast<int>(string.kind)];
+    if (string.old_index != SIZE_MAX) text += std::to_string(string.old_index);
+  }
+  if (!plan.obsolete.empty()) text += " |";
+  for (const size_t old : plan.obsolete) text += " " + std::to_string(old);
+  return text;
+}
+
+// Each old string's translation: its text behind "de:".
+Texts translations_of(const Texts& texts) {
+  Texts translations;
+  for (const std::string& text : texts) translations.push_back(text.empty() ? "" : "de:" + text);
+  return translations;
+}
+
+TEST(PoUpdate, PlansEachKindOfReleaseEdit) {
+  const struct {
+    const char* what;
+    Texts old_texts;
+    Texts new_texts;
+    const char* plan;
+  } kCases[] = {
+      {"nothing changed", {"Open", "", "Save"}, {"Open", "", "Save"}, "K0 E K2"},
+      {"a string deleted, one inserted elsewhere",
+       {"Open", "Newer on the left", "Newer on the right", "Save"},
+       {"Open", "Newer on the right", "Save", "Quantum zebra"},
+       "K0 K2 K3 N | 1"},
+      {"a reworded string is fuzzy with its old translation",
+       {"Open", "Delete the selected files?", "Save"},
+       {"Open", "Delete all the selected files?", "Save"},
+       "K0 F1 K2"},
+      {"a string too unlike any near it is new",
+       {"Open", "Delete the selected files?", "Save"},
+       {"Open", "Quantum zebra crossing", "Save"},
+       "K0 N K2 | 1"},
+      {"a string split into two: the part alike enough is fuzzy, the short one new",
+       {"Open", "The disk is full. Free some space and try again.", "Save"},
+       {"Open", "The disk is full.", "Free some space and try again.", "Save"},
+       "K0 N F1 K2"},
+      {"a repeat inserted after the first: the first keeps its own, the repeat is fuzzy",
+       {"Menu", "&Start", "Help", "Button", "&Start"},
+       {"Menu", "&Start", "Help", "Other", "&Start", "Button", "&Start"},
+       "K0 K1 K2 N F1 K3 K4"},
+      {"a repeat inserted before the first",
+       {"Menu", "&Start", "Help"},
+       {"Other", "&Start", "Menu", "&Start", "Help"},
+       "N F1 K0 K1 K2"},
+      {"the first of two deleted: the second keeps its own",
+       {"Menu", "&Start", "Help", "Button", "&Start", "Quit"},
+       {"Menu", "Help", "Button", "&Start", "Quit"},
+       "K0 K2 K3 K4 K5"},
+      {"a repeated text whose neighbour behind tells it apart",
+       {"A", "Edit", "B", "C", "Edit", "D"},
+       {"X", "Edit", "B", "Y", "Edit", "D"},
+       "N K1 K2 N K4 K5 | 0 3"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(plan_text(plan_update(c.old_texts, translations_of(c.old_texts), c.new_texts)),
+              c.plan)
+        << c.what;
+  }
+}
+
+TEST(PoUpdate, UntranslatedOldStringsLendNothing) {
+  const Texts old_texts{"Open", "Delete the selected files?", "Save", "Gone for good"};
+  const Texts translations{"", "", "de:Save", ""};
+  // Kept as untranslated, never fuzzy from an empty translation, and nothing obsolete.
+  EXPECT_EQ(plan_text(plan_update(old_texts, translations,
+                                  {"Open", "Delete all the selected files?", "Save"})),
+            "K0 N K2");
+}
+
+TEST(PoUpdate, NoOldStringIsEverGivenToTwoKeptStrings) {
+  // Three new repeats of a text that had two: at most two kept, each old string once.
+  const Texts old_texts{"a", "x", "b", "x"};
+  const UpdatePlan plan =
+      plan_update(old_texts, translations_of(old_texts), {"a", "x", "b", "x", "c", "x"});
+  std::vector<int> kept_from(old_texts.size(), 0);
+  for (const UpdatedString& string : plan.strings) {
+    if (string.kind == UpdateKind::kKept) ++kept_from[string.old_index];
+  }
+  EXPECT_EQ(kept_from, (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(plan.strings[5].kind, UpdateKind::kFuzzy);
+}
+
+// The plain dynamic-programming length of a longest common subsequence, to hold the bit steps
+// against.
+size_t plain_common_length(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1, 0);
+  for (const char x : a) {
+    size_t diagonal = 0;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = x == b[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+TEST(PoUpdate, SimilarityIsMsgmergesMeasure) {
+  EXPECT_DOUBLE_EQ(text_similarity("", ""), 1.0);
+  EXPECT_DOUBLE_EQ(text_similarity("abc", "abc"), 1.0);
+  EXPECT_DOUBLE_EQ(text_similarity("abc", "xyz"), 0.0);
+  EXPECT_DOUBLE_EQ(text_similarity("abcd", "abxd"), 0.75);
+  // Patterns of one word and of several, where the steps carry from word to word.
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string a(random() % 200, ' ');
+    std::string b(random() % 200, ' ');
+    for (char& c : a) c = static_cast<char>('a' + random() % 3);
+    for (char& c : b) c = static_cast<char>('a' + random() % 3);
+    const double plain = a.empty() && b.empty()
+                             ? 1.0
+                             : 2.0 * static_cast<double>(plain_common_length(a, b)) /
+                                   static_cast<double>(a.size() + b.size());
+    EXPECT_DOUBLE_EQ(text_similarity(a, b), plain) << a << " / " << b;
+  }
+}
+
+TEST(PoIdentity, RepeatedTextsAreNamedByTheirNeighbours) {
+  const Texts texts{"Copy", "Menu", "Copy", "", "Copy", "Edit", "Menu", "Copy", "Unique"};
+  EXPECT_EQ(message_contexts(texts),
+            (Texts{"at the start", "after: Copy", "after: Menu; before: Copy", "", "after: Copy",
+                   "", "after: Edit", "after: Menu; before: Unique", ""}));
+  // The same text between the same neighbours is told apart by its order alone.
+  EXPECT_EQ(message_contexts({"A", "x", "B", "A", "x", "B"}),
+            (Texts{"at the start", "after: A; before: B", "after: x; before: A", "after: B",
+                   "after: A; before: B (2)", "after: x; at the end"}));
+  // A long neighbour is named by its first 40 characters, control characters as spaces.
+  const std::string line = "\xC3\xA4\tline " + std::string(60, 'z');
+  EXPECT_EQ(message_contexts({line, "Copy", "Copy"})[1],
+            "after: \xC3\xA4 line " + std::string(33, 'z') + "...");
+}
+
+TEST(PoIdentity, AnInsertionElsewhereChangesNoContext) {
+  const Texts before{"File", "&Start", "Help", "Options", "&Start", "Quit"};
+  Texts after = before;
+  after.insert(after.begin() + 3, "Quantum zebra");
+  after.insert(after.begin(), "&Start");
+  const Texts old_contexts = message_contexts(before);
+  const Texts new_contexts = message_contexts(after);
+  EXPECT_EQ(new_contexts[2], old_contexts[1]);
+  EXPECT_EQ(new_contexts[6], old_contexts[4]);
+  // The order-counted contexts of earlier files did shift.
+  EXPECT_NE(occurrence_contexts(after)[2], occurrence_contexts(before)[1]);
+}
+
+}  // namespace
