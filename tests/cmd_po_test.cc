@@ -714,6 +714,8 @@ class PoReleaseEdits : public PoCommand {
 };
 
 TEST_F(PoReleaseEdits, NoStringGetsAnotherStringsTranslation) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   for (const auto& row : kReleaseEdits) {
     EditedLines edited;
     for (size_t i = 0; i < reference_.size(); ++i) {

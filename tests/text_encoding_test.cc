@@ -160,6 +160,8 @@ TEST(TextEncoding, TakesOnlyEncodingsWhoseAsciiBytesAreAscii) {
 // What the checks learn of an encoding: whether each character is one byte, and which bytes are
 // text; a multi-byte encoding is judged by iconv on the whole string.
 TEST(TextEncoding, TellsTheBytesThatAreText) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   const struct {
     const char* encoding;
     bool single_byte;
