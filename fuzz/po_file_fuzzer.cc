@@ -21,10 +21,17 @@ uint32_t line_count(const uint8_t* data, size_t size) {
   return lines;
 }
 
-void check_places(const PoString& string, uint32_t lines) {
-  FUZZ_CHECK(string.places.size() == string.text.size());
-  for (const PoPlace& place : string.places) {
+// Every byte of the string can be traced to a place in the file, each at or behind the one
+// before it.
+void check_places(const uint8_t* data, size_t size, const PoFile& file, const PoString& string,
+                  uint32_t lines) {
+  PoPlace before{0, 0};
+  for (size_t offset = 0; offset < string.text.size(); ++offset) {
+    const PoPlace place = po_string_place(data, size, file, string, offset);
     FUZZ_CHECK(place.line >= 1 && place.line <= lines && place.column >= 1);
+    FUZZ_CHECK(place.line > before.line ||
+               (place.line == before.line && place.column >= before.column));
+    before = place;
   }
 }
 
@@ -49,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (const PoEntry& entry : first.entries) {
-    check_places(entry.context, lines);
-    check_places(entry.msgid, lines);
-    check_places(entry.msgstr, lines);
+    check_places(data, size, first, entry.context, lines);
+    check_places(data, size, first, entry.msgid, lines);
+    check_places(data, size, first, entry.msgstr, lines);
     FUZZ_CHECK(entry.has_context || !entry.msgid.text.empty());
   }
   const std::string written = write_po(first);

@@ -277,4 +277,151 @@ TEST(CompareExample, TheGermanTranslationPassesClean) {
   EXPECT_NE(run.out.find(": 992 strings compared, 0 errors, 0 warnings, "), std::string::npos);
 }
 
+// The example's lines, each with its CR LF, and the lines put back together.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = text.find('\n', begin);
+    lines.push_back(text.substr(begin, end == std::string::npos ? end : end + 1 - begin));
+    begin = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+std::string text_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
+// The lines of a run's output that hold `part`.
+std::vector<std::string> lines_with(const std::string& out, const std::string& part) {
+  std::vector<std::string> found;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// Removes line `index`.
+void erase_line(std::vector<std::string>* lines, size_t index) {
+  lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+// Puts `text` in as line `index`, with a CR LF.
+void insert_line(std::vector<std::string>* lines, size_t index, const char* text) {
+  lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(index), std::string(text) + "\r\n");
+}
+
+// Splits line `index` in two at its first \\n escape, in place of which the first half gets
+// the CR LF.
+void split_line(std::vector<std::string>* lines, size_t index) {
+  const std::string line = (*lines)[index];
+  const size_t newline = line.find("\\n");
+  (*lines)[index] = line.substr(0, newline) + "\r\n";
+  lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(index) + 1, line.substr(newline + 2));
+}
+
+// A release's edits of the example's English source, compared with the German translation that
+// was made for the source before them: every shifted run is named with both ends, and the
+// strings are checked as they line up, so the edits give no other error. Where the strings of
+// a run show nothing that tells the two pairings apart (plain texts), nothing can be found.
+TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
+  const fs::path example = VLDSTRC_EXAMPLE;
+  const fs::path german = example.parent_path() / "de" / "VLDDLL.STR";
+  if (!fs::exists(german)) GTEST_SKIP() << german << " is not in the tree";
+  const std::vector<std::string> english = lines_of(read_text(example));
+  const std::vector<std::string> translated = lines_of(read_text(german));
+  ASSERT_EQ(english.size(), 992u);
+  ASSERT_EQ(translated.size(), 992u);
+  using Edit =
+      void (*)(std::vector<std::string> * reference, std::vector<std::string> * translation);
+  const struct {
+    const char* comment;
+    Edit edit;
+    std::vector<std::string> count_findings;  // behind "count: ", up to the quoted text
+    size_t other_errors;
+  } kCases[] = {
+      {"unedited", [](std::vector<std::string>*, std::vector<std::string>*) {}, {}, 0},
+      {"string 49 lost, a new one after 52 (in the menus, whose strings show marks)",
+       [](std::vector<std::string>* r, std::vector<std::string>*) {
+         erase_line(r, 49);
+         insert_line(r, 52, "New item");
+       },
+       {"strings 50 to 52 of the translation fit the reference's 49 to 51: string 49 of the "
+        "translation fits no string of the reference; the reference's string 52 has no "
+        "translation"},
+       0},
+      {"string 479 lost, a new one after 482: four plain texts, nothing to tell them apart",
+       [](std::vector<std::string>* r, std::vector<std::string>*) {
+         erase_line(r, 479);
+         insert_line(r, 482, "New string");
+       },
+       {},
+       0},
+      {"string 100 lost, a new one after 400",
+       [](std::vector<std::string>* r, std::vector<std::string>*) {
+         erase_line(r, 100);
+         insert_line(r, 400, "&Inserted item");
+       },
+       {"strings 101 to 400 of the translation fit the reference's 100 to 399: string 100 of "
+        "the translation fits no string of the reference; the reference's string 400 has no "
+        "translation"},
+       0},
+      {"strings 150 and 700 lost, one added after 420",
+       [](std::vector<std::string>* r, std::vector<std::string>*) {
+         erase_line(r, 700);
+         erase_line(r, 150);
+         insert_line(r, 420, "A new message: %d");
+       },
+       {"992 strings where the reference has 991 strings",
+        "strings 161 to 420 of the translation fit the reference's 160 to 419: string 160 of "
+        "the translation fits no string of the reference; the reference's string 420 has no "
+        "translation",
+        "strings 701 to 991 of the translation fit the reference's 700 to 990: string 700 of "
+        "the translation fits no string of the reference"},
+       0},
+      {"a text that already occurs (string 9, \"&Start\") added before string 50",
+       [](std::vector<std::string>* r, std::vector<std::string>*) { insert_line(r, 50, "&Start"); },
+       {"992 strings where the reference has 993 strings",
+        "strings 50 to 991 of the translation fit the reference's 51 to 992: the reference's "
+        "string 50 has no translation"},
+       0},
+      {"string 201 split in two at its newline",
+       [](std::vector<std::string>* r, std::vector<std::string>*) { split_line(r, 201); },
+       {"992 strings where the reference has 993 strings",
+        "strings 201 to 991 of the translation fit the reference's 202 to 992: the reference's "
+        "string 201 has no translation"},
+       1},  // the translation's newline, which the second half lacks
+      {"a translated string with its \\n typed as a line break",
+       [](std::vector<std::string>*, std::vector<std::string>* t) { split_line(t, 198); },
+       {"993 strings where the reference has 992 strings",
+        "strings 200 to 992 of the translation fit the reference's 199 to 991: string 199 of "
+        "the translation fits no string of the reference"},
+       1},  // the newline lost from string 198
+  };
+  ScratchDir scratch;
+  const std::string reference_name = (fs::path(scratch.dir()) / "NEW.STR").string();
+  const std::string translation_name = (fs::path(scratch.dir()) / "DE.STR").string();
+  for (const auto& c : kCases) {
+    std::vector<std::string> reference = english;
+    std::vector<std::string> translation = translated;
+    c.edit(&reference, &translation);
+    write_text(reference_name, text_of(reference));
+    write_text(translation_name, text_of(translation));
+    const Outcome run = run_compare_in_memory({reference_name, translation_name});
+    std::vector<std::string> found;
+    for (const std::string& line : lines_with(run.out, ": count: ")) {
+      const size_t begin = line.find(": count: ") + 9;
+      const size_t end = line.find(": \"", begin);
+      found.push_back(line.substr(begin, end == std::string::npos ? end : end - begin));
+    }
+    EXPECT_EQ(found, c.count_findings) << c.comment;
+    const size_t errors = lines_with(run.out, ": error: ").size();
+    EXPECT_EQ(errors, c.count_findings.size() + c.other_errors) << c.comment << "\n" << run.out;
+    EXPECT_EQ(run.status, errors > 0 ? 1 : 0) << c.comment;
+  }
+}
+
 }  // namespace

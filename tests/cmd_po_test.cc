@@ -241,6 +241,143 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
             "CP850 is used");
 }
 
+// --skip and --only choose the checks as compare's do; --keep-failing writes the source with
+// each failing string at the reference's text and fails; --list-untranslated names every string
+// left at the reference's text or still fuzzy, in the order of the strings.
+TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
+  write("REF.STR", source_of({"&Open", "Line\\nbreak", "Delete %s?", "Close", "Help", "Quit"}));
+  write("de.po",
+        "msgid \"\"\n"
+        "msgstr \"\"\n"
+        "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+        "\n"
+        "msgid \"&Open\"\n"
+        "msgstr \"\xC3\x96\x66\x66nen\"\n"
+        "\n"
+        "msgid \"Line\\nbreak\"\n"
+        "msgstr \"Zeile umbrochen\"\n"
+        "\n"
+        "msgid \"Delete %s?\"\n"
+        "msgstr \"%s l\xC3\xB6schen?\"\n"
+        "\n"
+        "#, fuzzy\n"
+        "msgid \"Close\"\n"
+        "msgstr \"Schlie\xC3\x9F\x65n\"\n"
+        "\n"
+        "msgid \"Help\"\n"
+        "msgstr \"\"\n");
+  const std::string accelerator =
+      "vldstr: de.po:6: error: string 0: accelerator: no '&' where the reference has one: the "
+      "item loses its accelerator\n";
+  const std::string newlines =
+      "vldstr: de.po:9: error: string 1: newlines: no newline where the reference has 1 "
+      "newline\n";
+  const std::string all = source_of(
+      {"\xC3\x96\x66\x66nen", "Zeile umbrochen", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"});
+  const std::string summary =
+      ", 1 untranslated, 1 fuzzy, 1 missing, 0 empty: all but the translated keep the text of "
+      "REF.STR\n";
+  const struct {
+    std::vector<std::string> options;
+    int status;
+    std::string out;
+    std::string err;
+  } kCases[] = {
+      {{}, 1, "", accelerator + newlines},
+      {{"--skip", "accelerator"}, 1, "", newlines},
+      {{"--skip", "accelerator,newlines"}, 0, all, "vldstr: de.po: 3 translated" + summary},
+      {{"--skip", "accelerator", "--skip=newlines"},
+       0,
+       all,
+       "vldstr: de.po: 3 translated" + summary},
+      {{"--only", "printf,punctuation"}, 0, all, "vldstr: de.po: 3 translated" + summary},
+      {{"--only", "printf", "--only", "newlines"}, 1, "", newlines},
+      {{"--only", "newlines,accelerator", "--skip", "newlines"}, 1, "", accelerator},
+      // Written, for a release that must ship, with the two failing strings in English.
+      {{"--keep-failing"},
+       1,
+       source_of({"&Open", "Line\\nbreak", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
+       accelerator + newlines + "vldstr: de.po: 1 translated, 2 failed" + summary},
+      {{"--keep-failing", "--list-untranslated"},
+       1,
+       source_of({"&Open", "Line\\nbreak", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
+       accelerator + newlines +
+           "vldstr: de.po:6:1: failed: string 0: \"&Open\"\n"
+           "vldstr: de.po:9:1: failed: string 1: \"Line\\nbreak\"\n"
+           "vldstr: de.po:16:1: fuzzy: string 3: \"Close\"\n"
+           "vldstr: de.po:19:1: untranslated: string 4: \"Help\"\n"
+           "vldstr: REF.STR:6:1: missing: string 5: \"Quit\"\n"
+           "vldstr: de.po: 1 translated, 2 failed" +
+           summary},
+      {{"--skip", "accelerator,newlines", "--use-fuzzy", "--list-untranslated"},
+       0,
+       source_of({"\xC3\x96\x66\x66nen", "Zeile umbrochen", "%s l\xC3\xB6schen?",
+                  "Schlie\xC3\x9F\x65n", "Help", "Quit"}),
+       "vldstr: de.po:16:1: fuzzy-used: string 3: \"Close\"\n"
+       "vldstr: de.po:19:1: untranslated: string 4: \"Help\"\n"
+       "vldstr: REF.STR:6:1: missing: string 5: \"Quit\"\n"
+       "vldstr: de.po: 4 translated (1 of them fuzzy), 1 untranslated, 0 fuzzy, 1 missing, 0 "
+       "empty: all but the translated keep the text of REF.STR\n"},
+      // Errors stop the list with the rest: nothing is written.
+      {{"--list-untranslated"}, 1, "", accelerator + newlines},
+      {{"--skip", "accent"},
+       2,
+       "",
+       "vldstr: --skip: unknown check 'accent'; the checks are count, printf, accelerator, "
+       "shortcut, newlines, nul, encoding, utf8, bom, whitespace, punctuation, spacing, empty, "
+       "length, escapes, doubled-word, numbers, urls\n"
+       "Try 'vldstr po --help'.\n"},
+      {{"--only="},
+       2,
+       "",
+       "vldstr: --only: an empty check name; the checks are count, printf, accelerator, "
+       "shortcut, newlines, nul, encoding, utf8, bom, whitespace, punctuation, spacing, empty, "
+       "length, escapes, doubled-word, numbers, urls\n"
+       "Try 'vldstr po --help'.\n"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> arguments{"import"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"REF.STR", "de.po"});
+    const Outcome outcome = run(arguments);
+    const std::string shown = testing::PrintToString(c.options);
+    EXPECT_EQ(outcome.status, c.status) << shown;
+    EXPECT_EQ(outcome.out, c.out) << shown;
+    EXPECT_EQ(outcome.err, c.err) << shown;
+  }
+
+  // Faults of one translation are failures of that string alone; faults of the file are not.
+  write("faults.po",
+        "msgid \"\"\nmsgstr \"X-Veldra-Encoding: CP850\\n\"\n\n"
+        "msgid \"Help\"\nmsgstr \"Hilfe \xE2\x80\xA6\"\n\n"
+        "msgid \"Quit\"\nmsgstr \"" +
+            std::string(8200, 'x') +
+            "\"\n\n"
+            "msgid \"Close\"\nmsgstr \"Zu\xFF\"\n\n"
+            "msgid \"Delete %s?\"\nmsgstr \"%s l\xC3\xB6schen?\"\n");
+  const Outcome kept =
+      run({"import", "--keep-failing", "--list-untranslated", "REF.STR", "faults.po"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.out,
+            source_of({"&Open", "Line\\nbreak", "%s l\\x94schen?", "Close", "Help", "Quit"}));
+  EXPECT_EQ(kept.err,
+            "vldstr: faults.po:5:15: error: string 4: U+2026 '\xE2\x80\xA6' has no form in CP850\n"
+            "vldstr: faults.po:8:1: error: string 5: the translation is too long for a source "
+            "line, which holds 8190 bytes with its line end\n"
+            "vldstr: faults.po:11:11: error: byte 0xFF is not valid UTF-8\n"
+            "vldstr: REF.STR:1:1: missing: string 0: \"&Open\"\n"
+            "vldstr: REF.STR:2:1: missing: string 1: \"Line\\nbreak\"\n"
+            "vldstr: faults.po:11:1: failed: string 3: \"Close\"\n"
+            "vldstr: faults.po:5:1: failed: string 4: \"Help\"\n"
+            "vldstr: faults.po:8:1: failed: string 5: \"Quit\"\n"
+            "vldstr: faults.po: 1 translated, 3 failed, 0 untranslated, 0 fuzzy, 2 missing, 0 "
+            "empty: all but the translated keep the text of REF.STR\n");
+  write("plural.po", "msgid \"Help\"\nmsgid_plural \"Helps\"\nmsgstr[0] \"\"\n");
+  const Outcome plural = run({"import", "--keep-failing", "REF.STR", "plural.po"});
+  EXPECT_EQ(plural.status, 1);
+  EXPECT_EQ(plural.out, "");
+}
+
 // Each run fails with its status and message, and writes nothing.
 TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
   const std::string encodings_gap = encodings_missing_under_emulation();

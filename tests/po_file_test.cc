@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -82,11 +83,17 @@ TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
   EXPECT_EQ(first.msgid.line, 13u);
   EXPECT_EQ(first.msgstr.text, "%s l\xC3\xB6schen?");
   EXPECT_EQ(first.msgstr.line, 14u);
-  // Each byte knows where it was written: the 'l' at column 12, both bytes of the o-umlaut.
-  ASSERT_EQ(first.msgstr.places.size(), first.msgstr.text.size());
-  EXPECT_EQ(first.msgstr.places[3].line, 14u);
-  EXPECT_EQ(first.msgstr.places[3].column, 12u);
-  EXPECT_EQ(first.msgstr.places[5].column, 14u);
+  // Each byte can be traced to where it was written: the 'l' at column 12, both bytes of the
+  // o-umlaut; a place past the end is that of the last byte.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(kCatalog);
+  const size_t size = std::strlen(kCatalog);
+  const auto place = [&](const PoString& string, size_t offset) {
+    return po_string_place(bytes, size, file, string, offset);
+  };
+  EXPECT_EQ(place(first.msgstr, 3).line, 14u);
+  EXPECT_EQ(place(first.msgstr, 3).column, 12u);
+  EXPECT_EQ(place(first.msgstr, 5).column, 14u);
+  EXPECT_EQ(place(first.msgstr, 99).column, place(first.msgstr, 11).column);
 
   const PoEntry& second = file.entries[1];
   EXPECT_EQ(second.flags, (std::vector<std::string>{"fuzzy", "c-format"}));
@@ -98,12 +105,26 @@ TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
   EXPECT_EQ(second.msgid.text, "Copy %s\nto %s");
   EXPECT_EQ(second.msgid.line, 20u);
   EXPECT_EQ(second.msgstr.text, "%s nach\n%s kopieren");
-  EXPECT_EQ(second.msgstr.places[8].line, 25u);  // the first byte of the second piece
+  EXPECT_EQ(place(second.msgstr, 7).line, 24u);  // the \n that ends the first piece
+  EXPECT_EQ(place(second.msgstr, 7).column, 9u);
+  EXPECT_EQ(place(second.msgstr, 8).line, 25u);  // the first byte of the second piece
+  EXPECT_EQ(place(second.msgstr, 8).column, 2u);
+  // A piece without text ("" behind the keyword) gives no byte.
+  EXPECT_EQ(place(second.msgstr, 0).line, 24u);
 
   // An entry that follows the msgstr of the one before without a blank line.
   const PoEntry& third = file.entries[2];
   EXPECT_EQ(third.msgid.text, "Tab\there \"quoted\" \\ \a\b\f\v\r AB\a");
   EXPECT_EQ(third.msgstr.text, "");
+  // Every escape is the place of the one byte it gives, whatever its length.
+  const std::string line = "msgid \"Tab\\there \\\"quoted\\\" \\\\ \\a\\b\\f\\v\\r \\101\\x42\\7\"";
+  const std::vector<std::string> escapes = {"\\t", "h",     "\\\"",  "\\\\",
+                                            "\\r", "\\101", "\\x42", "\\7"};
+  const std::vector<size_t> offsets = {3, 4, 9, 18, 24, 26, 27, 28};
+  for (size_t i = 0; i < escapes.size(); ++i) {
+    EXPECT_EQ(place(third.msgid, offsets[i]).column, line.find(escapes[i]) + 1) << escapes[i];
+  }
+  EXPECT_EQ(place(third.msgstr, 0).line, third.msgstr.line);  // an empty string: its keyword
 
   EXPECT_EQ(file.obsolete_lines,
             (std::vector<std::string>{"#~ msgid \"Old\"", "#~ msgstr \"Alt\""}));

@@ -110,29 +110,53 @@ TEST(FormatCompareSummary, CountsInSingularAndPlural) {
             "T: 1 string compared, 1 error, 0 warnings, 0 untranslated");
 }
 
-// The count finding names the counts, and where the strings line up shifted or which side's
-// last strings have no partner.
-TEST(FormatCountFinding, SaysWhereTheSourcesLineUp) {
+// The count finding names the counts, and which side's last strings have no partner when no
+// run is shifted.
+TEST(FormatCountFinding, SaysWhichStringsHaveNoPartner) {
   const struct {
-    CountFinding finding;
+    size_t have;
+    size_t want;
+    UnpairedStrings at_end;
     std::string text;
   } kCases[] = {
-      {{true, 3, 8, 7},
-       "8 strings where the reference has 7 strings; from here on the reference's string 3 "
-       "lines up with the translation's string 4: 1 string was added at or before this one"},
-      {{true, 3, 5, 7},
-       "5 strings where the reference has 7 strings; from here on the translation's string 3 "
-       "lines up with the reference's string 5: 2 strings were lost at or before this one"},
-      {{true, SIZE_MAX, 8, 7},
+      {8, 7, {true, 0, 0}, "8 strings where the reference has 7 strings"},
+      {8,
+       7,
+       {true, 7, 1},
        "8 strings where the reference has 7 strings: the last string has no reference"},
-      {{true, SIZE_MAX, 5, 7},
+      {5,
+       7,
+       {false, 5, 2},
        "5 strings where the reference has 7 strings: the reference's last 2 strings have no "
        "translation"},
-      {{true, SIZE_MAX, 0, 1},
+      {0,
+       1,
+       {false, 0, 1},
        "no string where the reference has 1 string: the reference's last string has no "
        "translation"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(format_count_finding(c.finding), c.text);
+  for (const auto& c : kCases) EXPECT_EQ(format_count_finding(c.have, c.want, c.at_end), c.text);
+}
+
+// A shifted run names both ends on both sides, and the strings without a partner around it.
+TEST(FormatShiftFinding, NamesBothEndsAndTheStringsLeftOver) {
+  const struct {
+    ShiftedRun shifted;
+    std::string text;
+  } kCases[] = {
+      {{{479, 480, 3}, {true, 479, 1}, {false, 482, 1}},
+       "strings 480 to 482 of the translation fit the reference's 479 to 481: string 479 of the "
+       "translation fits no string of the reference; the reference's string 482 has no "
+       "translation"},
+      {{{101, 99, 891}, {false, 99, 2}, {true, 0, 0}},
+       "strings 99 to 989 of the translation fit the reference's 101 to 991: the reference's "
+       "strings 99 to 100 have no translation"},
+      {{{5, 6, 1}, {true, 4, 2}, {true, 7, 1}},
+       "string 6 of the translation fits the reference's 5: strings 4 to 5 of the translation "
+       "fit no string of the reference; string 7 of the translation fits no string of the "
+       "reference"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(format_shift_finding(c.shifted), c.text);
 }
 
 // Each damage in the words list, stats, decompile and verify print behind "damaged: ".

@@ -1,5 +1,5 @@
-// The checks of one pair of strings, the count check's alignment hint, the check lists of
-// --only and --skip, and the summary.
+// The checks of one pair of strings, the marks the alignment lines strings up by, the check
+// lists of --only and --skip, and the summary.
 #include "translation_check.h"
 
 #include <gtest/gtest.h>
@@ -192,52 +192,36 @@ TEST(SpellingOffsetOf, FindsTheConstructOfEachDecodedByte) {
   EXPECT_EQ(spelling_offset_of({}, 0), kWholeString);
 }
 
-std::vector<std::vector<uint8_t>> strings_of(const std::vector<std::string>& texts) {
-  std::vector<std::vector<uint8_t>> strings;
-  for (const std::string& text : texts) strings.push_back(bytes_of(text));
-  return strings;
-}
-
-TEST(CheckCount, NamesTheFirstStringFromWhichTheSourcesLineUpShifted) {
-  const std::vector<std::string> reference = {"Veldra",   "&File", "&Open...\tCtrl+O", "Open %s",
-                                              "%d files", "&Save", "Size: %lu"};
+// Part of what the alignment lines strings up by: equal for a string and its faithful
+// translation, different where a mark the checks compare differs, empty for a string without
+// any.
+TEST(KeptMarks, AreWhatAFaithfulTranslationKeeps) {
   const struct {
-    const char* comment;
-    std::vector<std::string> translation;
-    bool differs;
-    size_t misaligned;
+    const char* reference;
+    const char* translation;
+    bool equal;
   } kCases[] = {
-      {"the same count",
-       {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien", "&Speichern",
-        "Größe: %lu"},
-       false,
-       SIZE_MAX},
-      {"a string added in the middle",
-       {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "Neu", "%s öffnen", "%d Dateien", "&Speichern",
-        "Größe: %lu"},
-       true,
-       3},
-      {"two strings lost, and a fault before them that does not move the split",
-       {"Veldra", "Datei", "Ö&ffnen...\tCtrl+O", "&Speichern", "Größe: %lu"},
-       true,
-       3},
-      {"a string added at the end",
-       {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien", "&Speichern",
-        "Größe: %lu", "Mehr"},
-       true,
-       SIZE_MAX},
-      {"the last two lost",
-       {"Veldra", "&Datei", "Ö&ffnen...\tCtrl+O", "%s öffnen", "%d Dateien"},
-       true,
-       SIZE_MAX},
+      {"&Open %s", "Ö&ffnen %s", true},
+      {"&Open %s", "Öffnen %s", false},   // the accelerator lost
+      {"%d files", "%u Dateien", false},  // another type
+      {"&Pack...\tAlt+F5", "&Packen...\tAlt+F5", true},
+      {"&Pack...\tAlt+F5", "&Packen...\tAlt+F6", false},
+      {"F2\tReread the list", "F2\tListe neu lesen", true},  // columns: only their tabs count
+      {"Line\nline", "Zeile Zeile", true},  // newlines are a trait of the alignment's own
   };
   for (const auto& c : kCases) {
-    const CountFinding finding = check_count(strings_of(reference), strings_of(c.translation), '&');
-    EXPECT_EQ(finding.differs, c.differs) << c.comment;
-    EXPECT_EQ(finding.misaligned, c.misaligned) << c.comment;
-    EXPECT_EQ(finding.have, c.translation.size()) << c.comment;
-    EXPECT_EQ(finding.want, reference.size()) << c.comment;
+    std::vector<uint8_t> reference = bytes_of(c.reference);
+    std::vector<uint8_t> translation = bytes_of(c.translation);
+    for (std::vector<uint8_t>* text : {&reference, &translation}) {
+      text->push_back(0);
+      text->resize(static_cast<size_t>(decode_escapes(text->data())));
+    }
+    EXPECT_EQ(kept_marks(reference, '&') == kept_marks(translation, '&'), c.equal)
+        << c.reference << " / " << c.translation;
   }
+  EXPECT_EQ(kept_marks(bytes_of("Plain text."), '&'), "");
+  EXPECT_EQ(kept_marks(bytes_of(""), '&'), "");
+  EXPECT_NE(kept_marks(bytes_of("~Open"), '~'), "");
 }
 
 TEST(ParseCheckList, NamesEveryCheckAndRefusesOthers) {

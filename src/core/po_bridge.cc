@@ -88,7 +88,9 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
                      std::vector<PoMessage>* messages, bool* no_memory) {
   bool ok = true;
   bool unconverted = false;
+  const bool utf8 = is_utf8_name(encoding);
   texts->clear();
+  texts->reserve(strings.size());
   for (size_t index = 0; index < strings.size(); ++index) {
     const SourceString& string = strings[index];
     const uint8_t* nul = string.decoded.empty()
@@ -102,6 +104,14 @@ bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& s
       ok = false;
       texts->push_back("");
       continue;
+    }
+    if (utf8) {
+      // Strings already in UTF-8 need only be well-formed.
+      const size_t invalid = first_invalid_utf8(string.decoded.data(), string.decoded.size());
+      if (invalid == string.decoded.size()) {
+        texts->emplace_back(string.decoded.begin(), string.decoded.end());
+        continue;
+      }
     }
     const ConversionResult result =
         convert_to_utf8(encoding, string.decoded.data(), string.decoded.size());
@@ -158,40 +168,58 @@ bool load_source(const NamedBytes& source, std::vector<SourceString>* strings,
   return false;
 }
 
-// The place of byte `offset` of a string read from a PO file, or of its keyword.
-PoPlace place_in(const PoString& string, size_t offset) {
-  if (offset < string.places.size()) return string.places[offset];
-  if (!string.places.empty()) return string.places.back();
-  return PoPlace{string.line, 1};
+// How the bytes of a string converted from the PO file's charset to UTF-8 stand for those the
+// file spells: the same bytes (a UTF-8 file), one character for each byte (a single-byte
+// charset), or no longer to be told apart.
+enum class Recoding : uint8_t { kSame, kCharacterPerByte, kUntold };
+
+// The place in `po` of byte `offset` of a string read from it and converted by `recoding`.
+PoPlace place_in(const NamedBytes& po, const PoFile& file, const PoString& string,
+                 Recoding recoding, size_t offset) {
+  if (recoding == Recoding::kUntold)
+    return po_string_place(po.bytes.data(), po.bytes.size(), file, string, 0);
+  if (recoding == Recoding::kCharacterPerByte) {
+    // The character that holds the byte is the one the file's byte gave.
+    size_t character = 0;
+    for (size_t i = 1; i <= offset && i < string.text.size(); ++i) {
+      if ((static_cast<uint8_t>(string.text[i]) & 0xC0) != 0x80) ++character;
+    }
+    offset = character;
+  }
+  return po_string_place(po.bytes.data(), po.bytes.size(), file, string, offset);
 }
 
-// A string of the PO file converted from the file's charset to UTF-8, with the places of its
-// bytes where they can still be told (a single-byte charset keeps one byte per character);
-// false after an error, with `no_memory` set when memory ran out.
-bool po_string_to_utf8(const std::string& file, const std::string& charset, PoString* string,
-                       std::vector<PoMessage>* messages, bool* no_memory) {
+// A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
+// bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
+bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
+                       PoString* string, Recoding* recoding, std::vector<PoMessage>* messages,
+                       bool* no_memory) {
+  *recoding = Recoding::kSame;
   const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
   const size_t size = string->text.size();
-  const ConversionResult result = convert_to_utf8(charset, bytes, size);
+  const bool utf8 = is_utf8_name(charset);
+  // A UTF-8 file's strings need only be well-formed.
+  const size_t invalid = utf8 ? first_invalid_utf8(bytes, size) : size;
+  const ConversionResult result =
+      !utf8 ? convert_to_utf8(charset, bytes, size)
+            : ConversionResult{
+                  {},
+                  invalid < size ? ConversionError::kInvalidInput : ConversionError::kNone,
+                  invalid < size ? invalid : 0};
   if (result.error == ConversionError::kOutOfMemory) {
     *no_memory = true;
     return false;
   }
   if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(*string, result.offset);
-    add_unconvertible(messages, file, place, SIZE_MAX, charset, result, bytes, size);
+    const PoPlace place = place_in(po, file, *string, Recoding::kSame, result.offset);
+    add_unconvertible(messages, po.name, place, SIZE_MAX, charset, result, bytes, size);
     return false;
   }
-  if (is_utf8_name(charset)) return true;
-  std::vector<PoPlace> places;
-  size_t character = 0;
-  for (size_t i = 0; i < result.output.size(); ++i) {
-    if ((result.output[i] & 0xC0) != 0x80 && i > 0) ++character;
-    places.push_back(place_in(*string, character));
-  }
-  if (character + 1 != size) places.assign(result.output.size(), place_in(*string, 0));
+  if (utf8) return true;
+  size_t characters = 0;
+  for (const uint8_t byte : result.output) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+  *recoding = characters == size ? Recoding::kCharacterPerByte : Recoding::kUntold;
   string->text = text_of(result.output);
-  string->places = std::move(places);
   return true;
 }
 
@@ -229,28 +257,63 @@ bool is_c_format(const std::string& text) {
   return signature.valid && !signature.arguments.empty();
 }
 
-std::vector<ImportFinding> check_imported_strings(
-    const std::vector<std::vector<uint8_t>>& reference,
-    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
-    const std::string& language, const std::string& encoding) {
-  std::vector<ImportFinding> findings;
+namespace {
+
+// The settings of the checks of an import: `checks`, and the punctuation of `language` (the PO
+// header's Language, "" for none) spelled in `encoding`, the strings'.
+CompareSettings import_settings(const std::string& language, const std::string& encoding,
+                                CheckSet checks) {
   CompareSettings settings;
+  settings.checks = checks;
   if (is_language_code(language)) {
     const TextEncoding text_encoding = describe_text_encoding(encoding);
     settings.punctuation = punctuation_rules(language, &text_encoding);
     settings.language = language;
   }
+  return settings;
+}
+
+// The checks of compare on one imported string, `imported` of string `index` against its
+// `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `ready` is its
+// canonical spelling, of `ready_size` bytes, when it is known, or nullptr; `spelled_room` and
+// `spelling` are room for the string's spelling.
+void check_imported_string(size_t index, const std::vector<uint8_t>& reference,
+                           const std::vector<uint8_t>& imported, uint32_t po_line,
+                           const CompareSettings& settings, const char* ready, size_t ready_size,
+                           std::string* spelled_room, std::vector<uint8_t>* spelling,
+                           std::vector<ImportFinding>* findings) {
+  // The source gets the canonical spelling, which is what the checks of the spelling see.
+  if (ready != nullptr) {
+    spelling->assign(ready, ready + ready_size);
+  } else {
+    std::string& spelled = *spelled_room;
+    spelled.clear();
+    EscapeEncoder encoder;
+    encode_escapes_part(&encoder, imported.data(), imported.size(), true, &spelled);
+    spelling->assign(spelled.begin(), spelled.end());
+  }
+  const auto number = static_cast<uint32_t>(index);
+  const StringPair pair{number, reference, imported, *spelling, false};
+  for (const TranslationFinding& finding : check_pair(pair, settings)) {
+    findings->push_back(
+        ImportFinding{number, po_line, translation_check_is_error(finding.check), finding});
+  }
+}
+
+}  // namespace
+
+std::vector<ImportFinding> check_imported_strings(
+    const std::vector<std::vector<uint8_t>>& reference,
+    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
+    const std::string& language, const std::string& encoding, CheckSet checks) {
+  std::vector<ImportFinding> findings;
+  const CompareSettings settings = import_settings(language, encoding, checks);
+  std::string spelled;
+  std::vector<uint8_t> spelling;
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
-    // The source gets the canonical spelling, which is what the checks of the spelling see.
-    const std::string spelled = encode_escapes(imported[index].data(), imported[index].size());
-    const std::vector<uint8_t> spelling(spelled.begin(), spelled.end());
-    const auto number = static_cast<uint32_t>(index);
-    const StringPair pair{number, reference[index], imported[index], spelling, false};
-    for (const TranslationFinding& finding : check_pair(pair, settings)) {
-      findings.push_back(ImportFinding{number, po_lines[index],
-                                       translation_check_is_error(finding.check), finding});
-    }
+    check_imported_string(index, reference[index], imported[index], po_lines[index], settings,
+                          nullptr, 0, &spelled, &spelling, &findings);
   }
   return findings;
 }
@@ -342,7 +405,14 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     return outcome;
   }
   const std::vector<std::string> contexts = message_contexts(texts);
-  PoFile file{true, export_header(encoding), {}, {}};
+  // Each entry is written as soon as it is made, into an output that the texts, their
+  // spellings and the comments will about fill.
+  size_t estimate = 0;
+  for (size_t index = 0; index < texts.size(); ++index) {
+    estimate += 2 * texts[index].size() + (translated ? 2 * translated_texts[index].size() : 0);
+  }
+  outcome.output.reserve(estimate + 96 * texts.size() + 512);
+  append_po_entry(export_header(encoding), &outcome.output);
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
       add_string_message(&outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
@@ -365,9 +435,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
         entry.flags.insert(entry.flags.begin(), "fuzzy");
       }
     }
-    file.entries.push_back(std::move(entry));
+    append_po_entry(entry, &outcome.output);
   }
-  outcome.output = write_po(file);
   return outcome;
 }
 
@@ -459,7 +528,7 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
   const std::vector<std::string> contexts = message_contexts(next.texts);
   const std::vector<std::string> old_contexts = message_contexts(old_ref.texts);
   UpdateCounts counts;
-  PoFile file{true, export_header(encoding, "update"), {}, {}};
+  PoFile file{true, export_header(encoding, "update"), {}, {}, {}};
   for (size_t index = 0; index < next.texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
     if (planned.kind == UpdateKind::kEmpty) {
@@ -506,6 +575,13 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
 
 namespace {
 
+// Where a string's spelling stands among the spellings of an import.
+struct Span {
+  size_t start;
+  size_t size;
+};
+constexpr Span kNoSpan{SIZE_MAX, 0};
+
 // How an import step ends: the import goes on, it stops with what the outcome holds, or
 // memory ran out.
 enum class ImportStep { kGoOn, kStop, kOutOfMemory };
@@ -515,16 +591,30 @@ enum class ImportStep { kGoOn, kStop, kOutOfMemory };
 struct ImportRun {
   const NamedBytes& reference;
   const NamedBytes& po;
-  bool use_fuzzy;
-  std::string target;   // the strings' encoding
+  const ImportOptions& options;
+  const PoFile* file;  // the PO file, once read
+  std::string target;  // the strings' encoding
+  bool target_is_utf8;
   std::string charset;  // the PO file's
   std::vector<SourceString> strings;
   std::vector<std::string> texts;
   // The string of each msgctxt and msgid.
   std::unordered_map<MessageKey, size_t, PoMessageKeyHash> index_of;
+  // Each string's translation where it has one, as the strings' encoding holds it; empty
+  // where po_lines is 0 and the string keeps the reference's text.
   std::vector<std::vector<uint8_t>> imported;
   std::vector<uint32_t> po_lines;  // the msgstr line each imported string came from
   std::vector<bool> found;
+  // Each string's message: the line of its msgstr, and whether it stays at the reference's
+  // text or fuzzy, for the list of those strings.
+  std::vector<uint32_t> msgstr_lines;
+  std::vector<LeftReason> left;
+  std::vector<bool> is_left;
+  std::string line;  // room for spelling one translation
+  // The canonical spellings of the translations, one behind the other, and where each string's
+  // stands; a string without one there is spelled when the source is written.
+  std::string spellings;
+  std::vector<Span> spelling_at;
   ImportCounts counts;
   PoOutcome outcome;
   bool ok;  // no error so far
@@ -535,6 +625,7 @@ struct ImportRun {
 ImportStep choose_import_encodings(const PoFile& file, const std::string& encoding,
                                    ImportRun* run) {
   run->target = import_encoding(file, encoding, run->po.name, &run->outcome.messages);
+  run->target_is_utf8 = is_utf8_name(run->target);
   run->charset = header_charset(file);
   if (run->charset.empty() || run->charset == "CHARSET") run->charset = kUtf8;
   // The charset only says how the PO file is to be read; the strings' encoding must also hold
@@ -581,34 +672,74 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
     if (run->texts[index].empty()) continue;
     run->index_of[MessageKey(!contexts[index].empty(), contexts[index], run->texts[index])] = index;
   }
-  for (const SourceString& string : run->strings) run->imported.push_back(string.decoded);
+  run->imported.resize(run->strings.size());
+  run->spelling_at.assign(run->strings.size(), kNoSpan);
   run->po_lines.assign(run->strings.size(), 0);
   run->found.assign(run->strings.size(), false);
+  run->msgstr_lines.assign(run->strings.size(), 0);
+  run->left.assign(run->strings.size(), LeftReason::kMissing);
+  run->is_left.assign(run->strings.size(), false);
   return ImportStep::kGoOn;
+}
+
+// The text string `index` gets: its translation, or the reference's own.
+const std::vector<uint8_t>& imported_text(const ImportRun& run, size_t index) {
+  return run.po_lines[index] != 0 ? run.imported[index] : run.strings[index].decoded;
+}
+
+// Records that the translation of string `index` has an error: it keeps the reference's text
+// when failing translations are kept, and otherwise the import fails.
+void fail_translation(size_t index, ImportRun* run) {
+  if (!run->options.keep_failing) {
+    run->ok = false;
+    return;
+  }
+  run->imported[index].clear();
+  run->spelling_at[index] = kNoSpan;
+  run->po_lines[index] = 0;
+  run->left[index] = LeftReason::kFailed;
+  run->is_left[index] = true;
+  ++run->counts.failed;
 }
 
 // Takes the translation `text` of string `index` from the msgstr of `entry`, converted to the
 // strings' encoding, unless it does not convert or is too long for a line.
-ImportStep take_translation(const PoEntry& entry, size_t index, ImportRun* run) {
+ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t index, ImportRun* run) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
   const size_t size = entry.msgstr.text.size();
-  const ConversionResult result = convert_from_utf8(run->target, bytes, size);
+  // A msgstr is well-formed UTF-8 by now: for UTF-8 strings it is their text as it stands.
+  ConversionResult result =
+      run->target_is_utf8
+          ? ConversionResult{std::vector<uint8_t>(bytes, bytes + size), ConversionError::kNone, 0}
+          : convert_from_utf8(run->target, bytes, size);
   if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(entry.msgstr, result.offset);
+    const PoPlace place = place_in(run->po, *run->file, entry.msgstr, recoding, result.offset);
     add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
-    run->ok = false;
+    fail_translation(index, run);
     return ImportStep::kGoOn;
   }
-  std::string line;
-  if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
-    add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
-                       PoPlace{entry.msgstr.line, 1}, index, "");
-    run->ok = false;
-    return ImportStep::kGoOn;
+  // The canonical spelling goes into the spellings, once for the checks and the source; one
+  // too long for a line is spelled again, in its shortest form, where the source is written.
+  const size_t start = run->spellings.size();
+  EscapeEncoder encoder;
+  encode_escapes_part(&encoder, result.output.data(), result.output.size(), true, &run->spellings);
+  const size_t spelled = run->spellings.size() - start;
+  if (spelled <= kMaxLineLength - 1) {
+    run->spelling_at[index] = Span{start, spelled};
+  } else {
+    run->spellings.resize(start);
+    std::string& line = run->line;
+    line.clear();
+    if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
+      add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
+                         PoPlace{entry.msgstr.line, 1}, index, "");
+      fail_translation(index, run);
+      return ImportStep::kGoOn;
+    }
   }
-  run->imported[index] = result.output;
+  run->imported[index] = std::move(result.output);
   run->po_lines[index] = entry.msgstr.line;
   ++run->counts.translated;
   return ImportStep::kGoOn;
@@ -619,9 +750,11 @@ ImportStep take_translation(const PoEntry& entry, size_t index, ImportRun* run) 
 ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   const std::string& po = run->po.name;
   bool no_memory = false;
-  if (!po_string_to_utf8(po, run->charset, &entry->context, &run->outcome.messages, &no_memory) ||
-      !po_string_to_utf8(po, run->charset, &entry->msgid, &run->outcome.messages, &no_memory) ||
-      !po_string_to_utf8(po, run->charset, &entry->msgstr, &run->outcome.messages, &no_memory)) {
+  Recoding recoding = Recoding::kSame;
+  if (!po_string_to_utf8(run->po, *run->file, run->charset, &entry->context, &recoding,
+                         &run->outcome.messages, &no_memory) ||
+      !po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgid, &recoding,
+                         &run->outcome.messages, &no_memory)) {
     if (no_memory) return ImportStep::kOutOfMemory;
     run->ok = false;
     return ImportStep::kGoOn;
@@ -637,42 +770,96 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   }
   const size_t index = match->second;
   run->found[index] = true;
+  run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = has_flag(*entry, "fuzzy");
-  if (entry->msgstr.text.empty()) {
-    ++run->counts.untranslated;
+  // A msgstr that is not valid in the file's charset is a fault of this translation alone.
+  if (!po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgstr, &recoding,
+                         &run->outcome.messages, &no_memory)) {
+    if (no_memory) return ImportStep::kOutOfMemory;
+    fail_translation(index, run);
     return ImportStep::kGoOn;
   }
-  if (fuzzy && !run->use_fuzzy) {
+  if (entry->msgstr.text.empty()) {
+    ++run->counts.untranslated;
+    run->left[index] = LeftReason::kUntranslated;
+    run->is_left[index] = true;
+    return ImportStep::kGoOn;
+  }
+  if (fuzzy && !run->options.use_fuzzy) {
     ++run->counts.fuzzy_kept;
+    run->left[index] = LeftReason::kFuzzy;
+    run->is_left[index] = true;
     return ImportStep::kGoOn;
   }
   const uint32_t translated = run->counts.translated;
-  const ImportStep step = take_translation(*entry, index, run);
-  if (fuzzy && run->counts.translated > translated) ++run->counts.fuzzy_used;
+  const ImportStep step = take_translation(*entry, recoding, index, run);
+  if (fuzzy && run->counts.translated > translated) {
+    ++run->counts.fuzzy_used;
+    run->left[index] = LeftReason::kFuzzyUsed;
+    run->is_left[index] = true;
+  }
   return step;
 }
 
 // Counts the empty strings and those the PO file lacks, and checks every translation against
-// its reference; errors among those findings fail the import.
+// its reference; errors among those findings fail the import, or, when failing translations
+// are kept, give those strings the reference's text.
 void finish_import(const PoFile& file, ImportRun* run) {
-  std::vector<std::vector<uint8_t>> originals;
-  for (size_t index = 0; index < run->strings.size(); ++index) {
-    originals.push_back(run->strings[index].decoded);
-    if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
-    if (!run->texts[index].empty() && !run->found[index]) ++run->counts.missing;
-  }
   std::string language;
   if (!header_field(file, "Language", &language)) language.clear();
-  for (ImportFinding& finding :
-       check_imported_strings(originals, run->imported, run->po_lines, language, run->target)) {
-    run->ok = run->ok && !finding.is_error;
+  std::vector<ImportFinding> findings;
+  const CompareSettings settings = import_settings(language, run->target, run->options.checks);
+  std::string spelled;
+  std::vector<uint8_t> spelling;
+  for (size_t index = 0; index < run->strings.size(); ++index) {
+    if (run->po_lines[index] != 0) {
+      const Span span = run->spelling_at[index];
+      const char* ready = span.start != SIZE_MAX ? run->spellings.data() + span.start : nullptr;
+      check_imported_string(index, run->strings[index].decoded, run->imported[index],
+                            run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
+                            &findings);
+    }
+    if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
+    if (!run->texts[index].empty() && !run->found[index]) {
+      ++run->counts.missing;
+      run->is_left[index] = true;
+    }
+  }
+  for (ImportFinding& finding : findings) {
+    const size_t index = finding.string_index;
+    if (finding.is_error && run->po_lines[index] != 0) {
+      if (run->options.keep_failing) {
+        if (run->left[index] == LeftReason::kFuzzyUsed) --run->counts.fuzzy_used;
+        --run->counts.translated;
+      }
+      fail_translation(index, run);
+    }
     add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
         std::move(finding);
   }
 }
 
+// The list of the strings left at the reference's text or still fuzzy: each at its message's
+// msgstr, or at its line in the reference when the PO file has no message for it.
+void list_left_strings(ImportRun* run) {
+  for (size_t index = 0; index < run->strings.size(); ++index) {
+    if (!run->is_left[index]) continue;
+    const SourceString& string = run->strings[index];
+    const bool missing = run->left[index] == LeftReason::kMissing;
+    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kLeftString,
+                                     missing ? run->reference.name : run->po.name);
+    message.place =
+        missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1};
+    message.names_string = true;
+    message.string_index = static_cast<uint32_t>(index);
+    message.left = run->left[index];
+    message.text = string.decoded;
+  }
+}
+
 // Runs the steps of an import on the parsed PO file.
 ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run) {
+  run->file = file;
   ImportStep step = choose_import_encodings(*file, encoding, run);
   if (step == ImportStep::kGoOn) step = index_reference(*file, run);
   for (size_t i = 0; step == ImportStep::kGoOn && i < file->entries.size(); ++i) {
@@ -680,44 +867,68 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
   }
   if (step != ImportStep::kGoOn) return step;
   finish_import(*file, run);
-  return run->ok ? ImportStep::kGoOn : ImportStep::kStop;
+  if (!run->ok) return ImportStep::kStop;
+  if (run->options.list_left) list_left_strings(run);
+  return ImportStep::kGoOn;
 }
 
 }  // namespace
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     bool use_fuzzy) {
-  ImportRun run{reference, po, use_fuzzy,         "",  "", {}, {}, {}, {}, {},
-                {},        {}, {"", {}, kPoDone}, true};
+  ImportOptions options;
+  options.use_fuzzy = use_fuzzy;
+  return import_po(reference, po, encoding, options);
+}
+
+PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
+                    const ImportOptions& options) {
+  ImportRun run{reference, po, options, nullptr, "", false, "",
+                {},        {}, {},      {},      {}, {},    {},
+                {},        {}, "",      "",      {}, {},    {"", {}, kPoDone},
+                true};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
     refuse_encoding(encoding, check, &outcome);
-    return outcome;
+    return std::move(outcome);
   }
   if (!load_source(reference, &run.strings, &outcome.messages)) {
     outcome.status = kPoUnusable;
-    return outcome;
+    return std::move(outcome);
   }
   PoFile file;
   PoError error;
   if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
     add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
     outcome.status = kPoFindings;
-    return outcome;
+    return std::move(outcome);
   }
   const ImportStep step = run_import(&file, encoding, &run);
   if (step == ImportStep::kOutOfMemory) return out_of_memory();
   if (step == ImportStep::kStop) {
     outcome.status = kPoFindings;
-    return outcome;
+    return std::move(outcome);
   }
-  for (size_t index = 0; index < run.imported.size(); ++index) {
-    append_source_line(run.imported[index].data(), run.imported[index].size(),
-                       index + 1 == run.imported.size(), &outcome.output);
+  size_t estimate = 0;
+  for (size_t index = 0; index < run.strings.size(); ++index) {
+    estimate += imported_text(run, index).size() + 8;
+  }
+  outcome.output.reserve(estimate + estimate / 4);
+  for (size_t index = 0; index < run.strings.size(); ++index) {
+    const Span span = run.spelling_at[index];
+    if (span.start != SIZE_MAX) {
+      // A canonical spelling short enough for a line ends with the line end.
+      outcome.output.append(run.spellings, span.start, span.size);
+      outcome.output.append(kSourceLineEnd);
+      continue;
+    }
+    const std::vector<uint8_t>& text = imported_text(run, index);
+    append_source_line(text.data(), text.size(), index + 1 == run.strings.size(), &outcome.output);
   }
   PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
   summary.other_file = reference.name;
   summary.counts = run.counts;
-  return outcome;
+  if (run.counts.failed > 0) outcome.status = kPoKeptFailing;
+  return std::move(outcome);
 }

@@ -23,9 +23,11 @@ struct NamedBytes {
 
 // How an export or import ended.
 enum PoStatus {
-  kPoDone = 0,      // the output is complete
-  kPoFindings = 1,  // the strings have errors: nothing is to be written
-  kPoUnusable = 2,  // an input or an encoding that cannot be used
+  kPoDone = 0,         // the output is complete
+  kPoFindings = 1,     // the strings have errors: nothing is to be written
+  kPoUnusable = 2,     // an input or an encoding that cannot be used
+  kPoKeptFailing = 3,  // the output is complete, but strings with errors kept the reference's
+                       // text (import with keep_failing): it is written, and the run fails
 };
 
 // A fault that the checks of a translation found in one imported string.
@@ -44,6 +46,26 @@ struct ImportCounts {
   uint32_t fuzzy_kept = 0;
   uint32_t missing = 0;
   uint32_t empty = 0;
+  uint32_t failed = 0;  // translations with errors that kept the reference's text
+};
+
+// Why a string of an import was left at the reference's text, or is still fuzzy.
+enum class LeftReason : uint8_t {
+  kUntranslated,  // its message has an empty msgstr
+  kFuzzy,         // its message is fuzzy, and fuzzy ones are not used
+  kFuzzyUsed,     // its message is fuzzy and was used (use_fuzzy): translated, not reviewed
+  kMissing,       // the PO file has no message for it
+  kFailed,        // its translation had errors and was left out (keep_failing)
+};
+
+// How an import treats the messages and the findings of the checks.
+struct ImportOptions {
+  bool use_fuzzy = false;        // take fuzzy translations as well
+  CheckSet checks = kAllChecks;  // the checks of compare run on each translation
+  bool keep_failing = false;     // a translation with errors keeps the reference's text, and
+                                 // the source is still written; otherwise nothing is written
+  bool list_left = false;        // a kLeftString message for each string left at the reference's
+                                 // text or still fuzzy, in the order of the strings
 };
 
 // The figures of one update, for its summary: strings whose translation was kept, made fuzzy
@@ -78,6 +100,8 @@ enum class PoMessageKind : uint8_t {
   kNoSuchString,            // no string of `other_file` has the message at `place`
   kPoSyntax,                // `file` is no PO file the reader accepts, for `syntax`
   kImportFinding,           // `finding` is what the checks found in a string imported from `file`
+  kLeftString,              // string `string_index` at `place` in `file` was left for `left`;
+                            // `text` is its reference's text
   kImportSummary,           // the import of `file` into `other_file`'s strings, by `counts`
   kPairFinding,             // `finding` is what the checks found in the translation at `place`
                             // in `file`; an error makes its message fuzzy
@@ -103,6 +127,8 @@ struct PoMessage {
   PoError syntax;
   ImportFinding finding;
   ImportCounts counts;
+  LeftReason left;            // kLeftString
+  std::vector<uint8_t> text;  // kLeftString
   UpdateCounts update;
 };
 
@@ -131,16 +157,22 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
 // one (fuzzy ones only with `use_fuzzy`). `encoding` empty means the header's X-Veldra-Encoding,
 // or UTF-8 without one.
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
+                    const ImportOptions& options);
+
+// The same with every check, strict, and fuzzy messages used only with `use_fuzzy`.
+PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     bool use_fuzzy);
 
 // The checks of `vldstr compare` on the imported strings: `reference[i]` and `imported[i]` are
 // string i's decoded bytes in the sources' encoding, `po_lines[i]` the PO line of its msgstr, or
 // 0 where the string kept the reference's text. `language`, the PO header's Language, names
-// the marks the punctuation check reads ("" for none), spelled in `encoding`, the strings'.
+// the marks the punctuation check reads ("" for none), spelled in `encoding`, the strings';
+// `checks` are the checks to run.
 std::vector<ImportFinding> check_imported_strings(
     const std::vector<std::vector<uint8_t>>& reference,
     const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
-    const std::string& language = "", const std::string& encoding = kUtf8);
+    const std::string& language = "", const std::string& encoding = kUtf8,
+    CheckSet checks = kAllChecks);
 
 // True when `text` is a C format string with at least one conversion that takes an argument,
 // as msgfmt -c reads c-format strings: every '%' starts a valid directive, arguments are either

@@ -1,6 +1,6 @@
 #include "po_file.h"
 
-#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -32,22 +32,31 @@ enum class Stage {
 
 // The reader's state over the lines of one file.
 struct Reader {
-  PoFile* file;    // the file read so far
-  PoError* error;  // the first error, once `failed`
+  const uint8_t* start;  // the file's first byte
+  PoFile* file;          // the file read so far
+  PoError* error;        // the first error, once `failed`
   bool failed;
   PoEntry entry;            // the entry being read
   bool entry_has_comments;  // comments are pending for it
   Stage stage;
   PoString* continued;  // the string a line holding only a string continues, or null
-  std::unordered_map<PoMessageKey, uint32_t, PoMessageKeyHash> seen;  // key -> msgid line
+  // The messages read so far, by the hash of their keys, for finding a second one with the
+  // same msgctxt and msgid; and the msgid line of the header, once it is read.
+  std::unordered_multimap<size_t, uint32_t> seen;
+  uint32_t header_line;
 };
 
 }  // namespace
 
-size_t PoMessageKeyHash::operator()(const PoMessageKey& key) const {
+size_t PoMessageKeyHash::key_hash(bool has_context, const std::string& context,
+                                  const std::string& msgid) const {
   const std::hash<std::string> hash;
-  const size_t context = hash(std::get<1>(key)) * 31 + (std::get<0>(key) ? 1 : 0);
-  return hash(std::get<2>(key)) ^ (context + 0x9e3779b97f4a7c15ull + (context << 6));
+  const size_t mixed = hash(context) * 31 + (has_context ? 1 : 0);
+  return hash(msgid) ^ (mixed + 0x9e3779b97f4a7c15ull + (mixed << 6));
+}
+
+size_t PoMessageKeyHash::operator()(const PoMessageKey& key) const {
+  return key_hash(std::get<0>(key), std::get<1>(key), std::get<2>(key));
 }
 
 namespace {
@@ -55,17 +64,6 @@ namespace {
 PoEntry empty_entry() {
   return PoEntry{
       {}, {}, {}, {}, {}, false, PoString{"", 0, {}}, PoString{"", 0, {}}, PoString{"", 0, {}}};
-}
-
-bool is_blank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
-
-// Records the first error, with its figures; returns false so that callers can return it.
-bool fail(Reader* reader, uint32_t line, size_t column, PoFault fault, uint8_t byte = 0,
-          uint32_t other_line = 0, const std::string& word = "") {
-  reader->failed = true;
-  *reader->error =
-      PoError{PoPlace{line, static_cast<uint32_t>(column)}, fault, byte, other_line, word};
-  return false;
 }
 
 // The byte of a one-letter escape, or -1 when the letter is none of them.
@@ -94,46 +92,71 @@ int letter_value(uint8_t letter) {
   }
 }
 
-// Reads the C escape of a PO string behind the backslash at `at`; stores its byte and moves `at`
+// What reading one escape found: its fault (kNone when it is one), its byte, and the offset
 // behind it.
-bool read_po_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value) {
-  const size_t start = *at;
+struct EscapeRead {
+  PoFault fault;
+  uint8_t value;
+  uint8_t letter;
+  size_t next;
+};
+
+// Reads the C escape of a PO string behind the backslash at `bytes[start]`, in a line of
+// `size` bytes.
+EscapeRead read_escape_at(const uint8_t* bytes, size_t size, size_t start) {
   size_t next = start + 1;
-  if (next >= line.size) return fail(reader, line.number, start + 1, PoFault::kEscapeAtLineEnd);
-  const uint8_t letter = line.bytes[next];
+  if (next >= size) return EscapeRead{PoFault::kEscapeAtLineEnd, 0, 0, next};
+  const uint8_t letter = bytes[next];
   unsigned number = 0;
   if (letter_value(letter) >= 0) {
     number = static_cast<unsigned>(letter_value(letter));
     ++next;
   } else if (letter >= '0' && letter <= '7') {
-    while (next < line.size && next < start + 4 && line.bytes[next] >= '0' &&
-           line.bytes[next] <= '7') {
-      number = number * 8 + (line.bytes[next] - '0');
+    while (next < size && next < start + 4 && bytes[next] >= '0' && bytes[next] <= '7') {
+      number = number * 8 + (bytes[next] - '0');
       ++next;
     }
   } else if (letter == 'x') {
     ++next;
-    if (next >= line.size || hex_digit_value(line.bytes[next]) < 0) {
-      return fail(reader, line.number, start + 1, PoFault::kHexWithoutDigit);
+    if (next >= size || hex_digit_value(bytes[next]) < 0) {
+      return EscapeRead{PoFault::kHexWithoutDigit, 0, letter, next};
     }
     // C reads every hex digit that follows; a value that does not fit a byte is an error, not
     // the low byte that msgfmt would keep.
-    while (next < line.size && hex_digit_value(line.bytes[next]) >= 0) {
-      number = number * 16 + static_cast<unsigned>(hex_digit_value(line.bytes[next]));
+    while (next < size && hex_digit_value(bytes[next]) >= 0) {
+      number = number * 16 + static_cast<unsigned>(hex_digit_value(bytes[next]));
       if (number > 0xFF) break;
       ++next;
     }
   } else {
-    return fail(reader, line.number, start + 1, PoFault::kInvalidEscape, letter);
+    return EscapeRead{PoFault::kInvalidEscape, 0, letter, next};
   }
-  if (number > 0xFF) {
-    return fail(reader, line.number, start + 1, PoFault::kEscapeOverFF);
+  if (number > 0xFF) return EscapeRead{PoFault::kEscapeOverFF, 0, letter, next};
+  if (number == 0) return EscapeRead{PoFault::kEscapeZero, 0, letter, next};
+  return EscapeRead{PoFault::kNone, static_cast<uint8_t>(number), letter, next};
+}
+
+bool is_blank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
+
+// Records the first error, with its figures; returns false so that callers can return it.
+bool fail(Reader* reader, uint32_t line, size_t column, PoFault fault, uint8_t byte = 0,
+          uint32_t other_line = 0, const std::string& word = "") {
+  reader->failed = true;
+  *reader->error =
+      PoError{PoPlace{line, static_cast<uint32_t>(column)}, fault, byte, other_line, word};
+  return false;
+}
+
+// Reads the C escape of a PO string behind the backslash at `at`; stores its byte and moves `at`
+// behind it.
+bool read_po_escape(Reader* reader, const Line& line, size_t* at, uint8_t* value) {
+  const EscapeRead read = read_escape_at(line.bytes, line.size, *at);
+  if (read.fault != PoFault::kNone) {
+    return fail(reader, line.number, *at + 1, read.fault,
+                read.fault == PoFault::kInvalidEscape ? read.letter : 0);
   }
-  if (number == 0) {
-    return fail(reader, line.number, start + 1, PoFault::kEscapeZero);
-  }
-  *value = static_cast<uint8_t>(number);
-  *at = next;
+  *value = read.value;
+  *at = read.next;
   return true;
 }
 
@@ -145,21 +168,27 @@ bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) 
     return fail(reader, line.number, at + 1, PoFault::kQuoteExpected);
   }
   ++at;
+  std::vector<PoSegment>& segments = reader->file->segments;
+  if (string->segments.count == 0) {
+    string->segments.first = static_cast<uint32_t>(segments.size());
+  }
+  ++string->segments.count;
+  segments.push_back(PoSegment{line.number, static_cast<uint32_t>(at + 1),
+                               static_cast<size_t>(line.bytes - reader->start) + at,
+                               string->text.size()});
   while (true) {
+    // A run of plain bytes goes in at once.
+    size_t plain = at;
+    while (plain < line.size && line.bytes[plain] != '"' && line.bytes[plain] != '\\') ++plain;
+    string->text.append(reinterpret_cast<const char*>(line.bytes) + at, plain - at);
+    at = plain;
     if (at >= line.size) {
       return fail(reader, line.number, open + 1, PoFault::kNoClosingQuote);
     }
-    const uint8_t byte = line.bytes[at];
-    if (byte == '"') break;
-    const PoPlace place{line.number, static_cast<uint32_t>(at + 1)};
-    uint8_t value = byte;
-    if (byte == '\\') {
-      if (!read_po_escape(reader, line, &at, &value)) return false;
-    } else {
-      ++at;
-    }
+    if (line.bytes[at] == '"') break;
+    uint8_t value = 0;
+    if (!read_po_escape(reader, line, &at, &value)) return false;
     string->text.push_back(static_cast<char>(value));
-    string->places.push_back(place);
   }
   for (size_t rest = at + 1; rest < line.size; ++rest) {
     if (!is_blank(line.bytes[rest])) {
@@ -174,18 +203,25 @@ bool finish_entry(Reader* reader) {
   PoEntry& entry = reader->entry;
   PoFile& file = *reader->file;
   const uint32_t msgid_line = entry.msgid.line;
-  const PoMessageKey key(entry.has_context, entry.context.text, entry.msgid.text);
-  const auto found = reader->seen.find(key);
-  if (found != reader->seen.end()) {
-    const bool header = !entry.has_context && entry.msgid.text.empty();
-    return fail(reader, msgid_line, 1, header ? PoFault::kSecondHeader : PoFault::kDuplicateMessage,
-                0, found->second);
-  }
-  reader->seen[key] = msgid_line;
   if (!entry.has_context && entry.msgid.text.empty()) {
+    if (file.has_header) {
+      return fail(reader, msgid_line, 1, PoFault::kSecondHeader, 0, reader->header_line);
+    }
+    reader->header_line = msgid_line;
     file.has_header = true;
-    file.header = entry;
+    file.header = std::move(entry);
   } else {
+    const size_t hash =
+        PoMessageKeyHash{}.key_hash(entry.has_context, entry.context.text, entry.msgid.text);
+    const auto same_hash = reader->seen.equal_range(hash);
+    for (auto other = same_hash.first; other != same_hash.second; ++other) {
+      const PoEntry& seen = file.entries[other->second];
+      if (seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
+          seen.context.text == entry.context.text) {
+        return fail(reader, msgid_line, 1, PoFault::kDuplicateMessage, 0, seen.msgid.line);
+      }
+    }
+    reader->seen.emplace(hash, static_cast<uint32_t>(file.entries.size()));
     file.entries.push_back(std::move(entry));
   }
   reader->entry = empty_entry();
@@ -325,6 +361,7 @@ bool read_line(Reader* reader, const Line& line) {
 // Checks a line for the bytes no PO line may hold: 0x00, and a CR that does not end it.
 bool check_line_bytes(Reader* reader, const Line& line) {
   for (size_t i = 0; i < line.size; ++i) {
+    if (line.bytes[i] > kCr) continue;
     if (line.bytes[i] == 0) return fail(reader, line.number, i + 1, PoFault::kNulByte);
     if (line.bytes[i] == kCr) {
       return fail(reader, line.number, i + 1, PoFault::kLoneCr);
@@ -337,42 +374,91 @@ bool check_line_bytes(Reader* reader, const Line& line) {
 // ASCII or UTF-8 character, 0 for a byte that continues one.
 size_t width_of(uint8_t byte) { return (byte & 0xC0) == 0x80 ? 0 : 1; }
 
-// The escaped spelling of one byte of a string, as the gettext tools write it.
-std::string escaped(uint8_t byte) {
+// The escape of one byte of a string as the gettext tools write it, or 0 for a byte that
+// stands for itself.
+char escape_letter(uint8_t byte) {
   switch (byte) {
     case '\\':
-      return "\\\\";
+      return '\\';
     case '"':
-      return "\\\"";
+      return '"';
     case '\n':
-      return "\\n";
+      return 'n';
     case '\t':
-      return "\\t";
+      return 't';
     case '\r':
-      return "\\r";
+      return 'r';
     case '\a':
-      return "\\a";
+      return 'a';
     case '\b':
-      return "\\b";
+      return 'b';
     case '\f':
-      return "\\f";
+      return 'f';
     case '\v':
-      return "\\v";
+      return 'v';
     default:
-      break;
+      return 0;
   }
-  if (byte < 0x20 || byte == 0x7F) {
-    char text[8];
-    std::snprintf(text, sizeof text, "\\%03o", byte);
-    return text;
-  }
-  return std::string(1, static_cast<char>(byte));
 }
 
-// One character of a string as written: its spelling, its width on the page, and whether the
-// line may break behind it.
+// The number of bytes the spelling of `byte` takes: a backslash and a letter, a backslash and
+// three octal digits for the other control bytes, or the byte itself.
+size_t spelling_size(uint8_t byte) {
+  if (escape_letter(byte) != 0) return 2;
+  return byte < 0x20 || byte == 0x7F ? 4 : 1;
+}
+
+// Appends the spelling of `byte` to `out`.
+void append_spelling(uint8_t byte, std::string* out) {
+  const char letter = escape_letter(byte);
+  if (letter != 0) {
+    out->push_back('\\');
+    out->push_back(letter);
+  } else if (byte < 0x20 || byte == 0x7F) {
+    const char octal[4] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                           static_cast<char>('0' + ((byte >> 3) & 7)),
+                           static_cast<char>('0' + (byte & 7))};
+    out->append(octal, 4);
+  } else {
+    out->push_back(static_cast<char>(byte));
+  }
+}
+
+// Whether `byte` is spelled as itself.
+bool stands_for_itself(uint8_t byte) {
+  return byte >= 0x20 && byte != 0x7F && byte != '\\' && byte != '"';
+}
+
+// Appends the spelling of `text[begin, end)` to `out`, runs of bytes that stand for themselves
+// at once.
+void append_spelled(const std::string& text, size_t begin, size_t end, std::string* out) {
+  size_t at = begin;
+  while (at < end) {
+    size_t plain = at;
+    while (plain < end && stands_for_itself(static_cast<uint8_t>(text[plain]))) ++plain;
+    out->append(text, at, plain - at);
+    if (plain < end) append_spelling(static_cast<uint8_t>(text[plain++]), out);
+    at = plain;
+  }
+}
+
+// The width on the page of the spelling of `text`: its escapes and its characters.
+size_t spelled_width(const std::string& text) {
+  size_t width = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    const size_t size = spelling_size(byte);
+    width += size > 1 ? size : width_of(byte);
+  }
+  return width;
+}
+
+// One character of a string as written: the bytes of `text` it spells (a byte and the UTF-8
+// continuation bytes behind it), its width on the page, and whether the line may break behind
+// it.
 struct Piece {
-  std::string spelling;
+  size_t begin;
+  size_t end;
   size_t width;
   bool break_after;
 };
@@ -382,35 +468,36 @@ bool is_alphanumeric(uint8_t byte) {
          (byte >= 'A' && byte <= 'Z') || byte >= 0x80;
 }
 
-// The pieces of `text`: a line may break behind the last of a run of spaces, and behind a
-// hyphen or slash that follows a letter or digit and comes before a letter, as the Unicode line
-// breaking rules that msgcat follows allow.
-std::vector<Piece> pieces_of(const std::string& text) {
-  std::vector<Piece> pieces;
-  for (size_t i = 0; i < text.size(); ++i) {
+// The pieces of the portion `text[begin, end)` into `pieces`: a line may break behind the last
+// of a run of spaces, and behind a hyphen or slash that follows a letter or digit and comes
+// before a letter, as the Unicode line breaking rules that msgcat follows allow.
+void pieces_of(const std::string& text, size_t begin, size_t end, std::vector<Piece>* pieces) {
+  pieces->clear();
+  pieces->reserve(end - begin);
+  for (size_t i = begin; i < end; ++i) {
     const uint8_t byte = static_cast<uint8_t>(text[i]);
-    const std::string spelling = escaped(byte);
-    const size_t width = spelling.size() > 1 ? spelling.size() : width_of(byte);
-    if (width == 0 && !pieces.empty()) {
-      pieces.back().spelling += spelling;
+    const size_t size = spelling_size(byte);
+    const size_t width = size > 1 ? size : width_of(byte);
+    if (width == 0 && !pieces->empty()) {
+      pieces->back().end = i + 1;
       continue;
     }
-    const uint8_t before = i > 0 ? static_cast<uint8_t>(text[i - 1]) : 0;
-    const uint8_t after = i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) : 0;
+    const uint8_t before = i > begin ? static_cast<uint8_t>(text[i - 1]) : 0;
+    const uint8_t after = i + 1 < end ? static_cast<uint8_t>(text[i + 1]) : 0;
     bool break_after = false;
     if (byte == ' ') break_after = after != ' ' && after != 0;
     if (byte == '-' || byte == '/') {
       break_after =
           is_alphanumeric(before) && is_alphanumeric(after) && !(after >= '0' && after <= '9');
     }
-    pieces.push_back(Piece{spelling, width, break_after});
+    pieces->push_back(Piece{i, i + 1, width, break_after});
   }
-  return pieces;
 }
 
-// The quoted lines of one \n-ended portion of a string, each at most kPageWidth wide where a
+// The quoted lines of one \n-ended portion of `text`, each at most kPageWidth wide where a
 // break allows it.
-void append_portion_lines(const std::vector<Piece>& pieces, std::string* out) {
+void append_portion_lines(const std::string& text, const std::vector<Piece>& pieces,
+                          std::string* out) {
   size_t begin = 0;
   while (begin < pieces.size()) {
     size_t width = 2;  // the quotes
@@ -427,8 +514,48 @@ void append_portion_lines(const std::vector<Piece>& pieces, std::string* out) {
     }
     if (end < pieces.size() && last_break > begin) end = last_break;
     out->push_back('"');
-    for (size_t i = begin; i < end; ++i) out->append(pieces[i].spelling);
+    append_spelled(text, pieces[begin].begin, pieces[end - 1].end, out);
     out->append("\"\n");
+    begin = end;
+  }
+}
+
+// The end of the portion of `text` that starts at `begin`: behind its next \n, or the end.
+size_t portion_end(const std::string& text, size_t begin) {
+  const size_t newline = text.find('\n', begin);
+  return newline == std::string::npos ? text.size() : newline + 1;
+}
+
+// Appends what format_po_string returns to `out`.
+void append_po_string(const char* keyword, const std::string& text, std::string* out) {
+  out->append(keyword);
+  out->append(" \"");
+  // Portions end behind each \n; the last may have none.
+  const bool one_portion = portion_end(text, 0) == text.size();
+  bool own_lines = !one_portion;
+  std::vector<Piece> pieces;
+  // A string of one portion that fits on the keyword's line stays there.
+  const size_t keyword_size = std::strlen(keyword);
+  if (one_portion && !text.empty() && keyword_size + 3 + spelled_width(text) > kPageWidth) {
+    pieces_of(text, 0, text.size(), &pieces);
+    size_t width = keyword_size + 3;  // the blank and the quotes
+    bool can_break = false;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      width += pieces[i].width;
+      can_break = can_break || (pieces[i].break_after && i + 1 < pieces.size());
+    }
+    own_lines = width > kPageWidth && can_break;
+  }
+  if (!own_lines) {
+    append_spelled(text, 0, text.size(), out);
+    out->append("\"\n");
+    return;
+  }
+  out->append("\"\n");
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = portion_end(text, begin);
+    pieces_of(text, begin, end, &pieces);
+    append_portion_lines(text, pieces, out);
     begin = end;
   }
 }
@@ -436,12 +563,18 @@ void append_portion_lines(const std::vector<Piece>& pieces, std::string* out) {
 void append_comments(const char* marker, const std::vector<std::string>& lines, std::string* out) {
   for (const std::string& line : lines) {
     out->append(marker);
-    if (!line.empty()) out->append(" " + line);
+    if (!line.empty()) {
+      out->push_back(' ');
+      out->append(line);
+    }
     out->push_back('\n');
   }
 }
 
-void append_entry(const PoEntry& entry, std::string* out) {
+}  // namespace
+
+void append_po_entry(const PoEntry& entry, std::string* out) {
+  if (!out->empty()) out->push_back('\n');
   append_comments("#", entry.translator_comments, out);
   append_comments("#.", entry.extracted_comments, out);
   append_comments("#:", entry.references, out);
@@ -454,22 +587,31 @@ void append_entry(const PoEntry& entry, std::string* out) {
     out->push_back('\n');
   }
   append_comments("#|", entry.previous, out);
-  if (entry.has_context) out->append(format_po_string("msgctxt", entry.context.text));
-  out->append(format_po_string("msgid", entry.msgid.text));
-  out->append(format_po_string("msgstr", entry.msgstr.text));
+  if (entry.has_context) append_po_string("msgctxt", entry.context.text, out);
+  append_po_string("msgid", entry.msgid.text, out);
+  append_po_string("msgstr", entry.msgstr.text, out);
 }
 
-}  // namespace
-
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
-  *file = PoFile{false, empty_entry(), {}, {}};
+  *file = PoFile{false, empty_entry(), {}, {}, {}};
   *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
-  Reader reader{file, error, false, empty_entry(), false, Stage::kBetween, nullptr, {}};
+  Reader reader{bytes, file, error, false, empty_entry(), false, Stage::kBetween, nullptr, {}, 0};
+  // Room for about as many messages as the file has msgid lines, so that they are not moved
+  // as the list grows.
+  size_t msgids = 0;
+  for (const uint8_t* at = bytes; at != nullptr && at < bytes + size;) {
+    at = static_cast<const uint8_t*>(std::memchr(at, kLf, static_cast<size_t>(bytes + size - at)));
+    if (at == nullptr) break;
+    ++at;
+    msgids += static_cast<size_t>(bytes + size - at) > 5 && std::memcmp(at, "msgid", 5) == 0;
+  }
+  file->entries.reserve(msgids);
+  reader.seen.reserve(msgids);
   size_t begin = 0;
   uint32_t number = 1;
   while (begin < size) {
-    size_t end = begin;
-    while (end < size && bytes[end] != kLf) ++end;
+    const auto* lf = static_cast<const uint8_t*>(std::memchr(bytes + begin, kLf, size - begin));
+    const size_t end = lf != nullptr ? static_cast<size_t>(lf - bytes) : size;
     size_t length = end - begin;
     if (end < size && length > 0 && bytes[end - 1] == kCr) --length;
     const Line line{bytes + begin, length, number};
@@ -485,6 +627,31 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
   }
   if (reader.stage == Stage::kAfterMsgstr) finish_entry(&reader);
   return !reader.failed;
+}
+
+PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,
+                        const PoString& string, size_t offset) {
+  const PoSegments pieces = string.segments;
+  if (string.text.empty() || pieces.count == 0 ||
+      size_t{pieces.first} + pieces.count > file.segments.size()) {
+    return PoPlace{string.line, 1};
+  }
+  if (offset >= string.text.size()) offset = string.text.size() - 1;
+  // The piece that gave the byte: the last that starts at or before it (an empty piece starts
+  // where the next one does).
+  const PoSegment* piece = &file.segments[pieces.first];
+  const PoSegment* const last = piece + pieces.count - 1;
+  while (piece < last && piece[1].text_begin <= offset) ++piece;
+  const PoSegment& segment = *piece;
+  // Each plain byte gives one byte, each escape one; the line ends at the next LF.
+  const uint8_t* line = bytes + segment.file_offset;
+  size_t line_size = 0;
+  while (segment.file_offset + line_size < size && line[line_size] != kLf) ++line_size;
+  size_t at = 0;
+  for (size_t left = offset - segment.text_begin; left > 0 && at < line_size; --left) {
+    at = line[at] == '\\' ? read_escape_at(line, line_size, at).next : at + 1;
+  }
+  return PoPlace{segment.line, segment.column + static_cast<uint32_t>(at)};
 }
 
 bool has_flag(const PoEntry& entry, const std::string& flag) {
@@ -527,45 +694,15 @@ std::string header_charset(const PoFile& file) {
 }
 
 std::string format_po_string(const std::string& keyword, const std::string& text) {
-  // Portions end behind each \n; the last may have none.
-  std::vector<std::vector<Piece>> portions;
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t end = text.find('\n', begin);
-    end = end == std::string::npos ? text.size() : end + 1;
-    portions.push_back(pieces_of(text.substr(begin, end - begin)));
-    begin = end;
-  }
-  bool own_lines = portions.size() > 1;
-  if (portions.size() == 1) {
-    size_t width = keyword.size() + 3;  // the blank and the quotes
-    bool can_break = false;
-    for (size_t i = 0; i < portions[0].size(); ++i) {
-      width += portions[0][i].width;
-      can_break = can_break || (portions[0][i].break_after && i + 1 < portions[0].size());
-    }
-    own_lines = width > kPageWidth && can_break;
-  }
-  std::string out = keyword + " \"";
-  if (own_lines) {
-    out.append("\"\n");
-    for (const std::vector<Piece>& portion : portions) append_portion_lines(portion, &out);
-    return out;
-  }
-  for (const std::vector<Piece>& portion : portions) {
-    for (const Piece& piece : portion) out.append(piece.spelling);
-  }
-  out.append("\"\n");
+  std::string out;
+  append_po_string(keyword.c_str(), text, &out);
   return out;
 }
 
 std::string write_po(const PoFile& file) {
   std::string out;
-  if (file.has_header) append_entry(file.header, &out);
-  for (const PoEntry& entry : file.entries) {
-    if (!out.empty()) out.push_back('\n');
-    append_entry(entry, &out);
-  }
+  if (file.has_header) append_po_entry(file.header, &out);
+  for (const PoEntry& entry : file.entries) append_po_entry(entry, &out);
   if (!file.obsolete_lines.empty()) {
     if (!out.empty()) out.push_back('\n');
     for (const std::string& line : file.obsolete_lines) out.append(line + "\n");

@@ -16,13 +16,29 @@ struct PoPlace {
   uint32_t column;
 };
 
+// One quoted piece of a string as the file spells it: where its first byte behind the opening
+// quote stands (its line and column, and its offset in the file), and the offset in the
+// string's text of the first byte it gives.
+struct PoSegment {
+  uint32_t line;
+  uint32_t column;
+  size_t file_offset;
+  size_t text_begin;
+};
+
+// Which of a file's quoted pieces are those of one string: `count` of them from `first` on.
+struct PoSegments {
+  uint32_t first;
+  uint32_t count;
+};
+
 // A msgctxt, msgid or msgstr: its bytes with the escapes decoded and the quoted pieces joined,
-// the line of its keyword, and for each byte of `text` the place of the character or escape
-// that gave it (empty for strings made by a program).
+// the line of its keyword, and its quoted pieces among the file's (none for strings made by a
+// program), from which po_string_place finds the place of any byte of `text`.
 struct PoString {
   std::string text;
   uint32_t line;
-  std::vector<PoPlace> places;
+  PoSegments segments;
 };
 
 // One message with its comments.
@@ -46,6 +62,8 @@ using PoMessageKey = std::tuple<bool, std::string, std::string>;
 // The hash of a message key, for the tables that look messages up by it.
 struct PoMessageKeyHash {
   size_t operator()(const PoMessageKey& key) const;
+  // The same hash of a key given by its parts.
+  size_t key_hash(bool has_context, const std::string& context, const std::string& msgid) const;
 };
 
 struct PoFile {
@@ -53,6 +71,7 @@ struct PoFile {
   PoEntry header;
   std::vector<PoEntry> entries;
   std::vector<std::string> obsolete_lines;
+  std::vector<PoSegment> segments;  // the quoted pieces of every string, in the file's order
 };
 
 // Why a file is not a PO file the reader accepts.
@@ -101,6 +120,13 @@ struct PoError {
 // msgctxt and msgid, a CR that does not end a line, a 0x00 byte.
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error);
 
+// The place in the file `bytes[0, size)`, read into `file`, of the character or escape that
+// gave byte `offset` of the text of `string`, one of the file's strings: that of the last byte
+// for an offset past the end, and the keyword's line, column 1, for a string without text or
+// made by a program.
+PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,
+                        const PoString& string, size_t offset);
+
 // True when the entry has the flag, "fuzzy" for instance.
 bool has_flag(const PoEntry& entry, const std::string& flag);
 
@@ -116,6 +142,10 @@ std::string header_charset(const PoFile& file);
 // string there and the text on lines of its own, broken behind each \n and behind spaces so
 // that each line fits. The text must not hold a 0x00 byte.
 std::string format_po_string(const std::string& keyword, const std::string& text);
+
+// Appends one entry to a file being written in `out`: a blank line unless it is the first,
+// its comments, msgctxt, msgid and msgstr, as write_po writes each.
+void append_po_entry(const PoEntry& entry, std::string* out);
 
 // The whole file: header, messages with their comments and blank lines between them, and the
 // obsolete lines at the end; LF line ends.

@@ -78,17 +78,6 @@ ConversionResult run_iconv(const char* to, const char* from, const uint8_t* byte
   return result;
 }
 
-// Offset of the first byte that is not part of well-formed UTF-8, or `size` when all are.
-size_t first_invalid_utf8(const uint8_t* bytes, size_t size) {
-  size_t at = 0;
-  while (at < size) {
-    const size_t length = utf8_sequence_length(bytes + at, size - at);
-    if (length == 0) return at;
-    at += length;
-  }
-  return size;
-}
-
 // Offset of the first byte in which the two differ, or the shorter length.
 size_t first_difference(const uint8_t* a, size_t a_size, const std::vector<uint8_t>& b) {
   size_t at = 0;
@@ -142,6 +131,29 @@ bool leaves_shift_state(const std::string& name, const char* utf8, bool* no_memo
 }
 
 }  // namespace
+
+size_t first_invalid_utf8(const uint8_t* bytes, size_t size) {
+  size_t at = 0;
+  while (at < size) {
+    // ASCII, most of most strings, eight bytes at a time.
+    if (size - at >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + at, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    const size_t length = utf8_sequence_length(bytes + at, size - at);
+    if (length == 0) return at;
+    at += length;
+  }
+  return size;
+}
 
 bool is_utf8_name(const std::string& name) {
   std::string folded;

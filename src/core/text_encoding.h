@@ -53,6 +53,9 @@ EncodingCheck check_encoding(const std::string& name);
 // memory ran out.
 bool encoding_is_known(const std::string& name);
 
+// Offset of the first byte that is not part of well-formed UTF-8, or `size` when all are.
+size_t first_invalid_utf8(const uint8_t* bytes, size_t size);
+
 // Converts `size` bytes in `encoding` to UTF-8. Bytes that are not a character of the encoding
 // give kInvalidInput at their offset; so do bytes whose character does not convert back into the
 // same bytes, as import could not restore them. UTF-8 input is checked to be well-formed.

@@ -517,22 +517,6 @@ bool has_text(const Bytes& text) {
   });
 }
 
-// The signature of a string that survives translation: what the count check lines strings up
-// by. Strings without conversions, marks, shortcut or newlines all look alike.
-std::string fingerprint(const Bytes& text, uint8_t accelerator) {
-  const PrintfSignature signature = parse_printf(text.data(), text.size());
-  std::string key = signature.valid ? "" : "!";
-  for (const PrintfArgument& argument : signature.arguments) {
-    key += std::to_string(static_cast<int>(argument.type.kind)) + "." +
-           std::to_string(static_cast<int>(argument.type.size)) + ",";
-  }
-  key += "|" + std::to_string(accelerator_marks(text, accelerator).size()) + "|";
-  const size_t tab = first_tab(text);
-  if (tab != SIZE_MAX) key.append(text.begin() + static_cast<std::ptrdiff_t>(tab), text.end());
-  key += "|" + std::to_string(std::count(text.begin(), text.end(), kLf));
-  return key;
-}
-
 }  // namespace
 
 const char* translation_check_name(TranslationCheck check) {
@@ -632,45 +616,38 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
   return c.findings;
 }
 
-CountFinding check_count(const std::vector<std::vector<uint8_t>>& reference,
-                         const std::vector<std::vector<uint8_t>>& translation,
-                         uint8_t accelerator) {
-  const size_t want = reference.size();
-  const size_t have = translation.size();
-  if (want == have) return CountFinding{false, SIZE_MAX, have, want};
-  const size_t common = std::min(want, have);
-  const size_t shift = std::max(want, have) - common;
-  const bool added = have > want;
-  // The pairs line up directly before the place where strings were added or lost and shifted
-  // by the difference behind it. For every split point s, count the pairs that disagree in
-  // what survives translation (conversions, marks, shortcut, newlines) when the strings before
-  // s are paired directly and those from s on shifted; the last split with the fewest
-  // disagreements is the first string where the direct pairing fails and the shifted one holds.
-  // Faults of single strings add to every split alike and do not move it.
-  std::vector<std::string> reference_keys;
-  std::vector<std::string> translation_keys;
-  for (const Bytes& text : reference) reference_keys.push_back(fingerprint(text, accelerator));
-  for (const Bytes& text : translation) {
-    translation_keys.push_back(fingerprint(text, accelerator));
-  }
-  const auto shifted_differs = [&](size_t j) {
-    return added ? reference_keys[j] != translation_keys[j + shift]
-                 : reference_keys[j + shift] != translation_keys[j];
+std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
+  std::string key;
+  // Most strings hold none of the bytes that start a mark, and need no closer look.
+  const auto holds = [&text](uint8_t byte) {
+    return !text.empty() && std::memchr(text.data(), byte, text.size()) != nullptr;
   };
-  size_t cost = 0;  // disagreements of the split at `common`: every pair direct
-  for (size_t j = 0; j < common; ++j) cost += reference_keys[j] != translation_keys[j] ? 1 : 0;
-  const size_t direct_cost = cost;
-  size_t best = common;
-  size_t best_cost = cost;
-  for (size_t s = common; s-- > 0;) {
-    // Moving the split from s + 1 to s pairs string s shifted instead of directly.
-    cost = cost - (reference_keys[s] != translation_keys[s] ? 1 : 0) + (shifted_differs(s) ? 1 : 0);
-    if (cost < best_cost) {
-      best_cost = cost;
-      best = s;
+  const bool has_percent = holds('%');
+  if (!has_percent && !holds(accelerator) && !holds(kTab)) return key;
+  const PrintfSignature signature =
+      has_percent ? parse_printf(text.data(), text.size()) : PrintfSignature{};
+  if (has_percent && signature.valid) {
+    for (const PrintfArgument& argument : signature.arguments) {
+      key += "%" + std::to_string(static_cast<int>(argument.type.kind)) + "." +
+             std::to_string(static_cast<int>(argument.type.size));
     }
   }
-  return CountFinding{true, best_cost == direct_cost ? SIZE_MAX : best, have, want};
+  const size_t marks = accelerator_marks(text, accelerator).size();
+  if (marks > 0) key += "&" + std::to_string(marks);
+  const size_t tab = first_tab(text);
+  if (tab != SIZE_MAX && is_shortcut(text.data() + tab + 1, text.size() - tab - 1)) {
+    key += "\t";
+    key.append(text.begin() + static_cast<std::ptrdiff_t>(tab) + 1, text.end());
+  } else if (tab != SIZE_MAX) {
+    key += "\t" + std::to_string(std::count(text.begin(), text.end(), kTab));
+  }
+  return key;
+}
+
+std::string final_punctuation_of(const std::vector<uint8_t>& text) {
+  static const PunctuationRules shared_marks = punctuation_rules("", nullptr);
+  size_t offset = 0;
+  return final_punctuation(text, text.size(), shared_marks, &offset);
 }
 
 bool is_untranslated(const std::vector<uint8_t>& reference,

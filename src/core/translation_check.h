@@ -1,5 +1,6 @@
-// The checks of a translated source against its reference: each pair of strings with the same
-// number, and the two string counts. Pure: strings in, findings out.
+// The checks of a translated source against its reference: each pair of strings, and what of
+// a string its translation keeps, which the strings are lined up by. Pure: strings in, findings
+// out.
 #ifndef VLDSTRC_TRANSLATION_CHECK_H_
 #define VLDSTRC_TRANSLATION_CHECK_H_
 
@@ -16,7 +17,7 @@
 // Every check, by its name, in the order a pair's findings come in. count to encoding find
 // errors, the rest warnings.
 enum class TranslationCheck : uint8_t {
-  kCount,        // both sources hold the same number of strings
+  kCount,        // the strings line up: as many in both, none shifted onto another's place
   kPrintf,       // the same printf arguments
   kAccelerator,  // the accelerator mark kept, and none added
   kShortcut,     // the same shortcut behind the first tab, or the same tabs between columns
@@ -143,20 +144,13 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair, const Compare
 // string; kWholeString stays kWholeString.
 size_t spelling_offset_of(const std::vector<uint8_t>& spelling, size_t decoded_offset);
 
-// What the count check found: whether the counts differ, the translation's (`have`) and the
-// reference's (`want`), and, where the strings stop lining up, the first string number from
-// which they are shifted by the difference (SIZE_MAX when that cannot be told).
-struct CountFinding {
-  bool differs;
-  size_t misaligned;
-  size_t have;
-  size_t want;
-};
+// What of a string its translation keeps, as the checks compare it: its printf arguments, its
+// accelerator marks and its shortcut (or the number of tabs between its columns), as one key
+// that is equal for a string and its faithful translation; "" when it has none.
+std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator);
 
-// Compares the string counts. When they differ, looks for the first string from which the
-// translation lines up with the reference only when shifted by the difference.
-CountFinding check_count(const std::vector<std::vector<uint8_t>>& reference,
-                         const std::vector<std::vector<uint8_t>>& translation, uint8_t accelerator);
+// The final punctuation the punctuation check compares: "...", ".", ":", "?", "!" or "".
+std::string final_punctuation_of(const std::vector<uint8_t>& text);
 
 // True when the translation is the reference's own text, and that text has a letter in it, so
 // that it was most likely left untranslated rather than meant to stay the same ("%s", "...").

@@ -41,7 +41,9 @@ const char kPoHelp[] =
     "strings' encoding and spelled as decompile spells it, with CR LF line ends. Untranslated\n"
     "and fuzzy messages (unless --use-fuzzy) and strings PO lacks keep REFERENCE's text and\n"
     "are counted on standard error; obsolete '#~' messages are ignored, messages that match\n"
-    "no string are warned about. On any error nothing is written.\n"
+    "no string are warned about. Each translation goes through the checks of compare\n"
+    "against its reference string, reported as PO:LINE: error|warning: string N: CHECK: ...\n"
+    "On any error nothing is written, unless --keep-failing is given.\n"
     "\n"
     "Options:\n"
     "  --encoding NAME   the strings' encoding, any name iconv knows (ISO-8859-1, CP1252,\n"
@@ -52,10 +54,22 @@ const char kPoHelp[] =
     "                    one (ISO-2022-JP, UTF-7) or UTF-16 and the like\n"
     "  --translation TRANSLATED  (export) take each msgstr from this translated source\n"
     "  --use-fuzzy       (import) use fuzzy translations too\n"
+    "  --only CHECKS     (import) run only these checks of compare (names separated by\n"
+    "                    commas, as compare takes them; see vldstr compare --help)\n"
+    "  --skip CHECKS     (import) leave these checks out, to accept a known difference\n"
+    "  --keep-failing    (import) write the source even when translations have errors:\n"
+    "                    each such string keeps REFERENCE's text, the errors are reported\n"
+    "                    and counted as failed, and the exit status is 1\n"
+    "  --list-untranslated  (import) list on standard error, in the order of the strings,\n"
+    "                    each string left at REFERENCE's text or still fuzzy, as\n"
+    "                    FILE:LINE:COLUMN: WHY: string N: \"reference text\", WHY one of\n"
+    "                    untranslated, fuzzy, fuzzy-used (--use-fuzzy), failed (at its\n"
+    "                    msgstr in PO) and missing (at its line in REFERENCE)\n"
     "\n"
     "Errors name FILE:LINE:COLUMN: bytes that are not valid in the encoding, characters the\n"
     "encoding cannot hold, malformed PO files, a string with a 0x00 byte.\n"
-    "Exit status: 0 written, 1 errors found (nothing written), 2 usage or I/O error.";
+    "Exit status: 0 written, 1 errors found (nothing written; with --keep-failing written,\n"
+    "the failing strings at REFERENCE's text), 2 usage or I/O error.";
 
 bool check_encoding_name(const char* name, const std::string& value, std::string* error) {
   // An empty name would otherwise read as no option at all, and so as UTF-8 or the header's.
@@ -100,7 +114,7 @@ int finish_po(const PoOutcome& outcome, Output* output) {
   if (outcome.status == kPoFindings) return kVldstrFindings;
   if (outcome.status == kPoUnusable) return kVldstrUsage;
   write_output(output, outcome.output.data(), outcome.output.size());
-  return kVldstrOk;
+  return outcome.status == kPoKeptFailing ? kVldstrFindings : kVldstrOk;
 }
 
 }  // namespace
@@ -129,8 +143,12 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
     print_messages(messages, output);
     return kVldstrUsage;
   }
-  return finish_po(import_po(reference, catalog, encoding, has_option(arguments, "--use-fuzzy")),
-                   output);
+  ImportOptions options;
+  options.use_fuzzy = has_option(arguments, "--use-fuzzy");
+  options.checks = selected_checks(arguments);
+  options.keep_failing = has_option(arguments, "--keep-failing");
+  options.list_left = has_option(arguments, "--list-untranslated");
+  return finish_po(import_po(reference, catalog, encoding, options), output);
 }
 
 int cmd_po_update(const Arguments& arguments, Output* output) {

@@ -41,10 +41,9 @@ int cmd_po_update(const Arguments& arguments, Output* output);
 extern const char kCompareHelp[];
 extern const char kPoHelp[];
 
-// The checks of option values: compare's --accelerator (one character), its --only and --skip
-// (names of checks), and po's --encoding (not empty).
+// The checks of option values: compare's --accelerator (one character) and po's --encoding
+// (not empty); --only and --skip are checked by options' check_check_list.
 bool check_accelerator(const char* name, const std::string& value, std::string* error);
-bool check_check_list(const char* name, const std::string& value, std::string* error);
 bool check_encoding_name(const char* name, const std::string& value, std::string* error);
 
 // The checks of compare's and check's --encoding (one whose strings the checks can read as

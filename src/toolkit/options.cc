@@ -114,3 +114,34 @@ const std::string* last_option_value(const Arguments& arguments, const char* nam
 const char* file_or(const Arguments& arguments, size_t index, const char* fallback) {
   return index < arguments.files.size() ? arguments.files[index] : fallback;
 }
+
+bool check_check_list(const char* name, const std::string& value, std::string* error) {
+  CheckSet checks = 0;
+  std::string bad_name;
+  if (parse_check_list(value, &checks, &bad_name)) return true;
+  std::string names;
+  for (size_t check = 0; check < kTranslationCheckCount; ++check) {
+    names += std::string(check == 0 ? "" : ", ") +
+             translation_check_name(static_cast<TranslationCheck>(check));
+  }
+  const std::string what =
+      bad_name.empty() ? "an empty check name" : "unknown check '" + bad_name + "'";
+  *error = std::string(name) + ": " + what + "; the checks are " + names;
+  return false;
+}
+
+CheckSet selected_checks(const Arguments& arguments) {
+  bool only_given = false;
+  CheckSet only = 0;
+  CheckSet skip = 0;
+  for (const OptionValue& option : arguments.options) {
+    const bool is_only = std::strcmp(option.name, "--only") == 0;
+    if (!is_only && std::strcmp(option.name, "--skip") != 0) continue;
+    only_given = only_given || is_only;
+    CheckSet checks = 0;
+    std::string bad_name;
+    parse_check_list(option.value, &checks, &bad_name);
+    (is_only ? only : skip) |= checks;
+  }
+  return (only_given ? only : kAllChecks) & ~skip;
+}

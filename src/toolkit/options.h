@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "translation_check.h"
+
 // Checks the value of an option as the parser meets it; false with the usage error's message
 // in `error` when the value will not do.
 using ValueCheck = bool (*)(const char* name, const std::string& value, std::string* error);
@@ -70,5 +72,14 @@ const std::string* last_option_value(const Arguments& arguments, const char* nam
 
 // The file `index`, or `fallback` when fewer were given.
 const char* file_or(const Arguments& arguments, size_t index, const char* fallback);
+
+// The check of the value of --only and --skip, the options of the commands that run the
+// checks of a translation: names of checks separated by commas.
+bool check_check_list(const char* name, const std::string& value, std::string* error);
+
+// The checks that --only and --skip select, in the order given: every check when neither is
+// given, only those of the --only lists when one is, less those of every --skip list. The
+// values have passed check_check_list.
+CheckSet selected_checks(const Arguments& arguments);
 
 #endif  // VLDSTRC_OPTIONS_H_

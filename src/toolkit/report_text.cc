@@ -77,28 +77,49 @@ std::string format_compare_summary(const std::string& translation_name,
          std::to_string(totals.untranslated) + " untranslated";
 }
 
-std::string format_count_finding(const CountFinding& finding) {
-  const size_t have = finding.have;
-  const size_t want = finding.want;
-  const bool added = have > want;
-  const size_t shift = added ? have - want : want - have;
+std::string format_count_finding(size_t have, size_t want, const UnpairedStrings& at_end) {
   std::string message = counted_or_none(have, "string") + " where the reference has " +
                         counted_or_none(want, "string");
-  if (finding.misaligned == SIZE_MAX) {
-    const std::string last =
-        shift == 1 ? std::string("string has") : std::to_string(shift) + " strings have";
-    return message + (added ? ": the last " + last + " no reference"
-                            : ": the reference's last " + last + " no translation");
+  if (at_end.count == 0) return message;
+  const std::string last = at_end.count == 1 ? std::string("string has")
+                                             : std::to_string(at_end.count) + " strings have";
+  return message + (at_end.in_translation ? ": the last " + last + " no reference"
+                                          : ": the reference's last " + last + " no translation");
+}
+
+namespace {
+
+// "string 5" or "strings 5 to 7".
+std::string string_range(uint32_t begin, uint32_t count) {
+  if (count == 1) return "string " + std::to_string(begin);
+  return "strings " + std::to_string(begin) + " to " + std::to_string(begin + count - 1);
+}
+
+// The strings of one side without a partner: "string 479 of the translation fits no string of
+// the reference", "the reference's strings 100 to 101 have no translation".
+std::string unpaired_text(const UnpairedStrings& strings) {
+  if (strings.in_translation) {
+    return string_range(strings.begin, strings.count) + " of the translation " +
+           (strings.count == 1 ? "fits" : "fit") + " no string of the reference";
   }
-  const std::string here = std::to_string(finding.misaligned);
-  const std::string there = std::to_string(finding.misaligned + shift);
-  const std::string moved = counted_or_none(shift, "string") + (shift == 1 ? " was" : " were");
-  return message + (added ? "; from here on the reference's string " + here +
-                                " lines up with the translation's string " + there + ": " + moved +
-                                " added at or before this one"
-                          : "; from here on the translation's string " + here +
-                                " lines up with the reference's string " + there + ": " + moved +
-                                " lost at or before this one");
+  return "the reference's " + string_range(strings.begin, strings.count) + " " +
+         (strings.count == 1 ? "has" : "have") + " no translation";
+}
+
+}  // namespace
+
+std::string format_shift_finding(const ShiftedRun& shifted) {
+  const AlignedRun& run = shifted.run;
+  std::string message = string_range(run.translation, run.length) + " of the translation " +
+                        (run.length == 1 ? "fits" : "fit") + " the reference's " +
+                        (run.length == 1 ? std::to_string(run.reference)
+                                         : std::to_string(run.reference) + " to " +
+                                               std::to_string(run.reference + run.length - 1));
+  std::vector<std::string> parts;
+  if (shifted.before.count > 0) parts.push_back(unpaired_text(shifted.before));
+  if (shifted.after.count > 0) parts.push_back(unpaired_text(shifted.after));
+  for (size_t i = 0; i < parts.size(); ++i) message += (i == 0 ? ": " : "; ") + parts[i];
+  return message;
 }
 
 namespace {
@@ -446,11 +467,29 @@ std::string string_text(const PoMessage& m) {
   return "string " + std::to_string(m.string_index) + ": ";
 }
 
+// The word of the list of strings an import left behind for why it left one.
+const char* left_reason_word(LeftReason reason) {
+  switch (reason) {
+    case LeftReason::kUntranslated:
+      return "untranslated";
+    case LeftReason::kFuzzy:
+      return "fuzzy";
+    case LeftReason::kFuzzyUsed:
+      return "fuzzy-used";
+    case LeftReason::kMissing:
+      return "missing";
+    case LeftReason::kFailed:
+      return "failed";
+  }
+  return "";
+}
+
 // The summary of an import.
 std::string import_summary_text(const PoMessage& m) {
   const ImportCounts& counts = m.counts;
   std::string text = m.file + ": " + std::to_string(counts.translated) + " translated";
   if (counts.fuzzy_used > 0) text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
+  if (counts.failed > 0) text += ", " + std::to_string(counts.failed) + " failed";
   return text + ", " + std::to_string(counts.untranslated) + " untranslated, " +
          std::to_string(counts.fuzzy_kept) + " fuzzy, " + std::to_string(counts.missing) +
          " missing, " + std::to_string(counts.empty) + " empty: all but the translated keep the " +
@@ -548,6 +587,9 @@ std::string format_po_message(const PoMessage& m) {
              std::to_string(m.finding.string_index) + ": " +
              translation_check_name(m.finding.finding.check) + ": " +
              describe_translation_finding(m.finding.finding);
+    case PoMessageKind::kLeftString:
+      return place_text(m) + left_reason_word(m.left) + ": " + string_text(m) + "\"" +
+             encode_escapes(m.text.data(), m.text.size()) + "\"";
     case PoMessageKind::kImportSummary:
       return import_summary_text(m);
     case PoMessageKind::kPairFinding:

@@ -10,6 +10,7 @@
 #include "po_bridge.h"
 #include "printf_format.h"
 #include "source_check.h"
+#include "string_alignment.h"
 #include "string_table.h"
 #include "table_reader.h"
 #include "text_encoding.h"
@@ -35,9 +36,13 @@ std::string describe_table_damage(TableDamage damage, const StringTableHeader& h
 std::string format_compare_summary(const std::string& translation_name,
                                    const CompareTotals& totals);
 
-// What the count check found, when the counts differ: the two counts and either the first
-// string from which the sources line up shifted or which side's last strings have no partner.
-std::string format_count_finding(const CountFinding& finding);
+// What the count check found when the counts differ: the two counts, and which side's last
+// strings have no partner when no run is shifted (`at_end`, none otherwise).
+std::string format_count_finding(size_t have, size_t want, const UnpairedStrings& at_end);
+
+// A run that fits the reference only shifted: "strings 480 to 482 of the translation fit the
+// reference's 479 to 481", and the strings without a partner before it and behind it.
+std::string format_shift_finding(const ShiftedRun& shifted);
 
 // The C type an argument is passed as: "int", "unsigned long", "string", ...
 std::string printf_type_name(PrintfType type);

@@ -35,7 +35,8 @@ constexpr char kUsageTail[] =
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
     "  1  check found errors or warnings; the table is damaged, differs from the source,\n"
     "     or held a string with a 0x00 byte (decompile); compare found errors; po found\n"
-    "     errors and wrote nothing\n"
+    "     errors and wrote nothing, or, with import --keep-failing, kept the failing\n"
+    "     strings at the reference's text\n"
     "  2  usage error, a file could not be read, or the output could not be written\n";
 
 // How the commands without options read their arguments: up to `max_files` files.
@@ -50,6 +51,7 @@ const OptionSpec kCompareOptions[] = {
     {"--encoding", true, check_usable_encoding},
     {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
+    {"--list-identical", false, nullptr},
 };
 
 const OptionSpec kCheckOptions[] = {
@@ -66,8 +68,9 @@ const OptionSpec kPoUpdateOptions[] = {
 };
 
 const OptionSpec kPoImportOptions[] = {
-    {"--encoding", true, check_encoding_name},
-    {"--use-fuzzy", false, nullptr},
+    {"--encoding", true, check_encoding_name}, {"--use-fuzzy", false, nullptr},
+    {"--only", true, check_check_list},        {"--skip", true, check_check_list},
+    {"--keep-failing", false, nullptr},        {"--list-untranslated", false, nullptr},
 };
 
 // The command table: every command once, with what its usage lists, its --help, how its
@@ -129,7 +132,7 @@ const Command kCommands[] = {
      ArgumentRules{kPoExportOptions, std::size(kPoExportOptions), 0, 1, "", nullptr,
                    "option '%s' needs a value", nullptr},
      cmd_po_export},
-    {"po", "import", "[--encoding NAME] [--use-fuzzy] REFERENCE PO",
+    {"po", "import", "[OPTIONS] REFERENCE PO",
      "write a source of REFERENCE's strings translated by the PO file", kPoHelp,
      ArgumentRules{kPoImportOptions, std::size(kPoImportOptions), 2, 2,
                    "'po import' takes a reference source and a PO file",
