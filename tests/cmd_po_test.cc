@@ -245,6 +245,8 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
 // each failing string at the reference's text and fails; --list-untranslated names every string
 // left at the reference's text or still fuzzy, in the order of the strings.
 TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   write("REF.STR", source_of({"&Open", "Line\\nbreak", "Delete %s?", "Close", "Help", "Quit"}));
   write("de.po",
         "msgid \"\"\n"
