@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -385,7 +387,7 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
   const std::string encodings_gap = encodings_missing_under_emulation();
   if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   write("REF.STR", source_of({"Next", "Delete %s?", "Copy"}));
-  write("NUL.STR", source_of({"Next", "bad \\0 byte"}));
+  write("ZERO.STR", source_of({"Next", "bad \\0 byte"}));
   write("LATIN1.STR", source_of({"Next", "Gr\xF6\xDF\x65"}));
   write("SHORT.STR", source_of({"Weiter"}));
   const std::string header = "msgid \"\"\nmsgstr \"X-Veldra-Encoding: CP850\\n\"\n\n";
@@ -433,9 +435,9 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        "(string) at argument 1\n"
        "vldstr: faults.po:5: warning: string 2: whitespace: ends with 1 space where the "
        "reference ends with no space\n"},
-      {{"export", "NUL.STR"},
+      {{"export", "ZERO.STR"},
        1,
-       "vldstr: NUL.STR:2:5: error: string 1: an escape gives a 0x00 byte, which ends the "
+       "vldstr: ZERO.STR:2:5: error: string 1: an escape gives a 0x00 byte, which ends the "
        "string in the table and cannot stand in a PO file\n"},
       {{"export", "LATIN1.STR"},
        1,
@@ -595,6 +597,9 @@ class PoGettextTools : public PoCommand {
  protected:
   void SetUp() override {
     PoCommand::SetUp();
+#ifdef _WIN32
+    GTEST_SKIP() << "the gettext tools are run through a POSIX shell: cross-check skipped";
+#endif
     const std::string encodings_gap = encodings_missing_under_emulation();
     if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
     for (const char* tool : {"msgfmt", "msgmerge", "msgcat"}) {
@@ -610,7 +615,11 @@ class PoGettextTools : public PoCommand {
     const std::string full = "cd '" + dir_.string() + "' && (" + command + ") >tool.out 2>&1";
     const int raw = std::system(full.c_str());
     if (output != nullptr) *output = read_file_at(dir_ / "tool.out");
+#ifdef _WIN32
+    return raw;
+#else
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
   }
 
   void write_outcome(const std::string& name, const Outcome& outcome) {
@@ -811,7 +820,11 @@ int run_shell(const fs::path& directory, const std::string& command, std::string
   const std::string full = "cd '" + directory.string() + "' && (" + command + ") >tool.out 2>&1";
   const int raw = std::system(full.c_str());
   *output = read_file_at(directory / "tool.out");
+#ifdef _WIN32
+  return raw;
+#else
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
 }
 
 class PoReleaseEdits : public PoCommand {

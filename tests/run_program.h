@@ -5,15 +5,30 @@
 #ifndef VLDSTRC_TESTS_RUN_PROGRAM_H_
 #define VLDSTRC_TESTS_RUN_PROGRAM_H_
 
+#ifdef _WIN32
+#include <cstdint>
+#else
 #include <sys/resource.h>
 #include <sys/types.h>
+#endif
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+// Windows has no resource limits of this kind: a run that asks for one fails to start.
+using rlim_t = uint64_t;
+constexpr rlim_t kNoLimit = UINT64_MAX;
+// The process handle, as an integer.
+using ProgramId = intptr_t;
+#else
+constexpr rlim_t kNoLimit = RLIM_INFINITY;
+using ProgramId = pid_t;
+#endif
+
 struct RunOptions {
-  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program
+  rlim_t file_size_limit = kNoLimit;  // RLIMIT_FSIZE of the program
   std::vector<std::string> args;
   std::string program = VLDSTRC_PROGRAM;
   // Where standard output goes: a pipe whose bytes come back in RunResult::out, or, when
@@ -23,12 +38,15 @@ struct RunOptions {
   // Run as the unprivileged user "nobody" when the tests run as root, whom file permissions do
   // not stop. Nobody may be unable to reach the program or `dir`: see prepare_unprivileged_run.
   bool unprivileged = false;
-  rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS of the program
+  rlim_t address_space_limit = kNoLimit;  // RLIMIT_AS of the program
   // A start that fails (the directory, a limit, the change of user or the exec) is a test
   // failure unless this is set.
   bool start_may_fail = false;
   // NAME=VALUE settings of the program's environment, over those of the tests' own.
   std::vector<std::string> environment;
+  // The output as the program wrote it. Otherwise, on Windows, the CR LF that a text stream
+  // writes for each newline comes back as LF, so that the tests compare the same texts there.
+  bool raw_output = false;
 };
 
 // The default options but for the file size limit, or for the arguments.
@@ -49,10 +67,11 @@ struct RunResult {
 // A started program and the read ends of the pipes its output goes to; a pid of -1 and the
 // reason in `start_failure` when it could not be started.
 struct StartedProgram {
-  pid_t pid = -1;
+  ProgramId pid = -1;
   int stdout_fd = -1;
   int stderr_fd = -1;
   std::string start_failure;
+  bool raw_output = false;  // RunOptions::raw_output
 };
 
 // Starts the program in `dir` with stdin on an empty pipe and the default action for SIGINT,

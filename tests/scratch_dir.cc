@@ -1,31 +1,48 @@
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
+#include "platform.h"
+
+namespace fs = std::filesystem;
+
 ScratchDir::ScratchDir() {
-  std::string pattern = testing::TempDir() + "vldstrc_test_XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a scratch directory under " << testing::TempDir();
-    return;
+  // A name nobody else chose: a directory that exists already is not taken, so two tests (or
+  // two processes) never share one.
+  std::random_device random;
+  std::mt19937_64 names(random());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, "%012llx",
+                  static_cast<unsigned long long>(names() & 0xFFFFFFFFFFFFull));
+    const std::string candidate = testing::TempDir() + "vldstrc_test_" + suffix;
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      // Only its owner may enter it, as mkdtemp would make it.
+      fs::permissions(candidate, fs::perms::owner_all, error);
+      dir_ = candidate;
+      return;
+    }
+    if (error && error != std::errc::file_exists) break;
   }
-  dir_ = pattern;
+  ADD_FAILURE() << "cannot make a scratch directory under " << testing::TempDir();
 }
 
 ScratchDir::~ScratchDir() {
-  for (int fd : held_) ::close(fd);
+  for (int fd : held_) close_descriptor(fd);
   if (dir_.empty()) return;
-  // A test may have made the directory read-only.
-  ::chmod(dir_.c_str(), 0700);
   std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
+  // A test may have made the directory read-only.
+  fs::permissions(dir_, fs::perms::owner_all, ignored);
+  fs::remove_all(dir_, ignored);
 }
 
 CurrentDirectory::CurrentDirectory(const std::string& dir)
@@ -56,6 +73,6 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 bool path_exists(const std::string& path) {
-  struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
 }

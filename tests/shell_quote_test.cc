@@ -50,6 +50,9 @@ TEST(QuoteName, ArgumentsStayInPlainQuotesWithoutControlBytes) {
 
 // bash, which reads $'...', turns the quoted text back into the bytes it came from.
 TEST(QuoteName, ReadsBackInAShell) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no POSIX shell on Windows";
+#else
   if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
   std::string every_byte;
   for (int byte = 1; byte < 0x100; ++byte) every_byte += static_cast<char>(byte);
@@ -66,6 +69,7 @@ TEST(QuoteName, ReadsBackInAShell) {
     EXPECT_EQ(back, text);
   }
   std::remove(script.c_str());
+#endif
 }
 
 }  // namespace

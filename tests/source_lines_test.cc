@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "in_memory.h"
+#include "platform.h"
 #include "round_trip.h"
 #include "source_reader.h"
 
@@ -39,7 +40,7 @@ TEST(SourceLines, PlacesEveryLineAtEveryBlockSize) {
     ASSERT_TRUE(split_source_lines(source, &reference));
     for (const size_t block_size : {1, 2, 3, 5, 4096}) {
       std::vector<uint8_t> copy(source);
-      FILE* file = ::fmemopen(copy.data(), copy.size(), "rb");
+      FILE* file = open_bytes_for_reading(copy.data(), copy.size());
       ASSERT_NE(file, nullptr);
       SourceLines lines;
       open_source_lines(file, &lines, block_size);

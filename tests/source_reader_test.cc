@@ -270,6 +270,7 @@ TEST(ReadSourceLine, EndFlagIsSetOnlyByAReadThatFindsNoByte) {
 }
 
 TEST(ReadSourceLine, ReportsAFailedReadAndNotTheEnd) {
+  if (!kMemoryDevices) GTEST_SKIP() << "no memory device that fails here (no fopencookie)";
   const std::string input = "first\nsecond\nthird\n";
   for (size_t fail_after = 0; fail_after < input.size(); ++fail_after) {
     for (size_t block_size : {size_t{1}, size_t{4}, kSourceBlockSize}) {

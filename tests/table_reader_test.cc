@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "in_memory.h"
+#include "platform.h"
 #include "product.h"
 #include "report_text.h"
 #include "string_table.h"
@@ -41,11 +42,11 @@ std::vector<uint8_t> sample_table() {
   return make_table(strings, kExpectedStringCount);
 }
 
-// The stream of `bytes`; fmemopen wants a buffer it may write.
+// The stream of `bytes`.
 struct MemoryFile {
   explicit MemoryFile(const std::vector<uint8_t>& bytes) : copy(bytes) {
     copy.push_back(0);
-    file = ::fmemopen(copy.data(), bytes.size(), "rb");
+    file = open_bytes_for_reading(copy.data(), bytes.size());
   }
   ~MemoryFile() {
     if (file != nullptr) std::fclose(file);

@@ -95,6 +95,10 @@ TEST(VldstrGolden, EveryCaseGivesItsExpectedOutput) {
     for (const fs::directory_entry& entry : fs::directory_iterator(command.path())) {
       const fs::path dir = entry.path();
       if (!fs::exists(dir / "args")) continue;
+#ifdef _WIN32
+      // NUL is a device of every directory on Windows, never a file or directory of its own.
+      if (dir.filename() == "nul") continue;
+#endif
       const bool converts =
           command.path().filename() == "po" ||
           read_file((dir / "args").string()).find("--encoding") != std::string::npos;
@@ -453,13 +457,48 @@ TEST_F(VldstrProgram, VerifyAcceptsWhatTheCompilerWrote) {
   EXPECT_EQ(verified.exit_status, 0);
   EXPECT_EQ(verified.out, "VLDRES.STR matches VLDDLL.STR (992 strings)\n");
   RunOptions into_file;
-  into_file.stdout_path = path("REBUILT.STR");
+  into_file.stdout_path = path("REBUILT.STR").string();
   const RunResult decompiled = run_vldstr_program(dir(), {"decompile"}, into_file);
   ASSERT_EQ(decompiled.exit_status, 0);
   EXPECT_EQ(decompiled.err, "");
   const RunResult again = run_vldstr_program(dir(), {"verify", "REBUILT.STR"});
   EXPECT_EQ(again.exit_status, 0);
   EXPECT_EQ(again.out, "VLDRES.STR matches REBUILT.STR (992 strings)\n");
+}
+
+// Messages go to text streams, which end their lines as the platform does (CR LF on Windows);
+// the table and decompile's source are data, written byte for byte.
+TEST_F(VldstrProgram, MessagesEndLinesAsThePlatformAndDataKeepsItsBytes) {
+  const auto with_line_ends = [](const std::string& text) {
+#ifdef _WIN32
+    std::string result;
+    for (const char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return result;
+#else
+    return text;
+#endif
+  };
+  fs::copy_file(VLDSTRC_EXAMPLE, path(kSourceName));
+  RunOptions raw;
+  raw.raw_output = true;
+  const RunResult compiled = run_program(dir(), raw);
+  ASSERT_EQ(compiled.exit_status, 0);
+  EXPECT_EQ(compiled.out,
+            with_line_ends("\nVeldra resource string compiler\n Compiles VLDDLL.STR into "
+                           "VLDRES.STR.  For Veldra version 3.4.\n\nVLDRES.STR successfully "
+                           "written from VLDDLL.STR (992 strings).\n"));
+  const std::string source = read_file(VLDSTRC_EXAMPLE);
+  std::vector<uint8_t> expected;
+  ASSERT_EQ(compile_in_memory(std::vector<uint8_t>(source.begin(), source.end()), &expected).status,
+            CompileStatus::kOk);
+  EXPECT_EQ(read_file(path(kTableName).string()), std::string(expected.begin(), expected.end()));
+  const RunResult decompiled = run_vldstr_program(dir(), {"decompile"}, raw);
+  ASSERT_EQ(decompiled.exit_status, 0);
+  EXPECT_EQ(decompiled.out, run({"decompile"}).out);
+  const RunResult failed = run_vldstr_program(dir(), {"stats", "NOTHERE.STR"}, raw);
+  EXPECT_EQ(failed.exit_status, 2);
+  EXPECT_EQ(failed.err,
+            with_line_ends("vldstr: cannot open NOTHERE.STR: No such file or directory\n"));
 }
 
 TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
@@ -495,6 +534,9 @@ TEST_F(VldstrProgram, DecompileSaysWhenAStringHeldANulByte) {
 // A name with a line end or an escape sequence is printed quoted, on standard output and
 // standard error alike, so it can neither fake a verdict line nor reach the terminal raw.
 TEST_F(VldstrProgram, NamesWithControlBytesArePrintedQuoted) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names cannot hold control bytes";
+#endif
   write_source_and_table();
   const std::string source = "S\x1B[2J.STR";
   const std::string source_shown = "'S'$'\\033''[2J.STR'";
@@ -543,6 +585,9 @@ TEST_F(VldstrProgram, NamesWithControlBytesArePrintedQuoted) {
 // Every command's output, however short, on every kind of failing device: a message that
 // names the cause and exit status 2, never success. The real program, on real devices.
 TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no full device or file size limit on Windows";
+#endif
   write_source_and_table();
   const std::vector<std::vector<std::string>> kCommands = {
       {"check"},  {"list"},      {"stats"},          {"decompile"},           {"verify"},
@@ -553,7 +598,7 @@ TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
   RunOptions closed;
   closed.stdout_closed = true;
   RunOptions limited;
-  limited.stdout_path = path("limited");
+  limited.stdout_path = path("limited").string();
   limited.file_size_limit = 0;
   const struct {
     const char* comment;
@@ -577,6 +622,7 @@ TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
 // On a device with room for 8 KiB, or under a file size limit of 8 KiB, the commands write
 // what fits and fail; the output does not pass for whole.
 TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
+  if (!kMemoryDevices) GTEST_SKIP() << "no memory device here (no fopencookie)";
   write_source_and_table();
   for (const char* command : {"decompile", "list"}) {
     MemoryTable device;
@@ -588,7 +634,7 @@ TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
     EXPECT_EQ(device.bytes.size(), 8192u) << command;
 
     RunOptions limited;
-    limited.stdout_path = path("limited");
+    limited.stdout_path = path("limited").string();
     limited.file_size_limit = 8192;
     const RunResult on_disk = run_vldstr_program(dir(), {command}, limited);
     EXPECT_EQ(on_disk.exit_status, 2) << command;
@@ -608,6 +654,7 @@ TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
 // Once a write has failed, list and check stop instead of trying every further line on a
 // device that takes nothing.
 TEST_F(VldstrProgram, CommandsStopWritingAtTheFirstFailure) {
+  if (!kMemoryDevices) GTEST_SKIP() << "no memory device here (no fopencookie)";
   std::string source;
   for (int i = 0; i < 100000; ++i) source += "String " + std::to_string(i) + " \\v\r\n";
   std::vector<uint8_t> table;

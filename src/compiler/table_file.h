@@ -10,26 +10,21 @@
 #ifndef VLDSTRC_TABLE_FILE_H_
 #define VLDSTRC_TABLE_FILE_H_
 
-#include <sys/types.h>
-
-#include <climits>
 #include <cstdio>
+
+#include "platform.h"
 
 // The name the table is written under until it is complete; a run killed outright may leave
 // it, and the next run in that directory removes it.
 constexpr char kTableTempName[] = "VLDRES.STR.tmp";
 
-// One file's identity, to tell whether a name still leads to the file it led to.
-struct FileIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
+// The longest file name in a directory the table may have.
+constexpr size_t kTableNameMax = 255;
 
 struct TableFile {
   FILE* stream = nullptr;  // what the table's bytes are written to
-  int dir_fd = -1;         // the directory that holds the table's file, locked where it can be
-  char name[NAME_MAX + 1] =
+  Directory dir;           // the directory that holds the table's file, locked where it can be
+  char name[kTableNameMax + 1] =
       {};                  // the table's file in that directory: kTableName or a link's target
   bool in_place = false;   // written at `name` itself, not under kTableTempName
   FileIdentity written;    // the file `stream` writes
@@ -43,7 +38,7 @@ enum class TableOpen {
   kOutOfMemory,
 };
 
-// Installs what ends an interrupted run (SIGINT, SIGTERM, SIGHUP, SIGQUIT): the
+// Installs what ends an interrupted run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, or Ctrl-C): the
 // unfinished table is removed, or emptied where it was written in place, and the signal then
 // ends the program as it would have. The old table stays as it was.
 void remove_table_on_interrupt();

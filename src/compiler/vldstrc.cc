@@ -1,12 +1,10 @@
 #include "vldstrc.h"
 
-#include <stdio_ext.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <new>
 
+#include "platform.h"
 #include "product.h"
 #include "scan_paths.h"
 #include "table_compiler.h"
@@ -38,9 +36,6 @@ constexpr char kOutOfMemoryMessage[] = "\n **Out of memory!\n";
 constexpr char kUnknownPathMessage[] =
     "\n **%s names %s, which is none of plain, sse2, avx2 and avx512!\n";
 constexpr char kLackedPathMessage[] = "\n **%s names %s, which this processor lacks!\n";
-
-// The program has one thread, so its file streams need not lock themselves on every call.
-void use_without_locking(FILE* stream) { ::__fsetlocking(stream, FSETLOCKING_BYCALLER); }
 
 void print_count_message(FILE* console, const char* message, uint32_t string_count) {
   std::fprintf(console, message, static_cast<unsigned long>(kExpectedStringCount),
@@ -123,16 +118,16 @@ void print_success(FILE* console, uint32_t string_count) {
 int run_compiler() {
   // A file size limit is to fail the write that passes it, as a full disk does, instead of
   // ending the program before it can report and clean up.
-  std::signal(SIGXFSZ, SIG_IGN);
+  ignore_size_limit_signal();
   // Nobody reading the messages costs them, not the table.
-  std::signal(SIGPIPE, SIG_IGN);
+  ignore_broken_pipe_signal();
   remove_table_on_interrupt();
   std::set_new_handler(out_of_memory);
   // Each message goes out whole as it is printed, so that an interrupt loses none of them.
-  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  buffer_console_by_line(stdout);
   std::printf(kBannerMessage, kVersionMajor, kVersionMinor);
   if (!forced_path_usable(stdout)) return kExitFailure;
-  FILE* source = std::fopen(kSourceName, "rb");
+  FILE* source = open_file(kSourceName, "rb");
   if (source == nullptr) {
     if (errno == ENOMEM) {
       std::fputs(kOutOfMemoryMessage, stdout);
@@ -143,7 +138,8 @@ int run_compiler() {
   }
   // Whole blocks go straight from the file into the reader's own buffer.
   std::setvbuf(source, nullptr, _IONBF, 0);
-  use_without_locking(source);
+  // The program has one thread, so its file streams need not lock themselves on every call.
+  use_stream_unlocked(source);
   // All the memory of the run, before any table is touched.
   SourceReader reader = make_source_reader(source);
   CompileBuffers buffers = make_compile_buffers(reader);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "escapes.h"
+#include "platform.h"
 #include "source_cursor.h"
 
 void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
@@ -111,9 +112,7 @@ bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceStr
     strings->clear();
     return true;
   }
-  // fmemopen needs a writable buffer even for reading.
-  std::vector<uint8_t> copy(file);
-  FILE* stream = ::fmemopen(copy.data(), copy.size(), "rb");
+  FILE* stream = open_bytes_for_reading(file.data(), file.size());
   if (stream == nullptr) return false;
   const bool read = read_source_strings(stream, UINT64_MAX, strings) == SourceStringsRead::kRead;
   std::fclose(stream);

@@ -1,5 +1,6 @@
 // Conversion of text between a named character encoding and UTF-8 through the C library's
-// iconv, strict in both directions: a byte sequence that is not valid in the source encoding,
+// iconv, or Windows's code-page functions where there is none (conversion.h), strict in both
+// directions: a byte sequence that is not valid in the source encoding,
 // or a character the target cannot hold, is an error at its byte offset, never a substitute.
 #ifndef VLDSTRC_TEXT_ENCODING_H_
 #define VLDSTRC_TEXT_ENCODING_H_

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "escape_core.h"
+#include "platform.h"
 #include "scan_bits.h"
 #include "slack_copy.h"
 
@@ -13,7 +14,8 @@ namespace {
 
 // The first backslash of `text`, or its terminating NUL when it has none: one scan for both.
 const uint8_t* find_backslash_or_end(const uint8_t* text) {
-  return reinterpret_cast<const uint8_t*>(::strchrnul(reinterpret_cast<const char*>(text), '\\'));
+  return reinterpret_cast<const uint8_t*>(
+      find_byte_or_end(reinterpret_cast<const char*>(text), '\\'));
 }
 
 using escape_core::kDecimalValues;

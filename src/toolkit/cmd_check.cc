@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform.h"
 #include "product.h"
 #include "report_text.h"
 #include "source_check.h"
@@ -38,7 +39,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
     }
   }
   if (source_failed(lines.reader)) {
-    const int error = errno;
+    const int error = read_error_cause(file.get(), errno);
     write_pending(output, &pending, true);
     report_read_error(output, shown.c_str(), error);
     return kVldstrUsage;

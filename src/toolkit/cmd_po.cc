@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform.h"
 #include "po_bridge.h"
 #include "product.h"
 #include "report_text.h"
@@ -120,6 +121,8 @@ int finish_po(const PoOutcome& outcome, Output* output) {
 }  // namespace
 
 int cmd_po_export(const Arguments& arguments, Output* output) {
+  // A PO file and a source are data: their bytes go out as they are.
+  set_stream_binary(output->out);
   const std::string encoding = encoding_or(arguments, kUtf8);
   const std::string* translation = last_option_value(arguments, "--translation");
   std::vector<std::string> messages;
@@ -134,6 +137,8 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
 }
 
 int cmd_po_import(const Arguments& arguments, Output* output) {
+  // A PO file and a source are data: their bytes go out as they are.
+  set_stream_binary(output->out);
   const std::string encoding = encoding_or(arguments, "");
   std::vector<std::string> messages;
   NamedBytes reference;

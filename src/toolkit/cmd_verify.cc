@@ -246,7 +246,7 @@ int cmd_verify(const Arguments& arguments, Output* output) {
   size_t size = 0;
   const bool have_line = next_compiled_string(&lines, text, &size);
   if (source_failed(lines.reader)) {
-    report_read_error(output, names.source.c_str(), errno);
+    report_read_error(output, names.source.c_str(), read_error_cause(source.get(), errno));
     return kVldstrUsage;
   }
   InputFile table;

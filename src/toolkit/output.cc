@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "platform.h"
+
 const char kProgramName[] = "vldstr";
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 // stream's error flag stays set once a write failed, but errno holds the cause only until the
 // next call that sets it.
 void note_output_error(Output* output) {
-  if (std::ferror(output->out) != 0) keep_output_error(output, errno);
+  if (std::ferror(output->out) != 0) keep_output_error(output, write_error_cause(output->out, errno));
 }
 
 }  // namespace
@@ -69,8 +71,8 @@ void write_pending(Output* output, std::string* pending, bool all) {
 }
 
 bool close_output(Output* output) {
-  if (std::fflush(output->out) != 0) keep_output_error(output, errno);
+  if (std::fflush(output->out) != 0) keep_output_error(output, write_error_cause(output->out, errno));
   note_output_error(output);
-  if (std::fclose(output->out) != 0) keep_output_error(output, errno);
+  if (std::fclose(output->out) != 0) keep_output_error(output, write_error_cause(output->out, errno));
   return output->out_error == 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform.h"
 #include "shell_quote.h"
 
 // The program's name, which opens every message.
@@ -29,7 +30,7 @@ struct Output {
 };
 
 // Writes one message to standard error, behind the program's name, and a line end.
-void print_error(Output* output, const char* pattern, ...) __attribute__((format(printf, 2, 3)));
+void print_error(Output* output, const char* pattern, ...) VLDSTRC_PRINTF_FORMAT(2, 3);
 
 // Writes a usage error, `message` and a line that points to `help_command`'s --help (the
 // program's own --help when it is nullptr); returns kVldstrUsage.
@@ -53,7 +54,7 @@ void write_output(Output* output, const char* bytes, size_t size);
 void write_to(Output* output, FILE* to, const std::string& text);
 
 // Writes to the command's output as printf does.
-void print_output(Output* output, const char* pattern, ...) __attribute__((format(printf, 2, 3)));
+void print_output(Output* output, const char* pattern, ...) VLDSTRC_PRINTF_FORMAT(2, 3);
 
 // Output that commands gather before they write it, so that millions of short lines do not
 // each cost a call into the stream.

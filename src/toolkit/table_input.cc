@@ -1,8 +1,5 @@
 #include "table_input.h"
 
-#include <stdio_ext.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,18 +8,19 @@
 
 #include "decompiler.h"
 #include "escape_encoder.h"
+#include "platform.h"
 #include "report_text.h"
 #include "text_format.h"
 
 FILE* open_input(Output* output, const char* name) {
-  FILE* file = std::fopen(name, "rb");
+  FILE* file = open_file(name, "rb");
   if (file == nullptr) {
     print_error(output, "cannot open %s: %s", quote_name(name).c_str(), std::strerror(errno));
     return nullptr;
   }
   // The readers read in blocks of their own; the stream's buffer would only copy them again.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  ::__fsetlocking(file, FSETLOCKING_BYCALLER);
+  use_stream_unlocked(file);
   return file;
 }
 
@@ -30,23 +28,23 @@ int open_table(Output* output, const char* name, InputFile* file, TableReader* r
   file->reset(open_input(output, name));
   if (*file == nullptr) return kVldstrUsage;
   const std::string shown = quote_name(name);
-  struct stat status;
-  if (::fstat(::fileno(file->get()), &status) != 0) {
+  FileStatus status;
+  if (!status_of_open_file(::fileno(file->get()), &status)) {
     report_read_error(output, shown.c_str(), errno);
     return kVldstrUsage;
   }
-  if (S_ISDIR(status.st_mode)) {
+  if (status.kind == FileKind::kDirectory) {
     report_read_error(output, shown.c_str(), EISDIR);
     return kVldstrUsage;
   }
-  if (!S_ISREG(status.st_mode)) {
+  if (status.kind != FileKind::kRegular) {
     print_error(output,
                 "cannot read %s as a table: not a regular file, so its size cannot be checked "
                 "against its header",
                 shown.c_str());
     return kVldstrUsage;
   }
-  if (!open_table_reader(file->get(), static_cast<uint64_t>(status.st_size), reader)) {
+  if (!open_table_reader(file->get(), status.size, reader)) {
     report_read_error(output, shown.c_str(), reader->error);
     return kVldstrUsage;
   }

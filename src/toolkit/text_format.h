@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform.h"
+
 // The text printf would write for `pattern` and the arguments, however long it is.
-std::string format_text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format_text(const char* pattern, ...) VLDSTRC_PRINTF_FORMAT(1, 2);
 
 // A count and its noun, the noun with an s unless the count is 1: "1 byte", "2 bytes". Counts
 // of bytes and strings of a source pass 32 bits; they are 64 bits wide on every processor.

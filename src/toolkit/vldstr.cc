@@ -1,7 +1,6 @@
 #include "vldstr.h"
 
-#include <stdio_ext.h>
-
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -11,6 +10,7 @@
 #include "commands.h"
 #include "options.h"
 #include "output.h"
+#include "platform.h"
 #include "product.h"
 #include "text_format.h"
 
@@ -296,7 +296,7 @@ int run_arguments(int argc, char** argv, Output* output) {
 int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   Output output{out, err, 0};
   // Nothing else writes to the output, which is closed here: its writes need no lock.
-  ::__fsetlocking(out, FSETLOCKING_BYCALLER);
+  use_stream_unlocked(out);
   int status = kVldstrUsage;
   // Every command reads its files a block and a line at a time and should never run out of
   // memory; where it still does (an address-space limit below what the program needs to
@@ -308,6 +308,8 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
     status = kVldstrUsage;
   }
   if (close_output(&output)) return status;
+  // A reader that stopped reading (`vldstr list | head`) wanted no more.
+  if (output.out_error == EPIPE && ends_quietly_on_broken_pipe()) return kVldstrUsage;
   print_error(&output, "cannot write the output: %s", std::strerror(output.out_error));
   return kVldstrUsage;
 }

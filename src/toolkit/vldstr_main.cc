@@ -1,9 +1,9 @@
 // vldstr: checks, inspects, decompiles and verifies string sources and compiled tables.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "output.h"
+#include "platform.h"
 #include "scan_paths.h"
 #include "vldstr.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::free(reserve);
   // Output beyond the file size limit then fails with EFBIG and is reported like any other
   // failed write, instead of the signal ending the program with nothing said.
-  std::signal(SIGXFSZ, SIG_IGN);
+  ignore_size_limit_signal();
   // A path that VLDSTRC_FORCE_PATH names and this run cannot take ends it before any command.
   const PathSelection& paths = scan_path_selection();
   if (paths.force == PathForce::kUnknownName || paths.force == PathForce::kUnavailable) {
@@ -38,5 +38,6 @@ int main(int argc, char** argv) {
     }
     return kVldstrUsage;
   }
-  return run_vldstr(argc, argv);
+  // File names as UTF-8, whatever the system's code page.
+  return run_vldstr(argc, utf8_arguments(argc, argv));
 }

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform.h"
 #include "table_input.h"
 
 bool read_whole_file(const char* name, const std::string& shown, std::vector<uint8_t>* bytes,
                      std::string* error) {
   // Closed however the read ends, an allocation that fails included.
-  const InputFile file(std::fopen(name, "rb"));
+  const InputFile file(open_file(name, "rb"));
   if (file == nullptr) {
     *error = "cannot open " + shown + ": " + std::strerror(errno);
     return false;
@@ -23,7 +24,7 @@ bool read_whole_file(const char* name, const std::string& shown, std::vector<uin
     bytes->insert(bytes->end(), block, block + got);
   }
   const bool failed = std::ferror(file.get()) != 0;
-  const int read_error = errno;
+  const int read_error = read_error_cause(file.get(), errno);
   if (failed) {
     *error = "cannot read " + shown + ": " + std::strerror(read_error);
     return false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform.h"
 #include "product.h"
 
 namespace {
@@ -98,9 +99,7 @@ LineView line_view(const SourceLine& line) {
 bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine>* lines) {
   lines->clear();
   if (file.empty()) return true;
-  // fmemopen needs a writable buffer even for reading.
-  std::vector<uint8_t> copy(file);
-  FILE* stream = ::fmemopen(copy.data(), copy.size(), "rb");
+  FILE* stream = open_bytes_for_reading(file.data(), file.size());
   if (stream == nullptr) return false;
   SourceLines source;
   open_source_lines(stream, &source);

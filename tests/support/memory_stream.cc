@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform.h"
+
+#ifdef VLDSTRC_HAVE_FOPENCOOKIE
 namespace {
 
 ssize_t write_table(void* cookie, const char* data, size_t size) {
@@ -69,6 +72,23 @@ FILE* open_memory_source(MemorySource* source) {
   functions.read = read_source;
   return fopencookie(source, "rb", functions);
 }
+#else
+// Without fopencookie a stream cannot be a device of the tests' own: a source is a temporary
+// file with its bytes, and devices that fail or tables that keep what is written are missing.
+FILE* open_memory_table(MemoryTable* table) {
+  static_cast<void>(table);
+  errno = ENOSYS;
+  return nullptr;
+}
+
+FILE* open_memory_source(MemorySource* source) {
+  if (source->fail_after != SIZE_MAX) {
+    errno = ENOSYS;
+    return nullptr;
+  }
+  return open_bytes_for_reading(source->bytes.data(), source->bytes.size());
+}
+#endif
 
 MemoryCompilation compile_on_memory(const std::string& source, MemoryTable* table,
                                     size_t fail_after, size_t block_size, ScanPath scan_path) {
@@ -97,15 +117,27 @@ CompileResult compile_in_memory(const std::vector<uint8_t>& source, std::vector<
   input.push_back(0);
   std::vector<uint8_t> output(kHeaderSize + 2 * source.size(), 0);
   CompileResult result{CompileStatus::kReadError, 0, 0, false};
+#ifdef VLDSTRC_HAVE_FMEMOPEN
   FILE* input_stream = ::fmemopen(input.data(), source.size(), "rb");
   // "r+" writes in place and never adds a NUL behind the written bytes.
   FILE* output_stream = ::fmemopen(output.data(), output.size(), "r+b");
+#else
+  FILE* input_stream = open_bytes_for_reading(input.data(), source.size());
+  FILE* output_stream = std::tmpfile();
+#endif
   if (input_stream != nullptr && output_stream != nullptr) {
     SourceReader reader = make_source_reader(input_stream);
     result = compile_table(reader, output_stream);
     if (result.status == CompileStatus::kOk && std::fflush(output_stream) != 0) {
       result.status = CompileStatus::kWriteError;
     }
+#ifndef VLDSTRC_HAVE_FMEMOPEN
+    if (result.status == CompileStatus::kOk &&
+        (std::fseek(output_stream, 0, SEEK_SET) != 0 ||
+         std::fread(output.data(), 1, output.size(), output_stream) == 0)) {
+      result.status = CompileStatus::kReadError;
+    }
+#endif
   }
   if (input_stream != nullptr) std::fclose(input_stream);
   if (output_stream != nullptr) std::fclose(output_stream);

@@ -31,8 +31,17 @@ struct MemorySource {
   size_t position = 0;
 };
 
+// nullptr where the C library cannot make a stream of a device of its caller's (fopencookie):
+// then a table is missing, and a source only without `fail_after`.
 FILE* open_memory_table(MemoryTable* table);
 FILE* open_memory_source(MemorySource* source);
+
+// Whether the memory devices above exist, and can fail.
+#ifdef VLDSTRC_HAVE_FOPENCOOKIE
+constexpr bool kMemoryDevices = true;
+#else
+constexpr bool kMemoryDevices = false;
+#endif
 
 // One compilation of `source` read from an in-memory device, unbuffered as the program reads,
 // in blocks of `block_size` by `scan_path`, failing after `fail_after` bytes, onto `table`, which
