@@ -101,9 +101,9 @@ TEST_F(CompareCommand, IsACommandOfVldstrWithHelpAndVersion) {
   const Outcome run = run_program({"compare", "REF.STR", "TR.STR"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
-            "TR.STR:1:7: error: string 0: printf: '%d' (int) where the reference has '%s' "
+            "TR.STR:1:7: error: printf: string 0: '%d' (int) where the reference has '%s' "
             "(string) at argument 1: \"Offen %d\" (reference \"&Open %s\")\n"
-            "TR.STR:1:1: error: string 0: accelerator: no '&' where the reference has one: the "
+            "TR.STR:1:1: error: accelerator: string 0: no '&' where the reference has one: the "
             "item loses its accelerator: \"Offen %d\" (reference \"&Open %s\")\n"
             "TR.STR: 1 string compared, 2 errors, 0 warnings, 0 untranslated\n");
   EXPECT_EQ(run.err, "");
@@ -122,7 +122,6 @@ TEST_F(CompareCommand, TakesOptionsAnywhereBeforeTheirEnd) {
        "2 errors, 0 warnings",
        1},
       {{"--skip", "printf,accelerator", reference_, translation_}, "0 errors, 0 warnings", 0},
-      {{"--only", "printf", "--skip=printf", reference_, translation_}, "0 errors, 0 warnings", 0},
       {{"--accelerator", "~", "--skip", "printf", reference_, translation_},
        "0 errors, 0 warnings",
        0},
@@ -139,7 +138,7 @@ TEST_F(CompareCommand, TakesOptionsAnywhereBeforeTheirEnd) {
   write_text(dir_ / "-TR.STR", "&Offen %s.\n");
   const Outcome dashed = run_compare_in_memory({"--", reference_, (dir_ / "-TR.STR").string()});
   EXPECT_EQ(dashed.status, 0);
-  EXPECT_NE(dashed.out.find("warning: string 0: punctuation: "), std::string::npos);
+  EXPECT_NE(dashed.out.find("warning: punctuation: string 0: "), std::string::npos);
   const Outcome strict = run_compare_in_memory(
       {"--warnings-are-errors", "--", reference_, (dir_ / "-TR.STR").string()});
   EXPECT_EQ(strict.status, 1);
@@ -153,6 +152,11 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
       "urls";
   const std::string try_help = "\nTry 'vldstr compare --help'.\n";
   const std::string missing = (dir_ / "MISSING.STR").string();
+  std::string every_check;
+  for (size_t i = 0; i < kTranslationCheckCount; ++i) {
+    every_check +=
+        std::string(i == 0 ? "" : ",") + translation_check_name(static_cast<TranslationCheck>(i));
+  }
   const struct {
     std::vector<std::string> arguments;
     std::string err;
@@ -174,6 +178,22 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
        "vldstr: --accelerator takes one character" + try_help},
       {{"--warnings-are-errors=yes", reference_, translation_},
        "vldstr: --warnings-are-errors takes no value" + try_help},
+      // A set of checks that runs nothing.
+      {{"--only", "printf", "--skip=printf", reference_, translation_},
+       "vldstr: --only and --skip leave no check to run" + try_help},
+      {{"--skip", every_check, reference_, translation_},
+       "vldstr: --only and --skip leave no check to run" + try_help},
+      {{"-", "-"},
+       "vldstr: only one of REFERENCE and TRANSLATION can be standard input (-)" + try_help},
+      {{"--format=xml", reference_, translation_},
+       "vldstr: --format: unknown format 'xml'; the formats are text, json and sarif" + try_help},
+      {{"-q", "--format", "sarif", reference_, translation_},
+       "vldstr: -q prints the summary of the text format, which json and sarif have none of" +
+           try_help},
+      {{"--accept", "-", reference_, "-"},
+       "vldstr: --accept and a file cannot both be standard input (-)" + try_help},
+      {{"--accept", missing, reference_, translation_},
+       "vldstr: cannot open " + missing + ": No such file or directory\n"},
       {{"--encoding=", reference_, translation_},
        "vldstr: option '--encoding' needs an encoding name, such as UTF-8 or ISO-8859-1" +
            try_help},
@@ -233,7 +253,7 @@ TEST_F(CompareCommand, FindsAFaultPlantedInACopyOfTheExample) {
   EXPECT_EQ(planted.status, 1);
   EXPECT_EQ(planted.out.substr(0, planted.out.find('\n') + 1),
             translation_ +
-                ":3:8: error: string 2: printf: '%d' (int) where the reference has '%s' (string) "
+                ":3:8: error: printf: string 2: '%d' (int) where the reference has '%s' (string) "
                 "at argument 1: \"Veldra %d - Registered to %s\" (reference \"Veldra %s - "
                 "Registered to %s\")\n");
 }
@@ -328,7 +348,8 @@ void split_line(std::vector<std::string>* lines, size_t index) {
 // A release's edits of the example's English source, compared with the German translation that
 // was made for the source before them: every shifted run is named with both ends, and the
 // strings are checked as they line up, so the edits give no other error. Where the strings of
-// a run show nothing that tells the two pairings apart (plain texts), nothing can be found.
+// a run show nothing that tells the two pairings apart (plain texts of like lengths), nothing
+// can be found.
 TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
   const fs::path example = VLDSTRC_EXAMPLE;
   const fs::path german = example.parent_path() / "de" / "VLDDLL.STR";
@@ -355,7 +376,8 @@ TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
         "translation fits no string of the reference; the reference's string 52 has no "
         "translation"},
        0},
-      {"string 479 lost, a new one after 482: four plain texts, nothing to tell them apart",
+      {"string 479 lost, a new one after 482: four plain texts of like lengths, nothing to "
+       "tell them apart",
        [](std::vector<std::string>* r, std::vector<std::string>*) {
          erase_line(r, 479);
          insert_line(r, 482, "New string");
@@ -378,7 +400,7 @@ TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
          insert_line(r, 420, "A new message: %d");
        },
        {"992 strings where the reference has 991 strings",
-        "strings 161 to 420 of the translation fit the reference's 160 to 419: string 160 of "
+        "strings 160 to 420 of the translation fit the reference's 159 to 419: string 159 of "
         "the translation fits no string of the reference; the reference's string 420 has no "
         "translation",
         "strings 701 to 991 of the translation fit the reference's 700 to 990: string 700 of "
@@ -415,7 +437,9 @@ TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
     const Outcome run = run_compare_in_memory({reference_name, translation_name});
     std::vector<std::string> found;
     for (const std::string& line : lines_with(run.out, ": count: ")) {
-      const size_t begin = line.find(": count: ") + 9;
+      size_t begin = line.find(": count: ") + 9;
+      // A finding about one string names it first.
+      if (line.compare(begin, 7, "string ") == 0) begin = line.find(": ", begin) + 2;
       const size_t end = line.find(": \"", begin);
       found.push_back(line.substr(begin, end == std::string::npos ? end : end - begin));
     }

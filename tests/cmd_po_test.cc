@@ -217,7 +217,7 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
   EXPECT_EQ(strict.out, source_of({"\\xD6\\x66\\x66nen \\x84\\x61\\x93", "Save", "Close", "Copy",
                                    "Kopie", "", "Quit", "Help"}));
   EXPECT_EQ(strict.err,
-            "vldstr: de.po:20:1: warning: no string of REF.STR has this msgid; the message is "
+            "de.po:20:1: warning: unmatched: no string of REF.STR has this msgid; the message is "
             "ignored\n"
             "vldstr: de.po: 2 translated, 1 untranslated, 1 fuzzy, 3 missing, 1 empty: all but "
             "the translated keep the text of REF.STR\n");
@@ -239,7 +239,8 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
   EXPECT_EQ(latin1.out,
             source_of({"Open", "Save", "Close", "Copy", "Copy", "", "Schlie\\xE1\\x65n", "Help"}));
   EXPECT_EQ(latin1.err.substr(0, latin1.err.find('\n')),
-            "vldstr: latin1.po: warning: the header's X-Veldra-Encoding is CP1252; --encoding "
+            "latin1.po:1:1: warning: header-encoding: the header's X-Veldra-Encoding is CP1252; "
+            "--encoding "
             "CP850 is used");
 }
 
@@ -271,10 +272,10 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
         "msgid \"Help\"\n"
         "msgstr \"\"\n");
   const std::string accelerator =
-      "vldstr: de.po:6: error: string 0: accelerator: no '&' where the reference has one: the "
+      "de.po:6:1: error: accelerator: string 0: no '&' where the reference has one: the "
       "item loses its accelerator\n";
   const std::string newlines =
-      "vldstr: de.po:9: error: string 1: newlines: no newline where the reference has 1 "
+      "de.po:9:1: error: newlines: string 1: no newline where the reference has 1 "
       "newline\n";
   const std::string all = source_of(
       {"\xC3\x96\x66\x66nen", "Zeile umbrochen", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"});
@@ -306,20 +307,20 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
        1,
        source_of({"&Open", "Line\\nbreak", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
        accelerator + newlines +
-           "vldstr: de.po:6:1: failed: string 0: \"&Open\"\n"
-           "vldstr: de.po:9:1: failed: string 1: \"Line\\nbreak\"\n"
-           "vldstr: de.po:16:1: fuzzy: string 3: \"Close\"\n"
-           "vldstr: de.po:19:1: untranslated: string 4: \"Help\"\n"
-           "vldstr: REF.STR:6:1: missing: string 5: \"Quit\"\n"
+           "de.po:6:1: note: failed: string 0: \"&Open\"\n"
+           "de.po:9:1: note: failed: string 1: \"Line\\nbreak\"\n"
+           "de.po:16:1: note: fuzzy: string 3: \"Close\"\n"
+           "de.po:19:1: note: untranslated: string 4: \"Help\"\n"
+           "REF.STR:6:1: note: missing: string 5: \"Quit\"\n"
            "vldstr: de.po: 1 translated, 2 failed" +
            summary},
       {{"--skip", "accelerator,newlines", "--use-fuzzy", "--list-untranslated"},
        0,
        source_of({"\xC3\x96\x66\x66nen", "Zeile umbrochen", "%s l\xC3\xB6schen?",
                   "Schlie\xC3\x9F\x65n", "Help", "Quit"}),
-       "vldstr: de.po:16:1: fuzzy-used: string 3: \"Close\"\n"
-       "vldstr: de.po:19:1: untranslated: string 4: \"Help\"\n"
-       "vldstr: REF.STR:6:1: missing: string 5: \"Quit\"\n"
+       "de.po:16:1: note: fuzzy-used: string 3: \"Close\"\n"
+       "de.po:19:1: note: untranslated: string 4: \"Help\"\n"
+       "REF.STR:6:1: note: missing: string 5: \"Quit\"\n"
        "vldstr: de.po: 4 translated (1 of them fuzzy), 1 untranslated, 0 fuzzy, 1 missing, 0 "
        "empty: all but the translated keep the text of REF.STR\n"},
       // Errors stop the list with the rest: nothing is written.
@@ -364,18 +365,19 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
   EXPECT_EQ(kept.status, 1);
   EXPECT_EQ(kept.out,
             source_of({"&Open", "Line\\nbreak", "%s l\\x94schen?", "Close", "Help", "Quit"}));
-  EXPECT_EQ(kept.err,
-            "vldstr: faults.po:5:15: error: string 4: U+2026 '\xE2\x80\xA6' has no form in CP850\n"
-            "vldstr: faults.po:8:1: error: string 5: the translation is too long for a source "
-            "line, which holds 8190 bytes with its line end\n"
-            "vldstr: faults.po:11:11: error: byte 0xFF is not valid UTF-8\n"
-            "vldstr: REF.STR:1:1: missing: string 0: \"&Open\"\n"
-            "vldstr: REF.STR:2:1: missing: string 1: \"Line\\nbreak\"\n"
-            "vldstr: faults.po:11:1: failed: string 3: \"Close\"\n"
-            "vldstr: faults.po:5:1: failed: string 4: \"Help\"\n"
-            "vldstr: faults.po:8:1: failed: string 5: \"Quit\"\n"
-            "vldstr: faults.po: 1 translated, 3 failed, 0 untranslated, 0 fuzzy, 2 missing, 0 "
-            "empty: all but the translated keep the text of REF.STR\n");
+  EXPECT_EQ(
+      kept.err,
+      "faults.po:5:15: error: encoding: string 4: U+2026 '\xE2\x80\xA6' has no form in CP850\n"
+      "faults.po:8:1: error: line-length: string 5: the translation is too long for a source "
+      "line, which holds 8190 bytes with its line end\n"
+      "faults.po:11:11: error: encoding: byte 0xFF is not valid UTF-8\n"
+      "REF.STR:1:1: note: missing: string 0: \"&Open\"\n"
+      "REF.STR:2:1: note: missing: string 1: \"Line\\nbreak\"\n"
+      "faults.po:11:1: note: failed: string 3: \"Close\"\n"
+      "faults.po:5:1: note: failed: string 4: \"Help\"\n"
+      "faults.po:8:1: note: failed: string 5: \"Quit\"\n"
+      "vldstr: faults.po: 1 translated, 3 failed, 0 untranslated, 0 fuzzy, 2 missing, 0 "
+      "empty: all but the translated keep the text of REF.STR\n");
   write("plural.po", "msgid \"Help\"\nmsgid_plural \"Helps\"\nmsgstr[0] \"\"\n");
   const Outcome plural = run({"import", "--keep-failing", "REF.STR", "plural.po"});
   EXPECT_EQ(plural.status, 1);
@@ -413,40 +415,41 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
   } kCases[] = {
       {{"import", "REF.STR", "ellipsis.po"},
        1,
-       "vldstr: ellipsis.po:9:9: error: string 0: U+2026 '\xE2\x80\xA6' has no form in CP850\n"},
+       "ellipsis.po:9:9: error: encoding: string 0: U+2026 '\xE2\x80\xA6' has no form in CP850\n"},
       {{"import", "REF.STR", "plural.po"},
        1,
-       "vldstr: plural.po:2:1: error: msgid_plural: plural forms are not supported, the "
+       "plural.po:2:1: error: po-syntax: msgid_plural: plural forms are not supported, the "
        "strings have none\n"},
       {{"import", "REF.STR", "broken-utf8.po"},
        1,
-       "vldstr: broken-utf8.po:2:12: error: byte 0xFF is not valid UTF-8\n"},
+       "broken-utf8.po:2:12: error: encoding: byte 0xFF is not valid UTF-8\n"},
       {{"import", "REF.STR", "unknown.po"},
        1,
-       "vldstr: unknown.po: error: the header's X-Veldra-Encoding names 'NO-SUCH', which iconv "
+       "unknown.po:1:1: error: header-encoding: the header's X-Veldra-Encoding names 'NO-SUCH', "
+       "which iconv "
        "does not know\n"},
       {{"import", "REF.STR", "long.po"},
        1,
-       "vldstr: long.po:2:1: error: string 0: the translation is too long for a source line, "
+       "long.po:2:1: error: line-length: string 0: the translation is too long for a source line, "
        "which holds 8190 bytes with its line end\n"},
       {{"import", "REF.STR", "faults.po"},
        1,
-       "vldstr: faults.po:2: error: string 1: printf: '%d' (int) where the reference has '%s' "
+       "faults.po:2:1: error: printf: string 1: '%d' (int) where the reference has '%s' "
        "(string) at argument 1\n"
-       "vldstr: faults.po:5: warning: string 2: whitespace: ends with 1 space where the "
+       "faults.po:5:1: warning: whitespace: string 2: ends with 1 space where the "
        "reference ends with no space\n"},
       {{"export", "ZERO.STR"},
        1,
-       "vldstr: ZERO.STR:2:5: error: string 1: an escape gives a 0x00 byte, which ends the "
+       "ZERO.STR:2:5: error: nul: string 1: an escape gives a 0x00 byte, which ends the "
        "string in the table and cannot stand in a PO file\n"},
       {{"export", "LATIN1.STR"},
        1,
-       "vldstr: LATIN1.STR:2:3: error: string 1: byte 0xF6 is not valid UTF-8\n"
+       "LATIN1.STR:2:3: error: encoding: string 1: byte 0xF6 is not valid UTF-8\n"
        "vldstr: LATIN1.STR: --encoding NAME names the strings' encoding when it is not UTF-8 "
        "(ISO-8859-1, CP1252, ...)\n"},
       {{"export", "--translation", "SHORT.STR", "REF.STR"},
        1,
-       "vldstr: SHORT.STR: error: 1 string, REF.STR has 3: strings are matched by their "
+       "SHORT.STR:1:1: error: count: 1 string, REF.STR has 3: strings are matched by their "
        "number\n"},
       {{"export", "--encoding", "NO-SUCH", "REF.STR"},
        2,
@@ -501,7 +504,8 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        "states, such as UTF-8 or EUC-JP\n"},
       {{"import", "REF.STR", "stateful.po"},
        1,
-       "vldstr: stateful.po: error: the header's X-Veldra-Encoding: encoding 'ISO-2022-JP' is "
+       "stateful.po:1:1: error: header-encoding: the header's X-Veldra-Encoding: encoding "
+       "'ISO-2022-JP' is "
        "stateful: behind a shift sequence its bytes below 0x80 are "
        "parts of other characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), "
        "which the product's printf and the checks would read as ASCII; name one without shift "
@@ -567,11 +571,11 @@ TEST_F(PoCommand, ExportOfATranslationWritesPairsThatFailACheckFuzzy) {
   const Outcome exported = run({"export", "--translation", "TR.STR", "REF.STR"});
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.err,
-            "vldstr: TR.STR:1:1: error: string 0: printf: '%d' (int) where the reference has '%s' "
+            "TR.STR:1:1: error: printf: string 0: '%d' (int) where the reference has '%s' "
             "(string) at argument 1: its message is written fuzzy\n"
-            "vldstr: TR.STR:2:1: error: string 1: accelerator: no '&' where the reference has "
+            "TR.STR:2:1: error: accelerator: string 1: no '&' where the reference has "
             "one: the item loses its accelerator: its message is written fuzzy\n"
-            "vldstr: TR.STR:3:1: error: string 2: newlines: 2 newlines where the reference has "
+            "TR.STR:3:1: error: newlines: string 2: 2 newlines where the reference has "
             "1 newline: its message is written fuzzy\n");
   PoFile parsed;
   PoError error;

@@ -114,11 +114,14 @@ std::vector<std::string> strings_of(const std::string& source) {
 // The names of the checks that import's messages report as errors.
 std::set<std::string> error_checks(const std::string& messages) {
   std::set<std::string> checks;
-  const std::string marker = ": error: string ";
+  // FILE:LINE:COLUMN: error: CHECK: string N: ...
+  const std::string marker = ": error: ";
   for (size_t at = messages.find(marker); at != std::string::npos;
        at = messages.find(marker, at + 1)) {
-    const size_t name = messages.find(": ", at + marker.size()) + 2;
-    checks.insert(messages.substr(name, messages.find(':', name) - name));
+    const size_t name = at + marker.size();
+    const size_t end = messages.find(": ", name);
+    if (messages.compare(end, 9, ": string ") != 0) continue;
+    checks.insert(messages.substr(name, end - name));
   }
   return checks;
 }

@@ -23,13 +23,15 @@ std::vector<uint8_t> bytes_of(const std::string& text) {
 TEST(FormatCheckFinding, FormatsLinesOfAnyLength) {
   const std::string name = std::string(600, 'd') + "/VLDDLL.STR";
   const CheckFinding finding{3, 7, CheckKind::kLoneCr};
-  EXPECT_EQ(format_check_finding(name.c_str(), finding),
-            name + ":3:7: warning: CR without LF: the compiler keeps it in the string as 0x0D");
+  EXPECT_EQ(
+      format_check_finding(name.c_str(), finding),
+      name + ":3:7: warning: lone-cr: CR without LF: the compiler keeps it in the string as 0x0D");
   CheckFinding whole_file{0, 0, CheckKind::kTooManyStrings};
   whole_file.count = 1000;
   EXPECT_EQ(format_check_finding(name.c_str(), whole_file),
             name +
-                ": warning: 1000 strings, more than the 992 of version 3.4: the compiler warns "
+                ":1:1: warning: string-count: 1000 strings, more than the 992 of version 3.4: the "
+                "compiler warns "
                 "and writes them all");
   EXPECT_EQ(format_check_summary(name.c_str(), CheckProgress{992, 0, 1, 0, false}),
             name + ": 992 strings, 0 errors, 1 warning, 0 notes");
@@ -43,59 +45,72 @@ TEST(FormatCheckFinding, WordsEveryKind) {
     std::string line;
   } kCases[] = {
       {{1, 2, K::kZeroByte, 0, 0, "\\768", 0, 5},
-       "S:1:2: error: '\\768' gives a 0x00 byte: string 5 reads back from the table as two "
+       "S:1:2: error: nul: '\\768' gives a 0x00 byte: string 5 reads back from the table as two "
        "strings, and every later string moves up one"},
       {{1, 1, K::kHexThirdDigit, 'F', 0x41, "\\x41", 0, 0},
-       "S:1:1: warning: '\\x41' takes two hex digits only: the 'F' after it is a character of "
+       "S:1:1: warning: hex-escape: '\\x41' takes two hex digits only: the 'F' after it is a "
+       "character of "
        "its own"},
       {{1, 1, K::kHexWithoutDigit, 0, 0, "", 0, 0},
-       "S:1:1: warning: '\\x' without a hex digit: the compiler keeps the letter x"},
+       "S:1:1: warning: hex-escape: '\\x' without a hex digit: the compiler keeps the letter x"},
       {{1, 7, K::kDecimalNotOctal, 0, 0, "\\256", 0256, 0},
-       "S:1:7: warning: '\\256' is decimal: it gives 0x00, not octal 256 (0xAE)"},
+       "S:1:7: warning: decimal-escape: '\\256' is decimal: it gives 0x00, not octal 256 (0xAE)"},
       {{1, 1, K::kDecimalNotOctal, 0, 0x2C, "\\300", 0300, 0},
-       "S:1:1: warning: '\\300' is decimal: it gives 0x2C, not octal 300 (0xC0)"},
+       "S:1:1: warning: decimal-escape: '\\300' is decimal: it gives 0x2C, not octal 300 (0xC0)"},
       {{1, 1, K::kDecimalOverflow, 0, 0x2C, "\\300", 300, 0},
-       "S:1:1: warning: '\\300' is over 255: it wraps to 0x2C (300 modulo 256)"},
+       "S:1:1: warning: decimal-escape: '\\300' is over 255: it wraps to 0x2C (300 modulo 256)"},
       {{1, 6, K::kDecimalFourthDigit, '9', 65, "\\065", 0, 0},
-       "S:1:6: warning: '\\065' takes three digits only: the '9' after it is a character of "
+       "S:1:6: warning: decimal-escape: '\\065' takes three digits only: the '9' after it is a "
+       "character of "
        "its own"},
       {{1, 1, K::kUpperCaseLetter, 'X', 0, "", 0, 0},
-       "S:1:1: warning: '\\X' is no escape, escape letters are lower case: the compiler keeps "
+       "S:1:1: warning: backslash: '\\X' is no escape, escape letters are lower case: the compiler "
+       "keeps "
        "the letter X"},
       {{1, 8, K::kMeaninglessChar, 'v', 0, "", 0, 0},
-       "S:1:8: warning: '\\v' has no meaning: the compiler keeps the v"},
+       "S:1:8: warning: backslash: '\\v' has no meaning: the compiler keeps the v"},
       {{1, 1, K::kMeaninglessByte, 0x01, 0, "", 0, 0},
-       "S:1:1: warning: backslash before byte 0x01 has no meaning: the compiler keeps the byte"},
+       "S:1:1: warning: backslash: backslash before byte 0x01 has no meaning: the compiler keeps "
+       "the byte"},
       {{1, 8191, K::kTrailingBackslash, 0, 0, "", 0, 0},
-       "S:1:8191: warning: backslash at the end of the line: the compiler keeps it as a "
+       "S:1:8191: warning: backslash: backslash at the end of the line: the compiler keeps it as a "
        "backslash"},
       {{2, 2, K::kLoneCr, 0, 0, "", 0, 0},
-       "S:2:2: warning: CR without LF: the compiler keeps it in the string as 0x0D"},
+       "S:2:2: warning: lone-cr: CR without LF: the compiler keeps it in the string as 0x0D"},
       {{1, 2, K::kEarlyEndMarker, 0, 0, "", 0, 0},
-       "S:1:2: warning: 0x1A (Ctrl-Z) before the end of the file: the compiler keeps it as "
+       "S:1:2: warning: end-marker: 0x1A (Ctrl-Z) before the end of the file: the compiler keeps "
+       "it as "
        "data; only the file's last byte is dropped"},
       {{1, 1, K::kNotUtf8, 0xE9, 0, "", 0, 2},
-       "S:1:1: note: 2 bytes are not UTF-8, the first 0xE9: the compiler passes bytes through "
+       "S:1:1: note: not-utf8: 2 bytes are not UTF-8, the first 0xE9: the compiler passes bytes "
+       "through "
        "as they are"},
       {{1, 1, K::kNotUtf8, 0xFF, 0, "", 0, 1},
-       "S:1:1: note: 1 byte is not UTF-8, the first 0xFF: the compiler passes bytes through as "
+       "S:1:1: note: not-utf8: 1 byte is not UTF-8, the first 0xFF: the compiler passes bytes through "
+       "as "
        "they are"},
       {{1, 8192, K::kLineSplit, 0, 0, "", 0, 1},
-       "S:1:8192: warning: line longer than 8191 bytes: the compiler splits it here, the rest "
+       "S:1:8192: warning: line-length: line longer than 8191 bytes: the compiler splits it here, "
+       "the rest "
        "is string 1, and every later string moves up one"},
       {{1, 2, K::kNulCut, 0, 0, "", 0, 2},
-       "S:1:2: warning: NUL byte: the compiler ends the string here and drops the other 2 "
+       "S:1:2: warning: nul-byte: NUL byte: the compiler ends the string here and drops the other "
+       "2 "
        "bytes of the line"},
       {{1, 2, K::kNulCut, 0, 0, "", 0, 1},
-       "S:1:2: warning: NUL byte: the compiler ends the string here and drops the other 1 "
+       "S:1:2: warning: nul-byte: NUL byte: the compiler ends the string here and drops the other "
+       "1 "
        "byte of the line"},
       {{0, 0, K::kTooFewStrings, 0, 0, "", 0, 991},
-       "S: warning: 991 strings, fewer than the 992 of version 3.4: the compiler refuses the "
+       "S:1:1: warning: string-count: 991 strings, fewer than the 992 of version 3.4: the compiler "
+       "refuses the "
        "file"},
       {{0, 0, K::kTooFewStrings, 0, 0, "", 0, 1},
-       "S: warning: 1 string, fewer than the 992 of version 3.4: the compiler refuses the file"},
+       "S:1:1: warning: string-count: 1 string, fewer than the 992 of version 3.4: the compiler "
+       "refuses the file"},
       {{0, 0, K::kTooManyStrings, 0, 0, "", 0, 993},
-       "S: warning: 993 strings, more than the 992 of version 3.4: the compiler warns and "
+       "S:1:1: warning: string-count: 993 strings, more than the 992 of version 3.4: the compiler "
+       "warns and "
        "writes them all"},
   };
   for (const auto& c : kCases) {
@@ -376,7 +391,7 @@ TEST(FormatPoMessage, WordsAnImportFinding) {
   message.file = "de.po";
   message.finding = findings[0];
   EXPECT_EQ(format_po_message(message),
-            "de.po:41: error: string 0: accelerator: no '&' where the reference has one: the "
+            "de.po:41:1: error: accelerator: string 0: no '&' where the reference has one: the "
             "item loses its accelerator");
   PoMessage unreadable{};
   unreadable.kind = PoMessageKind::kUnreadableSource;
@@ -551,7 +566,8 @@ TEST(DescribePoError, WordsEveryFault) {
   message.kind = PoMessageKind::kPoSyntax;
   message.file = "de.po";
   message.syntax = cr;
-  EXPECT_EQ(format_po_message(message), "de.po:3:9: error: a CR that does not end a line");
+  EXPECT_EQ(format_po_message(message),
+            "de.po:3:9: error: po-syntax: a CR that does not end a line");
 }
 
 // What a failed conversion is told, behind its place.
@@ -635,35 +651,46 @@ TEST(FormatPoMessage, WordsEachKindFromItsFacts) {
   } kCases[] = {
       {po_message(K::kOutOfMemory, ""), "out of memory"},
       {po_message(K::kZeroByteString, "VLDDLL.STR"),
-       "VLDDLL.STR:4:2: error: string 9: an escape gives a 0x00 byte, which ends the string in "
+       "VLDDLL.STR:4:2: error: nul: string 9: an escape gives a 0x00 byte, which ends the string "
+       "in "
        "the table and cannot stand in a PO file"},
       {po_message(K::kEncodingHint, "VLDDLL.STR"),
        "VLDDLL.STR: --encoding NAME names the strings' encoding when it is not UTF-8 "
        "(ISO-8859-1, CP1252, ...)"},
-      {count, "de.STR: error: 1 string, VLDDLL.STR has 992: strings are matched by their number"},
+      {count,
+       "de.STR:1:1: error: count: 1 string, VLDDLL.STR has 992: strings are matched by their "
+       "number"},
       {po_message(K::kEmptyInReference, "de.STR"),
-       "de.STR:4:2: warning: string 9 is empty in VLDDLL.STR and has no message; import keeps it "
+       "de.STR:4:2: warning: empty-reference: string 9: the string is empty in VLDDLL.STR and has "
+       "no message; import keeps it "
        "empty"},
       {po_message(K::kEmptyTranslation, "de.STR"),
-       "de.STR:4:2: warning: string 9 is empty: a PO file cannot tell an empty translation from "
+       "de.STR:4:2: warning: empty: string 9: the translation is empty: a PO file cannot tell an "
+       "empty translation from "
        "none, so import gives it the text of VLDDLL.STR"},
       {overridden,
-       "de.po: warning: the header's X-Veldra-Encoding is CP1252; --encoding CP850 is used"},
-      {unknown, "de.po: error: the header's charset names 'KOI-9', which iconv does not know"},
+       "de.po:1:1: warning: header-encoding: the header's X-Veldra-Encoding is CP1252; --encoding "
+       "CP850 is used"},
+      {unknown,
+       "de.po:1:1: error: header-encoding: the header's charset names 'KOI-9', which iconv does "
+       "not know"},
       {unusable,
-       "de.po: error: the header's X-Veldra-Encoding: encoding 'UTF-16' does not keep every "
+       "de.po:1:1: error: header-encoding: the header's X-Veldra-Encoding: encoding 'UTF-16' does "
+       "not keep every "
        "ASCII character as a byte of its own, and the compiler, the product's printf and the "
        "checks read the strings as bytes; name one that does, such as UTF-8 or ISO-8859-1"},
       {po_message(K::kTooLong, "de.po"),
-       "de.po:4:2: error: string 9: the translation is too long for a source line, which holds "
+       "de.po:4:2: error: line-length: string 9: the translation is too long for a source line, "
+       "which holds "
        "8190 bytes with its line end"},
       {no_string,
-       "de.po:4:2: warning: no string of VLDDLL.STR has this msgctxt and msgid; the message is "
+       "de.po:4:2: warning: unmatched: no string of VLDDLL.STR has this msgctxt and msgid; the "
+       "message is "
        "ignored"},
       {summary,
        "de.po: 5 translated (2 of them fuzzy), 3 untranslated, 1 fuzzy, 4 missing, 6 empty: all "
        "but the translated keep the text of VLDDLL.STR"},
-      {unconvertible, "de.po:4:2: error: byte 0xFE is not valid CP850"},
+      {unconvertible, "de.po:4:2: error: encoding: byte 0xFE is not valid CP850"},
   };
   for (const auto& c : kCases) EXPECT_EQ(format_po_message(c.message), c.text);
   PoMessage unknown_option = po_message(K::kUnusableEncoding, "");

@@ -70,6 +70,7 @@ enum class StartStep : int {
   kRedirect,           // standard input, output and error onto the pipes
   kBecomeNobody,       // RunOptions::unprivileged
   kOpenStdout,         // RunOptions::stdout_path
+  kOpenStdin,          // RunOptions::stdin_path
   kChangeDirectory,    // into the run's directory
   kLimitFileSize,      // RunOptions::file_size_limit
   kLimitAddressSpace,  // RunOptions::address_space_limit
@@ -102,6 +103,8 @@ std::string describe_start_failure(const StartReport& report, const std::string&
       return "cannot become the user nobody: " + cause;
     case StartStep::kOpenStdout:
       return "cannot open " + options.stdout_path + " for standard output" + as_whom + ": " + cause;
+    case StartStep::kOpenStdin:
+      return "cannot open " + options.stdin_path + " for standard input" + as_whom + ": " + cause;
     case StartStep::kChangeDirectory:
       return "cannot change to the directory " + dir + as_whom + ": " + cause;
     case StartStep::kLimitFileSize:
@@ -150,6 +153,12 @@ bool make_pipes(int (*pipes)[2], int count) {
         ::syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0) {
       fail_start(report_fd, StartStep::kBecomeNobody);
     }
+  }
+  if (!options.stdin_path.empty()) {
+    const int in = ::open(options.stdin_path.c_str(), O_RDONLY);
+    if (in < 0) fail_start(report_fd, StartStep::kOpenStdin);
+    if (::dup2(in, 0) < 0) fail_start(report_fd, StartStep::kRedirect);
+    ::close(in);
   }
   if (options.stdout_closed) {
     ::close(1);

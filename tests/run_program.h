@@ -35,6 +35,8 @@ struct RunOptions {
   // `stdout_path` is set, that file, created or emptied; or nowhere, descriptor 1 closed.
   std::string stdout_path;
   bool stdout_closed = false;
+  // Where standard input comes from: an empty pipe, or, when `stdin_path` is set, that file.
+  std::string stdin_path;
   // Run as the unprivileged user "nobody" when the tests run as root, whom file permissions do
   // not stop. Nobody may be unable to reach the program or `dir`: see prepare_unprivileged_run.
   bool unprivileged = false;

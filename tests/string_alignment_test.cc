@@ -202,6 +202,51 @@ TEST(AlignStrings, KeepsThePairingByNumberOnWeakEvidence) {
   EXPECT_EQ(align(plain, edited), "0/0x120");
 }
 
+// Plain texts show their lengths alone: a run shifted among strings of unlike lengths is found
+// where its pairs by number would be far off the file's ratio of lengths (whatever that ratio
+// is); strings of like lengths, and short ones, say nothing.
+TEST(AlignStrings, FindsAShiftAmongPlainTextsOfUnlikeLengths) {
+  // Long and short plain texts in turn, translated `stretch` times as long; `short_length`
+  // characters for the short ones, four times as many for the long ones.
+  const auto plain_pair = [](size_t short_length, size_t stretch, std::vector<std::string>* r,
+                             std::vector<std::string>* t) {
+    for (size_t k = 0; k < 80; ++k) {
+      const size_t length = k % 2 == 0 ? short_length : 4 * short_length;
+      r->push_back(std::string(length, static_cast<char>('a' + k % 26)));
+      t->push_back(std::string(length * stretch, static_cast<char>('A' + k % 26)));
+    }
+  };
+  const struct {
+    const char* comment;
+    size_t short_length;
+    size_t stretch;
+    bool edited;  // lost at 20, added at 50
+    const char* runs;
+  } kCases[] = {
+      {"unedited", 12, 1, false, "0/0x80"},
+      {"unedited, the translation three times as long", 12, 3, false, "0/0x80"},
+      {"shifted", 12, 1, true, "0/0x20 21/20x30 51/51x29"},
+      {"shifted, the translation three times as long", 12, 3, true, "0/0x20 21/20x30 51/51x29"},
+      {"shifted, the strings too short to tell", 1, 1, true, "0/0x80"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> reference;
+    std::vector<std::string> translation;
+    plain_pair(c.short_length, c.stretch, &reference, &translation);
+    if (c.edited) {
+      erase_at(&translation, 20);
+      insert_at(&translation, 50, std::string("Neu"));
+    }
+    EXPECT_EQ(align(reference, translation), c.runs) << c.comment;
+  }
+  // Like lengths: the run between a string lost and one added stays paired by number.
+  std::vector<std::string> like(80, "Plain text of a length");
+  std::vector<std::string> like_translation(80, "Schlichter Text einer Länge");
+  erase_at(&like_translation, 20);
+  insert_at(&like_translation, 50, std::string("Neu"));
+  EXPECT_EQ(align(like, like_translation), "0/0x80");
+}
+
 // Counts that differ by far are still searched where the strings are few, and paired by
 // number where the search would pass its bound.
 TEST(AlignStrings, PairsByNumberBeyondItsReach) {
@@ -212,8 +257,8 @@ TEST(AlignStrings, PairsByNumberBeyondItsReach) {
   const StringAlignment cut = align_strings(traits_of(reference), traits_of(translation));
   EXPECT_TRUE(cut.searched);
   EXPECT_EQ(runs_of(cut), "0/0x100 200/100x100");
-  const std::vector<StringTraits> many(1000000, StringTraits{1, 0, 0, 0, 0});
-  const std::vector<StringTraits> few(100, StringTraits{1, 0, 0, 0, 0});
+  const std::vector<StringTraits> many(1000000, StringTraits{1, 0, 0, 0, 0, 0});
+  const std::vector<StringTraits> few(100, StringTraits{1, 0, 0, 0, 0, 0});
   const StringAlignment far = align_strings(many, few);
   EXPECT_FALSE(far.searched);
   EXPECT_EQ(runs_of(far), "0/0x100");

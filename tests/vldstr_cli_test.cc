@@ -426,7 +426,8 @@ TEST_F(VldstrProgram, CountsOfOneAreSingular) {
       {"ONE.STR",
        {'x', '\n'},
        {"check", "ONE.STR"},
-       "ONE.STR: warning: 1 string, fewer than the 992 of version 3.4: the compiler refuses the "
+       "ONE.STR:1:1: warning: string-count: 1 string, fewer than the 992 of version 3.4: the "
+       "compiler refuses the "
        "file"},
       {"ONE.STR",
        {'x', '\n'},
@@ -435,7 +436,8 @@ TEST_F(VldstrProgram, CountsOfOneAreSingular) {
       {"ONE.STR",
        std::vector<uint8_t>(dropped_byte.begin(), dropped_byte.end()),
        {"check", "ONE.STR"},
-       "ONE.STR:1:2: warning: NUL byte: the compiler ends the string here and drops the other 1 "
+       "ONE.STR:1:2: warning: nul-byte: string 0: NUL byte: the compiler ends the string here and "
+       "drops the other 1 "
        "byte of the line"},
   };
   for (const auto& c : kCases) {

@@ -80,7 +80,8 @@ TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSp
       "VLDDLL.STR: " + count + " strings, 0 errors, " + warnings + " warnings, 0 notes\n";
   ASSERT_GE(check.out.size(), summary.size());
   EXPECT_EQ(check.out.substr(check.out.size() - summary.size()), summary);
-  EXPECT_EQ(check.out.find("VLDDLL.STR:1:5: warning: '\\v' has no meaning"), 0u);
+  EXPECT_EQ(check.out.find("VLDDLL.STR:1:5: warning: backslash: string 0: '\\v' has no meaning"),
+            0u);
 
   const RunResult verify = run({"verify"});
   EXPECT_EQ(verify.exit_status, 0);
@@ -146,7 +147,8 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
   } kCases[] = {
       {{"check", "EMPTY.STR"},
        1,
-       "EMPTY.STR: warning: 8388608 strings, more than the 992 of version 3.4: the compiler warns "
+       "EMPTY.STR:993:1: warning: string-count: 8388608 strings, more than the 992 of version 3.4: "
+       "the compiler warns "
        "and writes them all\nEMPTY.STR: 8388608 strings, 0 errors, 1 warning, 0 notes\n",
        ""},
       {{"verify", "EMPTY.STR", "EMPTY.TAB"},
@@ -156,8 +158,10 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
       {{"stats", "EMPTY.TAB"}, 0, "empty strings   8388608\n", ""},
       {{"check", "ESCAPES.STR"},
        1,
-       "ESCAPES.STR:1:1048575: warning: '\\v' has no meaning: the compiler keeps the v\n"
-       "ESCAPES.STR: warning: 129 strings, fewer than the 992 of version 3.4: the compiler "
+       "ESCAPES.STR:1:1048575: warning: backslash: string 128: '\\v' has no meaning: the compiler "
+       "keeps the v\n"
+       "ESCAPES.STR:1:1: warning: string-count: 129 strings, fewer than the 992 of version 3.4: "
+       "the compiler "
        "refuses the file\n"
        "ESCAPES.STR: 129 strings, 0 errors, 524417 warnings, 0 notes\n",
        ""},

@@ -801,6 +801,16 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   return step;
 }
 
+// Whether the translator has accepted what `finding` found.
+bool is_accepted(const ImportOptions& options, const ImportFinding& finding) {
+  for (const AcceptedCheck& accepted : options.accepted) {
+    if (accepted.string_index == finding.string_index && accepted.check == finding.finding.check) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Counts the empty strings and those the PO file lacks, and checks every translation against
 // its reference; errors among those findings fail the import, or, when failing translations
 // are kept, give those strings the reference's text.
@@ -827,7 +837,7 @@ void finish_import(const PoFile& file, ImportRun* run) {
   }
   for (ImportFinding& finding : findings) {
     const size_t index = finding.string_index;
-    if (finding.is_error && run->po_lines[index] != 0) {
+    if (finding.is_error && run->po_lines[index] != 0 && !is_accepted(run->options, finding)) {
       if (run->options.keep_failing) {
         if (run->left[index] == LeftReason::kFuzzyUsed) --run->counts.fuzzy_used;
         --run->counts.translated;

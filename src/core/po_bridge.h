@@ -59,6 +59,14 @@ enum class LeftReason : uint8_t {
 };
 
 // How an import treats the messages and the findings of the checks.
+// One check of one string whose findings the translator has accepted: they are still reported,
+// but an accepted error neither withholds the source nor keeps the string at the reference's
+// text.
+struct AcceptedCheck {
+  uint32_t string_index;
+  TranslationCheck check;
+};
+
 struct ImportOptions {
   bool use_fuzzy = false;        // take fuzzy translations as well
   CheckSet checks = kAllChecks;  // the checks of compare run on each translation
@@ -66,6 +74,7 @@ struct ImportOptions {
                                  // the source is still written; otherwise nothing is written
   bool list_left = false;        // a kLeftString message for each string left at the reference's
                                  // text or still fuzzy, in the order of the strings
+  std::vector<AcceptedCheck> accepted;  // the checks whose errors fail nothing
 };
 
 // The figures of one update, for its summary: strings whose translation was kept, made fuzzy

@@ -1,6 +1,7 @@
 #include "string_alignment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -142,6 +143,70 @@ int64_t pair_score(const StringTraits& r, const StringTraits& t, const Reference
          trait_score(r.text, t.text, w.text[i], false);
 }
 
+// A translation's length is, within a wide margin, its reference's times a ratio that holds
+// for the whole file (German runs longer than English, Chinese far shorter). Lengths are
+// compared as logarithms, in 1/32 of a doubling, and the ratio is the median over the pairs by
+// number, which a few shifted runs do not move. A pair whose translation is more than twice as
+// long or less than half as long as that ratio expects costs up to kLengthCost, in proportion
+// to the reference's length up to kLengthFull characters, and nothing below kLengthMin: short
+// strings vary too much. A close fit earns nothing: on plain texts of like lengths, a bonus
+// would move the ends of a shifted run by a string or two, onto strings that are not shifted.
+constexpr int64_t kLengthLogUnit = 32;
+constexpr int64_t kLengthMargin = kLengthLogUnit;  // a factor of 2
+constexpr int64_t kLengthCost = 2 * kUnit;
+constexpr uint32_t kLengthFull = 30;
+constexpr uint32_t kLengthMin = 8;
+
+// The logarithm of a length, in 1/kLengthLogUnit of a doubling.
+int32_t log_length(uint32_t characters) {
+  return static_cast<int32_t>(
+      std::lround(static_cast<double>(kLengthLogUnit) * std::log2(1.0 + characters)));
+}
+
+// The lengths of both sides as logarithms, each reference string's cost of a poor fit, and the
+// ratio expected of a translation's length to its reference's (as a difference of logarithms).
+struct LengthFit {
+  std::vector<int32_t> reference;
+  std::vector<int32_t> translation;
+  std::vector<int64_t> cost;
+  int32_t ratio = 0;
+};
+
+LengthFit length_fit(const std::vector<StringTraits>& reference,
+                     const std::vector<StringTraits>& translation) {
+  LengthFit fit;
+  fit.reference.reserve(reference.size());
+  fit.cost.reserve(reference.size());
+  for (const StringTraits& string : reference) {
+    fit.reference.push_back(log_length(string.length));
+    fit.cost.push_back(string.length < kLengthMin
+                           ? 0
+                           : kLengthCost * std::min(string.length, kLengthFull) / kLengthFull);
+  }
+  fit.translation.reserve(translation.size());
+  for (const StringTraits& string : translation) {
+    fit.translation.push_back(log_length(string.length));
+  }
+  std::vector<int32_t> ratios;
+  for (size_t i = 0; i < std::min(reference.size(), translation.size()); ++i) {
+    if (reference[i].length == 0 || translation[i].length == 0) continue;
+    ratios.push_back(fit.translation[i] - fit.reference[i]);
+  }
+  if (!ratios.empty()) {
+    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    fit.ratio = *middle;
+  }
+  return fit;
+}
+
+// What the lengths say of pairing the reference's string `i` with the translation's `j`: 0, or
+// the cost of a poor fit, in the search's fine score (kUnit a unit).
+int64_t length_score(const LengthFit& fit, size_t i, size_t j) {
+  const int64_t off = int64_t{fit.translation[j]} - fit.reference[i] - fit.ratio;
+  return std::abs(off) > kLengthMargin ? -fit.cost[i] : 0;
+}
+
 // The traceback of one cell: the state the best path came from. For the cell's pairing state,
 // the offset index it came from (its own, or a lower one across a gap of translation strings)
 // and whether that state had left a reference string unpaired; for its unpaired state, whether
@@ -156,6 +221,7 @@ struct Search {
   const std::vector<StringTraits>& reference;
   const std::vector<StringTraits>& translation;
   ReferenceWeights weights;
+  LengthFit lengths;
   int64_t low;
   size_t band;
   std::vector<uint16_t> traceback;  // band cells a reference string
@@ -195,7 +261,8 @@ std::pair<size_t, bool> run_search(Search& s) {
       if (j >= 0 && j < m && best != kNone) {
         const int64_t score =
             pair_score(s.reference[i], s.translation[static_cast<size_t>(j)], s.weights, i);
-        next_paired[k] = best + score * kUnit - (d != 0 ? 1 : 0);
+        next_paired[k] = best + score * kUnit + length_score(s.lengths, i, static_cast<size_t>(j)) -
+                         (d != 0 ? 1 : 0);
       } else {
         next_paired[k] = kNone;
       }
@@ -288,6 +355,7 @@ StringTraits string_traits(const std::vector<uint8_t>& text, uint8_t accelerator
   bool digit = false;
   bool newline = false;
   for (const uint8_t byte : text) {
+    if ((byte & 0xC0) != 0x80) ++traits.length;
     letter |= is_letter(byte);
     digit |= is_digit(byte);
     newline |= byte == 0x0A;
@@ -317,8 +385,13 @@ StringAlignment align_strings(const std::vector<StringTraits>& reference,
   if (n == 0 || m == 0 || band > kMaxBand || band * reference.size() > kMaxCells) {
     return by_number(reference.size(), translation.size());
   }
-  Search search{reference, translation, {},
-                low,       band,        std::vector<uint16_t>(band * reference.size())};
+  Search search{reference,
+                translation,
+                {},
+                length_fit(reference, translation),
+                low,
+                band,
+                std::vector<uint16_t>(band * reference.size())};
   search.weights.marks = weights_of(reference, &StringTraits::marks, 2);
   search.weights.newlines = weights_of(reference, &StringTraits::newlines, 1);
   search.weights.ending = weights_of(reference, &StringTraits::ending, 1);

@@ -1,8 +1,9 @@
 // How the strings of a translation line up with those of its reference: which translation
 // string is the translation of which reference string, found from what a translation keeps of
-// its string (conversions, accelerator, shortcut, newlines, final punctuation, digits, and the
-// text itself where it stayed untranslated). Strings added or lost on either side, in several
-// places, shift the strings behind them; the alignment says where. Pure: traits in, runs out.
+// its string (conversions, accelerator, shortcut, newlines, final punctuation, digits, the text
+// itself where it stayed untranslated, and roughly its length). Strings added or lost on either
+// side, in several places, shift the strings behind them; the alignment says where. Pure:
+// traits in, runs out.
 #ifndef VLDSTRC_STRING_ALIGNMENT_H_
 #define VLDSTRC_STRING_ALIGNMENT_H_
 
@@ -20,6 +21,7 @@ struct StringTraits {
   uint32_t ending;    // the final punctuation, or that the string is empty
   uint32_t digits;    // the digits of the text, in order
   uint32_t text;      // the text itself, when it holds a letter: an untranslated string is its own
+  uint32_t length;    // the characters (bytes other than UTF-8 continuation bytes)
 };
 
 // The traits of one decoded string, with `accelerator` as the accelerator mark.
@@ -48,7 +50,8 @@ struct StringAlignment {
 
 // Lines the translation up with its reference. Pairing by number stands unless the traits
 // show otherwise: a run is shifted only where its strings fit their shifted partners clearly
-// better, by more than a few distinctive strings; strings that show nothing fit anything.
+// better, by more than a few distinctive strings or by many lengths far off the file's ratio
+// of translation to reference; strings that show nothing, of like lengths, fit anything.
 // Takes time and memory in proportion to the number of strings.
 StringAlignment align_strings(const std::vector<StringTraits>& reference,
                               const std::vector<StringTraits>& translation);

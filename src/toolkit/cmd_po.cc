@@ -6,8 +6,10 @@
 #include "platform.h"
 #include "po_bridge.h"
 #include "product.h"
+#include "report_options.h"
 #include "report_text.h"
 #include "shell_quote.h"
+#include "table_input.h"
 #include "text_encoding.h"
 #include "text_format.h"
 #include "whole_file.h"
@@ -63,12 +65,20 @@ const char kPoHelp[] =
     "                    and counted as failed, and the exit status is 1\n"
     "  --list-untranslated  (import) list on standard error, in the order of the strings,\n"
     "                    each string left at REFERENCE's text or still fuzzy, as\n"
-    "                    FILE:LINE:COLUMN: WHY: string N: \"reference text\", WHY one of\n"
+    "                    FILE:LINE:COLUMN: note: WHY: string N: \"reference text\", WHY one of\n"
     "                    untranslated, fuzzy, fuzzy-used (--use-fuzzy), failed (at its\n"
     "                    msgstr in PO) and missing (at its line in REFERENCE)\n"
+    "                    (notes)\n"
+    "  --format FORMAT   (import) the findings as text, json (one object a line) or sarif\n"
+    "                    (SARIF 2.1.0), on standard error; json and sarif stand alone there\n"
+    "  -q                (import) print only the summary\n"
+    "  --accept FILE     (import) leave out the findings FILE accepts, lines 'STRING CHECK';\n"
+    "                    an accepted error neither stops the import nor fails the string\n"
+    "REFERENCE, PO or SOURCE - reads standard input.\n"
     "\n"
-    "Errors name FILE:LINE:COLUMN: bytes that are not valid in the encoding, characters the\n"
-    "encoding cannot hold, malformed PO files, a string with a 0x00 byte.\n"
+    "Findings go to standard error as FILE:LINE:COLUMN: error|warning: CHECK: message: bytes\n"
+    "that are not valid in the encoding, characters the encoding cannot hold, malformed PO\n"
+    "files, a string with a 0x00 byte, what the checks of compare find.\n"
     "Exit status: 0 written, 1 errors found (nothing written; with --keep-failing written,\n"
     "the failing strings at REFERENCE's text), 2 usage or I/O error.";
 
@@ -84,7 +94,7 @@ namespace {
 // Reads a whole file for a command; false with a message when it cannot.
 bool read_named_file(const char* name, NamedBytes* file, std::vector<std::string>* messages) {
   // Names are shown as the other commands show them, quoted when they hold control bytes.
-  file->name = quote_name(name);
+  file->name = shown_input_name(name);
   std::string error;
   if (read_whole_file(name, file->name, &file->bytes, &error)) return true;
   messages->push_back(error);
@@ -96,11 +106,66 @@ void print_messages(const std::vector<std::string>& messages, Output* output) {
   for (const std::string& message : messages) print_error(output, "%s", message.c_str());
 }
 
-// Writes a command's messages to standard error, each behind the program's name.
-void print_po_messages(const std::vector<PoMessage>& messages, Output* output) {
+// Writes the po messages to standard error, each behind the program's name.
+void print_messages_of(const std::vector<PoMessage>& messages, Output* output) {
   for (const PoMessage& message : messages) {
     print_error(output, "%s", format_po_message(message).c_str());
   }
+}
+
+// The acceptances of `list` as the import takes them: only those of a translation check can
+// let an import through.
+std::vector<AcceptedCheck> accepted_checks(const AcceptList& list) {
+  std::vector<AcceptedCheck> checks;
+  for (const Acceptance& entry : list.entries) {
+    for (size_t i = 0; i < kTranslationCheckCount; ++i) {
+      const auto check = static_cast<TranslationCheck>(i);
+      if (entry.check == translation_check_name(check)) {
+        checks.push_back(AcceptedCheck{static_cast<uint32_t>(entry.string_number), check});
+      }
+    }
+  }
+  return checks;
+}
+
+// Whether two of the files would both be standard input, which can be read once; says so.
+bool both_standard_input(const char* first, const char* second, const char* command,
+                         Output* output) {
+  if (second == nullptr || !is_standard_input(first) || !is_standard_input(second)) return false;
+  usage_error(output, "only one of the files can be standard input (-)", command);
+  return true;
+}
+
+// Writes a command's messages to standard error: the findings through the report, in its
+// format; the program's own messages (the summary, hints) behind the program's name, and only
+// beside a text report, so that a JSON or SARIF report stays one document.
+void print_po_messages(const std::vector<PoMessage>& messages, CommandReport* report,
+                       Output* output) {
+  const bool text = report->report.format == ReportFormat::kText;
+  start_report(report, output);
+  std::string summary;
+  for (const PoMessage& message : messages) {
+    if (is_po_finding(message)) {
+      report_finding(report, output, po_report_finding(message));
+    } else if (message.kind == PoMessageKind::kImportSummary) {
+      summary = format_po_message(message);
+    } else if (text && !report->report.quiet) {
+      add_report_line(&report->report, output,
+                      kProgramName + std::string(": ") + format_po_message(message));
+    }
+  }
+  report_stale_acceptances(report, output);
+  finish_report(report, output, summary.empty() ? "" : kProgramName + std::string(": ") + summary);
+}
+
+// Whether the outcome stopped before any check ran (an encoding or memory the command could
+// not use): its messages are the program's own, and no report is written.
+bool is_unusable(const PoOutcome& outcome) {
+  if (outcome.status != kPoUnusable) return false;
+  for (const PoMessage& message : outcome.messages) {
+    if (is_po_finding(message)) return false;
+  }
+  return true;
 }
 
 // The encoding the option names, or `fallback` when none is given.
@@ -110,8 +175,12 @@ std::string encoding_or(const Arguments& arguments, const char* fallback) {
 }
 
 // Ends a po command: its messages, then, when it wrote anything, the file on the output.
-int finish_po(const PoOutcome& outcome, Output* output) {
-  print_po_messages(outcome.messages, output);
+int finish_po(const PoOutcome& outcome, CommandReport* report, Output* output) {
+  if (is_unusable(outcome)) {
+    print_messages_of(outcome.messages, output);
+  } else {
+    print_po_messages(outcome.messages, report, output);
+  }
   if (outcome.status == kPoFindings) return kVldstrFindings;
   if (outcome.status == kPoUnusable) return kVldstrUsage;
   write_output(output, outcome.output.data(), outcome.output.size());
@@ -125,21 +194,37 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
   set_stream_binary(output->out);
   const std::string encoding = encoding_or(arguments, kUtf8);
   const std::string* translation = last_option_value(arguments, "--translation");
+  const char* source_name = file_or(arguments, 0, kSourceName);
+  if (both_standard_input(source_name, translation == nullptr ? nullptr : translation->c_str(),
+                          "po", output)) {
+    return kVldstrUsage;
+  }
+  CommandReport report;
+  report.report.to = output->err;
   std::vector<std::string> messages;
   NamedBytes source;
   NamedBytes translated;
-  if (!read_named_file(file_or(arguments, 0, kSourceName), &source, &messages) ||
+  if (!read_named_file(source_name, &source, &messages) ||
       (translation != nullptr && !read_named_file(translation->c_str(), &translated, &messages))) {
     print_messages(messages, output);
     return kVldstrUsage;
   }
-  return finish_po(export_po(source, translated, encoding), output);
+  return finish_po(export_po(source, translated, encoding), &report, output);
 }
 
 int cmd_po_import(const Arguments& arguments, Output* output) {
   // A PO file and a source are data: their bytes go out as they are.
   set_stream_binary(output->out);
   const std::string encoding = encoding_or(arguments, "");
+  if (both_standard_input(arguments.files[0], arguments.files[1], "po", output)) {
+    return kVldstrUsage;
+  }
+  if (selected_checks(arguments) == 0) {
+    return usage_error(output, "--only and --skip leave no check to run", "po");
+  }
+  CommandReport report;
+  const int setup = setup_report(arguments, output, output->err, import_rules(), "po", &report);
+  if (setup != kVldstrOk) return setup;
   std::vector<std::string> messages;
   NamedBytes reference;
   NamedBytes catalog;
@@ -153,11 +238,19 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   options.checks = selected_checks(arguments);
   options.keep_failing = has_option(arguments, "--keep-failing");
   options.list_left = has_option(arguments, "--list-untranslated");
-  return finish_po(import_po(reference, catalog, encoding, options), output);
+  options.accepted = accepted_checks(report.accepted);
+  return finish_po(import_po(reference, catalog, encoding, options), &report, output);
 }
 
 int cmd_po_update(const Arguments& arguments, Output* output) {
   const std::string encoding = encoding_or(arguments, kUtf8);
+  if (both_standard_input(arguments.files[0], arguments.files[1], "po", output) ||
+      both_standard_input(arguments.files[0], arguments.files[2], "po", output) ||
+      both_standard_input(arguments.files[1], arguments.files[2], "po", output)) {
+    return kVldstrUsage;
+  }
+  CommandReport report;
+  report.report.to = output->err;
   std::vector<std::string> messages;
   NamedBytes files[3];
   for (size_t k = 0; k < 3; ++k) {
@@ -166,5 +259,5 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
       return kVldstrUsage;
     }
   }
-  return finish_po(update_po(files[0], files[1], files[2], encoding), output);
+  return finish_po(update_po(files[0], files[1], files[2], encoding), &report, output);
 }

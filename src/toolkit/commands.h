@@ -38,6 +38,7 @@ int cmd_po_import(const Arguments& arguments, Output* output);
 int cmd_po_update(const Arguments& arguments, Output* output);
 
 // The --help texts of the commands whose help is longer than a few lines.
+extern const char kCheckHelp[];
 extern const char kCompareHelp[];
 extern const char kPoHelp[];
 

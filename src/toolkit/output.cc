@@ -7,6 +7,7 @@
 #include "platform.h"
 
 const char kProgramName[] = "vldstr";
+const char kProgramVersion[] = "1.0";
 
 namespace {
 

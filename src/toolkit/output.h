@@ -14,6 +14,9 @@
 // The program's name, which opens every message.
 extern const char kProgramName[];
 
+// The program's version, as --version and the SARIF log give it.
+extern const char kProgramVersion[];
+
 // Exit statuses of every command.
 enum VldstrExit {
   kVldstrOk = 0,        // the command found nothing wrong

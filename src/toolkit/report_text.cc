@@ -1,32 +1,193 @@
 #include "report_text.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "escape_encoder.h"
 #include "finding_text.h"
 #include "line_format.h"
 #include "product.h"
 #include "text_format.h"
 
-void append_check_finding(const char* source_name, const CheckFinding& finding, std::string* out) {
-  // Put together piece by piece rather than through printf: a source can hold millions of
-  // findings.
-  out->append(source_name);
-  if (finding.line != 0) {
-    out->push_back(':');
-    out->append(std::to_string(finding.line));
-    out->push_back(':');
-    out->append(std::to_string(finding.column));
+const char kAcceptCheckName[] = "accept";
+const char kIdenticalCheckName[] = "identical";
+
+const char* check_kind_name(CheckKind kind) {
+  switch (kind) {
+    case CheckKind::kZeroByte:
+      return "nul";
+    case CheckKind::kHexThirdDigit:
+    case CheckKind::kHexWithoutDigit:
+      return "hex-escape";
+    case CheckKind::kDecimalNotOctal:
+    case CheckKind::kDecimalOverflow:
+    case CheckKind::kDecimalFourthDigit:
+      return "decimal-escape";
+    case CheckKind::kUpperCaseLetter:
+    case CheckKind::kMeaninglessChar:
+    case CheckKind::kMeaninglessByte:
+    case CheckKind::kTrailingBackslash:
+      return "backslash";
+    case CheckKind::kLoneCr:
+      return "lone-cr";
+    case CheckKind::kEarlyEndMarker:
+      return "end-marker";
+    case CheckKind::kNotUtf8:
+      return "not-utf8";
+    case CheckKind::kLineSplit:
+      return "line-length";
+    case CheckKind::kNulCut:
+      return "nul-byte";
+    case CheckKind::kTooFewStrings:
+    case CheckKind::kTooManyStrings:
+      return "string-count";
+    case CheckKind::kByteOrderMark:
+      return "bom";
+    case CheckKind::kNotInEncoding:
+      return "encoding";
+    case CheckKind::kUtf8InEightBit:
+      return "utf8";
+    case CheckKind::kLoneAmpersand:
+      return "ampersand";
   }
-  static const char* const kLabels[] = {": note: ", ": warning: ", ": error: "};
-  out->append(kLabels[static_cast<size_t>(check_severity(finding.kind))]);
-  append_check_text(finding, out);
-  out->push_back('\n');
+  return "source";
+}
+
+ReportFinding check_report_finding(const char* source_name, const CheckFinding& finding,
+                                   uint64_t string_number) {
+  ReportFinding report{};
+  fill_check_report_finding(source_name, finding, string_number, &report);
+  return report;
+}
+
+void fill_check_report_finding(const char* source_name, const CheckFinding& finding,
+                               uint64_t string_number, ReportFinding* report) {
+  const bool whole_file = finding.line == 0;
+  report->file = source_name;
+  report->line = whole_file ? 1u : finding.line;
+  report->column = whole_file ? 1u : finding.column;
+  report->severity = check_severity(finding.kind);
+  report->check = check_kind_name(finding.kind);
+  report->string_number = string_number;
+  report->message.clear();
+  append_check_text(finding, &report->message);
 }
 
 std::string format_check_finding(const char* source_name, const CheckFinding& finding) {
-  std::string line;
-  append_check_finding(source_name, finding, &line);
-  line.pop_back();
-  return line;
+  return format_finding_line(check_report_finding(source_name, finding, kNoString));
+}
+
+namespace {
+
+// The rules of check, with what each checks.
+const ReportRule kCheckRules[] = {
+    {"nul", "no escape that gives a 0x00 byte, which ends the string for the table's readers"},
+    {"hex-escape", "\\x takes one or two hex digits, and needs one"},
+    {"decimal-escape", "\\NNN is decimal, takes at most three digits and wraps above 255"},
+    {"backslash", "a backslash that makes no escape is kept as it stands"},
+    {"lone-cr", "a CR without LF stays in the string"},
+    {"end-marker", "a 0x1A before the file's last byte stays in the string"},
+    {"not-utf8", "bytes that are not UTF-8 (a note)"},
+    {"line-length", "a line longer than the compiler reads is split into two strings"},
+    {"nul-byte", "a NUL byte ends the string and drops the rest of the line"},
+    {"string-count", "the source holds as many strings as the product reads"},
+    {"bom", "no UTF-8 byte-order mark at the start, which the compiler keeps as text"},
+    {"ampersand", "no '&' before a space or at the end, which marks no letter"},
+    {"encoding", "only bytes that are text in the encoding given (--encoding)"},
+    {"utf8", "no UTF-8 in a single-byte encoding (--encoding)"},
+};
+
+// What each translation check checks, as compare --help says it in short.
+const char* translation_check_description(TranslationCheck check) {
+  switch (check) {
+    case TranslationCheck::kCount:
+      return "both sources hold the same number of strings";
+    case TranslationCheck::kPrintf:
+      return "the same printf arguments of the same types in the same order";
+    case TranslationCheck::kAccelerator:
+      return "one accelerator mark where the reference has one, none where it has none";
+    case TranslationCheck::kShortcut:
+      return "the reference's shortcut behind the first tab, and the tabs of its columns";
+    case TranslationCheck::kNewlines:
+      return "as many newlines, at the start and at the end too";
+    case TranslationCheck::kNul:
+      return "no escape that gives a 0x00 byte, which ends the string for the table's readers";
+    case TranslationCheck::kWhitespace:
+      return "the spaces at the start and at the end kept";
+    case TranslationCheck::kPunctuation:
+      return "the same final punctuation";
+    case TranslationCheck::kSpacing:
+      return "no doubled space added";
+    case TranslationCheck::kEmpty:
+      return "no empty translation of a string with text";
+    case TranslationCheck::kLength:
+      return "not more than three times as many characters as the reference";
+    case TranslationCheck::kEscapes:
+      return "what vldstr check warns about in the translation's line";
+    case TranslationCheck::kEncoding:
+      return "only bytes that are text in the encoding given (--encoding)";
+    case TranslationCheck::kUtf8:
+      return "no UTF-8 in a translation held in a single-byte encoding";
+    case TranslationCheck::kBom:
+      return "no UTF-8 byte-order mark at the start of a source";
+    case TranslationCheck::kDoubledWord:
+      return "no word written twice in a row";
+    case TranslationCheck::kNumbers:
+      return "the reference's numbers kept";
+    case TranslationCheck::kUrls:
+      return "the reference's URLs and e-mail addresses kept";
+  }
+  return translation_check_name(check);
+}
+
+// The translation checks, then `extra`, each id once.
+std::vector<ReportRule> translation_rules_and(const std::vector<ReportRule>& extra) {
+  std::vector<ReportRule> rules;
+  for (size_t i = 0; i < kTranslationCheckCount; ++i) {
+    const auto check = static_cast<TranslationCheck>(i);
+    rules.push_back({translation_check_name(check), translation_check_description(check)});
+  }
+  for (const ReportRule& rule : extra) {
+    bool known = false;
+    for (const ReportRule& have : rules) known = known || std::strcmp(have.id, rule.id) == 0;
+    if (!known) rules.push_back(rule);
+  }
+  return rules;
+}
+
+const ReportRule kAcceptRule = {kAcceptCheckName,
+                                "an accepted finding that no longer occurs (a warning)"};
+
+}  // namespace
+
+std::vector<ReportRule> check_rules() {
+  return std::vector<ReportRule>(std::begin(kCheckRules), std::end(kCheckRules));
+}
+
+std::vector<ReportRule> compare_rules() {
+  return translation_rules_and({{kIdenticalCheckName,
+                                 "a string left identical to the reference (a note, listed with "
+                                 "--list-identical)"},
+                                kAcceptRule});
+}
+
+std::vector<ReportRule> import_rules() {
+  return translation_rules_and({
+      {"po-syntax", "the PO file is one the reader accepts"},
+      {"encoding", "every byte is valid in the encoding, every character has a form in it"},
+      {"header-encoding", "the PO header names an encoding that can be used"},
+      {"line-length", "a translation fits on one source line"},
+      {"unmatched", "every message of the PO file matches a string"},
+      {"empty-reference", "a string empty in the reference has no message"},
+      {"untranslated",
+       "a string left at the reference's text: its msgstr is empty (a note, "
+       "listed with --list-untranslated)"},
+      {"fuzzy", "a string left at the reference's text: its message is fuzzy (a note)"},
+      {"fuzzy-used", "a string whose fuzzy translation was used (a note)"},
+      {"missing", "a string that the PO file lacks (a note)"},
+      {"failed", "a string kept at the reference's text for its errors (a note)"},
+      kAcceptRule,
+  });
 }
 
 std::string format_check_summary(const char* source_name, const CheckProgress& progress) {
@@ -457,17 +618,8 @@ std::string describe_conversion_fault(const ConversionFault& f, const std::strin
 
 namespace {
 
-// "FILE:LINE:COLUMN: " of a message's place.
-std::string place_text(const PoMessage& m) {
-  return m.file + ":" + std::to_string(m.place.line) + ":" + std::to_string(m.place.column) + ": ";
-}
-
-// "string N: " of a message about a string.
-std::string string_text(const PoMessage& m) {
-  return "string " + std::to_string(m.string_index) + ": ";
-}
-
-// The word of the list of strings an import left behind for why it left one.
+// The word of the list of strings an import left behind for why it left one, which the list
+// names as its check.
 const char* left_reason_word(LeftReason reason) {
   switch (reason) {
     case LeftReason::kUntranslated:
@@ -533,7 +685,121 @@ std::string describe_encoding_problem(EncodingCheck check, const std::string& en
   return "";
 }
 
+bool is_po_finding(const PoMessage& m) {
+  switch (m.kind) {
+    case PoMessageKind::kZeroByteString:
+    case PoMessageKind::kCountMismatch:
+    case PoMessageKind::kEmptyInReference:
+    case PoMessageKind::kEmptyTranslation:
+    case PoMessageKind::kUnconvertible:
+    case PoMessageKind::kEncodingOverridden:
+    case PoMessageKind::kUnknownHeaderName:
+    case PoMessageKind::kUnusableHeaderEncoding:
+    case PoMessageKind::kTooLong:
+    case PoMessageKind::kNoSuchString:
+    case PoMessageKind::kPoSyntax:
+    case PoMessageKind::kImportFinding:
+    case PoMessageKind::kPairFinding:
+    case PoMessageKind::kLeftString:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// A finding of a po command at `place` (1:1 when it names none), with the string of `m` when
+// it names one.
+ReportFinding po_finding_at(const PoMessage& m, PoPlace place, Severity severity, const char* check,
+                            const std::string& message) {
+  const bool whole_file = place.line == 0;
+  return ReportFinding{m.file,
+                       whole_file ? 1u : place.line,
+                       whole_file ? 1u : (place.column == 0 ? 1u : place.column),
+                       severity,
+                       check,
+                       m.names_string ? m.string_index : kNoString,
+                       message};
+}
+
+}  // namespace
+
+ReportFinding po_report_finding(const PoMessage& m) {
+  const Severity kE = Severity::kError;
+  const Severity kW = Severity::kWarning;
+  PoMessage about_file = m;
+  about_file.names_string = false;
+  PoMessage about_string = m;
+  about_string.names_string = true;
+  switch (m.kind) {
+    case PoMessageKind::kZeroByteString:
+      return po_finding_at(about_string, m.place, kE, "nul",
+                           "an escape gives a 0x00 byte, which ends the string in the table and "
+                           "cannot stand in a PO file");
+    case PoMessageKind::kCountMismatch:
+      return po_finding_at(about_file, {0, 0}, kE, "count",
+                           counted(m.have, "string") + ", " + m.other_file + " has " +
+                               std::to_string(m.want) + ": strings are matched by their number");
+    case PoMessageKind::kEmptyInReference:
+      return po_finding_at(
+          about_string, m.place, kW, "empty-reference",
+          "the string is empty in " + m.other_file + " and has no message; import keeps it empty");
+    case PoMessageKind::kEmptyTranslation:
+      return po_finding_at(about_string, m.place, kW, "empty",
+                           "the translation is empty: a PO file cannot tell an empty translation "
+                           "from none, so import gives it the text of " +
+                               m.other_file);
+    case PoMessageKind::kUnconvertible:
+      return po_finding_at(m, m.place, kE, "encoding",
+                           describe_conversion_fault(m.conversion, m.encoding));
+    case PoMessageKind::kEncodingOverridden:
+      return po_finding_at(about_file, {0, 0}, kW, "header-encoding",
+                           std::string("the header's ") + kEncodingField + " is " + m.header_value +
+                               "; --encoding " + m.encoding + " is used");
+    case PoMessageKind::kUnknownHeaderName:
+      return po_finding_at(
+          about_file, {0, 0}, kE, "header-encoding",
+          "the header's " + m.field + " names '" + m.encoding + "', which iconv does not know");
+    case PoMessageKind::kUnusableHeaderEncoding:
+      return po_finding_at(about_file, {0, 0}, kE, "header-encoding",
+                           std::string("the header's ") + kEncodingField + ": " +
+                               describe_encoding_problem(m.check, m.encoding));
+    case PoMessageKind::kTooLong:
+      return po_finding_at(about_string, m.place, kE, "line-length",
+                           "the translation is too long for a source line, which holds " +
+                               std::to_string(kMaxLineLength - 1) + " bytes with its line end");
+    case PoMessageKind::kNoSuchString:
+      return po_finding_at(about_file, m.place, kW, "unmatched",
+                           "no string of " + m.other_file + " has this " +
+                               (m.has_context ? "msgctxt and msgid" : "msgid") +
+                               "; the message is ignored");
+    case PoMessageKind::kPoSyntax:
+      return po_finding_at(about_file, m.syntax.place, kE, "po-syntax",
+                           describe_po_error(m.syntax));
+    case PoMessageKind::kImportFinding: {
+      PoMessage string = about_string;
+      string.string_index = m.finding.string_index;
+      return po_finding_at(string, {m.finding.po_line, 1}, m.finding.is_error ? kE : kW,
+                           translation_check_name(m.finding.finding.check),
+                           describe_translation_finding(m.finding.finding));
+    }
+    case PoMessageKind::kLeftString:
+      return po_finding_at(about_string, m.place, Severity::kNote, left_reason_word(m.left),
+                           "\"" + encode_escapes(m.text.data(), m.text.size()) + "\"");
+    case PoMessageKind::kPairFinding:
+      return po_finding_at(about_string, m.place, m.finding.is_error ? kE : kW,
+                           translation_check_name(m.finding.finding.check),
+                           describe_translation_finding(m.finding.finding) +
+                               (m.finding.is_error ? ": its message is written fuzzy" : ""));
+    default:
+      break;
+  }
+  return po_finding_at(about_file, {0, 0}, kE, "po", "");
+}
+
 std::string format_po_message(const PoMessage& m) {
+  if (is_po_finding(m)) return format_finding_line(po_report_finding(m));
   switch (m.kind) {
     case PoMessageKind::kOutOfMemory:
       return "out of memory";
@@ -541,64 +807,15 @@ std::string format_po_message(const PoMessage& m) {
       return describe_encoding_problem(m.check, m.encoding);
     case PoMessageKind::kUnreadableSource:
       return "cannot read " + m.file;
-    case PoMessageKind::kZeroByteString:
-      return place_text(m) + "error: " + string_text(m) +
-             "an escape gives a 0x00 byte, which ends the string in the table and cannot stand "
-             "in a PO file";
     case PoMessageKind::kEncodingHint:
       return m.file + ": --encoding NAME names the strings' encoding when it is not " + kUtf8 +
              " (ISO-8859-1, CP1252, ...)";
-    case PoMessageKind::kCountMismatch:
-      return m.file + ": error: " + counted(m.have, "string") + ", " + m.other_file + " has " +
-             std::to_string(m.want) + ": strings are matched by their number";
-    case PoMessageKind::kEmptyInReference:
-      return place_text(m) + "warning: string " + std::to_string(m.string_index) + " is empty in " +
-             m.other_file + " and has no message; import keeps it empty";
-    case PoMessageKind::kEmptyTranslation:
-      return place_text(m) + "warning: string " + std::to_string(m.string_index) +
-             " is empty: a PO file cannot tell an empty translation from none, so import gives "
-             "it the text of " +
-             m.other_file;
-    case PoMessageKind::kUnconvertible:
-      return place_text(m) + "error: " + (m.names_string ? string_text(m) : std::string()) +
-             describe_conversion_fault(m.conversion, m.encoding);
-    case PoMessageKind::kEncodingOverridden:
-      return m.file + ": warning: the header's " + kEncodingField + " is " + m.header_value +
-             "; --encoding " + m.encoding + " is used";
-    case PoMessageKind::kUnknownHeaderName:
-      return m.file + ": error: the header's " + m.field + " names '" + m.encoding +
-             "', which iconv does not know";
-    case PoMessageKind::kUnusableHeaderEncoding:
-      return m.file + ": error: the header's " + kEncodingField + ": " +
-             describe_encoding_problem(m.check, m.encoding);
-    case PoMessageKind::kTooLong:
-      return place_text(m) + "error: " + string_text(m) +
-             "the translation is too long for a source line, which holds " +
-             std::to_string(kMaxLineLength - 1) + " bytes with its line end";
-    case PoMessageKind::kNoSuchString:
-      return place_text(m) + "warning: no string of " + m.other_file + " has this " +
-             (m.has_context ? "msgctxt and msgid" : "msgid") + "; the message is ignored";
-    case PoMessageKind::kPoSyntax:
-      return m.file + ":" + std::to_string(m.syntax.place.line) + ":" +
-             std::to_string(m.syntax.place.column) + ": error: " + describe_po_error(m.syntax);
-    case PoMessageKind::kImportFinding:
-      return m.file + ":" + std::to_string(m.finding.po_line) + ": " +
-             (m.finding.is_error ? "error: " : "warning: ") + "string " +
-             std::to_string(m.finding.string_index) + ": " +
-             translation_check_name(m.finding.finding.check) + ": " +
-             describe_translation_finding(m.finding.finding);
-    case PoMessageKind::kLeftString:
-      return place_text(m) + left_reason_word(m.left) + ": " + string_text(m) + "\"" +
-             encode_escapes(m.text.data(), m.text.size()) + "\"";
     case PoMessageKind::kImportSummary:
       return import_summary_text(m);
-    case PoMessageKind::kPairFinding:
-      return place_text(m) + (m.finding.is_error ? "error: " : "warning: ") + string_text(m) +
-             translation_check_name(m.finding.finding.check) + ": " +
-             describe_translation_finding(m.finding.finding) +
-             (m.finding.is_error ? ": its message is written fuzzy" : "");
     case PoMessageKind::kUpdateSummary:
       return update_summary_text(m);
+    default:
+      break;
   }
   return "";
 }

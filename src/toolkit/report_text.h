@@ -9,6 +9,7 @@
 
 #include "po_bridge.h"
 #include "printf_format.h"
+#include "report.h"
 #include "source_check.h"
 #include "string_alignment.h"
 #include "string_table.h"
@@ -16,13 +17,35 @@
 #include "text_encoding.h"
 #include "translation_check.h"
 
-// Appends the finding as one output line, "SOURCE:LINE:COLUMN: warning: text" (or error, or
-// note; "SOURCE: warning: text" for the file as a whole), and its line end; `source_name` is
-// the name as it is to be shown (quoted where it needs to be).
-void append_check_finding(const char* source_name, const CheckFinding& finding, std::string* out);
+// The name of the check that finds a finding of `kind`, as reports and --accept spell it.
+const char* check_kind_name(CheckKind kind);
 
-// append_check_finding's line without its line end.
+// The finding of check as a report holds it; `source_name` is the name as it is to be shown
+// (quoted where it needs to be). A finding about the file as a whole (line 0) stands at 1:1.
+ReportFinding check_report_finding(const char* source_name, const CheckFinding& finding,
+                                   uint64_t string_number);
+
+// check_report_finding into `report`, whose strings keep their memory: check fills one
+// report finding for each of its millions of findings.
+void fill_check_report_finding(const char* source_name, const CheckFinding& finding,
+                               uint64_t string_number, ReportFinding* report);
+
+// The finding as check's output line, "SOURCE:LINE:COLUMN: warning: CHECK: text" (or error, or
+// note), without a line end and without a string number.
 std::string format_check_finding(const char* source_name, const CheckFinding& finding);
+
+// The checks that each command's report names: check's, compare's (the translation checks
+// and the stale acceptances) and po import's (the translation checks, what the import finds
+// in the PO file, and the stale acceptances).
+std::vector<ReportRule> check_rules();
+std::vector<ReportRule> compare_rules();
+std::vector<ReportRule> import_rules();
+
+// The name that stale acceptances are reported under.
+extern const char kAcceptCheckName[];
+
+// The name that compare --list-identical lists the untranslated strings under, as notes.
+extern const char kIdenticalCheckName[];
 
 // The closing summary line of a check, from its counts, without a line end.
 std::string format_check_summary(const char* source_name, const CheckProgress& progress);
@@ -68,7 +91,16 @@ std::string describe_conversion_fault(const ConversionFault& fault, const std::s
 // Why the strings cannot be held in `encoding`, "" when they can.
 std::string describe_encoding_problem(EncodingCheck check, const std::string& encoding);
 
-// One line of a po command for standard error, without the program's name and line end.
+// Whether `message` is a finding about a place in a file (an error or warning of a check),
+// rather than a message of the program (a summary, a hint, a file it cannot read).
+bool is_po_finding(const PoMessage& message);
+
+// A finding of a po command, for is_po_finding's messages, as a report holds it; a message
+// about a file as a whole stands at 1:1.
+ReportFinding po_report_finding(const PoMessage& message);
+
+// One line of a po command for standard error, without the program's name and line end: a
+// finding's line as format_finding_line writes it, or the text of a program's message.
 std::string format_po_message(const PoMessage& message);
 
 #endif  // VLDSTRC_REPORT_TEXT_H_

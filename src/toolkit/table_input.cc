@@ -12,8 +12,18 @@
 #include "report_text.h"
 #include "text_format.h"
 
+const char kStandardInputName[] = "-";
+
+bool is_standard_input(const char* name) { return std::strcmp(name, kStandardInputName) == 0; }
+
+std::string shown_input_name(const char* name) {
+  return is_standard_input(name) ? std::string("<stdin>") : quote_name(name);
+}
+
 FILE* open_input(Output* output, const char* name) {
-  FILE* file = open_file(name, "rb");
+  // Standard input is read as bytes, as every file is: no CR LF turned into LF on Windows.
+  if (is_standard_input(name)) set_stream_binary(stdin);
+  FILE* file = is_standard_input(name) ? stdin : open_file(name, "rb");
   if (file == nullptr) {
     print_error(output, "cannot open %s: %s", quote_name(name).c_str(), std::strerror(errno));
     return nullptr;

@@ -10,13 +10,25 @@
 #include "output.h"
 #include "table_reader.h"
 
-// Closes an input file when the command is done with it.
+// Closes an input file when the command is done with it; standard input stays open.
 struct InputCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
+  void operator()(FILE* file) const {
+    if (file != stdin) std::fclose(file);
+  }
 };
 using InputFile = std::unique_ptr<FILE, InputCloser>;
 
-// Opens `name` for reading, one read() per request; on failure says why and returns nullptr.
+// The name that stands for standard input among a command's files.
+extern const char kStandardInputName[];
+
+// Whether `name` stands for standard input.
+bool is_standard_input(const char* name);
+
+// `name` as messages and reports show it: "<stdin>" for standard input, else quote_name's.
+std::string shown_input_name(const char* name);
+
+// Opens `name` for reading, one read() per request, or takes standard input for "-"; on
+// failure says why and returns nullptr.
 FILE* open_input(Output* output, const char* name);
 
 // Opens the table `name` and reads its header into `reader`; says why and returns

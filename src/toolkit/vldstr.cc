@@ -12,11 +12,10 @@
 #include "output.h"
 #include "platform.h"
 #include "product.h"
+#include "report_options.h"
 #include "text_format.h"
 
 namespace {
-
-constexpr char kProgramVersion[] = "1.0";
 
 // The program's usage, around the list of commands that the command table gives.
 constexpr char kUsageHead[] =
@@ -44,6 +43,13 @@ constexpr ArgumentRules files_only(size_t max_files) {
   return ArgumentRules{nullptr, 0, 0, max_files, "", nullptr, nullptr, nullptr};
 }
 
+const OptionSpec kCheckOptions[] = {
+    {"--encoding", true, check_usable_encoding},
+    {"--format", true, check_report_format},
+    {"-q", false, nullptr},
+    {"--accept", true, nullptr},
+};
+
 const OptionSpec kCompareOptions[] = {
     {"--only", true, check_check_list},
     {"--skip", true, check_check_list},
@@ -52,10 +58,9 @@ const OptionSpec kCompareOptions[] = {
     {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
     {"--list-identical", false, nullptr},
-};
-
-const OptionSpec kCheckOptions[] = {
-    {"--encoding", true, check_usable_encoding},
+    {"--format", true, check_report_format},
+    {"-q", false, nullptr},
+    {"--accept", true, nullptr},
 };
 
 const OptionSpec kPoExportOptions[] = {
@@ -68,33 +73,24 @@ const OptionSpec kPoUpdateOptions[] = {
 };
 
 const OptionSpec kPoImportOptions[] = {
-    {"--encoding", true, check_encoding_name}, {"--use-fuzzy", false, nullptr},
-    {"--only", true, check_check_list},        {"--skip", true, check_check_list},
-    {"--keep-failing", false, nullptr},        {"--list-untranslated", false, nullptr},
+    {"--encoding", true, check_encoding_name},
+    {"--use-fuzzy", false, nullptr},
+    {"--only", true, check_check_list},
+    {"--skip", true, check_check_list},
+    {"--keep-failing", false, nullptr},
+    {"--list-untranslated", false, nullptr},
+    {"--format", true, check_report_format},
+    {"-q", false, nullptr},
+    {"--accept", true, nullptr},
 };
 
 // The command table: every command once, with what its usage lists, its --help, how its
 // arguments are read and its function. A new command is a file of its own and a row here.
 const Command kCommands[] = {
-    {"check", nullptr, "[--encoding NAME] [SOURCE]",
-     "report every construct the compiler reads in a surprising way",
-     "Reports, one line each as SOURCE:LINE:COLUMN: warning: ..., every construct the compiler\n"
-     "reads in a way a C programmer would not expect, and ends with a summary line. An escape\n"
-     "that gives a 0x00 byte (\\0, \\x00, \\256) is an error: the table keeps the byte, but\n"
-     "its readers end the string there and number every later string one higher. Bytes that\n"
-     "are not UTF-8 are notes, which do not change the exit status. A UTF-8 byte-order mark\n"
-     "at the start, and an '&' before a space or at the end of a string (\"Black & White\",\n"
-     "where the product takes the space for the accelerator; a literal '&' is '&&') are\n"
-     "warnings. LINE is the line a text editor shows, COLUMN the byte in it, both from 1.\n"
-     "\n"
-     "Options:\n"
-     "  --encoding NAME  the encoding the product shows the strings in (CP1252, CP1251, ...,\n"
-     "                   as iconv names them): a byte that is no text in it is an error, and\n"
-     "                   a string of UTF-8 in a single-byte encoding a warning\n"
-     "\n"
-     "Exit status: 0 no errors or warnings, 1 errors or warnings, 2 usage or I/O error.",
-     ArgumentRules{kCheckOptions, std::size(kCheckOptions), 0, 1, "", nullptr,
-                   "%s needs a value", "%s takes no value"},
+    {"check", nullptr, "[OPTIONS] [SOURCE]",
+     "report every construct the compiler reads in a surprising way", kCheckHelp,
+     ArgumentRules{kCheckOptions, std::size(kCheckOptions), 0, 1, "", nullptr, "%s needs a value",
+                   "%s takes no value"},
      cmd_check},
     {"list", nullptr, "[TABLE]",
      "verify the table and print each string: number, offset, length,\n"

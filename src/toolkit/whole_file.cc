@@ -10,7 +10,8 @@
 bool read_whole_file(const char* name, const std::string& shown, std::vector<uint8_t>* bytes,
                      std::string* error) {
   // Closed however the read ends, an allocation that fails included.
-  const InputFile file(open_file(name, "rb"));
+  if (is_standard_input(name)) set_stream_binary(stdin);
+  const InputFile file(is_standard_input(name) ? stdin : open_file(name, "rb"));
   if (file == nullptr) {
     *error = "cannot open " + shown + ": " + std::strerror(errno);
     return false;

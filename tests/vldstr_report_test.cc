@@ -1,0 +1,406 @@
+// The reports of check, compare and po import as the tools that read them see them: SARIF logs
+// read back and held to the SARIF 2.1.0 schema's required fields, JSON Lines read back, text
+// lines read by vim's default errorformat; and the options that every report takes: standard
+// input as -, -q and --accept.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json_reader.h"
+#include "run_program.h"
+#include "scratch_dir.h"
+
+namespace {
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line)) lines.push_back(line);
+  return lines;
+}
+
+// Whether `value` is a JSON integer of at least `least`.
+bool is_integer_from(const JsonValue* value, long least) {
+  if (value == nullptr || value->kind != JsonValue::kNumber) return false;
+  if (value->text.find_first_of(".eE") != std::string::npos) return false;
+  return std::stol(value->text) >= least;
+}
+
+// Whether `value` is a JSON string.
+bool is_string(const JsonValue* value) {
+  return value != nullptr && value->kind == JsonValue::kString;
+}
+
+// Holds `text` to what the SARIF 2.1.0 schema requires of a log, and to what vldstr promises
+// beside: one run, the tool's name and version, rules with an id and a short description, and
+// results with a rule among them, a level, a message and a place. Returns the results.
+std::vector<JsonValue> expect_sarif_log(const std::string& text) {
+  JsonValue log;
+  std::string error;
+  EXPECT_TRUE(read_json(text, &log, &error)) << error << "\n" << text;
+  const JsonValue* version = log.member("version");
+  EXPECT_TRUE(is_string(version) && version->text == "2.1.0");
+  EXPECT_TRUE(is_string(log.member("$schema")));
+  const JsonValue* runs = log.member("runs");
+  if (runs == nullptr || runs->kind != JsonValue::kArray || runs->items.size() != 1) {
+    ADD_FAILURE() << "not one run";
+    return {};
+  }
+  const JsonValue& run = runs->items[0];
+  const JsonValue* tool = run.member("tool");
+  const JsonValue* driver = tool == nullptr ? nullptr : tool->member("driver");
+  if (driver == nullptr) {
+    ADD_FAILURE() << "no tool.driver";
+    return {};
+  }
+  EXPECT_TRUE(is_string(driver->member("name")) && driver->member("name")->text == "vldstr");
+  EXPECT_TRUE(is_string(driver->member("version")));
+  const JsonValue* rules = driver->member("rules");
+  EXPECT_TRUE(rules != nullptr && rules->kind == JsonValue::kArray && !rules->items.empty());
+  std::vector<std::string> ids;
+  for (const JsonValue& rule : rules == nullptr ? std::vector<JsonValue>() : rules->items) {
+    EXPECT_TRUE(is_string(rule.member("id")));
+    const JsonValue* description = rule.member("shortDescription");
+    EXPECT_TRUE(description != nullptr && is_string(description->member("text")));
+    if (is_string(rule.member("id"))) ids.push_back(rule.member("id")->text);
+  }
+  const JsonValue* invocations = run.member("invocations");
+  EXPECT_TRUE(invocations != nullptr && invocations->kind == JsonValue::kArray &&
+              invocations->items.size() == 1 &&
+              invocations->items[0].member("executionSuccessful") != nullptr &&
+              invocations->items[0].member("executionSuccessful")->kind == JsonValue::kBool);
+  const JsonValue* results = run.member("results");
+  if (results == nullptr || results->kind != JsonValue::kArray) {
+    ADD_FAILURE() << "no results";
+    return {};
+  }
+  const std::set<std::string> levels = {"none", "note", "warning", "error"};
+  for (const JsonValue& result : results->items) {
+    const JsonValue* message = result.member("message");
+    EXPECT_TRUE(message != nullptr && is_string(message->member("text")));
+    const JsonValue* rule_id = result.member("ruleId");
+    EXPECT_TRUE(is_string(rule_id));
+    const JsonValue* rule_index = result.member("ruleIndex");
+    EXPECT_TRUE(is_integer_from(rule_index, 0));
+    if (is_string(rule_id) && is_integer_from(rule_index, 0)) {
+      const size_t index = std::stoul(rule_index->text);
+      EXPECT_TRUE(index < ids.size() && ids[index] == rule_id->text) << rule_id->text;
+    }
+    const JsonValue* level = result.member("level");
+    EXPECT_TRUE(is_string(level) && levels.count(level->text) == 1);
+    const JsonValue* locations = result.member("locations");
+    if (locations == nullptr || locations->kind != JsonValue::kArray ||
+        locations->items.size() != 1) {
+      ADD_FAILURE() << "not one location";
+      continue;
+    }
+    const JsonValue* physical = locations->items[0].member("physicalLocation");
+    if (physical == nullptr) {
+      ADD_FAILURE() << "no physicalLocation";
+      continue;
+    }
+    const JsonValue* artifact = physical->member("artifactLocation");
+    EXPECT_TRUE(artifact != nullptr && is_string(artifact->member("uri")));
+    const JsonValue* region = physical->member("region");
+    if (region == nullptr) {
+      ADD_FAILURE() << "no region";
+      continue;
+    }
+    EXPECT_TRUE(is_integer_from(region->member("startLine"), 1));
+    EXPECT_TRUE(is_integer_from(region->member("startColumn"), 1));
+  }
+  return results->items;
+}
+
+class VldstrReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    write("REF.STR", "&Open %s\nSave\nBlack && White\nQuit\n");
+    write("TR.STR", "Offen %d\nSpeichern.\nSchwarz && Wei\xDF\nBeenden\n");
+  }
+
+  void write(const std::string& name, const std::string& bytes) {
+    write_file(scratch_.path(name), bytes);
+  }
+
+  RunResult run(const std::vector<std::string>& args, const std::string& stdin_name = "") {
+    RunOptions options;
+    options.program = VLDSTR_PROGRAM;
+    options.args = args;
+    if (!stdin_name.empty()) options.stdin_path = scratch_.path(stdin_name);
+    return run_program(scratch_.dir(), options);
+  }
+
+  // A PO file that translates REF.STR's strings with faults the checks find.
+  void write_po() {
+    write("de.po",
+          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+          "msgid \"&Open %s\"\nmsgstr \"Offen %d\"\n\n"
+          "msgid \"Save\"\nmsgstr \"&Speichern \"\n\n"
+          "msgid \"Gone\"\nmsgstr \"Weg\"\n");
+  }
+
+  ScratchDir scratch_;
+};
+
+// The SARIF log of each command holds the schema's required fields and as many results as the
+// text has finding lines, each with the text line's place, level and check.
+TEST_F(VldstrReport, SarifLogsHoldTheSchemasRequiredFields) {
+  write_po();
+  const struct {
+    std::vector<std::string> arguments;
+    bool on_stderr;  // po import writes its source to standard output
+  } kCases[] = {
+      {{"check", "TR.STR"}, false},
+      {{"compare", "REF.STR", "TR.STR"}, false},
+      {{"po", "import", "REF.STR", "de.po"}, true},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> sarif_arguments = c.arguments;
+    sarif_arguments.insert(sarif_arguments.begin() + (c.on_stderr ? 2 : 1), "--format=sarif");
+    const RunResult text = run(c.arguments);
+    const RunResult sarif = run(sarif_arguments);
+    EXPECT_EQ(sarif.exit_status, text.exit_status) << c.arguments[0];
+    // The log is read back from a file, as a service that annotates a review reads it.
+    write("report.sarif", c.on_stderr ? sarif.err : sarif.out);
+    const std::vector<JsonValue> results =
+        expect_sarif_log(read_file(scratch_.path("report.sarif")));
+    std::vector<std::string> finding_lines;
+    for (const std::string& line : lines_of(c.on_stderr ? text.err : text.out)) {
+      if (line.find(": error: ") != std::string::npos ||
+          line.find(": warning: ") != std::string::npos ||
+          line.find(": note: ") != std::string::npos) {
+        finding_lines.push_back(line);
+      }
+    }
+    ASSERT_EQ(results.size(), finding_lines.size()) << c.arguments[0];
+    ASSERT_FALSE(results.empty()) << c.arguments[0];
+    for (size_t i = 0; i < results.size(); ++i) {
+      const JsonValue& physical =
+          *results[i].member("locations")->items[0].member("physicalLocation");
+      const JsonValue& region = *physical.member("region");
+      const std::string place =
+          physical.member("artifactLocation")->member("uri")->text + ":" +
+          region.member("startLine")->text + ":" + region.member("startColumn")->text + ": " +
+          results[i].member("level")->text + ": " + results[i].member("ruleId")->text + ": ";
+      EXPECT_EQ(finding_lines[i].substr(0, place.size()), place);
+      EXPECT_NE(finding_lines[i].find(results[i].member("message")->member("text")->text),
+                std::string::npos)
+          << finding_lines[i];
+    }
+  }
+  // A run that stops at a read error says so in a log that still holds the fields.
+  const RunResult unread = run({"check", "--format=sarif", "."});
+  EXPECT_EQ(unread.exit_status, 2);
+  EXPECT_NE(unread.out.find("\"executionSuccessful\":false"), std::string::npos);
+  expect_sarif_log(unread.out);
+  // A run without findings is a log with no results.
+  const RunResult clean = run({"compare", "--format", "sarif", "REF.STR", "REF.STR"});
+  EXPECT_EQ(clean.exit_status, 0);
+  EXPECT_TRUE(expect_sarif_log(clean.out).empty());
+}
+
+// JSON Lines: one object a finding, each read back on its own, valid UTF-8 whatever bytes the
+// file's name and strings hold.
+TEST_F(VldstrReport, JsonLinesAreOneValidObjectAFinding) {
+  write("\xFF.STR", "Offen %d\n\x01\xE9\nSchwarz && Wei\xDF\nBeenden\n");
+  const RunResult json = run({"compare", "--format=json", "REF.STR", "\xFF.STR"});
+  EXPECT_EQ(json.exit_status, 1);
+  EXPECT_EQ(json.err, "");
+  const std::vector<std::string> lines = lines_of(json.out);
+  ASSERT_GE(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    JsonValue finding;
+    std::string error;
+    ASSERT_TRUE(read_json(line, &finding, &error)) << error << "\n" << line;
+    EXPECT_EQ(finding.member("file")->text, "\xEF\xBF\xBD.STR");
+    EXPECT_TRUE(is_integer_from(finding.member("line"), 1));
+    EXPECT_TRUE(is_integer_from(finding.member("column"), 1));
+    EXPECT_TRUE(is_string(finding.member("severity")));
+    EXPECT_TRUE(is_string(finding.member("check")));
+    EXPECT_TRUE(is_string(finding.member("message")));
+    const JsonValue* string = finding.member("string");
+    EXPECT_TRUE(string != nullptr &&
+                (string->kind == JsonValue::kNull || is_integer_from(string, 0)));
+  }
+  JsonValue first;
+  std::string error;
+  ASSERT_TRUE(read_json(lines[0], &first, &error));
+  EXPECT_EQ(first.member("check")->text, "printf");
+  EXPECT_EQ(first.member("string")->text, "0");
+  EXPECT_EQ(first.member("line")->text, "1");
+  EXPECT_EQ(first.member("column")->text, "7");
+  // The count finding, about no string in particular, stands at a line of the translation.
+  const RunResult count = run({"check", "--format", "json", "REF.STR"});
+  JsonValue finding;
+  ASSERT_TRUE(read_json(lines_of(count.out).back(), &finding, &error)) << count.out;
+  EXPECT_EQ(finding.member("check")->text, "string-count");
+  EXPECT_EQ(finding.member("string")->kind, JsonValue::kNull);
+  EXPECT_EQ(finding.member("line")->text, "4");
+}
+
+// Every finding line of every command is one that vim's default errorformat reads as an error
+// with its file, line and column, and every other line is none.
+TEST_F(VldstrReport, VimsDefaultErrorformatReadsEveryFindingLine) {
+  if (std::system("vim --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no vim to read with";
+  write_po();
+  write("CHECK.STR", "\\q\\x\n\r\n" + std::string("x\\0\n"));
+  write("TR.accept", "3 accelerator\n");
+  const RunResult check = run({"check", "CHECK.STR"});
+  const RunResult compare = run({"compare", "--accept", "TR.accept", "REF.STR", "TR.STR"});
+  const RunResult import = run({"po", "import", "REF.STR", "de.po"});
+  const std::string report = check.out + compare.out + import.err;
+  write("report.txt", report);
+  const std::string script =
+      "set nocompatible errorformat&\n"
+      "cfile report.txt\n"
+      "call writefile(map(getqflist(), "
+      "'v:val.valid . \" \" . bufname(v:val.bufnr) . \":\" . v:val.lnum . \":\" . v:val.col'), "
+      "'quickfix.txt')\n"
+      "qa!\n";
+  write("read.vim", script);
+  const int status = std::system(("cd '" + scratch_.dir() +
+                                  "' && vim -es -u NONE -i NONE -N -S read.vim < /dev/null "
+                                  "> /dev/null 2>&1")
+                                     .c_str());
+  ASSERT_EQ(status, 0);
+  const std::vector<std::string> entries = lines_of(read_file(scratch_.path("quickfix.txt")));
+  const std::vector<std::string> lines = lines_of(report);
+  ASSERT_EQ(entries.size(), lines.size());
+  size_t findings = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool is_finding = lines[i].find(": error: ") != std::string::npos ||
+                            lines[i].find(": warning: ") != std::string::npos ||
+                            lines[i].find(": note: ") != std::string::npos;
+    if (!is_finding) {
+      EXPECT_EQ(entries[i].substr(0, 2), "0 ") << lines[i];
+      continue;
+    }
+    ++findings;
+    // The entry's FILE:LINE:COLUMN is the line's own.
+    const size_t place_end = lines[i].find(": ");
+    EXPECT_EQ(entries[i], "1 " + lines[i].substr(0, place_end)) << lines[i];
+  }
+  EXPECT_GE(findings, 8u);
+}
+
+// A finding about the file as a whole stands at a line that is true of it: the translation's
+// first string without a reference, its last string where it lacks the reference's last ones.
+TEST_F(VldstrReport, CountFindingsStandAtATrueLine) {
+  write("LONG.STR", "&Offen %s\nSpeichern\nSchwarz && Weiss\nBeenden\nNeu\nNoch neuer\n");
+  write("SHORT.STR", "&Offen %s\nSpeichern\n");
+  const struct {
+    const char* translation;
+    const char* line;
+  } kCases[] = {
+      {"LONG.STR",
+       "LONG.STR:5:1: error: count: 6 strings where the reference has 4 strings: the "
+       "last 2 strings have no reference"},
+      {"SHORT.STR",
+       "SHORT.STR:2:1: error: count: 2 strings where the reference has 4 strings: the "
+       "reference's last 2 strings have no translation"},
+  };
+  for (const auto& c : kCases) {
+    const RunResult run = this->run({"compare", "--only=count", "REF.STR", c.translation});
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.line);
+  }
+}
+
+// "-" reads standard input, named <stdin> in the report; two standard inputs are a usage error.
+TEST_F(VldstrReport, AHyphenReadsStandardInput) {
+  write_po();
+  const RunResult check = run({"check", "-"}, "TR.STR");
+  const RunResult named = run({"check", "TR.STR"});
+  EXPECT_EQ(check.exit_status, named.exit_status);
+  std::string expected = named.out;
+  for (size_t at = 0; (at = expected.find("TR.STR", at)) != std::string::npos; at += 7) {
+    expected.replace(at, 6, "<stdin>");
+  }
+  EXPECT_EQ(check.out, expected);
+  const RunResult compare = run({"compare", "REF.STR", "-"}, "TR.STR");
+  EXPECT_EQ(compare.exit_status, 1);
+  EXPECT_EQ(compare.out.find("<stdin>:1:7: error: printf: string 0: "), 0u) << compare.out;
+  const RunResult reference = run({"compare", "-", "TR.STR"}, "REF.STR");
+  EXPECT_EQ(reference.out, run({"compare", "REF.STR", "TR.STR"}).out);
+  const RunResult import = run({"po", "import", "REF.STR", "-"}, "de.po");
+  EXPECT_EQ(import.exit_status, 1);
+  EXPECT_NE(import.err.find("\n<stdin>:5:1: error: printf: string 0: "), std::string::npos)
+      << import.err;
+  const RunResult none =
+      run({"po", "import", "--skip=printf", "--only=printf", "REF.STR", "de.po"});
+  EXPECT_EQ(none.exit_status, 2);
+  EXPECT_EQ(none.err, "vldstr: --only and --skip leave no check to run\nTry 'vldstr po --help'.\n");
+  const RunResult twice = run({"po", "import", "-", "-"}, "de.po");
+  EXPECT_EQ(twice.exit_status, 2);
+  EXPECT_EQ(twice.err,
+            "vldstr: only one of the files can be standard input (-)\nTry 'vldstr po --help'.\n");
+}
+
+// -q leaves the summary alone, with the counts and exit status of the whole report.
+TEST_F(VldstrReport, QuietPrintsOnlyTheSummary) {
+  const RunResult compare = run({"compare", "-q", "REF.STR", "TR.STR"});
+  EXPECT_EQ(compare.exit_status, 1);
+  EXPECT_EQ(compare.out, "TR.STR: 4 strings compared, 2 errors, 1 warning, 0 untranslated\n");
+  const RunResult check = run({"check", "-q", "TR.STR"});
+  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_EQ(check.out, "TR.STR: 4 strings, 0 errors, 1 warning, 1 note\n");
+  write("de.po", "msgid \"Save\"\nmsgstr \"Speichern\"\n\nmsgid \"Gone\"\nmsgstr \"Weg\"\n");
+  const RunResult import = run({"po", "import", "-q", "REF.STR", "de.po"});
+  EXPECT_EQ(import.exit_status, 0);
+  EXPECT_EQ(import.err,
+            "vldstr: de.po: 1 translated, 0 untranslated, 0 fuzzy, 3 missing, 0 empty: all but the "
+            "translated keep the text of REF.STR\n");
+}
+
+// An accepted finding leaves the report and its counts; one that no longer occurs is a warning
+// at its line in the accept file.
+TEST_F(VldstrReport, AcceptedFindingsAreLeftOutAndStaleOnesReported) {
+  write("TR.accept",
+        "# Offen takes a number on purpose\n"
+        "0 printf\n"
+        "0 accelerator\n"
+        "1 punctuation   # the style guide wants the full stop\n");
+  const RunResult accepted = run({"compare", "--accept", "TR.accept", "REF.STR", "TR.STR"});
+  EXPECT_EQ(accepted.exit_status, 0);
+  EXPECT_EQ(accepted.out,
+            "TR.STR: 4 strings compared, 0 errors, 0 warnings, 0 untranslated, 3 accepted\n");
+  EXPECT_EQ(accepted.err, "");
+  // The same file, once the translation is fixed: every acceptance is stale.
+  const RunResult stale =
+      run({"compare", "--accept=TR.accept", "--warnings-are-errors", "REF.STR", "REF.STR"});
+  EXPECT_EQ(stale.exit_status, 1);
+  EXPECT_EQ(stale.out,
+            "TR.accept:2:1: warning: accept: string 0: the printf finding accepted here no longer "
+            "occurs; remove the line\n"
+            "TR.accept:3:1: warning: accept: string 0: the accelerator finding accepted here no "
+            "longer occurs; remove the line\n"
+            "TR.accept:4:1: warning: accept: string 1: the punctuation finding accepted here no "
+            "longer occurs; remove the line\n"
+            "REF.STR: 4 strings compared, 0 errors, 3 warnings, 4 untranslated\n");
+  // check and po import take acceptances of their own checks.
+  write("CHECK.accept", "1 backslash\n");
+  write("CHECK.STR", "a\nb\\q\n");
+  const RunResult check = run({"check", "--accept", "CHECK.accept", "CHECK.STR"});
+  EXPECT_EQ(check.out.find("backslash"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(", 1 accepted\n"), std::string::npos) << check.out;
+  write_po();
+  write("PO.accept", "0 printf\n0 accelerator\n1 whitespace\n1 accelerator\n");
+  const RunResult import = run({"po", "import", "--accept", "PO.accept", "REF.STR", "de.po"});
+  EXPECT_EQ(import.exit_status, 0) << import.err;
+  EXPECT_NE(import.err.find(", 4 accepted\n"), std::string::npos) << import.err;
+  // A line that accepts nothing is a usage error that names it.
+  write("BAD.accept", "0 printf\n0 prinft\n");
+  const RunResult bad = run({"compare", "--accept", "BAD.accept", "REF.STR", "TR.STR"});
+  EXPECT_EQ(bad.exit_status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err,
+            "vldstr: BAD.accept:2: 'prinft' is no check of this command\n"
+            "Try 'vldstr compare --help'.\n");
+}
+
+}  // namespace
