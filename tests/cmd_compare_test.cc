@@ -216,7 +216,10 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
        "vldstr: cannot read /dev/zero: more than 32 MiB, larger than any source or catalog of "
        "strings this command holds in memory\n"},
   };
+  // UTF-16 is told apart from an unknown name only where iconv converts it.
+  const bool iconv_converts = encodings_missing_under_emulation().empty();
   for (const auto& c : kCases) {
+    if (!iconv_converts && c.arguments.size() > 1 && c.arguments[1] == "UTF-16") continue;
     const Outcome run = run_compare_in_memory(c.arguments);
     EXPECT_EQ(run.status, 2) << c.err;
     EXPECT_EQ(run.out, "") << c.err;

@@ -127,6 +127,8 @@ std::vector<uint8_t> german_translation(const std::vector<uint8_t>& reference) {
 }
 
 TEST(PoRoundTrip, ExampleAndAGermanTranslationOfIt) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   const std::vector<uint8_t> reference = read_bytes(VLDSTRC_EXAMPLE);
   EXPECT_EQ(check_po_round_trip(reference, german_translation(reference), "CP1252"), "");
   EXPECT_EQ(check_po_round_trip(reference, reference, "ISO-8859-1"), "");
@@ -134,6 +136,8 @@ TEST(PoRoundTrip, ExampleAndAGermanTranslationOfIt) {
 
 // The German translation that ships with the example, in the Latin-1 the product shows.
 TEST(PoRoundTrip, ShippedGermanTranslation) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   EXPECT_EQ(check_po_round_trip(read_bytes(VLDSTRC_EXAMPLE), read_bytes(VLDSTRC_EXAMPLE_DE),
                                 "ISO-8859-1"),
             "");
@@ -143,6 +147,8 @@ TEST(PoRoundTrip, ShippedGermanTranslation) {
 // string is text, and control bytes, long lines and split lines all come back. Their NUL bytes
 // become digits, as a NUL that cuts an escape such as \08 short to \0 gives a 0x00 byte.
 TEST(PoRoundTrip, RandomSourcesThroughLatin1) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
     std::vector<uint8_t> source = random_source(seed);
     std::replace(source.begin(), source.end(), uint8_t{0}, uint8_t{'1'});
@@ -177,6 +183,8 @@ TEST(PoFormat, FlagsStringsWithAPrintfConversion) {
 // Every kind of message: translated, fuzzy, untranslated, missing, obsolete, matching no string;
 // a PO file in another charset than UTF-8; the canonical spelling of what comes out.
 TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   write("REF.STR", source_of({"Open", "Save", "Close", "Copy", "Copy", "", "Quit", "Help"}));
   write("de.po",
         "msgid \"\"\n"
@@ -240,6 +248,8 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
 // each failing string at the reference's text and fails; --list-untranslated names every string
 // left at the reference's text or still fuzzy, in the order of the strings.
 TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   write("REF.STR", source_of({"&Open", "Line\\nbreak", "Delete %s?", "Close", "Help", "Quit"}));
   write("de.po",
         "msgid \"\"\n"
@@ -376,6 +386,8 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
 
 // Each run fails with its status and message, and writes nothing.
 TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   write("REF.STR", source_of({"Next", "Delete %s?", "Copy"}));
   write("ZERO.STR", source_of({"Next", "bad \\0 byte"}));
   write("LATIN1.STR", source_of({"Next", "Gr\xF6\xDF\x65"}));
@@ -592,6 +604,8 @@ class PoGettextTools : public PoCommand {
 #ifdef _WIN32
     GTEST_SKIP() << "the gettext tools are run through a POSIX shell: cross-check skipped";
 #endif
+    const std::string encodings_gap = encodings_missing_under_emulation();
+    if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
     for (const char* tool : {"msgfmt", "msgmerge", "msgcat"}) {
       const std::string probe = std::string(tool) + " --version >/dev/null 2>&1";
       if (std::system(probe.c_str()) != 0) {
@@ -856,6 +870,8 @@ class PoReleaseEdits : public PoCommand {
 };
 
 TEST_F(PoReleaseEdits, NoStringGetsAnotherStringsTranslation) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   for (const auto& row : kReleaseEdits) {
     EditedLines edited;
     for (size_t i = 0; i < reference_.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "escapes.h"
 #include "product.h"
+#include "run_program.h"
 #include "translation_pairs.h"
 
 namespace {
@@ -571,6 +572,8 @@ TEST(DescribePoError, WordsEveryFault) {
 
 // What a failed conversion is told, behind its place.
 TEST(DescribeConversionFault, SaysWhatIsWrongAtTheOffset) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   const struct {
     const char* comment;
     bool to_utf8;

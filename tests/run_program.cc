@@ -18,6 +18,8 @@
 #include <system_error>
 #include <utility>
 
+#include "test_emulator.h"
+#include "text_encoding.h"
 #include "vldstr.h"
 
 namespace {
@@ -45,6 +47,19 @@ std::vector<std::string> environment_with(const std::vector<std::string>& settin
   }
   entries.insert(entries.end(), settings.begin(), settings.end());
   return entries;
+}
+
+// The command that runs `program`: the program itself, or in a cross build, where the tests run
+// under an emulator, the emulator's command in front of the programs under test (or a copy of
+// one, which keeps its name). Other programs, /bin/sh for one, are the machine's own.
+std::vector<std::string> command_of(const std::string& program) {
+  const std::string name = std::filesystem::path(program).filename().string();
+  const bool under_test = name == std::filesystem::path(VLDSTRC_PROGRAM).filename().string() ||
+                          name == std::filesystem::path(VLDSTR_PROGRAM).filename().string();
+  std::vector<std::string> command;
+  if (under_test) command.assign(std::begin(kTestEmulator), std::end(kTestEmulator) - 1);
+  command.push_back(program);
+  return command;
 }
 
 // Whether the run changes to the user nobody: only root can, and only root needs to.
@@ -119,10 +134,11 @@ bool make_pipes(int (*pipes)[2], int count) {
 
 // The new process between vfork and exec. It changes only what is its own (descriptors, working
 // directory, signal actions, limits, user) and execs the program; with `trial` it only checks
-// that the exec would be allowed, and exits.
+// that the exec would be allowed, and exits. argv[0] is the program, or an emulator that runs it.
 [[noreturn]] void become_program(const std::string& dir, const RunOptions& options,
                                  char* const* argv, char* const* envp, const int (&std_fds)[3],
                                  int report_fd, bool trial) {
+  const bool emulated = options.program != argv[0];
   for (int fd = 0; fd < 3; ++fd) {
     if (::dup2(std_fds[fd], fd) < 0) fail_start(report_fd, StartStep::kRedirect);
   }
@@ -171,11 +187,12 @@ bool make_pipes(int (*pipes)[2], int count) {
       fail_start(report_fd, StartStep::kLimitAddressSpace);
     }
   }
-  if (trial) {
-    // access() asks as the real user, which is now the one the program would run as.
-    if (::access(argv[0], X_OK) != 0) fail_start(report_fd, StartStep::kExec);
-    ::_exit(0);
+  // access() asks as the real user, which is now the one the program would run as. An emulator
+  // would start whatever the program is, so it is asked first, as an exec of its own would.
+  if (trial || emulated) {
+    if (::access(options.program.c_str(), X_OK) != 0) fail_start(report_fd, StartStep::kExec);
   }
+  if (trial) ::_exit(0);
   ::execve(argv[0], argv, envp);
   fail_start(report_fd, StartStep::kExec);
 }
@@ -193,7 +210,7 @@ bool read_start_report(int fd, StartReport* report) {
 // Starts the program in `dir`; with `trial`, takes the steps of a start but the exec and
 // collects the new process at once. A start that fails leaves a pid of -1 and says why.
 StartedProgram spawn(const std::string& dir, const RunOptions& options, bool trial) {
-  std::vector<std::string> arg_strings{options.program};
+  std::vector<std::string> arg_strings = command_of(options.program);
   arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& arg : arg_strings) argv.push_back(arg.data());
@@ -353,6 +370,14 @@ RunResult finish_program(StartedProgram* program) {
 RunResult run_program(const std::string& dir, const RunOptions& options) {
   StartedProgram program = start_program(dir, options);
   return finish_program(&program);
+}
+
+bool programs_run_emulated() { return kTestEmulator[0] != nullptr; }
+
+std::string encodings_missing_under_emulation() {
+  if (!programs_run_emulated() || encoding_is_known("CP1252")) return "";
+  return "iconv cannot convert CP1252 under the emulator: the C library of this cross build finds "
+         "no conversion modules for its processor";
 }
 
 RunResult run_vldstr_on_stream(const std::vector<std::string>& args, FILE* out) {

@@ -104,6 +104,15 @@ RunResult finish_program(StartedProgram* program);
 // start_program and finish_program in one.
 RunResult run_program(const std::string& dir, const RunOptions& options = {});
 
+// Whether this build's programs, and the tests themselves, run under an emulator: a cross
+// build's, through its CMAKE_CROSSCOMPILING_EMULATOR.
+bool programs_run_emulated();
+
+// Empty where iconv converts the single-byte encodings the tests use, or else the reason for
+// those tests to skip: a cross build's C library run under an emulator may find no conversion
+// modules for its own processor. A build that runs by itself never skips for it.
+std::string encodings_missing_under_emulation();
+
 // vldstr run in this process with the arguments behind its name, in the current directory as
 // it is, its output on `out`, which it closes, and its standard error caught in RunResult::err.
 RunResult run_vldstr_on_stream(const std::vector<std::string>& args, FILE* out);

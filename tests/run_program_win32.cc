@@ -329,3 +329,9 @@ RunResult run_vldstr_in_process(const std::vector<std::string>& args) {
   if (out.stream != nullptr) result.out = take_captured_file(out);
   return result;
 }
+
+// A Windows build runs as it is, under wine too, and converts encodings through the system's
+// code pages, which wine has.
+bool programs_run_emulated() { return false; }
+
+std::string encodings_missing_under_emulation() { return ""; }

@@ -12,6 +12,7 @@
 #include "product.h"
 #include "report_text.h"
 #include "round_trip.h"
+#include "run_program.h"
 #include "source_lines.h"
 #include "source_reader.h"
 #include "table_compiler.h"
@@ -213,6 +214,8 @@ TEST(CheckSource, ComparesTheStringCountWith992) {
 // string's decoded bytes that is no text in it, or UTF-8 in a single-byte encoding, in place of
 // the note about bytes that are not UTF-8.
 TEST(CheckSource, JudgesTheBytesOfTheEncodingGiven) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   using K = CheckKind;
   const TextEncoding latin1 = describe_text_encoding("ISO-8859-1");
   const TextEncoding cp1252 = describe_text_encoding("CP1252");

@@ -138,13 +138,13 @@ TEST(CompileTable, DataBytesNeverWraps) {
 // fill data_bytes' 32 bits without holding 4 GiB.
 struct EndlessSource {
   std::string pattern;
-  size_t position = 0;
+  uint64_t position = 0;  // goes past 4 GiB, where a 32-bit size_t would wrap
 };
 
 ssize_t read_endless(void* cookie, char* data, size_t size) {
   auto* source = static_cast<EndlessSource*>(cookie);
   for (size_t done = 0; done < size;) {
-    const size_t at = source->position % source->pattern.size();
+    const auto at = static_cast<size_t>(source->position % source->pattern.size());
     const size_t count = std::min(size - done, source->pattern.size() - at);
     std::memcpy(data + done, source->pattern.data() + at, count);
     done += count;

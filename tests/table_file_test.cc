@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,25 @@ bool in_system_call(const StartedProgram& program, long number) {
   return current == std::to_string(number);
 }
 
+// Whether the program waits for a lock: blocked in flock, or, under an emulator, whose system
+// calls are this machine's and not the build's, the holder of a flock request that waits, as
+// /proc/locks lists it ("1: -> FLOCK  ADVISORY  WRITE <pid> ...").
+bool waits_for_lock(const StartedProgram& program) {
+  if (!programs_run_emulated()) return in_system_call(program, SYS_flock);
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, advice, mode;
+    long pid = 0;
+    if (fields >> number >> arrow >> kind >> advice >> mode >> pid && arrow == "->" &&
+        kind == "FLOCK" && pid == program.pid) {
+      return true;
+    }
+  }
+  return false;
+}
+
 off_t size_of(const std::string& path) {
   struct stat status;
   return ::lstat(path.c_str(), &status) == 0 ? status.st_size : -1;
@@ -161,7 +181,7 @@ TEST(TableFileOverlap, ASecondRunWaitsAndTheFirstKeepsItsTable) {
   EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable) << "a reader saw a partial table";
 
   StartedProgram second = start_program(scratch.dir(), with_file_size_limit(4096));
-  ASSERT_TRUE(wait_until(second, [&] { return in_system_call(second, SYS_flock); }))
+  ASSERT_TRUE(wait_until(second, [&] { return waits_for_lock(second); }))
       << "the second run did not wait for the lock";
   first_input.write(first_source.substr(first_source.size() / 2));
   first_input.close();
@@ -210,7 +230,7 @@ TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
         if (c.point == kWaitingForLock) other_run = std::make_unique<DirectoryLock>(scratch.dir());
         StartedProgram program = start_program(scratch.dir());
         if (c.point == kWaitingForLock) {
-          ASSERT_TRUE(wait_until(program, [&] { return in_system_call(program, SYS_flock); }));
+          ASSERT_TRUE(wait_until(program, [&] { return waits_for_lock(program); }));
         } else if (c.point == kBeforeAnyBlock) {
           input.write(source.substr(0, 1000));
           ASSERT_TRUE(
@@ -278,6 +298,10 @@ TEST(TableFileMemory, EveryAddressSpaceLimitEndsWithAMessageAndNoPartialTable) {
 #ifdef VLDSTRC_SANITIZE_BUILD
   GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than these limits";
 #endif
+  if (programs_run_emulated()) {
+    GTEST_SKIP() << "an address-space limit bounds the emulator with the program, not the "
+                    "program alone";
+  }
   ScratchDir scratch;
   const std::vector<std::string> strings = numbered_strings(kRequiredStrings, 40);
   write_file(scratch.path(kSourceName), lines_of(strings));

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "run_program.h"
+
 namespace {
 
 std::string text_of(const std::vector<uint8_t>& bytes) {
@@ -21,6 +23,8 @@ ConversionResult from_utf8(const std::string& encoding, const std::string& text)
 }
 
 TEST(TextEncoding, ConvertsBothWays) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   const struct {
     const char* encoding;
     std::string bytes;
@@ -46,6 +50,8 @@ TEST(TextEncoding, ConvertsBothWays) {
 // Each failure gives its kind and the offset of the first byte of the character concerned, and
 // no output at all: never a '?' in place of the character.
 TEST(TextEncoding, ReportsTheFirstBadCharacterAtItsOffset) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   const struct {
     const char* comment;
     bool to_utf8;
@@ -86,6 +92,8 @@ TEST(TextEncoding, ReportsTheFirstBadCharacterAtItsOffset) {
 
 // What a failure's offset holds: the byte that is not valid, or the character with no form.
 TEST(TextEncoding, TellsTheByteOrCharacterOfAFailure) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   const std::string latin = "ab\xD7";
   const ConversionFault invalid = conversion_fault(
       to_utf8("UTF-8", latin), reinterpret_cast<const uint8_t*>(latin.data()), latin.size());
@@ -106,6 +114,8 @@ TEST(TextEncoding, TellsTheByteOrCharacterOfAFailure) {
 }
 
 TEST(TextEncoding, KnowsEncodingsByTheirNames) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   for (const char* name : {"UTF-8", "utf-8", "UTF8", "ISO-8859-1", "latin1", "CP1252", "CP850"}) {
     EXPECT_TRUE(encoding_is_known(name)) << name;
   }
@@ -120,6 +130,8 @@ TEST(TextEncoding, KnowsEncodingsByTheirNames) {
 // The strings are read as bytes by the compiler, the product's printf and the checks: an
 // encoding must keep each ASCII character as its own byte and never shift.
 TEST(TextEncoding, TakesOnlyEncodingsWhoseAsciiBytesAreAscii) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   const struct {
     const char* name;
     EncodingCheck check;
@@ -148,6 +160,8 @@ TEST(TextEncoding, TakesOnlyEncodingsWhoseAsciiBytesAreAscii) {
 // What the checks learn of an encoding: whether each character is one byte, and which bytes are
 // text; a multi-byte encoding is judged by iconv on the whole string.
 TEST(TextEncoding, TellsTheBytesThatAreText) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   const struct {
     const char* encoding;
     bool single_byte;

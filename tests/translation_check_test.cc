@@ -9,6 +9,7 @@
 
 #include "escapes.h"
 #include "po_bridge.h"
+#include "run_program.h"
 #include "translation_pairs.h"
 
 namespace {
@@ -335,6 +336,8 @@ TEST(CheckPair, ReadsPunctuationAtTheRealEndAndByTheLanguage) {
   });
   // The language's marks are written in the encoding given: CP1256 has the Arabic question mark
   // as 0xBF.
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << "CP1256: " << encodings_gap;
   const TextEncoding arabic = describe_text_encoding("CP1256");
   const PunctuationRules rules = punctuation_rules("ar", &arabic);
   size_t offset = 0;
@@ -418,6 +421,8 @@ TEST(CheckPair, NamesTheLiteralAmpersandAndTheBlankTranslation) {
 // The encoding given: bytes that are no text in it, UTF-8 in a single-byte one where the
 // reference is ASCII, and a byte-order mark whatever the encoding.
 TEST(CheckPair, JudgesTheBytesByTheEncoding) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
   using K = TranslationKind;
   const TextEncoding latin1 = describe_text_encoding("ISO-8859-1");
   const TextEncoding cp1252 = describe_text_encoding("CP1252");

@@ -87,6 +87,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 // it writes to standard error, `expected_errors`. VLDSTR_UPDATE_GOLDEN=1 rewrites them.
 TEST(VldstrGolden, EveryCaseGivesItsExpectedOutput) {
   const bool update = std::getenv("VLDSTR_UPDATE_GOLDEN") != nullptr;
+  // The po cases and those that name an encoding convert between encodings, which an emulated
+  // build's iconv may not.
+  const std::string encodings_gap = encodings_missing_under_emulation();
   int cases = 0;
   for (const fs::directory_entry& command : fs::directory_iterator(VLDSTR_GOLDEN_DIR)) {
     for (const fs::directory_entry& entry : fs::directory_iterator(command.path())) {
@@ -96,6 +99,13 @@ TEST(VldstrGolden, EveryCaseGivesItsExpectedOutput) {
       // NUL is a device of every directory on Windows, never a file or directory of its own.
       if (dir.filename() == "nul") continue;
 #endif
+      const bool converts =
+          command.path().filename() == "po" ||
+          read_file((dir / "args").string()).find("--encoding") != std::string::npos;
+      if (converts && !encodings_gap.empty()) {
+        std::printf("%s skipped: %s\n", dir.string().c_str(), encodings_gap.c_str());
+        continue;
+      }
       const RunResult result =
           run_vldstr_in(dir.string(), lines_of(read_file((dir / "args").string())));
       const std::string status = std::to_string(result.exit_status) + "\n";

@@ -121,13 +121,17 @@ constexpr char kZeroTooLarge[] =
     "strings this command holds in memory\n";
 
 TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
+  if (programs_run_emulated()) {
+    GTEST_SKIP() << "an address-space limit bounds the emulator with the program, not the "
+                    "program alone";
+  }
   write_file(scratch_.path("EMPTY.STR"), std::string(8 * kMiB, '\n'));
   std::string escapes;
   for (size_t i = 0; i < kMiB / 2; ++i) escapes += "\\v";
   write_file(scratch_.path("ESCAPES.STR"), escapes);
   // A sparse file of 3 GiB, all zero: its header gives no strings.
   write_file(scratch_.path("HUGE.STR"), "");
-  ASSERT_EQ(::truncate(scratch_.path("HUGE.STR").c_str(), 3ull << 30), 0);
+  ASSERT_EQ(::truncate(scratch_.path("HUGE.STR").c_str(), off_t{3} << 30), 0);
 
   // An empty line compiles to a 0x00 alone.
   std::string empty_table(kHeaderSize, '\0');
@@ -281,6 +285,10 @@ TEST_F(VldstrMemory, StringsLongerThanTheLimitAreSpelledAPartAtATime) {
 // From a limit too tight to start the program to one it runs in: every run ends by itself,
 // with the command's own outcome or with exit status 2 and the reason, never by a signal.
 TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
+  if (programs_run_emulated()) {
+    GTEST_SKIP() << "an address-space limit bounds the emulator with the program, not the "
+                    "program alone";
+  }
   std::string source;
   for (uint32_t i = 0; i < kExpectedStringCount; ++i)
     source += "String " + std::to_string(i) + "\r\n";

@@ -1,10 +1,16 @@
 #include "table_reader.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "product.h"
+
+// Tables and sources may pass 2 GiB on any processor: the build asks for 64-bit file offsets
+// (_FILE_OFFSET_BITS=64), which a 32-bit C library without them would ignore.
+static_assert(sizeof(off_t) == 8, "file offsets must be 64 bits wide");
 
 namespace {
 

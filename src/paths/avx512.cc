@@ -187,7 +187,7 @@ VLDSTRC_INLINE void decode_stops(uint8_t* block, const uint64_t* lf_bits, size_t
 // One byte compaction, and all 64 bytes stored.
 VLDSTRC_INLINE uint8_t* store_kept(const Word& word, uint64_t kept, uint8_t* written) {
   _mm512_storeu_si512(written, _mm512_maskz_compress_epi8(kept, word));
-  return written + _mm_popcnt_u64(kept);
+  return written + __builtin_popcountll(kept);
 }
 
 constexpr bool kCopiesRunsWithoutStops = false;

@@ -11,7 +11,7 @@
 // The paths, the slowest first.
 enum class ScanPath : uint8_t {
   kPlain,  // eight bytes a step in integer arithmetic, on any processor
-  kSse2,   // 16 bytes a step (x86-64, where SSE2 is always there)
+  kSse2,   // 16 bytes a step (x86-64, where SSE2 is always there, and 32-bit x86 that has it)
   // 32 bytes a step, where the processor has AVX2; runs of lines are decoded a word at a time.
   kAvx2,
   // 64 bytes a step, where the processor has AVX-512 BW, VBMI and VBMI2; runs of lines are

@@ -10,8 +10,12 @@
 
 namespace {
 
-// Every x86-64 processor has SSE2.
+// Every x86-64 processor has SSE2; a 32-bit one is asked.
+#ifdef __x86_64__
 bool sse2_available() { return true; }
+#else
+bool sse2_available() { return VLDSTRC_CPU_HAS(SSE2, "sse2"); }
+#endif
 
 }  // namespace
 

@@ -6,8 +6,10 @@
 #ifndef VLDSTRC_PATHS_X86_H_
 #define VLDSTRC_PATHS_X86_H_
 
-// The x86 paths, unless the build asks for the plain path alone.
-#if defined(__x86_64__) && !defined(VLDSTRC_PORTABLE_SCAN)
+// The x86 paths, 64-bit and 32-bit, unless the build asks for the plain path alone. Each path's
+// functions are compiled for its instruction set whatever the build's own, and are taken only
+// where the processor has it, so that a 32-bit build for processors without SSE2 still runs.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VLDSTRC_PORTABLE_SCAN)
 #define VLDSTRC_X86_PATHS 1
 
 #include <immintrin.h>
@@ -37,6 +39,6 @@
 #define VLDSTRC_END_TARGET _Pragma("GCC pop_options")
 #endif
 
-#endif  // defined(__x86_64__) && !defined(VLDSTRC_PORTABLE_SCAN)
+#endif  // x86 and not VLDSTRC_PORTABLE_SCAN
 
 #endif  // VLDSTRC_PATHS_X86_H_

@@ -25,10 +25,11 @@ std::string format_text(const char* pattern, ...) {
   return text;
 }
 
-std::string counted(unsigned long count, const char* noun) {
-  return format_text("%lu %s%s", count, noun, count == 1 ? "" : "s");
+std::string counted(uint64_t count, const char* noun) {
+  return format_text("%llu %s%s", static_cast<unsigned long long>(count), noun,
+                     count == 1 ? "" : "s");
 }
 
-std::string counted_or_none(unsigned long count, const char* noun) {
+std::string counted_or_none(uint64_t count, const char* noun) {
   return count == 0 ? std::string("no ") + noun : counted(count, noun);
 }
