@@ -288,7 +288,9 @@ Severity check_severity(CheckKind kind) {
 void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
                       uint32_t string_number, std::vector<CheckFinding>* findings,
                       std::vector<uint8_t>* decoded) {
-  std::vector<uint8_t> terminated(text);
+  // The room of the copy is kept from one string to the next.
+  static thread_local std::vector<uint8_t> terminated;
+  terminated.assign(text.begin(), text.end());
   terminated.push_back(0);
   scan_text(terminated.data(), text.size(), line, column, string_number, findings, decoded);
 }

@@ -123,9 +123,27 @@ bool ends_with(const Bytes& text, size_t end, const Bytes& spelling) {
 }
 
 // The text with every printf directive blanked out by a control byte, so that its digits and
-// letters are no number or word, and the words around it do not stand side by side.
-Bytes without_directives(const Bytes& text) {
-  Bytes blanked(text);
+// letters are no number or word, and the words around it do not stand side by side. A text
+// without a '%' has none and is returned as it is. Any other is blanked into one of two
+// buffers kept from call to call, which also remember the text they were made of: the checks
+// of a pair ask for the blanked reference and translation once for words, once for numbers.
+// What is returned stays valid until the next call.
+const Bytes& without_directives(const Bytes& text) {
+  if (std::memchr(text.data(), '%', text.size()) == nullptr) return text;
+  struct Blanked {
+    Bytes text;
+    Bytes blanked;
+  };
+  static thread_local Blanked kept[2];
+  static thread_local size_t next = 0;
+  for (const Blanked& made : kept) {
+    if (made.text == text) return made.blanked;
+  }
+  Blanked& made = kept[next];
+  next ^= 1;
+  made.text.assign(text.begin(), text.end());
+  Bytes& blanked = made.blanked;
+  blanked.assign(text.begin(), text.end());
   for (const PrintfDirective& directive : parse_printf(text.data(), text.size()).directives) {
     std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(directive.offset),
                 std::min(directive.spelling.size(), text.size() - directive.offset), 0x01);
@@ -137,6 +155,7 @@ Bytes without_directives(const Bytes& text) {
 // from a zero on, full-width ones included.
 int digit_value(uint32_t point) {
   if (point >= '0' && point <= '9') return static_cast<int>(point - '0');
+  if (point < 0x0660) return -1;  // below the first script's digits
   static const uint32_t kZeros[] = {0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6,
                                     0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66, 0x0DE6, 0x0E50,
                                     0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0xFF10};
@@ -146,22 +165,36 @@ int digit_value(uint32_t point) {
   return -1;
 }
 
-// The character at `at`: its code point and length; a byte that starts no well-formed UTF-8 is
-// a character of its own, with the byte as its value (a letter of an 8-bit encoding).
-uint32_t character_at(const Bytes& text, size_t at, size_t* length) {
+// Whether `text` may hold a digit: an ASCII one, or a byte that starts a character of more
+// than one byte, as the digits of other scripts are.
+bool may_hold_digits(const Bytes& text) {
+  for (const uint8_t byte : text) {
+    if ((byte >= '0' && byte <= '9') || byte >= 0xC0) return true;
+  }
+  return false;
+}
+
+// The character at `at`, which starts with a byte of 0x80 or above, as character_at reads it.
+uint32_t wide_character_at(const Bytes& text, size_t at, size_t* length) {
   const size_t sequence = utf8_sequence_length(text.data() + at, text.size() - at);
   *length = std::max<size_t>(1, sequence);
   return sequence > 1 ? code_point_at(text.data() + at, sequence) : text[at];
 }
 
-// Whether a character is part of a word: letters and digits of any script. Punctuation and
-// symbols below U+00C0, the general punctuation block, CJK punctuation and the full-width
-// ASCII punctuation are not.
-bool is_word_character(uint32_t point, size_t length) {
-  if (point < 0x80) {
-    return (point >= 'a' && point <= 'z') || (point >= 'A' && point <= 'Z') ||
-           (point >= '0' && point <= '9');
+// The character at `at`: its code point and length; a byte that starts no well-formed UTF-8 is
+// a character of its own, with the byte as its value (a letter of an 8-bit encoding).
+inline uint32_t character_at(const Bytes& text, size_t at, size_t* length) {
+  if (text[at] < 0x80) {
+    *length = 1;
+    return text[at];
   }
+  return wide_character_at(text, at, length);
+}
+
+// Whether a character above ASCII is part of a word: letters and digits of any script.
+// Punctuation and symbols below U+00C0, the general punctuation block, CJK punctuation and the full-width
+// ASCII punctuation are not.
+bool is_wide_word_character(uint32_t point, size_t length) {
   if (length == 1) return true;  // a byte of an 8-bit encoding: most are letters
   if (point < 0xC0 || point == 0xD7 || point == 0xF7) return false;
   if (point >= 0x2000 && point <= 0x2BFF) return false;  // punctuation, symbols, arrows
@@ -175,6 +208,15 @@ bool is_word_character(uint32_t point, size_t length) {
   return true;
 }
 
+// Whether a character is part of a word: an ASCII letter or digit, or one of the above.
+inline bool is_word_character(uint32_t point, size_t length) {
+  if (point < 0x80) {
+    return (point >= 'a' && point <= 'z') || (point >= 'A' && point <= 'Z') ||
+           (point >= '0' && point <= '9');
+  }
+  return is_wide_word_character(point, length);
+}
+
 struct Word {
   std::string bytes;   // its bytes, accelerator marks left out
   std::string folded;  // the same, ASCII letters in lower case
@@ -183,10 +225,12 @@ struct Word {
   bool digits_only;
 };
 
-// The words of `text`, whose directives are blanked out. An accelerator mark before a word or
-// inside it is no part of it ("Sch&ließen"); a doubled one is the literal character.
-std::vector<Word> words_of(const Bytes& text, uint8_t mark) {
-  std::vector<Word> words;
+// The words of `text`, whose directives are blanked out, into `found`. An accelerator mark
+// before a word or inside it is no part of it ("Sch&ließen"); a doubled one is the literal
+// character.
+void words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
+  std::vector<Word>& words = *found;
+  words.clear();
   bool in_word = false;
   size_t at = 0;
   while (at < text.size()) {
@@ -224,7 +268,73 @@ std::vector<Word> words_of(const Bytes& text, uint8_t mark) {
     at += length;
     word.end = at;
   }
-  return words;
+}
+
+// Whether two words side by side, as words_of reads them, are spelled alike once folded: the
+// one thing a doubled word needs. Reads the words as words_of does, but keeps of each only a
+// hash and the length of its folded bytes, so that the common text costs no allocation.
+bool has_alike_neighbours(const Bytes& text, uint8_t mark) {
+  constexpr uint64_t kBasis = 14695981039346656037ull;
+  constexpr uint64_t kPrime = 1099511628211ull;
+  struct Folded {
+    uint64_t hash;
+    size_t size;
+    bool digits_only;
+  };
+  Folded previous{0, 0, true};
+  Folded current{kBasis, 0, true};
+  bool have_previous = false;
+  bool have_current = false;
+  bool in_word = false;
+  // Ends the current word; true when it is spelled as the one before it.
+  const auto close_word = [&]() {
+    const bool alike = have_previous && !previous.digits_only && previous.size > 0 &&
+                       previous.size == current.size && previous.hash == current.hash;
+    previous = current;
+    have_previous = true;
+    return alike;
+  };
+  const auto begin_word = [&]() {
+    if (in_word) return false;
+    in_word = true;
+    const bool alike = have_current && close_word();
+    current = Folded{kBasis, 0, true};
+    have_current = true;
+    return alike;
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == mark && at + 1 < text.size() && text[at + 1] == mark) {
+      in_word = false;
+      at += 2;
+      continue;
+    }
+    size_t length = 0;
+    if (text[at] == mark && at + 1 < text.size()) {
+      size_t next_length = 0;
+      const uint32_t next = character_at(text, at + 1, &next_length);
+      if (is_word_character(next, next_length)) {
+        if (begin_word()) return true;
+        ++at;
+        continue;
+      }
+    }
+    const uint32_t point = character_at(text, at, &length);
+    if (!is_word_character(point, length)) {
+      in_word = false;
+      at += length;
+      continue;
+    }
+    if (begin_word()) return true;
+    for (size_t i = 0; i < length; ++i) {
+      const uint8_t byte = text[at + i];
+      current.hash = (current.hash ^ (byte >= 'A' && byte <= 'Z' ? byte + 32u : byte)) * kPrime;
+    }
+    current.size += length;
+    current.digits_only = current.digits_only && digit_value(point) >= 0;
+    at += length;
+  }
+  return have_current && close_word();
 }
 
 // Whether one space alone stands between `begin` and `end`: columns of a help text line up
@@ -250,13 +360,6 @@ bool may_stand_twice(const std::string& folded) {
                      [&](const char* word) { return folded == word; });
 }
 
-// How often each of `numbers` stands in the text, as a sorted list of their digits.
-std::vector<std::string> sorted_digits(const std::vector<TextNumber>& numbers) {
-  std::vector<std::string> digits;
-  for (const TextNumber& number : numbers) digits.push_back(number.digits);
-  std::sort(digits.begin(), digits.end());
-  return digits;
-}
 
 // Whether `byte` can stand in a URL or an e-mail address.
 bool is_address_byte(uint8_t byte) {
@@ -297,11 +400,24 @@ bool email_around(const Bytes& text, size_t at, size_t* begin, size_t* end) {
   return true;
 }
 
+// Whether `text` may hold a URL or an e-mail address: every scheme has a ':', an address an
+// '@', and the rest start with "www.".
+bool may_hold_address(const Bytes& text) {
+  size_t w = 0;  // the 'w's right before
+  for (const uint8_t byte : text) {
+    if (byte == ':' || byte == '@' || (byte == '.' && w >= 3)) return true;
+    w = byte == 'w' || byte == 'W' ? w + 1 : 0;
+  }
+  return false;
+}
+
 // The length of the URL that starts at `at`, or 0: a scheme or "www." at the start of a word,
 // then address bytes, without the sentence's punctuation behind them.
 size_t url_at(const Bytes& text, size_t at) {
   static const char* const kStarts[] = {"http://", "https://", "ftp://", "ftps://",
                                         "file://", "mailto:",  "www."};
+  const uint8_t first = text[at] >= 'A' && text[at] <= 'Z' ? text[at] + 32 : text[at];
+  if (first != 'h' && first != 'f' && first != 'm' && first != 'w') return 0;
   if (at > 0 && (is_ascii_alnum(text[at - 1]) || text[at - 1] == '.')) return 0;
   size_t prefix = 0;
   bool file = false;
@@ -419,8 +535,10 @@ bool language_doubles_words(const std::string& code) { return primary_language(c
 
 size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
                     size_t* length) {
-  const Bytes blanked = without_directives(text);
-  const std::vector<Word> words = words_of(blanked, mark);
+  const Bytes& blanked = without_directives(text);
+  if (!has_alike_neighbours(blanked, mark)) return SIZE_MAX;
+  static thread_local std::vector<Word> words;  // its room kept from one call to the next
+  words_of(blanked, mark, &words);
   // Only words of their own: not "=FILE FILE", "\\N n", "i i-node".
   const auto stands_free = [&](const Word& first, const Word& second) {
     const uint8_t before = first.offset == 0 ? kSpace : blanked[first.offset - 1];
@@ -447,13 +565,22 @@ size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spa
   return SIZE_MAX;
 }
 
-std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
-  const Bytes blanked = without_directives(text);
-  std::vector<TextNumber> numbers;
+namespace {
+
+// The numbers of `text` as text_numbers gives them, into `found`; `joining` is room to work
+// in. Both keep their room from one call to the next.
+void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
+                  std::vector<TextNumber>* joining) {
+  std::vector<TextNumber>& numbers = *found;
+  numbers.clear();
+  if (!may_hold_digits(text)) return;
+  const Bytes& blanked = without_directives(text);
   bool in_number = false;
   for (size_t at = 0; at < blanked.size();) {
-    size_t length = 0;
-    const int value = digit_value(character_at(blanked, at, &length));
+    size_t length = 1;
+    const uint8_t byte = blanked[at];
+    const int value = byte < 0x80 ? (byte >= '0' && byte <= '9' ? byte - '0' : -1)
+                                  : digit_value(character_at(blanked, at, &length));
     if (value < 0) {
       in_number = false;
     } else {
@@ -468,7 +595,8 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
   // number before it.
   static const char* const kSeparators[] = {
       ",", ".", "'", " ", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89"};
-  std::vector<TextNumber> joined;
+  std::vector<TextNumber>& joined = *joining;
+  joined.clear();
   for (const TextNumber& number : numbers) {
     bool joins = false;
     if (!joined.empty() && number.digits.size() == 3) {
@@ -487,7 +615,7 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
       joined.push_back(number);
     }
   }
-  numbers = joined;
+  numbers.swap(joined);
   // A number glued to a letter is part of a name (x86, Z85, 1st, prc9), which a translation may
   // spell otherwise.
   for (TextNumber& number : numbers) {
@@ -498,30 +626,56 @@ std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
     number.standalone = (number.offset == 0 || !letter(blanked[number.offset - 1])) &&
                         (end >= blanked.size() || !letter(blanked[end]));
   }
+}
+
+// The digits of each of `numbers`, sorted, into `digits`, which keeps its room.
+void sort_digits(const std::vector<TextNumber>& numbers, std::vector<std::string>* digits) {
+  digits->clear();
+  for (const TextNumber& number : numbers) digits->push_back(number.digits);
+  std::sort(digits->begin(), digits->end());
+}
+
+}  // namespace
+
+std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
+  std::vector<TextNumber> numbers;
+  std::vector<TextNumber> joining;
+  find_numbers(text, &numbers, &joining);
   return numbers;
 }
 
 NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
                                  const std::vector<uint8_t>& translation) {
-  std::vector<TextNumber> want = text_numbers(reference);
+  NumberDifference difference{false, "", "", SIZE_MAX};
+  // Most references have no number to keep, or are too long or have no space: nothing to read.
+  constexpr size_t kLongText = 200;
+  if (reference.size() > kLongText || !may_hold_digits(reference) ||
+      std::find(reference.begin(), reference.end(), kSpace) == reference.end()) {
+    return difference;
+  }
+  // The room of these is kept from one pair to the next.
+  static thread_local std::vector<TextNumber> want;
+  static thread_local std::vector<TextNumber> have;
+  static thread_local std::vector<TextNumber> joining;
+  static thread_local std::vector<std::string> wanted;
+  static thread_local std::vector<std::string> present;
+  static thread_local std::vector<std::string> lacking;
+  find_numbers(reference, &want, &joining);
   want.erase(std::remove_if(want.begin(), want.end(),
                             [](const TextNumber& number) { return !number.standalone; }),
              want.end());
-  const std::vector<TextNumber> have = text_numbers(translation);
-  NumberDifference difference{false, "", "", SIZE_MAX};
-  const std::vector<std::string> wanted = sorted_digits(want);
-  const std::vector<std::string> present = sorted_digits(have);
-  std::vector<std::string> lacking;
+  // No number to keep, or three and more, which the rule below lets go: no difference.
+  if (want.empty() || want.size() > 2) return difference;
+  find_numbers(translation, &have, &joining);
+  sort_digits(want, &wanted);
+  sort_digits(have, &present);
+  lacking.clear();
   std::set_difference(wanted.begin(), wanted.end(), present.begin(), present.end(),
                       std::back_inserter(lacking));
   // Three numbers and more are dates, times and sizes of an example, and a long text (a help
   // text) rewords its examples: a translation gives them as its readers write them. A text
   // without a space is a key or a setting ("calendar:week_start:0"), whose translation sets it.
-  constexpr size_t kLongText = 200;
-  if (lacking.empty() || want.size() > 2 || reference.size() > kLongText ||
-      std::find(reference.begin(), reference.end(), kSpace) == reference.end()) {
-    return difference;
-  }
+  if (lacking.empty() || want.size() > 2) return difference;
   // A lone digit is often written as a word ("1 control message", "einen Eintrag"): only a
   // number put in its place tells that it changed.
   const bool words_only = std::all_of(lacking.begin(), lacking.end(),
@@ -547,6 +701,7 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
 
 std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text) {
   std::vector<TextAddress> addresses;
+  if (!may_hold_address(text)) return addresses;
   size_t at = 0;
   while (at < text.size()) {
     const size_t url = url_at(text, at);

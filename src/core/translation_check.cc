@@ -141,6 +141,10 @@ std::vector<size_t> inner_doubled_spaces(const Bytes& text) {
 size_t character_count(const Bytes& text) {
   size_t count = 0;
   for (size_t i = 0; i < text.size(); ++count) {
+    if (text[i] < 0x80) {
+      ++i;
+      continue;
+    }
     i += std::max<size_t>(1, utf8_sequence_length(text.data() + i, text.size() - i));
   }
   return count;
@@ -350,8 +354,11 @@ void check_length(PairCheck& c) {
 
 // What vldstr check finds of `severity` in the translation's line.
 std::vector<CheckFinding> line_findings(const PairCheck& c, Severity severity) {
-  std::vector<CheckFinding> found;
-  Bytes decoded;
+  // The room of both is kept from one pair to the next.
+  static thread_local std::vector<CheckFinding> found;
+  static thread_local Bytes decoded;
+  found.clear();
+  decoded.clear();
   scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
   std::vector<CheckFinding> findings;
   for (const CheckFinding& finding : found) {
