@@ -129,7 +129,7 @@ bool ends_with(const Bytes& text, size_t end, const Bytes& spelling) {
 // of a pair ask for the blanked reference and translation once for words, once for numbers.
 // What is returned stays valid until the next call.
 const Bytes& without_directives(const Bytes& text) {
-  if (std::memchr(text.data(), '%', text.size()) == nullptr) return text;
+  if (text.empty() || std::memchr(text.data(), '%', text.size()) == nullptr) return text;
   struct Blanked {
     Bytes text;
     Bytes blanked;
