@@ -337,9 +337,10 @@ PoEntry string_entry(const std::string& name, const SourceString& string, size_t
 // Runs the checks of compare on string `index` of a translation about to be written and adds
 // each error they find at its place in `translation_name`; true when there is one, so that the
 // message is written fuzzy rather than as a finished translation msgfmt -c may refuse.
+// `settings` are compare's defaults, made once for all the pairs.
 bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
-                        std::vector<PoMessage>* messages) {
+                        const CompareSettings& settings, std::vector<PoMessage>* messages) {
   const auto number = static_cast<uint32_t>(index);
   const StringPair pair{number,
                         reference.decoded,
@@ -348,7 +349,7 @@ bool check_written_pair(const std::string& translation_name, size_t index,
                         translation.cut_by_nul,
                         translation.split_before};
   bool error = false;
-  for (const TranslationFinding& finding : check_pair(pair, CompareSettings{})) {
+  for (const TranslationFinding& finding : check_pair(pair, settings)) {
     // Warnings leave the message as it is; compare is there to report them.
     const bool is_error = translation_check_is_error(finding.check);
     if (!is_error) continue;
@@ -413,6 +414,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   }
   outcome.output.reserve(estimate + 96 * texts.size() + 512);
   append_po_entry(export_header(encoding), &outcome.output);
+  const CompareSettings settings;
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
       add_string_message(&outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
@@ -431,7 +433,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
       entry.msgstr = program_string(translated_texts[index]);
       if (!translated_texts[index].empty() &&
           check_written_pair(translation.name, index, strings[index], translations[index],
-                             &outcome.messages)) {
+                             settings, &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
       }
     }
@@ -528,7 +530,19 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
   const std::vector<std::string> contexts = message_contexts(next.texts);
   const std::vector<std::string> old_contexts = message_contexts(old_ref.texts);
   UpdateCounts counts;
-  PoFile file{true, export_header(encoding, "update"), {}, {}, {}};
+  const CompareSettings settings;
+  // Each message is written as soon as it is made, as export writes them, and the obsolete
+  // ones behind them all, into an output that the texts, their spellings and the comments
+  // will about fill.
+  size_t estimate = 0;
+  for (size_t index = 0; index < next.texts.size(); ++index) {
+    const size_t old = plan.strings[index].old_index;
+    estimate += 2 * next.texts[index].size() +
+                (old < old_tr.texts.size() ? 2 * old_tr.texts[old].size() : 0);
+  }
+  outcome.output.reserve(estimate + 96 * next.texts.size() + 512);
+  append_po_entry(export_header(encoding, "update"), &outcome.output);
+  std::vector<std::string> obsolete_lines;
   for (size_t index = 0; index < next.texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
     if (planned.kind == UpdateKind::kEmpty) {
@@ -543,7 +557,7 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
     } else if (planned.kind == UpdateKind::kKept) {
       entry.msgstr = program_string(old_tr.texts[old]);
       if (check_written_pair(old_translation.name, old, old_ref.strings[old], old_tr.strings[old],
-                             &outcome.messages)) {
+                             settings, &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
         ++counts.failing;
         ++counts.fuzzy;
@@ -559,13 +573,19 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
       append_keyword_lines("", "msgid", old_ref.texts[old], &entry.previous);
       ++counts.fuzzy;
     }
-    file.entries.push_back(std::move(entry));
+    append_po_entry(entry, &outcome.output);
   }
   for (const size_t old : plan.obsolete) {
-    append_obsolete(old_contexts[old], old_ref.texts[old], old_tr.texts[old], &file.obsolete_lines);
+    append_obsolete(old_contexts[old], old_ref.texts[old], old_tr.texts[old], &obsolete_lines);
     ++counts.obsolete;
   }
-  outcome.output = write_po(file);
+  if (!obsolete_lines.empty()) {
+    outcome.output.push_back('\n');
+    for (const std::string& line : obsolete_lines) {
+      outcome.output.append(line);
+      outcome.output.push_back('\n');
+    }
+  }
   PoMessage& summary =
       add_message(&outcome.messages, PoMessageKind::kUpdateSummary, old_translation.name);
   summary.other_file = new_reference.name;
