@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 #include "decompiler.h"
@@ -223,8 +222,8 @@ bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::stri
   return true;
 }
 
-// The key by which an imported message finds its string.
-using MessageKey = PoMessageKey;
+// The msgctxt of a message without one, as the key by which it finds its string.
+const std::string kNoContext;
 
 // The encoding of the strings for an import: the option, the header's field, or UTF-8.
 std::string import_encoding(const PoFile& file, const std::string& option, const std::string& po,
@@ -432,8 +431,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     if (translated) {
       entry.msgstr = program_string(translated_texts[index]);
       if (!translated_texts[index].empty() &&
-          check_written_pair(translation.name, index, strings[index], translations[index],
-                             settings, &outcome.messages)) {
+          check_written_pair(translation.name, index, strings[index], translations[index], settings,
+                             &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
       }
     }
@@ -618,8 +617,9 @@ struct ImportRun {
   std::string charset;  // the PO file's
   std::vector<SourceString> strings;
   std::vector<std::string> texts;
-  // The string of each msgctxt and msgid.
-  std::unordered_map<MessageKey, size_t, PoMessageKeyHash> index_of;
+  // The msgctxt of each string, and the string of each msgctxt and msgid, by their hash.
+  std::vector<std::string> contexts;
+  PoKeyTable index_of;
   // Each string's translation where it has one, as the strings' encoding holds it; empty
   // where po_lines is 0 and the string keeps the reference's text.
   std::vector<std::vector<uint8_t>> imported;
@@ -685,12 +685,24 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
   run->ok = strings_to_utf8(run->reference.name, run->strings, run->target, &run->texts,
                             &run->outcome.messages, &no_memory);
   if (no_memory) return ImportStep::kOutOfMemory;
-  const std::vector<std::string> contexts = uses_occurrence_contexts(file)
-                                                ? occurrence_contexts(run->texts)
-                                                : message_contexts(run->texts);
+  run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->texts)
+                                                 : message_contexts(run->texts);
+  const std::vector<std::string>& contexts = run->contexts;
+  clear_key_table(run->texts.size(), &run->index_of);
   for (size_t index = 0; index < run->texts.size(); ++index) {
-    if (run->texts[index].empty()) continue;
-    run->index_of[MessageKey(!contexts[index].empty(), contexts[index], run->texts[index])] = index;
+    const std::string& text = run->texts[index];
+    if (text.empty()) continue;
+    const bool has_context = !contexts[index].empty();
+    const size_t hash = PoMessageKeyHash{}.key_hash(has_context, contexts[index], text);
+    // Of two strings with one key, the later is the one the message finds.
+    PoKeyTable::Slot* same = find_key(hash, &run->index_of, [&](uint32_t other) {
+      return contexts[other] == contexts[index] && run->texts[other] == text;
+    });
+    if (same != nullptr) {
+      same->item = static_cast<uint32_t>(index);
+    } else {
+      add_key(hash, static_cast<uint32_t>(index), &run->index_of);
+    }
   }
   run->imported.resize(run->strings.size());
   run->spelling_at.assign(run->strings.size(), kNoSpan);
@@ -779,16 +791,21 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
     run->ok = false;
     return ImportStep::kGoOn;
   }
-  const auto match =
-      run->index_of.find(MessageKey(entry->has_context, entry->context.text, entry->msgid.text));
-  if (match == run->index_of.end()) {
+  const std::string& context = entry->has_context ? entry->context.text : kNoContext;
+  const PoKeyTable::Slot* match =
+      find_key(PoMessageKeyHash{}.key_hash(entry->has_context, context, entry->msgid.text),
+               &run->index_of, [&](uint32_t other) {
+                 return run->contexts[other].empty() != entry->has_context &&
+                        run->contexts[other] == context && run->texts[other] == entry->msgid.text;
+               });
+  if (match == nullptr) {
     PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
     message.place = PoPlace{entry->msgid.line, 1};
     message.other_file = run->reference.name;
     message.has_context = entry->has_context;
     return ImportStep::kGoOn;
   }
-  const size_t index = match->second;
+  const size_t index = match->item;
   run->found[index] = true;
   run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = has_flag(*entry, "fuzzy");
@@ -913,9 +930,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
-  ImportRun run{reference, po, options, nullptr, "", false, "",
-                {},        {}, {},      {},      {}, {},    {},
-                {},        {}, "",      "",      {}, {},    {"", {}, kPoDone},
+  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {},
+                {},        {}, {},      {},      {}, {},    "", "", {}, {}, {"", {}, kPoDone},
                 true};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
