@@ -300,7 +300,10 @@ PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
   Numbering numbering;
   std::vector<Reading> readings;
   for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != '%') continue;
+    // Most of a string is no directive: straight to its next '%'.
+    const void* percent = std::memchr(bytes + i, '%', size - i);
+    if (percent == nullptr) break;
+    i = static_cast<size_t>(static_cast<const uint8_t*>(percent) - bytes);
     readings.clear();
     const size_t end = read_directive(bytes, size, i, &signature, &readings);
     if (end == 0 || !number_readings(readings, i, &signature, &numbering)) return signature;

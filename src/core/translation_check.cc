@@ -16,9 +16,9 @@ constexpr uint8_t kSpace = 0x20;
 
 // The checks in the order of TranslationCheck, with their names.
 constexpr const char* kCheckNames[kTranslationCheckCount] = {
-    "count",      "printf",      "accelerator", "shortcut", "newlines", "nul",
-    "encoding",   "utf8",        "bom",         "whitespace", "punctuation", "spacing",
-    "empty",      "length",      "escapes",     "doubled-word", "numbers",  "urls",
+    "count",    "printf", "accelerator", "shortcut",     "newlines",    "nul",
+    "encoding", "utf8",   "bom",         "whitespace",   "punctuation", "spacing",
+    "empty",    "length", "escapes",     "doubled-word", "numbers",     "urls",
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -33,7 +33,9 @@ Bytes tail(const Bytes& text, size_t begin) {
 std::vector<size_t> accelerator_marks(const Bytes& text, uint8_t mark) {
   std::vector<size_t> marks;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != mark) continue;
+    const void* found = std::memchr(text.data() + i, mark, text.size() - i);
+    if (found == nullptr) break;
+    i = static_cast<size_t>(static_cast<const uint8_t*>(found) - text.data());
     if (i + 1 < text.size() && text[i + 1] == mark) {
       ++i;
     } else {
@@ -45,8 +47,9 @@ std::vector<size_t> accelerator_marks(const Bytes& text, uint8_t mark) {
 
 // The offset of the first tab, or SIZE_MAX.
 size_t first_tab(const Bytes& text) {
-  const auto tab = std::find(text.begin(), text.end(), kTab);
-  return tab == text.end() ? SIZE_MAX : static_cast<size_t>(tab - text.begin());
+  const void* tab = text.empty() ? nullptr : std::memchr(text.data(), kTab, text.size());
+  return tab == nullptr ? SIZE_MAX
+                        : static_cast<size_t>(static_cast<const uint8_t*>(tab) - text.data());
 }
 
 // True when `text` starts with `word`, ignoring the case of ASCII letters.
@@ -607,11 +610,11 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
   }
   // The encoding's two checks share one pass, run as the encoding check's turn comes.
   static void (*const kChecks[])(PairCheck&) = {
-      nullptr,          check_printf,      check_accelerator, check_shortcut,
-      check_newlines,   check_nul,         check_encoding_of, nullptr,
-      check_bom,        check_whitespace,  check_punctuation, check_spacing,
-      nullptr,          check_length,      check_escapes,     check_doubled_word,
-      check_numbers,    check_urls,
+      nullptr,        check_printf,     check_accelerator, check_shortcut,
+      check_newlines, check_nul,        check_encoding_of, nullptr,
+      check_bom,      check_whitespace, check_punctuation, check_spacing,
+      nullptr,        check_length,     check_escapes,     check_doubled_word,
+      check_numbers,  check_urls,
   };
   static_assert(sizeof kChecks / sizeof kChecks[0] == kTranslationCheckCount, "every check");
   for (size_t i = 0; i < kTranslationCheckCount; ++i) {
