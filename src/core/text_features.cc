@@ -333,6 +333,19 @@ bool has_alike_neighbours(const Bytes& text, uint8_t mark) {
     current.size += length;
     current.digits_only = current.digits_only && digit_value(point) >= 0;
     at += length;
+    // The ASCII letters and digits behind it continue the word, each as the steps above would
+    // take it, in one run.
+    while (at < text.size()) {
+      const uint8_t byte = text[at];
+      const bool digit = byte >= '0' && byte <= '9';
+      const bool lower = byte >= 'a' && byte <= 'z';
+      const bool upper = byte >= 'A' && byte <= 'Z';
+      if ((!digit && !lower && !upper) || byte == mark) break;
+      current.hash = (current.hash ^ (upper ? byte + 32u : byte)) * kPrime;
+      ++current.size;
+      current.digits_only = current.digits_only && digit;
+      ++at;
+    }
   }
   return have_current && close_word();
 }
