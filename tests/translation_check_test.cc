@@ -468,12 +468,15 @@ TEST(CheckPair, JudgesTheBytesByTheEncoding) {
 
 // po import reads the PO header's Language for the marks, spelled in the strings' encoding.
 TEST(CheckImportedStrings, ReadsTheMarksOfTheLanguage) {
-  const std::vector<std::vector<uint8_t>> reference = {bytes_of("Delete?")};
-  const std::vector<std::vector<uint8_t>> greek = {
-      bytes_of("\xCE\x94\xCE\xB9\xCE\xB1\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE;")};
+  const std::vector<uint8_t> delete_text = bytes_of("Delete?");
+  const std::vector<uint8_t> greek_text =
+      bytes_of("\xCE\x94\xCE\xB9\xCE\xB1\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE;");
+  const std::vector<uint8_t> arabic_text = bytes_of("\xC8\xBF");  // CP1256
+  const std::vector<ByteView> reference = {delete_text};
+  const std::vector<ByteView> greek = {greek_text};
   EXPECT_EQ(check_imported_strings(reference, greek, {9}).size(), 1u);
   EXPECT_EQ(check_imported_strings(reference, greek, {9}, "el").size(), 0u);
-  const std::vector<std::vector<uint8_t>> arabic = {bytes_of("\xC8\xBF")};  // CP1256
+  const std::vector<ByteView> arabic = {arabic_text};
   EXPECT_EQ(check_imported_strings(reference, arabic, {9}, "ar", "CP1256").size(), 0u);
   EXPECT_EQ(check_imported_strings(reference, arabic, {9}, "ar").size(), 1u);
 }

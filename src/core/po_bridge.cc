@@ -82,16 +82,16 @@ std::string text_of(const std::vector<uint8_t>& bytes) {
 // Converts each string of a source to UTF-8; every string that cannot be converted, or that
 // holds a 0x00 byte, is an error at its place. Returns false after any error, and at once, with
 // `no_memory` set, when memory ran out.
-bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& strings,
+bool strings_to_utf8(const std::string& name, const SourceStrings& strings,
                      const std::string& encoding, std::vector<std::string>* texts,
                      std::vector<PoMessage>* messages, bool* no_memory) {
   bool ok = true;
   bool unconverted = false;
   const bool utf8 = is_utf8_name(encoding);
   texts->clear();
-  texts->reserve(strings.size());
-  for (size_t index = 0; index < strings.size(); ++index) {
-    const SourceString& string = strings[index];
+  texts->reserve(string_count(strings));
+  for (size_t index = 0; index < string_count(strings); ++index) {
+    const SourceString string = string_at(strings, index);
     const uint8_t* nul = string.decoded.empty()
                              ? nullptr
                              : static_cast<const uint8_t*>(
@@ -160,7 +160,7 @@ PoEntry export_header(const std::string& encoding, const char* command = "export
 
 // Reads a source given to a command; false, with the message that says so, when it cannot be
 // split into lines.
-bool load_source(const NamedBytes& source, std::vector<SourceString>* strings,
+bool load_source(const NamedBytes& source, SourceStrings* strings,
                  std::vector<PoMessage>* messages) {
   if (read_source_strings(source.bytes, strings)) return true;
   add_message(messages, PoMessageKind::kUnreadableSource, source.name);
@@ -276,8 +276,7 @@ CompareSettings import_settings(const std::string& language, const std::string& 
 // `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `ready` is its
 // canonical spelling, of `ready_size` bytes, when it is known, or nullptr; `spelled_room` and
 // `spelling` are room for the string's spelling.
-void check_imported_string(size_t index, const std::vector<uint8_t>& reference,
-                           const std::vector<uint8_t>& imported, uint32_t po_line,
+void check_imported_string(size_t index, ByteView reference, ByteView imported, uint32_t po_line,
                            const CompareSettings& settings, const char* ready, size_t ready_size,
                            std::string* spelled_room, std::vector<uint8_t>* spelling,
                            std::vector<ImportFinding>* findings) {
@@ -301,10 +300,11 @@ void check_imported_string(size_t index, const std::vector<uint8_t>& reference,
 
 }  // namespace
 
-std::vector<ImportFinding> check_imported_strings(
-    const std::vector<std::vector<uint8_t>>& reference,
-    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
-    const std::string& language, const std::string& encoding, CheckSet checks) {
+std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& reference,
+                                                  const std::vector<ByteView>& imported,
+                                                  const std::vector<uint32_t>& po_lines,
+                                                  const std::string& language,
+                                                  const std::string& encoding, CheckSet checks) {
   std::vector<ImportFinding> findings;
   const CompareSettings settings = import_settings(language, encoding, checks);
   std::string spelled;
@@ -374,8 +374,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     return outcome;
   }
   const bool translated = !translation.name.empty();
-  std::vector<SourceString> strings;
-  std::vector<SourceString> translations;
+  SourceStrings strings;
+  SourceStrings translations;
   if (!load_source(reference, &strings, &outcome.messages) ||
       (translated && !load_source(translation, &translations, &outcome.messages))) {
     outcome.status = kPoUnusable;
@@ -390,12 +390,12 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     ok = strings_to_utf8(translation.name, translations, encoding, &translated_texts,
                          &outcome.messages, &no_memory) &&
          ok;
-    if (translations.size() != strings.size()) {
+    if (string_count(translations) != string_count(strings)) {
       PoMessage& message =
           add_message(&outcome.messages, PoMessageKind::kCountMismatch, translation.name);
       message.other_file = reference.name;
-      message.have = translations.size();
-      message.want = strings.size();
+      message.have = string_count(translations);
+      message.want = string_count(strings);
       ok = false;
     }
   }
@@ -416,23 +416,25 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   const CompareSettings settings;
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
-      add_string_message(&outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
-                         PoPlace{translations[index].line, translations[index].column}, index,
-                         reference.name);
+      add_string_message(
+          &outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
+          PoPlace{translations.records[index].line, translations.records[index].column}, index,
+          reference.name);
     }
     if (texts[index].empty()) continue;
     if (translated && translated_texts[index].empty()) {
-      add_string_message(&outcome.messages, PoMessageKind::kEmptyTranslation, translation.name,
-                         PoPlace{translations[index].line, translations[index].column}, index,
-                         reference.name);
+      add_string_message(
+          &outcome.messages, PoMessageKind::kEmptyTranslation, translation.name,
+          PoPlace{translations.records[index].line, translations.records[index].column}, index,
+          reference.name);
     }
-    PoEntry entry =
-        string_entry(reference.name, strings[index], index, texts[index], contexts[index]);
+    PoEntry entry = string_entry(reference.name, string_at(strings, index), index, texts[index],
+                                 contexts[index]);
     if (translated) {
       entry.msgstr = program_string(translated_texts[index]);
       if (!translated_texts[index].empty() &&
-          check_written_pair(translation.name, index, strings[index], translations[index], settings,
-                             &outcome.messages)) {
+          check_written_pair(translation.name, index, string_at(strings, index),
+                             string_at(translations, index), settings, &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
       }
     }
@@ -459,7 +461,7 @@ void append_keyword_lines(const std::string& prefix, const std::string& keyword,
 
 // The sources of an update, read and converted to UTF-8.
 struct UpdateInput {
-  std::vector<SourceString> strings;
+  SourceStrings strings;
   std::vector<std::string> texts;
 };
 
@@ -479,11 +481,11 @@ UpdateStep read_update_inputs(const NamedBytes* const (&sources)[3], const std::
          ok;
     if (no_memory) return UpdateStep::kOutOfMemory;
   }
-  if (inputs[1].strings.size() != inputs[0].strings.size()) {
+  if (string_count(inputs[1].strings) != string_count(inputs[0].strings)) {
     PoMessage& message = add_message(messages, PoMessageKind::kCountMismatch, sources[1]->name);
     message.other_file = sources[0]->name;
-    message.have = inputs[1].strings.size();
-    message.want = inputs[0].strings.size();
+    message.have = string_count(inputs[1].strings);
+    message.want = string_count(inputs[0].strings);
     ok = false;
   }
   return ok ? UpdateStep::kGoOn : UpdateStep::kFindings;
@@ -548,15 +550,15 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
       ++counts.empty;
       continue;
     }
-    PoEntry entry = string_entry(new_reference.name, next.strings[index], index, next.texts[index],
-                                 contexts[index]);
+    PoEntry entry = string_entry(new_reference.name, string_at(next.strings, index), index,
+                                 next.texts[index], contexts[index]);
     const size_t old = planned.old_index;
     if (planned.kind == UpdateKind::kNew || old_tr.texts[old].empty()) {
       ++counts.fresh;
     } else if (planned.kind == UpdateKind::kKept) {
       entry.msgstr = program_string(old_tr.texts[old]);
-      if (check_written_pair(old_translation.name, old, old_ref.strings[old], old_tr.strings[old],
-                             settings, &outcome.messages)) {
+      if (check_written_pair(old_translation.name, old, string_at(old_ref.strings, old),
+                             string_at(old_tr.strings, old), settings, &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
         ++counts.failing;
         ++counts.fuzzy;
@@ -615,11 +617,9 @@ struct ImportRun {
   std::string target;  // the strings' encoding
   bool target_is_utf8;
   std::string charset;  // the PO file's
-  std::vector<SourceString> strings;
+  SourceStrings strings;
   std::vector<std::string> texts;
-  // The msgctxt of each string, and the string of each msgctxt and msgid, by their hash.
-  std::vector<std::string> contexts;
-  PoKeyTable index_of;
+  std::vector<std::string> contexts;  // the msgctxt of each string
   // Each string's translation where it has one, as the strings' encoding holds it; empty
   // where po_lines is 0 and the string keeps the reference's text.
   std::vector<std::vector<uint8_t>> imported;
@@ -638,6 +638,8 @@ struct ImportRun {
   ImportCounts counts;
   PoOutcome outcome;
   bool ok;  // no error so far
+  // The string of each msgctxt and msgid, by their hash.
+  PoKeyTable index_of;
 };
 
 // Settles the strings' encoding and the PO file's charset from `encoding` and the header, and
@@ -704,19 +706,20 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
       add_key(hash, static_cast<uint32_t>(index), &run->index_of);
     }
   }
-  run->imported.resize(run->strings.size());
-  run->spelling_at.assign(run->strings.size(), kNoSpan);
-  run->po_lines.assign(run->strings.size(), 0);
-  run->found.assign(run->strings.size(), false);
-  run->msgstr_lines.assign(run->strings.size(), 0);
-  run->left.assign(run->strings.size(), LeftReason::kMissing);
-  run->is_left.assign(run->strings.size(), false);
+  run->imported.resize(string_count(run->strings));
+  run->spelling_at.assign(string_count(run->strings), kNoSpan);
+  run->po_lines.assign(string_count(run->strings), 0);
+  run->found.assign(string_count(run->strings), false);
+  run->msgstr_lines.assign(string_count(run->strings), 0);
+  run->left.assign(string_count(run->strings), LeftReason::kMissing);
+  run->is_left.assign(string_count(run->strings), false);
   return ImportStep::kGoOn;
 }
 
 // The text string `index` gets: its translation, or the reference's own.
-const std::vector<uint8_t>& imported_text(const ImportRun& run, size_t index) {
-  return run.po_lines[index] != 0 ? run.imported[index] : run.strings[index].decoded;
+ByteView imported_text(const ImportRun& run, size_t index) {
+  return run.po_lines[index] != 0 ? ByteView(run.imported[index])
+                                  : string_at(run.strings, index).decoded;
 }
 
 // Records that the translation of string `index` has an error: it keeps the reference's text
@@ -858,15 +861,16 @@ void finish_import(const PoFile& file, ImportRun* run) {
   const CompareSettings settings = import_settings(language, run->target, run->options.checks);
   std::string spelled;
   std::vector<uint8_t> spelling;
-  for (size_t index = 0; index < run->strings.size(); ++index) {
+  for (size_t index = 0; index < string_count(run->strings); ++index) {
     if (run->po_lines[index] != 0) {
       const Span span = run->spelling_at[index];
       const char* ready = span.start != SIZE_MAX ? run->spellings.data() + span.start : nullptr;
-      check_imported_string(index, run->strings[index].decoded, run->imported[index],
+      check_imported_string(index, string_at(run->strings, index).decoded, run->imported[index],
                             run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
                             &findings);
     }
-    if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
+    if (run->texts[index].empty() && run->strings.records[index].decoded_size == 0)
+      ++run->counts.empty;
     if (!run->texts[index].empty() && !run->found[index]) {
       ++run->counts.missing;
       run->is_left[index] = true;
@@ -889,9 +893,9 @@ void finish_import(const PoFile& file, ImportRun* run) {
 // The list of the strings left at the reference's text or still fuzzy: each at its message's
 // msgstr, or at its line in the reference when the PO file has no message for it.
 void list_left_strings(ImportRun* run) {
-  for (size_t index = 0; index < run->strings.size(); ++index) {
+  for (size_t index = 0; index < string_count(run->strings); ++index) {
     if (!run->is_left[index]) continue;
-    const SourceString& string = run->strings[index];
+    const SourceString string = string_at(run->strings, index);
     const bool missing = run->left[index] == LeftReason::kMissing;
     PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kLeftString,
                                      missing ? run->reference.name : run->po.name);
@@ -900,7 +904,7 @@ void list_left_strings(ImportRun* run) {
     message.names_string = true;
     message.string_index = static_cast<uint32_t>(index);
     message.left = run->left[index];
-    message.text = string.decoded;
+    message.text = bytes_of(string.decoded);
   }
 }
 
@@ -930,9 +934,10 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
-  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {},
-                {},        {}, {},      {},      {}, {},    "", "", {}, {}, {"", {}, kPoDone},
-                true};
+  ImportRun run{reference, po, options, nullptr, "", false, "",
+                {},        {}, {},      {},      {}, {},    {},
+                {},        {}, "",      "",      {}, {},    {"", {}, kPoDone},
+                true,      {}};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
@@ -957,11 +962,11 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     return std::move(outcome);
   }
   size_t estimate = 0;
-  for (size_t index = 0; index < run.strings.size(); ++index) {
+  for (size_t index = 0; index < string_count(run.strings); ++index) {
     estimate += imported_text(run, index).size() + 8;
   }
   outcome.output.reserve(estimate + estimate / 4);
-  for (size_t index = 0; index < run.strings.size(); ++index) {
+  for (size_t index = 0; index < string_count(run.strings); ++index) {
     const Span span = run.spelling_at[index];
     if (span.start != SIZE_MAX) {
       // A canonical spelling short enough for a line ends with the line end.
@@ -969,8 +974,9 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
       outcome.output.append(kSourceLineEnd);
       continue;
     }
-    const std::vector<uint8_t>& text = imported_text(run, index);
-    append_source_line(text.data(), text.size(), index + 1 == run.strings.size(), &outcome.output);
+    const ByteView text = imported_text(run, index);
+    append_source_line(text.data(), text.size(), index + 1 == string_count(run.strings),
+                       &outcome.output);
   }
   PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
   summary.other_file = reference.name;

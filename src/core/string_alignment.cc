@@ -28,7 +28,7 @@ uint32_t key_of(const std::string& text) {
 bool is_digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
 // The newlines of a text as the newlines check compares them, "" for none.
-std::string newline_layout(const std::vector<uint8_t>& text) {
+std::string newline_layout(ByteView text) {
   constexpr uint8_t kNewline = 0x0A;
   const auto total = static_cast<size_t>(std::count(text.begin(), text.end(), kNewline));
   if (total == 0) return "";
@@ -44,7 +44,7 @@ bool is_letter(uint8_t byte) {
 }
 
 // The digit runs of a text, one space after each: "2 3 " for "up to 2 of 3".
-std::string digit_runs(const std::vector<uint8_t>& text) {
+std::string digit_runs(ByteView text) {
   std::string runs;
   for (size_t i = 0; i < text.size(); ++i) {
     if (!is_digit(text[i])) continue;
@@ -347,7 +347,7 @@ StringAlignment by_number(size_t reference_count, size_t translation_count) {
 
 }  // namespace
 
-StringTraits string_traits(const std::vector<uint8_t>& text, uint8_t accelerator) {
+StringTraits string_traits(ByteView text, uint8_t accelerator) {
   StringTraits traits{};
   traits.marks = key_of(kept_marks(text, accelerator));
   // One pass for what the bytes show: letters, digits, newlines.

@@ -21,11 +21,11 @@ constexpr const char* kCheckNames[kTranslationCheckCount] = {
     "empty",    "length", "escapes",     "doubled-word", "numbers",     "urls",
 };
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ByteView;
 
 // The bytes of `text` from `begin` on.
-Bytes tail(const Bytes& text, size_t begin) {
-  return Bytes(text.begin() + static_cast<std::ptrdiff_t>(begin), text.end());
+std::vector<uint8_t> tail(const Bytes& text, size_t begin) {
+  return std::vector<uint8_t>(text.begin() + static_cast<std::ptrdiff_t>(begin), text.end());
 }
 
 // Where the accelerator marks stand: every mark byte not doubled; a doubled one is the literal
@@ -359,7 +359,7 @@ void check_length(PairCheck& c) {
 std::vector<CheckFinding> line_findings(const PairCheck& c, Severity severity) {
   // The room of both is kept from one pair to the next.
   static thread_local std::vector<CheckFinding> found;
-  static thread_local Bytes decoded;
+  static thread_local std::vector<uint8_t> decoded;
   found.clear();
   decoded.clear();
   scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
@@ -569,13 +569,13 @@ bool parse_check_list(const std::string& list, CheckSet* checks, std::string* ba
   }
 }
 
-size_t spelling_offset_of(const std::vector<uint8_t>& spelling, size_t decoded_offset) {
+size_t spelling_offset_of(ByteView spelling, size_t decoded_offset) {
   if (decoded_offset == kWholeString) return kWholeString;
   // Decoding never makes a prefix longer when more of the line is added, and the first byte of
   // an escape already decodes to its byte (a lone backslash, \x and \1 each give one). So the
   // shortest prefix that decodes to more than `decoded_offset` bytes ends one byte into the
   // construct sought.
-  Bytes prefix;
+  std::vector<uint8_t> prefix;
   const auto decoded_length = [&](size_t length) {
     prefix.assign(spelling.begin(), spelling.begin() + static_cast<std::ptrdiff_t>(length));
     prefix.push_back(0);
@@ -626,7 +626,7 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
   return c.findings;
 }
 
-std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
+std::string kept_marks(ByteView text, uint8_t accelerator) {
   std::string key;
   // Most strings hold none of the bytes that start a mark, and need no closer look.
   const auto holds = [&text](uint8_t byte) {
@@ -654,14 +654,13 @@ std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
   return key;
 }
 
-std::string final_punctuation_of(const std::vector<uint8_t>& text) {
+std::string final_punctuation_of(ByteView text) {
   static const PunctuationRules shared_marks = punctuation_rules("", nullptr);
   size_t offset = 0;
   return final_punctuation(text, text.size(), shared_marks, &offset);
 }
 
-bool is_untranslated(const std::vector<uint8_t>& reference,
-                     const std::vector<uint8_t>& translation) {
+bool is_untranslated(ByteView reference, ByteView translation) {
   if (reference != translation) return false;
   // The letters of printf directives are no text.
   std::vector<bool> in_directive(reference.size(), false);
