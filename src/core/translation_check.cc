@@ -28,10 +28,18 @@ std::vector<uint8_t> tail(const Bytes& text, size_t begin) {
   return std::vector<uint8_t>(text.begin() + static_cast<std::ptrdiff_t>(begin), text.end());
 }
 
-// Where the accelerator marks stand: every mark byte not doubled; a doubled one is the literal
-// character, and a mark at the very end still counts, as msgfmt counts it.
-std::vector<size_t> accelerator_marks(const Bytes& text, uint8_t mark) {
-  std::vector<size_t> marks;
+// The accelerator marks of a text: how many, and where the first two stand (SIZE_MAX for one
+// it lacks), which is all the checks need of them.
+struct Marks {
+  size_t count;
+  size_t first;
+  size_t second;
+};
+
+// The accelerator marks: every mark byte not doubled; a doubled one is the literal character,
+// and a mark at the very end still counts, as msgfmt counts it.
+Marks accelerator_marks(const Bytes& text, uint8_t mark) {
+  Marks marks{0, SIZE_MAX, SIZE_MAX};
   for (size_t i = 0; i < text.size(); ++i) {
     const void* found = std::memchr(text.data() + i, mark, text.size() - i);
     if (found == nullptr) break;
@@ -39,7 +47,9 @@ std::vector<size_t> accelerator_marks(const Bytes& text, uint8_t mark) {
     if (i + 1 < text.size() && text[i + 1] == mark) {
       ++i;
     } else {
-      marks.push_back(i);
+      if (marks.count == 0) marks.first = i;
+      if (marks.count == 1) marks.second = i;
+      ++marks.count;
     }
   }
   return marks;
@@ -210,30 +220,30 @@ void check_printf(PairCheck& c) {
 
 void check_accelerator(PairCheck& c) {
   const uint8_t mark = c.settings.accelerator;
-  const std::vector<size_t> want = accelerator_marks(c.pair.reference, mark);
-  const std::vector<size_t> have = accelerator_marks(c.pair.translation, mark);
+  const Marks want = accelerator_marks(c.pair.reference, mark);
+  const Marks have = accelerator_marks(c.pair.translation, mark);
   TranslationKind kind;
   size_t offset;
-  if (want.size() == 1 && have.empty()) {
+  if (want.count == 1 && have.count == 0) {
     // "Black & White": a mark before a space or at the end marks no letter; the reference
     // most likely means a literal '&', which is written doubled.
-    const size_t next = want[0] + 1;
+    const size_t next = want.first + 1;
     const bool literal = next == c.pair.reference.size() || c.pair.reference[next] == kSpace;
     kind = literal ? TranslationKind::kAcceleratorLostLiteral : TranslationKind::kAcceleratorLost;
     offset = kWholeString;
-  } else if (want.size() == 1 && have.size() > 1) {
+  } else if (want.count == 1 && have.count > 1) {
     kind = TranslationKind::kAcceleratorExtra;
-    offset = have[1];
-  } else if (want.empty() && !have.empty()) {
+    offset = have.second;
+  } else if (want.count == 0 && have.count > 0) {
     kind = TranslationKind::kAcceleratorAdded;
-    offset = have[0];
+    offset = have.first;
   } else {
     return;
   }
   TranslationFinding& finding = c.add(TranslationCheck::kAccelerator, kind, offset);
   finding.accelerator = mark;
-  finding.have = have.size();
-  finding.want = want.size();
+  finding.have = have.count;
+  finding.want = want.count;
 }
 
 void check_shortcut(PairCheck& c) {
@@ -642,7 +652,7 @@ std::string kept_marks(ByteView text, uint8_t accelerator) {
              std::to_string(static_cast<int>(argument.type.size));
     }
   }
-  const size_t marks = accelerator_marks(text, accelerator).size();
+  const size_t marks = accelerator_marks(text, accelerator).count;
   if (marks > 0) key += "&" + std::to_string(marks);
   const size_t tab = first_tab(text);
   if (tab != SIZE_MAX && is_shortcut(text.data() + tab + 1, text.size() - tab - 1)) {
