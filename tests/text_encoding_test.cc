@@ -127,6 +127,16 @@ TEST(TextEncoding, KnowsEncodingsByTheirNames) {
   EXPECT_FALSE(is_utf8_name("UTF-16"));
 }
 
+// UTF-8 by any spelling: any case, with '-' and '_' anywhere; nothing more or less.
+TEST(TextEncoding, TellsUtf8ByItsNames) {
+  for (const char* name : {"UTF-8", "utf8", "Utf_8", "-UTF--8_", "U-T-F-8"}) {
+    EXPECT_TRUE(is_utf8_name(name)) << name;
+  }
+  for (const char* name : {"", "UTF", "UTF-", "UTF-16", "UTF-88", "XUTF-8", "UTF-8 ", "UTF8X"}) {
+    EXPECT_FALSE(is_utf8_name(name)) << name;
+  }
+}
+
 // The strings are read as bytes by the compiler, the product's printf and the checks: an
 // encoding must keep each ASCII character as its own byte and never shift.
 TEST(TextEncoding, TakesOnlyEncodingsWhoseAsciiBytesAreAscii) {
@@ -168,9 +178,12 @@ TEST(TextEncoding, TellsTheBytesThatAreText) {
     std::string text;
     size_t first_bad;
   } kCases[] = {
-      {"ISO-8859-1", true, "Gr\xF6\xDF" "e \x93", 6},  // 0x93 is a C1 control there
+      {"ISO-8859-1", true,
+       "Gr\xF6\xDF"
+       "e \x93",
+       6},                                     // 0x93 is a C1 control there
       {"CP1252", true, "\x84Ja\x93 \x80", 6},  // its quotes and euro sign: all text
-      {"CP1252", true, "ab\x81", 2},  // a byte CP1252 leaves undefined
+      {"CP1252", true, "ab\x81", 2},           // a byte CP1252 leaves undefined
       {"KOI8-R", true, "\xF0\xD2\xC9", 3},
       {"CP932", false, "\x95\x5C\x82\xA0", 4},
       {"CP932", false, "ab\x82", 2},  // a character cut at the end
