@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "printf_format.h"
+#include "scan_bits.h"
 #include "utf8.h"
 
 namespace {
@@ -373,7 +374,6 @@ bool may_stand_twice(const std::string& folded) {
                      [&](const char* word) { return folded == word; });
 }
 
-
 // Whether `byte` can stand in a URL or an e-mail address.
 bool is_address_byte(uint8_t byte) {
   return byte > kSpace && byte < 0x7F && std::strchr("\"'<>`{}|\\^", byte) == nullptr;
@@ -589,6 +589,16 @@ void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
   const Bytes blanked = without_directives(text);
   bool in_number = false;
   for (size_t at = 0; at < blanked.size();) {
+    // Eight ASCII bytes without a digit are passed over at once.
+    constexpr uint64_t kHigh = each_byte(0x80);
+    uint64_t eight = 0;
+    if (at + 8 <= blanked.size()) std::memcpy(&eight, blanked.data() + at, 8);
+    if (at + 8 <= blanked.size() && (eight & kHigh) == 0 &&
+        ((eight + each_byte(0x80 - '0')) & ~(eight + each_byte(0x80 - '9' - 1)) & kHigh) == 0) {
+      in_number = false;
+      at += 8;
+      continue;
+    }
     size_t length = 1;
     const uint8_t byte = blanked[at];
     const int value = byte < 0x80 ? (byte >= '0' && byte <= '9' ? byte - '0' : -1)

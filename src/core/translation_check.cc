@@ -5,6 +5,7 @@
 
 #include "escapes.h"
 #include "printf_format.h"
+#include "scan_bits.h"
 #include "source_check.h"
 #include "utf8.h"
 
@@ -137,12 +138,28 @@ size_t trailing(const Bytes& text, uint8_t byte) {
   return count;
 }
 
+// From `at` on, the first place before `end` where two spaces may start: eight places at a
+// time are passed over where none does.
+size_t next_space_pair(const Bytes& text, size_t at, size_t end) {
+  constexpr uint64_t kSpaces = each_byte(kSpace);
+  for (; at + 9 <= end; at += 8) {
+    uint64_t here = 0;
+    uint64_t behind = 0;
+    std::memcpy(&here, text.data() + at, 8);
+    std::memcpy(&behind, text.data() + at + 1, 8);
+    if ((zero_byte_marks(here ^ kSpaces) & zero_byte_marks(behind ^ kSpaces)) != 0) break;
+  }
+  return at;
+}
+
 // Where each run of two or more spaces starts that has text on both sides.
 std::vector<size_t> inner_doubled_spaces(const Bytes& text) {
   std::vector<size_t> runs;
   const size_t begin = leading(text, kSpace);
   const size_t end = text.size() - std::min(text.size(), trailing(text, kSpace));
   for (size_t i = begin; i + 1 < end; ++i) {
+    i = next_space_pair(text, i, end);
+    if (i + 1 >= end) break;
     if (text[i] != kSpace || text[i + 1] != kSpace) continue;
     runs.push_back(i);
     while (i + 1 < end && text[i + 1] == kSpace) ++i;
