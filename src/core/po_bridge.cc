@@ -319,18 +319,31 @@ std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& r
 
 namespace {
 
-// The message of string `index` of the source `name`, with its number, its line, its text and
-// msgctxt, and the c-format flag where it is one; its msgstr is empty.
-PoEntry string_entry(const std::string& name, const SourceString& string, size_t index,
-                     const std::string& text, const std::string& context) {
-  PoEntry entry = blank_entry();
-  entry.extracted_comments.push_back("string " + std::to_string(index));
-  entry.references.push_back(name + ":" + std::to_string(string.line));
-  if (is_c_format(text)) entry.flags.push_back("c-format");
-  entry.has_context = !context.empty();
-  entry.context = program_string(context);
-  entry.msgid = program_string(text);
-  return entry;
+// Makes `string` the program's text `text`, keeping its room.
+void set_program_string(const std::string& text, PoString* string) {
+  string->text.assign(text);
+  string->line = 0;
+  string->segments = PoSegments{};
+}
+
+// Makes `entry` the message of string `index` of the source `name`, with its number, its line,
+// its text and msgctxt, and the c-format flag where it is one; its msgstr is empty. The entry's
+// lists and texts keep their room from the message it held before, so that one entry serves
+// every message of a file.
+void fill_string_entry(const std::string& name, const SourceString& string, size_t index,
+                       const std::string& text, const std::string& context, PoEntry* entry) {
+  entry->translator_comments.clear();
+  entry->extracted_comments.resize(1);
+  entry->extracted_comments[0].assign("string ").append(std::to_string(index));
+  entry->references.resize(1);
+  entry->references[0].assign(name).append(":").append(std::to_string(string.line));
+  entry->flags.clear();
+  if (is_c_format(text)) entry->flags.push_back("c-format");
+  entry->previous.clear();
+  entry->has_context = !context.empty();
+  set_program_string(context, &entry->context);
+  set_program_string(text, &entry->msgid);
+  set_program_string("", &entry->msgstr);
 }
 
 // Runs the checks of compare on string `index` of a translation about to be written and adds
@@ -414,6 +427,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   outcome.output.reserve(estimate + 96 * texts.size() + 512);
   append_po_entry(export_header(encoding), &outcome.output);
   const CompareSettings settings;
+  PoEntry entry = blank_entry();
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
       add_string_message(
@@ -428,10 +442,10 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
           PoPlace{translations.records[index].line, translations.records[index].column}, index,
           reference.name);
     }
-    PoEntry entry = string_entry(reference.name, string_at(strings, index), index, texts[index],
-                                 contexts[index]);
+    fill_string_entry(reference.name, string_at(strings, index), index, texts[index],
+                      contexts[index], &entry);
     if (translated) {
-      entry.msgstr = program_string(translated_texts[index]);
+      set_program_string(translated_texts[index], &entry.msgstr);
       if (!translated_texts[index].empty() &&
           check_written_pair(translation.name, index, string_at(strings, index),
                              string_at(translations, index), settings, &outcome.messages)) {
@@ -544,19 +558,20 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
   outcome.output.reserve(estimate + 96 * next.texts.size() + 512);
   append_po_entry(export_header(encoding, "update"), &outcome.output);
   std::vector<std::string> obsolete_lines;
+  PoEntry entry = blank_entry();
   for (size_t index = 0; index < next.texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
     if (planned.kind == UpdateKind::kEmpty) {
       ++counts.empty;
       continue;
     }
-    PoEntry entry = string_entry(new_reference.name, string_at(next.strings, index), index,
-                                 next.texts[index], contexts[index]);
+    fill_string_entry(new_reference.name, string_at(next.strings, index), index, next.texts[index],
+                      contexts[index], &entry);
     const size_t old = planned.old_index;
     if (planned.kind == UpdateKind::kNew || old_tr.texts[old].empty()) {
       ++counts.fresh;
     } else if (planned.kind == UpdateKind::kKept) {
-      entry.msgstr = program_string(old_tr.texts[old]);
+      set_program_string(old_tr.texts[old], &entry.msgstr);
       if (check_written_pair(old_translation.name, old, string_at(old_ref.strings, old),
                              string_at(old_tr.strings, old), settings, &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
@@ -566,7 +581,7 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
         ++counts.kept;
       }
     } else {
-      entry.msgstr = program_string(old_tr.texts[old]);
+      set_program_string(old_tr.texts[old], &entry.msgstr);
       entry.flags.insert(entry.flags.begin(), "fuzzy");
       if (!old_contexts[old].empty()) {
         append_keyword_lines("", "msgctxt", old_contexts[old], &entry.previous);
