@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 #include "decompiler.h"
@@ -223,8 +222,8 @@ bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::stri
   return true;
 }
 
-// The key by which an imported message finds its string.
-using MessageKey = PoMessageKey;
+// The msgctxt of a message without one, as the key by which it finds its string.
+const std::string kNoContext;
 
 // The encoding of the strings for an import: the option, the header's field, or UTF-8.
 std::string import_encoding(const PoFile& file, const std::string& option, const std::string& po,
@@ -320,26 +319,40 @@ std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& r
 
 namespace {
 
-// The message of string `index` of the source `name`, with its number, its line, its text and
-// msgctxt, and the c-format flag where it is one; its msgstr is empty.
-PoEntry string_entry(const std::string& name, const SourceString& string, size_t index,
-                     const std::string& text, const std::string& context) {
-  PoEntry entry = blank_entry();
-  entry.extracted_comments.push_back("string " + std::to_string(index));
-  entry.references.push_back(name + ":" + std::to_string(string.line));
-  if (is_c_format(text)) entry.flags.push_back("c-format");
-  entry.has_context = !context.empty();
-  entry.context = program_string(context);
-  entry.msgid = program_string(text);
-  return entry;
+// Makes `string` the program's text `text`, keeping its room.
+void set_program_string(const std::string& text, PoString* string) {
+  string->text.assign(text);
+  string->line = 0;
+  string->segments = PoSegments{};
+}
+
+// Makes `entry` the message of string `index` of the source `name`, with its number, its line,
+// its text and msgctxt, and the c-format flag where it is one; its msgstr is empty. The entry's
+// lists and texts keep their room from the message it held before, so that one entry serves
+// every message of a file.
+void fill_string_entry(const std::string& name, const SourceString& string, size_t index,
+                       const std::string& text, const std::string& context, PoEntry* entry) {
+  entry->translator_comments.clear();
+  entry->extracted_comments.resize(1);
+  entry->extracted_comments[0].assign("string ").append(std::to_string(index));
+  entry->references.resize(1);
+  entry->references[0].assign(name).append(":").append(std::to_string(string.line));
+  entry->flags.clear();
+  if (is_c_format(text)) entry->flags.push_back("c-format");
+  entry->previous.clear();
+  entry->has_context = !context.empty();
+  set_program_string(context, &entry->context);
+  set_program_string(text, &entry->msgid);
+  set_program_string("", &entry->msgstr);
 }
 
 // Runs the checks of compare on string `index` of a translation about to be written and adds
 // each error they find at its place in `translation_name`; true when there is one, so that the
 // message is written fuzzy rather than as a finished translation msgfmt -c may refuse.
+// `settings` are compare's defaults, made once for all the pairs.
 bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
-                        std::vector<PoMessage>* messages) {
+                        const CompareSettings& settings, std::vector<PoMessage>* messages) {
   const auto number = static_cast<uint32_t>(index);
   const StringPair pair{number,
                         reference.decoded,
@@ -348,7 +361,7 @@ bool check_written_pair(const std::string& translation_name, size_t index,
                         translation.cut_by_nul,
                         translation.split_before};
   bool error = false;
-  for (const TranslationFinding& finding : check_pair(pair, CompareSettings{})) {
+  for (const TranslationFinding& finding : check_pair(pair, settings)) {
     // Warnings leave the message as it is; compare is there to report them.
     const bool is_error = translation_check_is_error(finding.check);
     if (!is_error) continue;
@@ -413,6 +426,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   }
   outcome.output.reserve(estimate + 96 * texts.size() + 512);
   append_po_entry(export_header(encoding), &outcome.output);
+  const CompareSettings settings;
+  PoEntry entry = blank_entry();
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
       add_string_message(
@@ -427,13 +442,13 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
           PoPlace{translations.records[index].line, translations.records[index].column}, index,
           reference.name);
     }
-    PoEntry entry = string_entry(reference.name, string_at(strings, index), index, texts[index],
-                                 contexts[index]);
+    fill_string_entry(reference.name, string_at(strings, index), index, texts[index],
+                      contexts[index], &entry);
     if (translated) {
-      entry.msgstr = program_string(translated_texts[index]);
+      set_program_string(translated_texts[index], &entry.msgstr);
       if (!translated_texts[index].empty() &&
           check_written_pair(translation.name, index, string_at(strings, index),
-                             string_at(translations, index), &outcome.messages)) {
+                             string_at(translations, index), settings, &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
       }
     }
@@ -530,22 +545,35 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
   const std::vector<std::string> contexts = message_contexts(next.texts);
   const std::vector<std::string> old_contexts = message_contexts(old_ref.texts);
   UpdateCounts counts;
-  PoFile file{true, export_header(encoding, "update"), {}, {}, {}};
+  const CompareSettings settings;
+  // Each message is written as soon as it is made, as export writes them, and the obsolete
+  // ones behind them all, into an output that the texts, their spellings and the comments
+  // will about fill.
+  size_t estimate = 0;
+  for (size_t index = 0; index < next.texts.size(); ++index) {
+    const size_t old = plan.strings[index].old_index;
+    estimate += 2 * next.texts[index].size() +
+                (old < old_tr.texts.size() ? 2 * old_tr.texts[old].size() : 0);
+  }
+  outcome.output.reserve(estimate + 96 * next.texts.size() + 512);
+  append_po_entry(export_header(encoding, "update"), &outcome.output);
+  std::vector<std::string> obsolete_lines;
+  PoEntry entry = blank_entry();
   for (size_t index = 0; index < next.texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
     if (planned.kind == UpdateKind::kEmpty) {
       ++counts.empty;
       continue;
     }
-    PoEntry entry = string_entry(new_reference.name, string_at(next.strings, index), index,
-                                 next.texts[index], contexts[index]);
+    fill_string_entry(new_reference.name, string_at(next.strings, index), index, next.texts[index],
+                      contexts[index], &entry);
     const size_t old = planned.old_index;
     if (planned.kind == UpdateKind::kNew || old_tr.texts[old].empty()) {
       ++counts.fresh;
     } else if (planned.kind == UpdateKind::kKept) {
-      entry.msgstr = program_string(old_tr.texts[old]);
+      set_program_string(old_tr.texts[old], &entry.msgstr);
       if (check_written_pair(old_translation.name, old, string_at(old_ref.strings, old),
-                             string_at(old_tr.strings, old), &outcome.messages)) {
+                             string_at(old_tr.strings, old), settings, &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
         ++counts.failing;
         ++counts.fuzzy;
@@ -553,7 +581,7 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
         ++counts.kept;
       }
     } else {
-      entry.msgstr = program_string(old_tr.texts[old]);
+      set_program_string(old_tr.texts[old], &entry.msgstr);
       entry.flags.insert(entry.flags.begin(), "fuzzy");
       if (!old_contexts[old].empty()) {
         append_keyword_lines("", "msgctxt", old_contexts[old], &entry.previous);
@@ -561,13 +589,19 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
       append_keyword_lines("", "msgid", old_ref.texts[old], &entry.previous);
       ++counts.fuzzy;
     }
-    file.entries.push_back(std::move(entry));
+    append_po_entry(entry, &outcome.output);
   }
   for (const size_t old : plan.obsolete) {
-    append_obsolete(old_contexts[old], old_ref.texts[old], old_tr.texts[old], &file.obsolete_lines);
+    append_obsolete(old_contexts[old], old_ref.texts[old], old_tr.texts[old], &obsolete_lines);
     ++counts.obsolete;
   }
-  outcome.output = write_po(file);
+  if (!obsolete_lines.empty()) {
+    outcome.output.push_back('\n');
+    for (const std::string& line : obsolete_lines) {
+      outcome.output.append(line);
+      outcome.output.push_back('\n');
+    }
+  }
   PoMessage& summary =
       add_message(&outcome.messages, PoMessageKind::kUpdateSummary, old_translation.name);
   summary.other_file = new_reference.name;
@@ -600,8 +634,7 @@ struct ImportRun {
   std::string charset;  // the PO file's
   SourceStrings strings;
   std::vector<std::string> texts;
-  // The string of each msgctxt and msgid.
-  std::unordered_map<MessageKey, size_t, PoMessageKeyHash> index_of;
+  std::vector<std::string> contexts;  // the msgctxt of each string
   // Each string's translation where it has one, as the strings' encoding holds it; empty
   // where po_lines is 0 and the string keeps the reference's text.
   std::vector<std::vector<uint8_t>> imported;
@@ -620,6 +653,8 @@ struct ImportRun {
   ImportCounts counts;
   PoOutcome outcome;
   bool ok;  // no error so far
+  // The string of each msgctxt and msgid, by their hash.
+  PoKeyTable index_of;
 };
 
 // Settles the strings' encoding and the PO file's charset from `encoding` and the header, and
@@ -667,12 +702,24 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
   run->ok = strings_to_utf8(run->reference.name, run->strings, run->target, &run->texts,
                             &run->outcome.messages, &no_memory);
   if (no_memory) return ImportStep::kOutOfMemory;
-  const std::vector<std::string> contexts = uses_occurrence_contexts(file)
-                                                ? occurrence_contexts(run->texts)
-                                                : message_contexts(run->texts);
+  run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->texts)
+                                                 : message_contexts(run->texts);
+  const std::vector<std::string>& contexts = run->contexts;
+  clear_key_table(run->texts.size(), &run->index_of);
   for (size_t index = 0; index < run->texts.size(); ++index) {
-    if (run->texts[index].empty()) continue;
-    run->index_of[MessageKey(!contexts[index].empty(), contexts[index], run->texts[index])] = index;
+    const std::string& text = run->texts[index];
+    if (text.empty()) continue;
+    const bool has_context = !contexts[index].empty();
+    const size_t hash = PoMessageKeyHash{}.key_hash(has_context, contexts[index], text);
+    // Of two strings with one key, the later is the one the message finds.
+    PoKeyTable::Slot* same = find_key(hash, &run->index_of, [&](uint32_t other) {
+      return contexts[other] == contexts[index] && run->texts[other] == text;
+    });
+    if (same != nullptr) {
+      same->item = static_cast<uint32_t>(index);
+    } else {
+      add_key(hash, static_cast<uint32_t>(index), &run->index_of);
+    }
   }
   run->imported.resize(string_count(run->strings));
   run->spelling_at.assign(string_count(run->strings), kNoSpan);
@@ -762,16 +809,21 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
     run->ok = false;
     return ImportStep::kGoOn;
   }
-  const auto match =
-      run->index_of.find(MessageKey(entry->has_context, entry->context.text, entry->msgid.text));
-  if (match == run->index_of.end()) {
+  const std::string& context = entry->has_context ? entry->context.text : kNoContext;
+  const PoKeyTable::Slot* match =
+      find_key(PoMessageKeyHash{}.key_hash(entry->has_context, context, entry->msgid.text),
+               &run->index_of, [&](uint32_t other) {
+                 return run->contexts[other].empty() != entry->has_context &&
+                        run->contexts[other] == context && run->texts[other] == entry->msgid.text;
+               });
+  if (match == nullptr) {
     PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
     message.place = PoPlace{entry->msgid.line, 1};
     message.other_file = run->reference.name;
     message.has_context = entry->has_context;
     return ImportStep::kGoOn;
   }
-  const size_t index = match->second;
+  const size_t index = match->item;
   run->found[index] = true;
   run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = has_flag(*entry, "fuzzy");
@@ -900,7 +952,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   ImportRun run{reference, po, options, nullptr, "", false, "",
                 {},        {}, {},      {},      {}, {},    {},
                 {},        {}, "",      "",      {}, {},    {"", {}, kPoDone},
-                true};
+                true,      {}};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "scan_bits.h"
 #include "translation_check.h"
 
 namespace {
@@ -354,7 +356,22 @@ StringTraits string_traits(ByteView text, uint8_t accelerator) {
   bool letter = false;
   bool digit = false;
   bool newline = false;
-  for (const uint8_t byte : text) {
+  size_t at = 0;
+  // Eight ASCII bytes at a time: each is a character, and the words tell what they hold.
+  constexpr uint64_t kHigh = each_byte(0x80);
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, text.data() + at, 8);
+    if ((eight & kHigh) != 0) break;
+    traits.length += 8;
+    const uint64_t folded = eight | each_byte(0x20);  // 'A' to 'Z' read as 'a' to 'z'
+    letter |=
+        ((folded + each_byte(0x80 - 'a')) & ~(folded + each_byte(0x80 - 'z' - 1)) & kHigh) != 0;
+    digit |= ((eight + each_byte(0x80 - '0')) & ~(eight + each_byte(0x80 - '9' - 1)) & kHigh) != 0;
+    newline |= zero_byte_marks(eight ^ each_byte(0x0A)) != 0;
+  }
+  for (; at < text.size(); ++at) {
+    const uint8_t byte = text[at];
     if ((byte & 0xC0) != 0x80) ++traits.length;
     letter |= is_letter(byte);
     digit |= is_digit(byte);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "printf_format.h"
+#include "scan_bits.h"
 #include "utf8.h"
 
 namespace {
@@ -333,6 +334,19 @@ bool has_alike_neighbours(const Bytes& text, uint8_t mark) {
     current.size += length;
     current.digits_only = current.digits_only && digit_value(point) >= 0;
     at += length;
+    // The ASCII letters and digits behind it continue the word, each as the steps above would
+    // take it, in one run.
+    while (at < text.size()) {
+      const uint8_t byte = text[at];
+      const bool digit = byte >= '0' && byte <= '9';
+      const bool lower = byte >= 'a' && byte <= 'z';
+      const bool upper = byte >= 'A' && byte <= 'Z';
+      if ((!digit && !lower && !upper) || byte == mark) break;
+      current.hash = (current.hash ^ (upper ? byte + 32u : byte)) * kPrime;
+      ++current.size;
+      current.digits_only = current.digits_only && digit;
+      ++at;
+    }
   }
   return have_current && close_word();
 }
@@ -359,7 +373,6 @@ bool may_stand_twice(const std::string& folded) {
   return std::any_of(std::begin(kWords), std::end(kWords),
                      [&](const char* word) { return folded == word; });
 }
-
 
 // Whether `byte` can stand in a URL or an e-mail address.
 bool is_address_byte(uint8_t byte) {
@@ -576,6 +589,16 @@ void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
   const Bytes blanked = without_directives(text);
   bool in_number = false;
   for (size_t at = 0; at < blanked.size();) {
+    // Eight ASCII bytes without a digit are passed over at once.
+    constexpr uint64_t kHigh = each_byte(0x80);
+    uint64_t eight = 0;
+    if (at + 8 <= blanked.size()) std::memcpy(&eight, blanked.data() + at, 8);
+    if (at + 8 <= blanked.size() && (eight & kHigh) == 0 &&
+        ((eight + each_byte(0x80 - '0')) & ~(eight + each_byte(0x80 - '9' - 1)) & kHigh) == 0) {
+      in_number = false;
+      at += 8;
+      continue;
+    }
     size_t length = 1;
     const uint8_t byte = blanked[at];
     const int value = byte < 0x80 ? (byte >= '0' && byte <= '9' ? byte - '0' : -1)
