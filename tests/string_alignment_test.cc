@@ -290,6 +290,12 @@ TEST(AlignStrings, PairsByNumberBeyondItsReach) {
   const StringAlignment far = align_strings(many, few);
   EXPECT_FALSE(far.searched);
   EXPECT_EQ(runs_of(far), "0/0x100");
+  // alignment_searches tells beforehand what align_strings does, so that a caller can spare
+  // the traits of sources it pairs by number.
+  EXPECT_TRUE(alignment_searches(reference.size(), translation.size()));
+  EXPECT_FALSE(alignment_searches(many.size(), few.size()));
+  EXPECT_FALSE(alignment_searches(0, 5));
+  EXPECT_FALSE(alignment_searches(5, 0));
 }
 
 // The shifted runs name the strings without a partner before each and, where the pairing by

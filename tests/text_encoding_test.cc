@@ -160,9 +160,16 @@ TEST(TextEncoding, TakesOnlyEncodingsWhoseAsciiBytesAreAscii) {
       {"NO-SUCH-CHARSET", EncodingCheck::kUnknown},
       {"", EncodingCheck::kUnknown},
   };
+  std::string lacking;
   for (const auto& c : kCases) {
+    // Not every C library has every encoding (musl has no UTF-7, ISO-2022-KR or EBCDIC).
+    if (c.check != EncodingCheck::kUnknown && !encoding_is_known(c.name)) {
+      lacking += std::string(" ") + c.name;
+      continue;
+    }
     EXPECT_EQ(static_cast<int>(check_encoding(c.name)), static_cast<int>(c.check)) << c.name;
   }
+  if (!lacking.empty()) GTEST_SKIP() << "the C library's iconv lacks" << lacking;
 }
 
 }  // namespace
@@ -189,11 +196,17 @@ TEST(TextEncoding, TellsTheBytesThatAreText) {
       {"CP932", false, "ab\x82", 2},  // a character cut at the end
       {"UTF-8", false, "L\xC3\xB6schen \xC3", 9},
   };
+  std::string lacking;
   for (const auto& c : kCases) {
+    if (!encoding_is_known(c.encoding)) {
+      if (lacking.find(c.encoding) == std::string::npos) lacking += std::string(" ") + c.encoding;
+      continue;
+    }
     const TextEncoding encoding = describe_text_encoding(c.encoding);
     EXPECT_EQ(encoding.single_byte, c.single_byte) << c.encoding;
     const auto* bytes = reinterpret_cast<const uint8_t*>(c.text.data());
     EXPECT_EQ(first_non_text_byte(encoding, bytes, c.text.size()), c.first_bad)
         << c.encoding << " " << c.text;
   }
+  if (!lacking.empty()) GTEST_SKIP() << "the C library's iconv lacks" << lacking;
 }

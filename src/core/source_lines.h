@@ -97,7 +97,7 @@ inline size_t string_count(const SourceStrings& strings) { return strings.record
 // String `index` of `strings`, valid until `strings` changes.
 inline SourceString string_at(const SourceStrings& strings, size_t index) {
   const SourceStringRecord& record = strings.records[index];
-  const uint8_t* spelling = strings.bytes.data() + record.offset;
+  const uint8_t* spelling = strings.bytes.data() + static_cast<size_t>(record.offset);
   const uint8_t* decoded =
       (record.flags & kDecodedIsSpelling) != 0 ? spelling : spelling + record.spelling_size;
   return SourceString{ByteView(spelling, record.spelling_size),

@@ -385,21 +385,36 @@ StringTraits string_traits(ByteView text, uint8_t accelerator) {
   return traits;
 }
 
-StringAlignment align_strings(const std::vector<StringTraits>& reference,
-                              const std::vector<StringTraits>& translation) {
-  const auto n = static_cast<int64_t>(reference.size());
-  const auto m = static_cast<int64_t>(translation.size());
-  const int64_t difference = m - n;
+namespace {
+
+// The offsets of the search for sources of `n` and `m` strings: from `*low` on, `*band` of
+// them; false when the search would pass its bounds, or a source is empty.
+bool search_band(size_t n, size_t m, int64_t* low, size_t* band) {
+  const int64_t difference = static_cast<int64_t>(m) - static_cast<int64_t>(n);
   int64_t reach = kAlignmentReach;
   // Very many strings get a narrower search, so that the traceback stays within its bound.
-  while (reach > 1 &&
-         static_cast<size_t>(std::abs(difference) + 2 * reach + 1) * reference.size() > kMaxCells) {
+  while (reach > 1 && static_cast<size_t>(std::abs(difference) + 2 * reach + 1) * n > kMaxCells) {
     --reach;
   }
-  const int64_t low = std::min<int64_t>(0, difference) - reach;
+  *low = std::min<int64_t>(0, difference) - reach;
   const int64_t high = std::max<int64_t>(0, difference) + reach;
-  const auto band = static_cast<size_t>(high - low + 1);
-  if (n == 0 || m == 0 || band > kMaxBand || band * reference.size() > kMaxCells) {
+  *band = static_cast<size_t>(high - *low + 1);
+  return n != 0 && m != 0 && *band <= kMaxBand && *band * n <= kMaxCells;
+}
+
+}  // namespace
+
+bool alignment_searches(size_t reference_count, size_t translation_count) {
+  int64_t low = 0;
+  size_t band = 0;
+  return search_band(reference_count, translation_count, &low, &band);
+}
+
+StringAlignment align_strings(const std::vector<StringTraits>& reference,
+                              const std::vector<StringTraits>& translation) {
+  int64_t low = 0;
+  size_t band = 0;
+  if (!search_band(reference.size(), translation.size(), &low, &band)) {
     return by_number(reference.size(), translation.size());
   }
   Search search{reference,

@@ -58,6 +58,10 @@ struct StringAlignment {
 StringAlignment align_strings(const std::vector<StringTraits>& reference,
                               const std::vector<StringTraits>& translation);
 
+// Whether align_strings searches sources of these counts for shifts; when it does not, it pairs
+// their strings by number, whatever their traits.
+bool alignment_searches(size_t reference_count, size_t translation_count);
+
 // Strings of one side with no partner on the other: `count` strings from `begin` of the
 // translation (`in_translation`) or of the reference.
 struct UnpairedStrings {
