@@ -251,8 +251,8 @@ void refuse_encoding(const std::string& encoding, EncodingCheck check, PoOutcome
 
 bool is_c_format(const std::string& text) {
   // The printf rules of compare, which are msgfmt's: a valid format that reads an argument.
-  const PrintfSignature signature =
-      parse_printf(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const PrintfSignature& signature =
+      printf_signature(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   return signature.valid && !signature.arguments.empty();
 }
 
