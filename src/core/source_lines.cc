@@ -9,7 +9,7 @@
 #include "source_cursor.h"
 
 void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
-  lines->reader = make_source_reader(file, block_size);
+  lines->reader = make_source_reader(source_device_of_stream(file), block_size);
   lines->bytes[0] = 0;
   lines->length = 0;
   lines->line_number = 0;
