@@ -657,8 +657,11 @@ TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
 }
 
 // The write calls this process has made so far, where the system counts them (Linux's
-// /proc/self/io), or -1.
+// /proc/self/io), or -1. Not under Windows, where wine's own calls would count.
 long long write_calls_made() {
+#ifdef _WIN32
+  return -1;
+#endif
   FILE* io = std::fopen("/proc/self/io", "r");
   if (io == nullptr) return -1;
   long long count = -1;
