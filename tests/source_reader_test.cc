@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -82,6 +83,7 @@ struct ReadResult {
   std::vector<bool> at_end_after;  // the end flag after each line
   std::vector<uint64_t> offsets;   // source_offset after each line
   bool failed = false;
+  int error = 0;  // source_error at the end
 };
 
 // Reads `bytes` the way the compiler does: until the end flag is set or a read returns false.
@@ -98,6 +100,7 @@ ReadResult read_all(const std::string& bytes, size_t block_size, size_t fail_aft
     result.offsets.push_back(source_offset(source));
   }
   result.failed = source_failed(source);
+  result.error = source_error(source);
   return result;
 }
 
@@ -270,6 +273,7 @@ TEST(ReadSourceLine, ReportsAFailedReadAndNotTheEnd) {
     for (size_t block_size : {size_t{1}, size_t{4}, kSourceBlockSize}) {
       const ReadResult result = read_all(input, block_size, fail_after);
       EXPECT_TRUE(result.failed) << "failing after " << fail_after << " bytes";
+      EXPECT_EQ(result.error, EIO) << "failing after " << fail_after << " bytes";
       // Only lines read in full before the failure come back, in their order.
       const std::vector<std::string> whole = {"first\n", "second\n", "third\n"};
       ASSERT_LE(result.lines.size(), whole.size());
