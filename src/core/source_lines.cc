@@ -4,12 +4,16 @@
 #include <cstring>
 #include <utility>
 
+#include "device.h"
 #include "escapes.h"
-#include "platform.h"
 #include "source_cursor.h"
 
 void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
-  lines->reader = make_source_reader(source_device_of_stream(file), block_size);
+  open_source_lines(source_device_of_stream(file), lines, block_size);
+}
+
+void open_source_lines(const SourceDevice& file, SourceLines* lines, size_t block_size) {
+  lines->reader = make_source_reader(file, block_size);
   lines->bytes[0] = 0;
   lines->length = 0;
   lines->line_number = 0;
@@ -88,9 +92,8 @@ SourceString source_string(const LineView& line, bool split_before) {
   return string;
 }
 
-}  // namespace
-
-SourceStringsRead read_source_strings(FILE* file, uint64_t max_bytes,
+// Every string of the source the device `file` reads, as read_source_strings gives them.
+SourceStringsRead read_device_strings(const SourceDevice& file, uint64_t max_bytes,
                                       std::vector<SourceString>* strings) {
   SourceLines source;
   open_source_lines(file, &source);
@@ -107,14 +110,15 @@ SourceStringsRead read_source_strings(FILE* file, uint64_t max_bytes,
   return SourceStringsRead::kRead;
 }
 
+}  // namespace
+
+SourceStringsRead read_source_strings(FILE* file, uint64_t max_bytes,
+                                      std::vector<SourceString>* strings) {
+  return read_device_strings(source_device_of_stream(file), max_bytes, strings);
+}
+
 bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings) {
-  if (file.empty()) {
-    strings->clear();
-    return true;
-  }
-  FILE* stream = open_bytes_for_reading(file.data(), file.size());
-  if (stream == nullptr) return false;
-  const bool read = read_source_strings(stream, UINT64_MAX, strings) == SourceStringsRead::kRead;
-  std::fclose(stream);
-  return read;
+  BytesSource bytes{file.data(), file.size(), 0};
+  return read_device_strings(source_device_of_bytes(&bytes), UINT64_MAX, strings) ==
+         SourceStringsRead::kRead;
 }

@@ -43,4 +43,14 @@ TableDevice table_device_of_descriptor(int fd);
 // caller's bytes.
 SourceDevice source_device_of_stream(FILE* stream);
 
+// Bytes in memory, read from `position` on, for a source device of them.
+struct BytesSource {
+  const uint8_t* bytes;
+  size_t size;
+  size_t position;
+};
+
+// The bytes of `source`, read by plain copies; `source` must outlive the device.
+SourceDevice source_device_of_bytes(BytesSource* source);
+
 #endif  // VLDSTRC_DEVICE_H_
