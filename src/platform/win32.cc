@@ -131,7 +131,8 @@ int write_handle(void* context, const uint8_t* bytes, size_t size) {
       const DWORD error = GetLastError();
       return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? EPIPE : errno_of(error);
     }
-    if (written == 0) return EIO;
+    // A disk that takes nothing more without a failure is full, as the C runtime reads it.
+    if (written == 0) return ENOSPC;
     bytes += written;
     size -= written;
   }
