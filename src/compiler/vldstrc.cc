@@ -130,12 +130,9 @@ int run_compiler() {
     }
     return kExitFailure;
   }
-  // Whole blocks go straight from the file into the reader's own buffer.
-  std::setvbuf(source, nullptr, _IONBF, 0);
-  // The program has one thread, so its file streams need not lock themselves on every call.
-  use_stream_unlocked(source);
-  // All the memory of the run, before any table is touched.
-  SourceReader reader = make_source_reader(source_device_of_stream(source));
+  // All the memory of the run, before any table is touched. Whole blocks go straight from the
+  // file into the reader's own buffer, past the stream.
+  SourceReader reader = make_source_reader(source_device_of_descriptor(::fileno(source)));
   CompileBuffers buffers = make_compile_buffers(reader);
   TableFile table;
   const TableOpen opened = open_table(::fileno(source), &table);

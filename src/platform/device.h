@@ -38,6 +38,12 @@ struct SourceDevice {
 // descriptor's own (or its HANDLE's), so the device lives as long as the descriptor.
 TableDevice table_device_of_descriptor(int fd);
 
+// The file open at descriptor `fd`, read from where it stands, byte for byte, straight into the
+// caller's bytes: a read gives less than it asked for only at the file's end or on a failure.
+// Its context is the descriptor's own (or its HANDLE's), so the device lives as long as the
+// descriptor.
+SourceDevice source_device_of_descriptor(int fd);
+
 // The stream `stream`, read from where it stands: a read gives less than it asked for only at
 // the stream's end or on a failure, as fread does. Unbuffered, it reads straight into the
 // caller's bytes.

@@ -64,6 +64,22 @@ int write_descriptor(void* context, const uint8_t* bytes, size_t size) {
   return 0;
 }
 
+DeviceRead read_descriptor(void* context, uint8_t* bytes, size_t size) {
+  const int fd = descriptor_of(context);
+  // A read may give fewer bytes than there are (a signal, a pipe): only 0 is the end.
+  size_t count = 0;
+  while (count < size) {
+    const ssize_t got = ::read(fd, bytes + count, size - count);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return DeviceRead{count, errno};
+    }
+    if (got == 0) break;
+    count += static_cast<size_t>(got);
+  }
+  return DeviceRead{count, 0};
+}
+
 int seek_descriptor(void* context, uint64_t offset) {
   if (offset > static_cast<uint64_t>(INT64_MAX)) return EINVAL;
   return ::lseek(descriptor_of(context), static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
@@ -139,6 +155,13 @@ TableDevice table_device_of_descriptor(int fd) {
   device.context = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
   device.write = write_descriptor;
   device.seek = seek_descriptor;
+  return device;
+}
+
+SourceDevice source_device_of_descriptor(int fd) {
+  SourceDevice device;
+  device.context = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
+  device.read = read_descriptor;
   return device;
 }
 

@@ -139,6 +139,24 @@ int write_handle(void* context, const uint8_t* bytes, size_t size) {
   return 0;
 }
 
+DeviceRead read_handle(void* context, uint8_t* bytes, size_t size) {
+  size_t count = 0;
+  while (count < size) {
+    const size_t left = size - count;
+    const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(context), bytes + count, chunk, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      // A pipe whose writer has gone has ended.
+      if (error == ERROR_BROKEN_PIPE) break;
+      return DeviceRead{count, error == ERROR_INVALID_FUNCTION ? EISDIR : errno_of(error)};
+    }
+    if (got == 0) break;
+    count += got;
+  }
+  return DeviceRead{count, 0};
+}
+
 int seek_handle(void* context, uint64_t offset) {
   const HANDLE handle = static_cast<HANDLE>(context);
   // A pipe has no position; Windows would move one all the same.
@@ -277,6 +295,13 @@ TableDevice table_device_of_descriptor(int fd) {
   device.context = handle_of(fd);
   device.write = write_handle;
   device.seek = seek_handle;
+  return device;
+}
+
+SourceDevice source_device_of_descriptor(int fd) {
+  SourceDevice device;
+  device.context = handle_of(fd);
+  device.read = read_handle;
   return device;
 }
 
