@@ -130,6 +130,34 @@ TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
             (std::vector<std::string>{"#~ msgid \"Old\"", "#~ msgstr \"Alt\""}));
 }
 
+// A read that keeps no comments gives the same messages, flags and obsolete lines, and the
+// same faults, comments in the wrong place among them.
+TEST(PoReader, ReadsTheSameWithoutKeepingComments) {
+  const std::string text = kCatalog;
+  PoFile lean;
+  PoError error;
+  ASSERT_TRUE(
+      parse_po(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &lean, &error, false));
+  const PoFile full = parse(kCatalog).file;
+  ASSERT_EQ(lean.entries.size(), full.entries.size());
+  EXPECT_TRUE(lean.header.translator_comments.empty());
+  EXPECT_EQ(lean.header.msgstr.text, full.header.msgstr.text);
+  for (size_t i = 0; i < lean.entries.size(); ++i) {
+    const PoEntry& entry = lean.entries[i];
+    EXPECT_TRUE(entry.extracted_comments.empty() && entry.references.empty() &&
+                entry.previous.empty() && entry.translator_comments.empty())
+        << i;
+    EXPECT_EQ(entry.flags, full.entries[i].flags) << i;
+    EXPECT_EQ(entry.msgid.text, full.entries[i].msgid.text) << i;
+    EXPECT_EQ(entry.msgstr.line, full.entries[i].msgstr.line) << i;
+  }
+  EXPECT_EQ(lean.obsolete_lines, full.obsolete_lines);
+  const std::string misplaced = "msgid \"a\"\n#. note\nmsgstr \"\"\n";
+  EXPECT_FALSE(parse_po(reinterpret_cast<const uint8_t*>(misplaced.data()), misplaced.size(), &lean,
+                        &error, false));
+  EXPECT_EQ(error.fault, PoFault::kCommentInEntry);
+}
+
 TEST(PoReader, ReadsCrLfFilesAsLfFiles) {
   std::string crlf;
   for (const char* c = kCatalog; *c != '\0'; ++c) {
@@ -282,6 +310,35 @@ TEST(PoReader, GivesTheFiguresOfAnError) {
     EXPECT_EQ(result.error.byte, c.byte) << c.comment;
     EXPECT_EQ(result.error.other_line, c.other_line) << c.comment;
     EXPECT_EQ(result.error.word, c.word) << c.comment;
+  }
+}
+
+// Twins are found among many messages, also where the reader's count of msgid lines, which
+// it makes room by, falls short (indented keywords); keys that differ only in having a msgctxt,
+// even an empty one, are no twins.
+TEST(PoReader, FindsTheTwinOfAMessageAmongMany) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string id = std::to_string(i % 1500);
+    if (i < 1500) {
+      text += "  msgid \"" + id + "\"\nmsgstr \"\"\n\n";
+    } else {
+      text += "  msgctxt \"" + (i % 2 == 0 ? std::string() : id) + "\"\n  msgid \"" + id +
+              "\"\nmsgstr \"\"\n\n";
+    }
+  }
+  text += "  msgid \"x\"\nmsgstr \"\"\n";
+  const Parsed distinct = parse(text);
+  ASSERT_TRUE(distinct.ok);
+  EXPECT_EQ(distinct.file.entries.size(), 3001u);
+  // Again the 700th message without msgctxt, and the 1501st message, with its msgctxt "1".
+  for (const auto& [twin, first_line] :
+       {std::make_pair(std::string("msgid \"700\"\nmsgstr \"y\"\n"), 2101u),
+        std::make_pair(std::string("msgctxt \"1\"\nmsgid \"1\"\nmsgstr \"y\"\n"), 4506u)}) {
+    const Parsed twice = parse(text + "\n" + twin);
+    EXPECT_FALSE(twice.ok) << twin;
+    EXPECT_EQ(twice.error.fault, PoFault::kDuplicateMessage) << twin;
+    EXPECT_EQ(twice.error.other_line, first_line) << twin;
   }
 }
 
