@@ -228,12 +228,15 @@ struct Word {
   bool marked;
 };
 
-// The words of `text`, whose directives are blanked out, into `found`. An accelerator mark
-// before a word or inside it is no part of it ("Sch&ließen"); a doubled one is the literal
-// character.
-void words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
+// The words of `text`, whose directives are blanked out, into the first places of `found`;
+// returns their number. An accelerator mark before a word or inside it is no part of it
+// ("Sch&ließen"); a doubled one is the literal character.
+size_t words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
   std::vector<Word>& words = *found;
-  words.clear();
+  // A word takes a byte at least, and a byte that is none stands between two: room for all
+  // is made before, so that a word costs no check of the room.
+  if (words.size() < text.size() / 2 + 1) words.resize(text.size() / 2 + 1);
+  size_t count = 0;
   bool in_word = false;
   size_t at = 0;
   while (at < text.size()) {
@@ -247,9 +250,9 @@ void words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
       size_t next_length = 0;
       const uint32_t next = character_at(text, at + 1, &next_length);
       if (is_word_character(next, next_length)) {
-        if (!in_word) words.push_back(Word{at, at, 0, true, false});
+        if (!in_word) words[count++] = Word{at, at, 0, true, false};
         in_word = true;
-        words.back().marked = true;
+        words[count - 1].marked = true;
         ++at;
         continue;
       }
@@ -260,9 +263,9 @@ void words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
       at += length;
       continue;
     }
-    if (!in_word) words.push_back(Word{at, at, 0, true, false});
+    if (!in_word) words[count++] = Word{at, at, 0, true, false};
     in_word = true;
-    Word& word = words.back();
+    Word& word = words[count - 1];
     word.size += length;
     word.digits_only = word.digits_only && digit_value(point) >= 0;
     at += length;
@@ -279,6 +282,7 @@ void words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
     }
     word.end = at;
   }
+  return count;
 }
 
 // The bytes of `word`: the text it spans, or, when a mark stands in it, those bytes without
@@ -516,7 +520,7 @@ size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* lengt
   const Bytes blanked = without_directives(text);
   static thread_local std::vector<Word> words;  // its room kept from one call to the next
   static thread_local std::vector<uint8_t> rooms[2];
-  words_of(blanked, mark, &words);
+  const size_t count = words_of(blanked, mark, &words);
   // Only words of their own: not "=FILE FILE", "\\N n", "i i-node".
   const auto stands_free = [&](const Word& first, const Word& second) {
     const uint8_t before = first.offset == 0 ? kSpace : blanked[first.offset - 1];
@@ -524,7 +528,7 @@ size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* lengt
     return std::strchr(" \n\t(\"", before) != nullptr && std::strchr("-_'=/\\", after) == nullptr &&
            !(after == 0xE2 && second.end + 2 < blanked.size() && blanked[second.end + 1] == 0x80);
   };
-  for (size_t i = 1; i < words.size(); ++i) {
+  for (size_t i = 1; i < count; ++i) {
     const Word& first = words[i - 1];
     const Word& second = words[i];
     if (first.digits_only || first.size == 0 || first.size != second.size) continue;
