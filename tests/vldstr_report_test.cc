@@ -247,6 +247,9 @@ TEST_F(VldstrReport, JsonLinesAreOneValidObjectAFinding) {
 // Every finding line of every command is one that vim's default errorformat reads as an error
 // with its file, line and column, and every other line is none.
 TEST_F(VldstrReport, VimsDefaultErrorformatReadsEveryFindingLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "vim is run through a POSIX shell, which Windows lacks";
+#endif
   if (std::system("vim --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no vim to read with";
   write_po();
   write("CHECK.STR", "\\q\\x\n\r\n" + std::string("x\\0\n"));
