@@ -598,7 +598,7 @@ TEST(EndToEndFailure, ThroughASymlinkSucceedsIntoItsTarget) {
 TEST(EndToEndFailure, InAReadOnlyDirectoryEmptiesTheTableAndSaysItStays) {
 #ifdef _WIN32
   GTEST_SKIP() << "a read-only directory keeps no file in it from being deleted on Windows; "
-                  "EndToEndWindows tests what it does";
+                  "what Windows refuses, a read-only table, WindowsTable tests";
 #else
   ScratchDir scratch;
   write_file(scratch.path(kSourceName), lines_of(numbered_strings(991)));

@@ -147,11 +147,6 @@ StartedProgram spawn_program(const std::string& dir, const RunOptions& options, 
       return program;
     }
   }
-  if (trial) {
-    if (out_file != INVALID_HANDLE_VALUE) CloseHandle(out_file);
-    if (in_file != INVALID_HANDLE_VALUE) CloseHandle(in_file);
-    return program;
-  }
   HANDLE out_read = nullptr;
   HANDLE out_write = nullptr;
   HANDLE err_read = nullptr;
@@ -186,20 +181,30 @@ StartedProgram spawn_program(const std::string& dir, const RunOptions& options, 
   std::wstring environment = environment_with(options.environment);
   const std::wstring directory = widen(dir);
   PROCESS_INFORMATION process = {};
-  const BOOL started = CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                      CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP,
-                                      environment.data(), directory.c_str(), &startup, &process);
+  // A trial creates the process suspended, which loads the program as a start would, and ends
+  // it before its first instruction.
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP |
+                      (trial ? static_cast<DWORD>(CREATE_SUSPENDED) : 0);
+  const BOOL started =
+      CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
+                     environment.data(), directory.c_str(), &startup, &process);
   const std::string failure = started ? "" : last_error_text();
   CloseHandle(in_read);
   CloseHandle(out_write);
   CloseHandle(err_write);
   if (out_file != INVALID_HANDLE_VALUE) CloseHandle(out_file);
   if (in_file != INVALID_HANDLE_VALUE) CloseHandle(in_file);
-  if (!started) {
+  if (!started || trial) {
     CloseHandle(out_read);
     CloseHandle(err_read);
     if (in_write != nullptr) CloseHandle(in_write);
-    program.start_failure = "cannot execute " + options.program + ": " + failure;
+    if (!started) program.start_failure = "cannot execute " + options.program + ": " + failure;
+    if (started) {
+      TerminateProcess(process.hProcess, 0);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
     return program;
   }
   CloseHandle(process.hThread);

@@ -290,7 +290,7 @@ TEST(TableFileInterrupt, AtTheConsoleLeavesTheOldTableWhole) {
   if (!interrupted) other_run.reset();
   const RunResult result = finish_program(&program);
   other_run.reset();
-  if (!interrupted) GTEST_SKIP() << why;
+  if (!interrupted) GTEST_SKIP() << "the interrupt cannot be sent here: " << why;
 #ifdef _WIN32
   EXPECT_EQ(result.exit_status, kInterruptedExitStatus);
 #else

@@ -300,7 +300,7 @@ TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
   compile();
   // po export opens iconv, whose tables may not load for want of memory: that is no unknown
   // encoding.
-  const RunResult exported = run({"po", "export", "--encoding", "ISO-8859-1"}, RLIM_INFINITY);
+  const RunResult exported = run({"po", "export", "--encoding", "ISO-8859-1"}, kNoLimit);
   ASSERT_EQ(exported.exit_status, 0) << exported.err;
   write_file(scratch_.path("strings.po"), exported.out);
   const std::vector<std::vector<std::string>> kCommands = {
