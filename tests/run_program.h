@@ -58,6 +58,11 @@ struct RunOptions {
   // A run that has not ended by then is taken as hung, killed and reported as a test failure;
   // it is no time limit on speed.
   std::chrono::milliseconds timeout = std::chrono::minutes(2);
+  // Windows: the program shares a console of the tests' own, in their process group, and
+  // interrupt_program sends that console a Ctrl-C (which the tests ignore), in place of a
+  // Ctrl-Break to a process group of the program's own, which wine cannot send. No change on
+  // POSIX.
+  bool console_interrupt = false;
 };
 
 // The default options but for the file size limit, or for the arguments.
@@ -88,8 +93,10 @@ struct StartedProgram {
   // RunOptions::stdin_bytes; finish_program writes it while it reads the output.
   int stdin_fd = -1;
   std::string stdin_bytes;
-  // Windows: the process id, for the console's control events (`pid` holds the handle).
+  // Windows: the process id, for the console's control events (`pid` holds the handle), and
+  // RunOptions::console_interrupt.
   unsigned long process_id = 0;
+  bool console_interrupt = false;
 };
 
 // Starts the program in `dir` with stdin on an empty pipe (unless the options say otherwise) and
@@ -115,7 +122,8 @@ std::string prepare_unprivileged_run(const std::string& bin_dir, const std::stri
 // Whether the program has ended, without waiting for it or collecting its status.
 bool program_ended(const StartedProgram& program);
 
-// Interrupts the program as a user at its console would: SIGINT, or on Windows a Ctrl-Break.
+// Interrupts the program as a user at its console would: SIGINT, or on Windows a Ctrl-Break (a
+// Ctrl-C with RunOptions::console_interrupt).
 // False, with the reason in `why`, when the interrupt could not be sent.
 bool interrupt_program(const StartedProgram& program, std::string* why);
 

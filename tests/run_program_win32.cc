@@ -102,6 +102,24 @@ std::wstring path_in_run(const std::string& dir, const std::string& path) {
   return wide;
 }
 
+// The tests ignore the Ctrl-C they send to their console; its other events end them as usual.
+BOOL WINAPI ignore_interrupt(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+// Gives the tests a console of their own, once, whose processes are theirs and the programs
+// they start on it; "" when they have it, else why not. Their standard streams stay where they
+// are.
+std::string own_console() {
+  static const std::string failure = [] {
+    FreeConsole();
+    if (!AllocConsole()) return "cannot make a console: " + last_error_text();
+    SetConsoleCtrlHandler(ignore_interrupt, TRUE);
+    return std::string();
+  }();
+  return failure;
+}
+
 }  // namespace
 
 StartedProgram spawn_program(const std::string& dir, const RunOptions& options, bool trial) {
@@ -121,6 +139,10 @@ StartedProgram spawn_program(const std::string& dir, const RunOptions& options, 
   }
   if (GetFileAttributesW(widen(dir).c_str()) == INVALID_FILE_ATTRIBUTES) {
     program.start_failure = "cannot change to the directory " + dir + ": " + last_error_text();
+    return program;
+  }
+  if (options.console_interrupt && !own_console().empty()) {
+    program.start_failure = own_console();
     return program;
   }
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -183,8 +205,10 @@ StartedProgram spawn_program(const std::string& dir, const RunOptions& options, 
   PROCESS_INFORMATION process = {};
   // A trial creates the process suspended, which loads the program as a start would, and ends
   // it before its first instruction.
-  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP |
-                      (trial ? static_cast<DWORD>(CREATE_SUSPENDED) : 0);
+  const DWORD flags =
+      CREATE_UNICODE_ENVIRONMENT |
+      (options.console_interrupt ? 0 : static_cast<DWORD>(CREATE_NEW_PROCESS_GROUP)) |
+      (trial ? static_cast<DWORD>(CREATE_SUSPENDED) : 0);
   const BOOL started =
       CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
                      environment.data(), directory.c_str(), &startup, &process);
@@ -210,6 +234,7 @@ StartedProgram spawn_program(const std::string& dir, const RunOptions& options, 
   CloseHandle(process.hThread);
   program.pid = reinterpret_cast<intptr_t>(process.hProcess);
   program.process_id = process.dwProcessId;
+  program.console_interrupt = options.console_interrupt;
   program.raw_output = options.raw_output;
   program.timeout = options.timeout;
   if (in_write != nullptr) {
@@ -310,11 +335,19 @@ RunResult finish_program(StartedProgram* program) {
 }
 
 bool interrupt_program(const StartedProgram& program, std::string* why) {
-  // Ctrl-C is ignored in a process group of its own; Ctrl-Break reaches it.
-  if (program.pid >= 0 && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, program.process_id)) {
-    return true;
+  if (program.pid < 0) {
+    *why = "the program did not start";
+    return false;
   }
-  *why = "cannot send Ctrl-Break: " + last_error_text();
+  // Every process of the tests' console: the tests ignore it.
+  if (program.console_interrupt) {
+    if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return true;
+    *why = "cannot send Ctrl-C to the console: " + last_error_text();
+    return false;
+  }
+  // Ctrl-C is ignored in a process group of its own; Ctrl-Break reaches it.
+  if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, program.process_id)) return true;
+  *why = "cannot send Ctrl-Break to the program's process group: " + last_error_text();
   return false;
 }
 

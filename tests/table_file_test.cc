@@ -3,7 +3,13 @@
 // an unfinished table left behind by a killed run. Whatever happens, the table's name leads to
 // the old table or to a complete new one, never to a partial one.
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <winternl.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -159,6 +165,17 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
   ~DirectoryLock() { close_directory(&directory_); }
 
+#ifdef _WIN32
+  // Whether another process has opened the mutex that stands for the lock, as a run that
+  // waits for it has.
+  bool has_a_waiter() const {
+    PUBLIC_OBJECT_BASIC_INFORMATION info = {};
+    ULONG size = 0;
+    return NtQueryObject(directory_.lock, ObjectBasicInformation, &info, sizeof info, &size) == 0 &&
+           info.HandleCount > 1;
+  }
+#endif
+
  private:
   Directory directory_;
 };
@@ -216,7 +233,9 @@ TEST(TableFileOverlap, ASecondRunWaitsAndTheFirstKeepsItsTable) {
 // old table as it was (or still no table), and nothing unfinished left behind.
 TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
 #ifdef _WIN32
-  GTEST_SKIP() << kNoFifos << "; TableFileInterrupt.AtTheConsole interrupts a waiting run";
+  GTEST_SKIP()
+      << kNoFifos
+      << "; TableFileInterrupt.AtTheConsoleLeavesTheOldTableWhole interrupts a waiting run";
 #else
   const std::string source = lines_of(numbered_strings(20000, 100));
   enum Point { kWaitingForLock, kBeforeAnyBlock, kAfterSomeBlocks };
@@ -276,11 +295,17 @@ TEST(TableFileInterrupt, AtTheConsoleLeavesTheOldTableWhole) {
   write_file(scratch.path(kTableName), kOldTable);
   write_file(scratch.path(kSourceName), lines_of(numbered_strings(kRequiredStrings)));
   auto other_run = std::make_unique<DirectoryLock>(scratch.dir());
-  StartedProgram program = start_program(scratch.dir());
-  // Time to print the banner and reach the lock; an interrupt before would end the run all the
-  // same, only without the banner.
+  RunOptions options;
+  options.console_interrupt = true;
+  StartedProgram program = start_program(scratch.dir(), options);
+  // The program has printed its banner and set its handler before it opens the lock.
 #ifdef _WIN32
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!other_run->has_a_waiter() && !program_ended(program) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(other_run->has_a_waiter()) << "the run did not wait for the lock";
 #else
   ASSERT_TRUE(wait_until(program, [&] { return waits_for_lock(program); }));
 #endif
@@ -292,7 +317,10 @@ TEST(TableFileInterrupt, AtTheConsoleLeavesTheOldTableWhole) {
   other_run.reset();
   if (!interrupted) GTEST_SKIP() << "the interrupt cannot be sent here: " << why;
 #ifdef _WIN32
-  EXPECT_EQ(result.exit_status, kInterruptedExitStatus);
+  // Windows's default handler, which ends the program once its own has cleaned up, exits with
+  // STATUS_CONTROL_C_EXIT; wine's with 0.
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  EXPECT_EQ(result.exit_status, wine ? 0 : kInterruptedExitStatus);
 #else
   EXPECT_EQ(result.signal, SIGINT);
 #endif
