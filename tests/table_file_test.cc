@@ -387,14 +387,19 @@ TEST(TableFileMemory, EveryAddressSpaceLimitEndsWithAMessageAndNoPartialTable) {
   const std::string compiled = table_of(strings);
   bool ran_out = false;
   bool succeeded = false;
-  for (rlim_t limit = 1024 * 1024; limit <= 64 * 1024 * 1024 && !succeeded; limit += 16 * 1024) {
+  // From 256 KiB: a static program (musl) runs in less than a megabyte.
+  for (rlim_t limit = 256 * 1024; limit <= 64 * 1024 * 1024 && !succeeded; limit += 16 * 1024) {
     SCOPED_TRACE("RLIMIT_AS " + std::to_string(limit / 1024) + " KiB");
     write_file(scratch.path(kTableName), kOldTable);
     RunOptions options;
     options.address_space_limit = limit;
     const RunResult result = run_program(scratch.dir(), options);
-    // The dynamic loader's own failure, before the program's first instruction.
-    if (result.out.empty() && result.exit_status == 127) continue;
+    // The dynamic loader's own failure, before the program's first instruction; a static
+    // program that the kernel could not map is killed by SIGSEGV inside execve.
+    if (result.out.empty() &&
+        (result.exit_status == 127 || (result.signal == SIGSEGV && result.err.empty()))) {
+      continue;
+    }
     ASSERT_EQ(result.signal, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::string table = read_file(scratch.path(kTableName));

@@ -150,9 +150,16 @@ TEST(TextEncoding, TakesOnlyEncodingsWhoseAsciiBytesAreAscii) {
       {"NO-SUCH-CHARSET", EncodingCheck::kUnknown},
       {"", EncodingCheck::kUnknown},
   };
+  std::string lacking;
   for (const auto& c : kCases) {
+    // Not every C library has every encoding (musl has no UTF-7, ISO-2022-KR or EBCDIC).
+    if (c.check != EncodingCheck::kUnknown && !encoding_is_known(c.name)) {
+      lacking += std::string(" ") + c.name;
+      continue;
+    }
     EXPECT_EQ(static_cast<int>(check_encoding(c.name)), static_cast<int>(c.check)) << c.name;
   }
+  if (!lacking.empty()) GTEST_SKIP() << "the C library's iconv lacks" << lacking;
 }
 
 }  // namespace
@@ -168,19 +175,28 @@ TEST(TextEncoding, TellsTheBytesThatAreText) {
     std::string text;
     size_t first_bad;
   } kCases[] = {
-      {"ISO-8859-1", true, "Gr\xF6\xDF" "e \x93", 6},  // 0x93 is a C1 control there
+      {"ISO-8859-1", true,
+       "Gr\xF6\xDF"
+       "e \x93",
+       6},                                     // 0x93 is a C1 control there
       {"CP1252", true, "\x84Ja\x93 \x80", 6},  // its quotes and euro sign: all text
-      {"CP1252", true, "ab\x81", 2},  // a byte CP1252 leaves undefined
+      {"CP1252", true, "ab\x81", 2},           // a byte CP1252 leaves undefined
       {"KOI8-R", true, "\xF0\xD2\xC9", 3},
       {"CP932", false, "\x95\x5C\x82\xA0", 4},
       {"CP932", false, "ab\x82", 2},  // a character cut at the end
       {"UTF-8", false, "L\xC3\xB6schen \xC3", 9},
   };
+  std::string lacking;
   for (const auto& c : kCases) {
+    if (!encoding_is_known(c.encoding)) {
+      if (lacking.find(c.encoding) == std::string::npos) lacking += std::string(" ") + c.encoding;
+      continue;
+    }
     const TextEncoding encoding = describe_text_encoding(c.encoding);
     EXPECT_EQ(encoding.single_byte, c.single_byte) << c.encoding;
     const auto* bytes = reinterpret_cast<const uint8_t*>(c.text.data());
     EXPECT_EQ(first_non_text_byte(encoding, bytes, c.text.size()), c.first_bad)
         << c.encoding << " " << c.text;
   }
+  if (!lacking.empty()) GTEST_SKIP() << "the C library's iconv lacks" << lacking;
 }

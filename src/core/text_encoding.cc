@@ -106,6 +106,25 @@ EncodingCheck check_encoding(const std::string& name) {
       first_difference(ascii, sizeof ascii, encoded.output) != sizeof ascii) {
     return EncodingCheck::kNotAsciiCompatible;
   }
+  // Some conversions open and close a shift around each character (musl's ISO-2022-JP), so
+  // that nothing is left open at the end: then a character that the encoding has, exactly,
+  // starts with a byte below 0x80, which an encoding that keeps those bytes for ASCII alone
+  // never gives it.
+  for (const char* probe : kProbes) {
+    const auto* probe_bytes = reinterpret_cast<const uint8_t*>(probe);
+    const size_t probe_size = std::strlen(probe);
+    const ConversionResult there = convert_text(name.c_str(), kUtf8, probe_bytes, probe_size);
+    if (there.error == ConversionError::kOutOfMemory) return EncodingCheck::kOutOfMemory;
+    if (there.error != ConversionError::kNone || there.output.empty() || there.output[0] >= 0x80) {
+      continue;
+    }
+    const ConversionResult back =
+        convert_text(kUtf8, name.c_str(), there.output.data(), there.output.size());
+    if (back.error == ConversionError::kNone && back.output.size() == probe_size &&
+        first_difference(probe_bytes, probe_size, back.output) == probe_size) {
+      return EncodingCheck::kStateful;
+    }
+  }
   return EncodingCheck::kUsable;
 }
 
@@ -175,7 +194,6 @@ ConversionFault conversion_fault(const ConversionResult& result, const uint8_t* 
   }
   return fault;
 }
-
 
 uint32_t code_point_of_byte(const std::string& encoding, uint8_t byte) {
   const ConversionResult result = convert_to_utf8(encoding, &byte, 1);

@@ -22,8 +22,60 @@
 #include <sys/platform/x86.h>
 #define VLDSTRC_GLIBC_CPU_FEATURES 1
 #define VLDSTRC_CPU_HAS(glibc_name, builtin_name) CPU_FEATURE_ACTIVE(glibc_name)
-#else
+#elif defined(VLDSTRC_HAVE_BUILTIN_CPU_SUPPORTS)
 #define VLDSTRC_CPU_HAS(glibc_name, builtin_name) __builtin_cpu_supports(builtin_name)
+#else
+// A compiler runtime without the record behind __builtin_cpu_supports (as with some toolchains
+// for musl): the processor is asked here, once, and the system's support for the wider
+// registers read from XCR0.
+#include <cpuid.h>
+
+#include <cstdint>
+
+namespace x86_features {
+
+struct Features {
+  bool sse2;
+  bool avx2;
+  bool avx512bw;
+  bool avx512vbmi;
+  bool avx512vbmi2;
+};
+
+inline Features ask_processor() {
+  Features features{};
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return features;
+  features.sse2 = (edx & bit_SSE2) != 0;
+  if ((ecx & bit_OSXSAVE) == 0) return features;
+  uint32_t xcr0_low = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  // The system saves the SSE and AVX halves (bits 1, 2), and for AVX-512 the mask registers
+  // and both upper register halves too (bits 5, 6, 7).
+  const bool avx_state = (xcr0_low & 0x06u) == 0x06u;
+  const bool avx512_state = (xcr0_low & 0xE6u) == 0xE6u;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return features;
+  features.avx2 = avx_state && (ebx & bit_AVX2) != 0;
+  features.avx512bw = avx512_state && (ebx & bit_AVX512BW) != 0;
+  features.avx512vbmi = avx512_state && (ecx & bit_AVX512VBMI) != 0;
+  features.avx512vbmi2 = avx512_state && (ecx & bit_AVX512VBMI2) != 0;
+  return features;
+}
+
+inline const Features& processor() {
+  static const Features features = ask_processor();
+  return features;
+}
+
+}  // namespace x86_features
+
+#define VLDSTRC_CPU_FEATURE_SSE2 sse2
+#define VLDSTRC_CPU_FEATURE_AVX2 avx2
+#define VLDSTRC_CPU_FEATURE_AVX512BW avx512bw
+#define VLDSTRC_CPU_FEATURE_AVX512_VBMI avx512vbmi
+#define VLDSTRC_CPU_FEATURE_AVX512_VBMI2 avx512vbmi2
+#define VLDSTRC_CPU_HAS(glibc_name, builtin_name) \
+  (x86_features::processor().VLDSTRC_CPU_FEATURE_##glibc_name)
 #endif
 
 #define VLDSTRC_PRAGMA(text) _Pragma(#text)
