@@ -211,10 +211,6 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
        "vldstr: --language takes a language code such as hy, el or pt_BR" + try_help},
       {{missing, translation_}, "vldstr: cannot open " + missing + ": No such file or directory\n"},
       {{reference_, dir_.string()}, "vldstr: cannot read " + dir_.string() + ": Is a directory\n"},
-      // An endless input is refused at a bound far beyond any product's strings.
-      {{"/dev/zero", translation_},
-       "vldstr: cannot read /dev/zero: more than 32 MiB, larger than any source or catalog of "
-       "strings this command holds in memory\n"},
   };
   // UTF-16 is told apart from an unknown name only where iconv converts it.
   const bool iconv_converts = encodings_missing_under_emulation().empty();

@@ -462,10 +462,6 @@ TEST_F(PoCommand, ErrorsNameTheirPlaceAndWriteNothing) {
        2,
        "vldstr: cannot open missing.po: No such file or directory\n"},
       {{"export"}, 2, "vldstr: cannot open VLDDLL.STR: No such file or directory\n"},
-      {{"import", "REF.STR", "/dev/zero"},
-       2,
-       "vldstr: cannot read /dev/zero: more than 32 MiB, larger than any source or catalog of "
-       "strings this command holds in memory\n"},
       {{}, 2, "vldstr: 'po' needs 'export', 'import' or 'update'\nTry 'vldstr po --help'.\n"},
       {{"merge"}, 2, "vldstr: unknown po command 'merge'\nTry 'vldstr po --help'.\n"},
       {{"import", "REF.STR"},
@@ -812,10 +808,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 std::vector<std::vector<uint8_t>> decoded_strings(const std::string& source) {
-  std::vector<SourceString> strings;
+  SourceStrings strings;
   EXPECT_TRUE(read_source_strings(std::vector<uint8_t>(source.begin(), source.end()), &strings));
   std::vector<std::vector<uint8_t>> decoded;
-  for (const SourceString& string : strings) decoded.push_back(string.decoded);
+  for (size_t i = 0; i < string_count(strings); ++i) {
+    decoded.push_back(bytes_of(string_at(strings, i).decoded));
+  }
   return decoded;
 }
 

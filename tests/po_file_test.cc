@@ -285,6 +285,35 @@ TEST(PoReader, GivesTheFiguresOfAnError) {
   }
 }
 
+// Twins are found among many messages, also where the reader's count of msgid lines, which
+// it makes room by, falls short (indented keywords); keys that differ only in having a msgctxt,
+// even an empty one, are no twins.
+TEST(PoReader, FindsTheTwinOfAMessageAmongMany) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string id = std::to_string(i % 1500);
+    if (i < 1500) {
+      text += "  msgid \"" + id + "\"\nmsgstr \"\"\n\n";
+    } else {
+      text += "  msgctxt \"" + (i % 2 == 0 ? std::string() : id) + "\"\n  msgid \"" + id +
+              "\"\nmsgstr \"\"\n\n";
+    }
+  }
+  text += "  msgid \"x\"\nmsgstr \"\"\n";
+  const Parsed distinct = parse(text);
+  ASSERT_TRUE(distinct.ok);
+  EXPECT_EQ(distinct.file.entries.size(), 3001u);
+  // Again the 700th message without msgctxt, and the 1501st message, with its msgctxt "1".
+  for (const auto& [twin, first_line] :
+       {std::make_pair(std::string("msgid \"700\"\nmsgstr \"y\"\n"), 2101u),
+        std::make_pair(std::string("msgctxt \"1\"\nmsgid \"1\"\nmsgstr \"y\"\n"), 4506u)}) {
+    const Parsed twice = parse(text + "\n" + twin);
+    EXPECT_FALSE(twice.ok) << twin;
+    EXPECT_EQ(twice.error.fault, PoFault::kDuplicateMessage) << twin;
+    EXPECT_EQ(twice.error.other_line, first_line) << twin;
+  }
+}
+
 // The expected lines are what msgcat of gettext 0.21 writes for the same strings, but for the
 // control bytes, which msgcat writes raw: octal escapes keep them visible, and msgfmt reads both.
 TEST(PoWriter, QuotesAndWrapsAsMsgcatDoes) {

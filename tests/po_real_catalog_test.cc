@@ -101,11 +101,12 @@ std::string reference_of(const std::vector<const PoEntry*>& used) {
 
 // The strings of a source that import wrote.
 std::vector<std::string> strings_of(const std::string& source) {
-  std::vector<SourceString> strings;
+  SourceStrings strings;
   EXPECT_TRUE(read_source_strings(std::vector<uint8_t>(source.begin(), source.end()), &strings));
   std::vector<std::string> texts;
-  for (const SourceString& string : strings) {
-    texts.emplace_back(string.decoded.begin(), string.decoded.end());
+  for (size_t i = 0; i < string_count(strings); ++i) {
+    const ByteView decoded = string_at(strings, i).decoded;
+    texts.emplace_back(decoded.begin(), decoded.end());
   }
   return texts;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "escapes.h"
 #include "in_memory.h"
 #include "platform.h"
 #include "round_trip.h"
@@ -111,6 +112,52 @@ TEST(SplitSourceLines, PlacesEachLineWhereAnEditorShowsIt) {
       EXPECT_EQ(lines[i].column, c.places[i].column) << c.comment << ", line " << i;
       EXPECT_EQ(lines[i].bytes.size(), c.places[i].length) << c.comment << ", line " << i;
       EXPECT_EQ(lines[i].ends_at_lf, c.places[i].ends_at_lf) << c.comment << ", line " << i;
+    }
+  }
+}
+
+// The flat store of a source's strings gives each line's string as the compiler makes it: its
+// text up to a NUL or the line end, decoded as decode_escapes decodes it, at the line's place,
+// whether it was read from a stream or from bytes in memory.
+TEST(SourceStrings, HoldsEachLinesStringAsTheCompilerMakesIt) {
+  const std::string full(kMaxLineLength, 'a');
+  std::vector<std::vector<uint8_t>> sources = {random_source(3), random_source_with_zeros(4), {}};
+  for (const std::string& text : {std::string("plain\r\n\\t tab\r\na") + '\0' + "b\\n\nlast\\",
+                                  full + "\\x41" + full + "\n", std::string("\n\n\\0\n")}) {
+    sources.emplace_back(text.begin(), text.end());
+  }
+  for (const std::vector<uint8_t>& source : sources) {
+    std::vector<SourceLine> lines;
+    ASSERT_TRUE(split_source_lines(source, &lines));
+    SourceStrings from_memory;
+    ASSERT_TRUE(read_source_strings(source, &from_memory));
+    std::vector<uint8_t> copy(source);
+    FILE* file = copy.empty() ? nullptr : open_bytes_for_reading(copy.data(), copy.size());
+    SourceStrings from_stream;
+    if (file != nullptr) {
+      ASSERT_EQ(read_source_strings(file, &from_stream), SourceStringsRead::kRead);
+      std::fclose(file);
+    }
+    ASSERT_EQ(string_count(from_memory), lines.size());
+    ASSERT_EQ(string_count(from_stream), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const SourceLine& line = lines[i];
+      const std::vector<uint8_t> spelling = string_text(LineView{
+          line.bytes.data(), line.bytes.size(), line.line_number, line.column, 0, line.ends_at_lf});
+      std::vector<uint8_t> decoded(spelling);
+      decoded.push_back(0);
+      decoded.resize(static_cast<size_t>(decode_escapes(decoded.data())));
+      const bool cut = spelling.size() < line.bytes.size() && line.bytes[spelling.size()] == 0;
+      const bool split = i > 0 && !lines[i - 1].ends_at_lf;
+      for (const SourceStrings* strings : {&from_memory, &from_stream}) {
+        const SourceString string = string_at(*strings, i);
+        EXPECT_EQ(bytes_of(string.spelling), spelling) << "string " << i;
+        EXPECT_EQ(bytes_of(string.decoded), decoded) << "string " << i;
+        EXPECT_EQ(string.line, line.line_number) << "string " << i;
+        EXPECT_EQ(string.column, line.column) << "string " << i;
+        EXPECT_EQ(string.cut_by_nul, cut) << "string " << i;
+        EXPECT_EQ(string.split_before, split) << "string " << i;
+      }
     }
   }
 }

@@ -100,6 +100,34 @@ TEST(StringTraits, AreSharedByAFaithfulTranslation) {
   EXPECT_NE(traits("").ending, 0u);  // an empty string fits an empty translation
 }
 
+// A letter, a digit or a newline counts wherever it stands, eight bytes at a time or in the
+// bytes behind, and the length counts characters, not bytes.
+TEST(StringTraits, SeeEachByteOfTheText) {
+  const auto traits = [](const std::string& text) {
+    return string_traits(std::vector<uint8_t>(text.begin(), text.end()), '&');
+  };
+  for (size_t at = 0; at < 20; ++at) {
+    const std::string blank(20, '-');
+    for (const char shown : {'a', 'Z', '0', '9', '\n'}) {
+      std::string text = blank;
+      text[at] = shown;
+      const StringTraits seen = traits(text);
+      EXPECT_EQ(seen.text != 0, shown == 'a' || shown == 'Z') << at << shown;
+      EXPECT_EQ(seen.digits != 0, shown == '0' || shown == '9') << at << shown;
+      EXPECT_EQ(seen.newlines != 0, shown == '\n') << at << shown;
+      EXPECT_EQ(seen.length, 20u) << at << shown;
+    }
+    for (const char none : {'@', '[', '`', '{', '/', ':'}) {
+      std::string text = blank;
+      text[at] = none;
+      const StringTraits seen = traits(text);
+      EXPECT_EQ(seen.text, 0u) << at << none;
+      EXPECT_EQ(seen.digits, 0u) << at << none;
+    }
+    EXPECT_EQ(traits(blank.substr(0, at) + "\xC3\xA4" + blank.substr(at)).length, 21u) << at;
+  }
+}
+
 // Where one string was added or lost, the strings behind it pair shifted, from the place the
 // marks show; strings added or lost at the end leave the pairing by number as it is.
 TEST(AlignStrings, FindsWhereAStringWasAddedOrLost) {
@@ -262,6 +290,12 @@ TEST(AlignStrings, PairsByNumberBeyondItsReach) {
   const StringAlignment far = align_strings(many, few);
   EXPECT_FALSE(far.searched);
   EXPECT_EQ(runs_of(far), "0/0x100");
+  // alignment_searches tells beforehand what align_strings does, so that a caller can spare
+  // the traits of sources it pairs by number.
+  EXPECT_TRUE(alignment_searches(reference.size(), translation.size()));
+  EXPECT_FALSE(alignment_searches(many.size(), few.size()));
+  EXPECT_FALSE(alignment_searches(0, 5));
+  EXPECT_FALSE(alignment_searches(5, 0));
 }
 
 // The shifted runs name the strings without a partner before each and, where the pairing by

@@ -127,6 +127,16 @@ TEST(TextEncoding, KnowsEncodingsByTheirNames) {
   EXPECT_FALSE(is_utf8_name("UTF-16"));
 }
 
+// UTF-8 by any spelling: any case, with '-' and '_' anywhere; nothing more or less.
+TEST(TextEncoding, TellsUtf8ByItsNames) {
+  for (const char* name : {"UTF-8", "utf8", "Utf_8", "-UTF--8_", "U-T-F-8"}) {
+    EXPECT_TRUE(is_utf8_name(name)) << name;
+  }
+  for (const char* name : {"", "UTF", "UTF-", "UTF-16", "UTF-88", "XUTF-8", "UTF-8 ", "UTF8X"}) {
+    EXPECT_FALSE(is_utf8_name(name)) << name;
+  }
+}
+
 // The strings are read as bytes by the compiler, the product's printf and the checks: an
 // encoding must keep each ASCII character as its own byte and never shift.
 TEST(TextEncoding, TakesOnlyEncodingsWhoseAsciiBytesAreAscii) {

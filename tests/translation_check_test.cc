@@ -321,18 +321,20 @@ TEST(CheckPair, ReadsPunctuationAtTheRealEndAndByTheLanguage) {
       {"but not in German", "Delete?", "L\xC3\xB6schen;", p, K::kPunctuation, 9, "de"},
       {"Arabic question mark", "Delete?", "\xD8\xAD\xD8\xB0\xD9\x81\xD8\x9F", p, kNoFinding, whole,
        "ar"},
-      {"Armenian full stop", "Done.", "\xD5\x8A\xD5\xA1\xD5\xBF\xD6\x80\xD5\xA1\xD5\xBD\xD5\xBF\xD6\x89",
-       p, kNoFinding, whole, "hy_AM"},
-      {"Armenian question mark on the word", "Delete?", "\xD5\x8B\xD5\xB6\xD5\xBB\xD5\xA5\xD5\x9E\xD5\xAC",
-       p, kNoFinding, whole, "hy"},
-      {"Hindi danda", "Done.", "\xE0\xA4\xB9\xE0\xA5\x8B \xE0\xA4\x97\xE0\xA4\xAF\xE0\xA4\xBE\xE0\xA5\xA4", p,
-       kNoFinding, whole, "hi"},
+      {"Armenian full stop", "Done.",
+       "\xD5\x8A\xD5\xA1\xD5\xBF\xD6\x80\xD5\xA1\xD5\xBD\xD5\xBF\xD6\x89", p, kNoFinding, whole,
+       "hy_AM"},
+      {"Armenian question mark on the word", "Delete?",
+       "\xD5\x8B\xD5\xB6\xD5\xBB\xD5\xA5\xD5\x9E\xD5\xAC", p, kNoFinding, whole, "hy"},
+      {"Hindi danda", "Done.",
+       "\xE0\xA4\xB9\xE0\xA5\x8B \xE0\xA4\x97\xE0\xA4\xAF\xE0\xA4\xBE\xE0\xA5\xA4", p, kNoFinding,
+       whole, "hi"},
       {"a danda without the language is no full stop", "Done.",
        "\xE0\xA4\xB9\xE0\xA5\x8B\xE0\xA5\xA4", p, K::kPunctuation, 9},
       {"full-width marks count everywhere", "Name:", "\xE5\x90\x8D\xE5\x89\x8D\xEF\xBC\x9A", p,
        kNoFinding, whole},
-      {"Thai ends a sentence in no mark", "Done.", "\xE0\xB9\x80\xE0\xB8\xAA\xE0\xB8\xA3\xE0\xB9\x87\xE0\xB8\x88",
-       p, kNoFinding, whole, "th"},
+      {"Thai ends a sentence in no mark", "Done.",
+       "\xE0\xB9\x80\xE0\xB8\xAA\xE0\xB8\xA3\xE0\xB9\x87\xE0\xB8\x88", p, kNoFinding, whole, "th"},
   });
   // The language's marks are written in the encoding given: CP1256 has the Arabic question mark
   // as 0xBF.
@@ -353,7 +355,8 @@ TEST(CheckPair, FindsDoubledWordsNumbersAndAddresses) {
   const size_t whole = kWholeString;
   expect_cases({
       {"a word twice", "Delete the file", "Die Datei Datei l\xC3\xB6schen", w, K::kDoubledWord, 10},
-      {"Georgian", "and", "\xE1\x83\x93\xE1\x83\x90 \xE1\x83\x93\xE1\x83\x90", w, K::kDoubledWord, 7},
+      {"Georgian", "and", "\xE1\x83\x93\xE1\x83\x90 \xE1\x83\x93\xE1\x83\x90", w, K::kDoubledWord,
+       7},
       {"case does not matter", "The file", "Le le fichier", w, K::kDoubledWord, 3},
       {"an accelerator inside the word", "&Save", "&Sichern s&ichern", w, K::kDoubledWord, 9},
       {"the reference doubles it too", "bye bye", "tsch\xC3\xBCss tsch\xC3\xBCss", w, kNoFinding,
@@ -398,6 +401,33 @@ TEST(CheckPair, FindsDoubledWordsNumbersAndAddresses) {
   });
 }
 
+// The passes that skip eight bytes at a time find a doubled space, a number and the marks at
+// every place of a text, also in its last bytes and behind non-ASCII ones.
+TEST(CheckPair, FindsWhatItLooksForAtEveryPlace) {
+  for (const std::string& filler : {std::string("abcdefgh"), std::string("\xC3\xA4"
+                                                                         "bc")}) {
+    for (size_t at = 1; at < 20; ++at) {
+      std::string before;
+      while (before.size() < at) before += filler;
+      before.resize(at);
+      // The byte left where a character was cut is no letter of the words around it.
+      const std::string tail = "xyzuvwqrs" + std::string(at % 9, 'k');
+      const std::string spaced = before + "  " + tail;
+      const std::string single = before + " " + tail;
+      EXPECT_EQ(findings_of(single, spaced, check_bit(TranslationCheck::kSpacing)).size(), 1u)
+          << spaced;
+      const std::string number = before + " 42 " + tail;
+      EXPECT_EQ(findings_of(number, single, check_bit(TranslationCheck::kNumbers)).size(), 1u)
+          << number;
+      EXPECT_TRUE(findings_of(number, number, check_bit(TranslationCheck::kNumbers)).empty())
+          << number;
+      const std::string marked = before + " &" + tail;
+      EXPECT_EQ(findings_of(marked, single, check_bit(TranslationCheck::kAccelerator)).size(), 1u)
+          << marked;
+    }
+  }
+}
+
 TEST(CheckPair, NamesTheLiteralAmpersandAndTheBlankTranslation) {
   using K = TranslationKind;
   const size_t whole = kWholeString;
@@ -412,10 +442,10 @@ TEST(CheckPair, NamesTheLiteralAmpersandAndTheBlankTranslation) {
       {"spaces of spaces", "  ", " ", TranslationCheck::kEmpty, kNoFinding, whole},
   });
   // A blank translation gets no whitespace finding besides.
-  EXPECT_EQ(findings_of("Open", "  "), std::vector<std::string>{"empty@- " +
-                                                              std::to_string(static_cast<int>(
-                                                                  TranslationKind::kBlank)) +
-                                                              " 0/0 +0"});
+  EXPECT_EQ(
+      findings_of("Open", "  "),
+      std::vector<std::string>{
+          "empty@- " + std::to_string(static_cast<int>(TranslationKind::kBlank)) + " 0/0 +0"});
 }
 
 // The encoding given: bytes that are no text in it, UTF-8 in a single-byte one where the
@@ -434,21 +464,53 @@ TEST(CheckPair, JudgesTheBytesByTheEncoding) {
     uint32_t number;
     std::vector<K> kinds;
   } kCases[] = {
-      {"a byte-order mark, with no encoding given", nullptr, "Veldra", "\xEF\xBB\xBFVeldra", 0,
+      {"a byte-order mark, with no encoding given",
+       nullptr,
+       "Veldra",
+       "\xEF\xBB\xBFVeldra",
+       0,
        {K::kByteOrderMark}},
-      {"one in the reference", nullptr, "\xEF\xBB\xBFVeldra", "Veldra", 0,
+      {"one in the reference",
+       nullptr,
+       "\xEF\xBB\xBFVeldra",
+       "Veldra",
+       0,
        {K::kReferenceByteOrderMark}},
       {"only string 0 starts a source", nullptr, "x", "\xEF\xBB\xBFx", 1, {}},
-      {"UTF-8 in Latin-1", &latin1, "&Close", "&Schlie\xC3\x9F" "en", 2, {K::kUtf8InEightBit}},
-      {"UTF-8 where the reference is no ASCII either: judged as Latin-1", &latin1, "16 \xD7 16",
-       "16 \xC3\x97 16", 2, {K::kNotInEncoding}},
-      {"the same under CP1252, where the bytes are letters", &cp1252, "16 \xD7 16",
-       "16 \xC3\x97 16", 2, {}},
+      {"UTF-8 in Latin-1",
+       &latin1,
+       "&Close",
+       "&Schlie\xC3\x9F"
+       "en",
+       2,
+       {K::kUtf8InEightBit}},
+      {"UTF-8 where the reference is no ASCII either: judged as Latin-1",
+       &latin1,
+       "16 \xD7 16",
+       "16 \xC3\x97 16",
+       2,
+       {K::kNotInEncoding}},
+      {"the same under CP1252, where the bytes are letters",
+       &cp1252,
+       "16 \xD7 16",
+       "16 \xC3\x97 16",
+       2,
+       {}},
       {"CP1252 quotes under CP1252", &cp1252, "\"Yes\"", "\x84Ja\x93", 2, {}},
-      {"CP1252 quotes under Latin-1: C1 controls", &latin1, "\"Yes\"", "\x84Ja\x93", 2,
+      {"CP1252 quotes under Latin-1: C1 controls",
+       &latin1,
+       "\"Yes\"",
+       "\x84Ja\x93",
+       2,
        {K::kNotInEncoding}},
       {"a byte CP1252 lacks", &cp1252, "x", "\x81x", 2, {K::kNotInEncoding}},
-      {"Latin-1 text", &latin1, "Size", "Gr\xF6\xDF" "e", 2, {}},
+      {"Latin-1 text",
+       &latin1,
+       "Size",
+       "Gr\xF6\xDF"
+       "e",
+       2,
+       {}},
   };
   for (const auto& c : kCases) {
     const std::vector<uint8_t> want = bytes_of(c.reference);
@@ -468,12 +530,15 @@ TEST(CheckPair, JudgesTheBytesByTheEncoding) {
 
 // po import reads the PO header's Language for the marks, spelled in the strings' encoding.
 TEST(CheckImportedStrings, ReadsTheMarksOfTheLanguage) {
-  const std::vector<std::vector<uint8_t>> reference = {bytes_of("Delete?")};
-  const std::vector<std::vector<uint8_t>> greek = {
-      bytes_of("\xCE\x94\xCE\xB9\xCE\xB1\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE;")};
+  const std::vector<uint8_t> delete_text = bytes_of("Delete?");
+  const std::vector<uint8_t> greek_text =
+      bytes_of("\xCE\x94\xCE\xB9\xCE\xB1\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE;");
+  const std::vector<uint8_t> arabic_text = bytes_of("\xC8\xBF");  // CP1256
+  const std::vector<ByteView> reference = {delete_text};
+  const std::vector<ByteView> greek = {greek_text};
   EXPECT_EQ(check_imported_strings(reference, greek, {9}).size(), 1u);
   EXPECT_EQ(check_imported_strings(reference, greek, {9}, "el").size(), 0u);
-  const std::vector<std::vector<uint8_t>> arabic = {bytes_of("\xC8\xBF")};  // CP1256
+  const std::vector<ByteView> arabic = {arabic_text};
   EXPECT_EQ(check_imported_strings(reference, arabic, {9}, "ar", "CP1256").size(), 0u);
   EXPECT_EQ(check_imported_strings(reference, arabic, {9}, "ar").size(), 1u);
 }

@@ -117,11 +117,6 @@ TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSp
 // The inputs that made the commands grow: a line object per empty line, a finding object per
 // escape, a file read whole only to find its header wrong, a device that never ends, strings
 // longer than the address space.
-// What compare and po say of an input that goes on past their bound.
-constexpr char kZeroTooLarge[] =
-    "vldstr: cannot read /dev/zero: more than 32 MiB, larger than any source or catalog of "
-    "strings this command holds in memory\n";
-
 TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
   if (programs_run_emulated()) {
     GTEST_SKIP() << "an address-space limit bounds the emulator with the program, not the "
@@ -174,11 +169,10 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
        "",
        "vldstr: cannot read /dev/zero as a table: not a regular file, so its size cannot be "
        "checked against its header\n"},
-      // compare and po hold what they read, up to a bound far beyond any product's strings:
-      // compare's strings of /dev/zero are empty and reach the bound, while the millions of
-      // strings of EMPTY.STR, read first, and po's whole files run out of memory before it;
-      // either is said.
-      {{"compare", "/dev/zero", "EMPTY.STR"}, 2, "", kZeroTooLarge},
+      // compare and po hold what they read, of any size: an endless input, or the millions of
+      // strings of EMPTY.STR, read first, grow them until memory runs out, which is said.
+      // compare's strings of /dev/zero are empty, one for each 8191 bytes read.
+      {{"compare", "/dev/zero", "EMPTY.STR"}, 2, "", "vldstr: out of memory\n"},
       {{"compare", "EMPTY.STR", "/dev/zero"}, 2, "", "vldstr: out of memory\n"},
       {{"po", "export", "/dev/zero"}, 2, "", "vldstr: out of memory\n"},
       {{"po", "export", "--translation", "/dev/zero", "EMPTY.STR"},
@@ -196,6 +190,19 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
     ASSERT_GE(result.out.size(), c.out_end.size()) << where;
     EXPECT_EQ(result.out.substr(result.out.size() - c.out_end.size()), c.out_end) << where;
   }
+  // An endless standard input, as `yes | vldstr compare REF.STR -` gives one, grows compare's
+  // strings until memory runs out.
+  write_file(scratch_.path("REF.STR"), "Yes\r\n");
+  RunOptions endless;
+  endless.program = VLDSTR_PROGRAM;
+  endless.args = {"compare", "REF.STR", "-"};
+  endless.stdin_path = "/dev/zero";
+  endless.address_space_limit = kAddressSpace;
+  const RunResult from_stdin = run_program(scratch_.dir(), endless);
+  EXPECT_EQ(from_stdin.signal, 0);
+  EXPECT_EQ(from_stdin.exit_status, 2);
+  EXPECT_EQ(from_stdin.err, "vldstr: out of memory\n");
+  EXPECT_EQ(from_stdin.out, "");
   for (const char* command : {"list", "stats", "decompile"}) {
     const RunResult result = run({command, "HUGE.STR"});
     EXPECT_EQ(result.exit_status, 1) << command;
@@ -208,9 +215,8 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
 }
 
 // compare and po hold a source's strings in memory, in memory that grows with them: a pair
-// far larger than the 2 MiB they once refused, well within their bound, compares clean and goes
-// through po and back to the same translation, within an address space a hundred times the pair's
-// size.
+// far larger than the 2 MiB they once refused compares clean and goes through po and back to
+// the same translation, within an address space a hundred times the pair's size.
 TEST_F(VldstrMemory, ComparesAndRoundTripsThroughPoAPairOfAnySize) {
   std::string reference;
   std::string translation;
@@ -243,6 +249,42 @@ TEST_F(VldstrMemory, ComparesAndRoundTripsThroughPoAPairOfAnySize) {
       << imported.out.size() << " bytes, not " << translation.size();
   EXPECT_EQ(imported.err.find("vldstr: tr.po: " + std::to_string(lines) + " translated, "), 0u)
       << imported.err;
+}
+
+// Inputs past the 32 MiB that compare and po once refused, read in memory that grows with
+// them: a pair of long strings compares clean, and the PO file made of it, read whole and more
+// than twice that size, imports back to the same translation.
+TEST_F(VldstrMemory, ReadsInputsPastTheSizeOnceRefused) {
+  std::string filler;
+  for (size_t i = 0; i < 4000; ++i) filler += static_cast<char>('a' + i % 26);
+  std::string reference;
+  std::string translation;
+  uint32_t lines = 0;
+  while (reference.size() <= 34 * kMiB) {
+    const std::string number = std::to_string(lines);
+    reference += "Line " + number + ": " + filler + "\r\n";
+    translation += "Zeile " + number + ": " + filler + "\r\n";
+    ++lines;
+  }
+  write_file(scratch_.path("REF.STR"), reference);
+  write_file(scratch_.path("TR.STR"), translation);
+  const rlim_t limit = rlim_t{1} << 30;
+
+  const RunResult compare = run({"compare", "REF.STR", "TR.STR"}, limit);
+  EXPECT_EQ(compare.exit_status, 0) << compare.err;
+  EXPECT_EQ(compare.err, "");
+  EXPECT_EQ(compare.out, "TR.STR: " + std::to_string(lines) +
+                             " strings compared, 0 errors, 0 warnings, 0 untranslated\n");
+
+  const RunResult exported = run({"po", "export", "--translation", "TR.STR", "REF.STR"}, limit);
+  ASSERT_EQ(exported.exit_status, 0) << exported.err;
+  EXPECT_GT(exported.out.size(), 2 * translation.size());
+  write_file(scratch_.path("tr.po"), exported.out);
+
+  const RunResult imported = run({"po", "import", "REF.STR", "tr.po"}, limit);
+  EXPECT_EQ(imported.exit_status, 0) << imported.err;
+  EXPECT_TRUE(imported.out == translation)
+      << imported.out.size() << " bytes, not " << translation.size();
 }
 
 // A table whose first string and whose last, which takes the extra pieces of a string that

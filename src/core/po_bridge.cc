@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 #include "decompiler.h"
@@ -83,16 +82,16 @@ std::string text_of(const std::vector<uint8_t>& bytes) {
 // Converts each string of a source to UTF-8; every string that cannot be converted, or that
 // holds a 0x00 byte, is an error at its place. Returns false after any error, and at once, with
 // `no_memory` set, when memory ran out.
-bool strings_to_utf8(const std::string& name, const std::vector<SourceString>& strings,
+bool strings_to_utf8(const std::string& name, const SourceStrings& strings,
                      const std::string& encoding, std::vector<std::string>* texts,
                      std::vector<PoMessage>* messages, bool* no_memory) {
   bool ok = true;
   bool unconverted = false;
   const bool utf8 = is_utf8_name(encoding);
   texts->clear();
-  texts->reserve(strings.size());
-  for (size_t index = 0; index < strings.size(); ++index) {
-    const SourceString& string = strings[index];
+  texts->reserve(string_count(strings));
+  for (size_t index = 0; index < string_count(strings); ++index) {
+    const SourceString string = string_at(strings, index);
     const uint8_t* nul = string.decoded.empty()
                              ? nullptr
                              : static_cast<const uint8_t*>(
@@ -161,7 +160,7 @@ PoEntry export_header(const std::string& encoding, const char* command = "export
 
 // Reads a source given to a command; false, with the message that says so, when it cannot be
 // split into lines.
-bool load_source(const NamedBytes& source, std::vector<SourceString>* strings,
+bool load_source(const NamedBytes& source, SourceStrings* strings,
                  std::vector<PoMessage>* messages) {
   if (read_source_strings(source.bytes, strings)) return true;
   add_message(messages, PoMessageKind::kUnreadableSource, source.name);
@@ -223,8 +222,8 @@ bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::stri
   return true;
 }
 
-// The key by which an imported message finds its string.
-using MessageKey = PoMessageKey;
+// The msgctxt of a message without one, as the key by which it finds its string.
+const std::string kNoContext;
 
 // The encoding of the strings for an import: the option, the header's field, or UTF-8.
 std::string import_encoding(const PoFile& file, const std::string& option, const std::string& po,
@@ -277,8 +276,7 @@ CompareSettings import_settings(const std::string& language, const std::string& 
 // `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `ready` is its
 // canonical spelling, of `ready_size` bytes, when it is known, or nullptr; `spelled_room` and
 // `spelling` are room for the string's spelling.
-void check_imported_string(size_t index, const std::vector<uint8_t>& reference,
-                           const std::vector<uint8_t>& imported, uint32_t po_line,
+void check_imported_string(size_t index, ByteView reference, ByteView imported, uint32_t po_line,
                            const CompareSettings& settings, const char* ready, size_t ready_size,
                            std::string* spelled_room, std::vector<uint8_t>* spelling,
                            std::vector<ImportFinding>* findings) {
@@ -302,10 +300,11 @@ void check_imported_string(size_t index, const std::vector<uint8_t>& reference,
 
 }  // namespace
 
-std::vector<ImportFinding> check_imported_strings(
-    const std::vector<std::vector<uint8_t>>& reference,
-    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
-    const std::string& language, const std::string& encoding, CheckSet checks) {
+std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& reference,
+                                                  const std::vector<ByteView>& imported,
+                                                  const std::vector<uint32_t>& po_lines,
+                                                  const std::string& language,
+                                                  const std::string& encoding, CheckSet checks) {
   std::vector<ImportFinding> findings;
   const CompareSettings settings = import_settings(language, encoding, checks);
   std::string spelled;
@@ -320,26 +319,40 @@ std::vector<ImportFinding> check_imported_strings(
 
 namespace {
 
-// The message of string `index` of the source `name`, with its number, its line, its text and
-// msgctxt, and the c-format flag where it is one; its msgstr is empty.
-PoEntry string_entry(const std::string& name, const SourceString& string, size_t index,
-                     const std::string& text, const std::string& context) {
-  PoEntry entry = blank_entry();
-  entry.extracted_comments.push_back("string " + std::to_string(index));
-  entry.references.push_back(name + ":" + std::to_string(string.line));
-  if (is_c_format(text)) entry.flags.push_back("c-format");
-  entry.has_context = !context.empty();
-  entry.context = program_string(context);
-  entry.msgid = program_string(text);
-  return entry;
+// Makes `string` the program's text `text`, keeping its room.
+void set_program_string(const std::string& text, PoString* string) {
+  string->text.assign(text);
+  string->line = 0;
+  string->segments = PoSegments{};
+}
+
+// Makes `entry` the message of string `index` of the source `name`, with its number, its line,
+// its text and msgctxt, and the c-format flag where it is one; its msgstr is empty. The entry's
+// lists and texts keep their room from the message it held before, so that one entry serves
+// every message of a file.
+void fill_string_entry(const std::string& name, const SourceString& string, size_t index,
+                       const std::string& text, const std::string& context, PoEntry* entry) {
+  entry->translator_comments.clear();
+  entry->extracted_comments.resize(1);
+  entry->extracted_comments[0].assign("string ").append(std::to_string(index));
+  entry->references.resize(1);
+  entry->references[0].assign(name).append(":").append(std::to_string(string.line));
+  entry->flags.clear();
+  if (is_c_format(text)) entry->flags.push_back("c-format");
+  entry->previous.clear();
+  entry->has_context = !context.empty();
+  set_program_string(context, &entry->context);
+  set_program_string(text, &entry->msgid);
+  set_program_string("", &entry->msgstr);
 }
 
 // Runs the checks of compare on string `index` of a translation about to be written and adds
 // each error they find at its place in `translation_name`; true when there is one, so that the
 // message is written fuzzy rather than as a finished translation msgfmt -c may refuse.
+// `settings` are compare's defaults, made once for all the pairs.
 bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
-                        std::vector<PoMessage>* messages) {
+                        const CompareSettings& settings, std::vector<PoMessage>* messages) {
   const auto number = static_cast<uint32_t>(index);
   const StringPair pair{number,
                         reference.decoded,
@@ -348,7 +361,7 @@ bool check_written_pair(const std::string& translation_name, size_t index,
                         translation.cut_by_nul,
                         translation.split_before};
   bool error = false;
-  for (const TranslationFinding& finding : check_pair(pair, CompareSettings{})) {
+  for (const TranslationFinding& finding : check_pair(pair, settings)) {
     // Warnings leave the message as it is; compare is there to report them.
     const bool is_error = translation_check_is_error(finding.check);
     if (!is_error) continue;
@@ -374,8 +387,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     return outcome;
   }
   const bool translated = !translation.name.empty();
-  std::vector<SourceString> strings;
-  std::vector<SourceString> translations;
+  SourceStrings strings;
+  SourceStrings translations;
   if (!load_source(reference, &strings, &outcome.messages) ||
       (translated && !load_source(translation, &translations, &outcome.messages))) {
     outcome.status = kPoUnusable;
@@ -390,12 +403,12 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     ok = strings_to_utf8(translation.name, translations, encoding, &translated_texts,
                          &outcome.messages, &no_memory) &&
          ok;
-    if (translations.size() != strings.size()) {
+    if (string_count(translations) != string_count(strings)) {
       PoMessage& message =
           add_message(&outcome.messages, PoMessageKind::kCountMismatch, translation.name);
       message.other_file = reference.name;
-      message.have = translations.size();
-      message.want = strings.size();
+      message.have = string_count(translations);
+      message.want = string_count(strings);
       ok = false;
     }
   }
@@ -413,25 +426,29 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   }
   outcome.output.reserve(estimate + 96 * texts.size() + 512);
   append_po_entry(export_header(encoding), &outcome.output);
+  const CompareSettings settings;
+  PoEntry entry = blank_entry();
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
-      add_string_message(&outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
-                         PoPlace{translations[index].line, translations[index].column}, index,
-                         reference.name);
+      add_string_message(
+          &outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
+          PoPlace{translations.records[index].line, translations.records[index].column}, index,
+          reference.name);
     }
     if (texts[index].empty()) continue;
     if (translated && translated_texts[index].empty()) {
-      add_string_message(&outcome.messages, PoMessageKind::kEmptyTranslation, translation.name,
-                         PoPlace{translations[index].line, translations[index].column}, index,
-                         reference.name);
+      add_string_message(
+          &outcome.messages, PoMessageKind::kEmptyTranslation, translation.name,
+          PoPlace{translations.records[index].line, translations.records[index].column}, index,
+          reference.name);
     }
-    PoEntry entry =
-        string_entry(reference.name, strings[index], index, texts[index], contexts[index]);
+    fill_string_entry(reference.name, string_at(strings, index), index, texts[index],
+                      contexts[index], &entry);
     if (translated) {
-      entry.msgstr = program_string(translated_texts[index]);
+      set_program_string(translated_texts[index], &entry.msgstr);
       if (!translated_texts[index].empty() &&
-          check_written_pair(translation.name, index, strings[index], translations[index],
-                             &outcome.messages)) {
+          check_written_pair(translation.name, index, string_at(strings, index),
+                             string_at(translations, index), settings, &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
       }
     }
@@ -458,7 +475,7 @@ void append_keyword_lines(const std::string& prefix, const std::string& keyword,
 
 // The sources of an update, read and converted to UTF-8.
 struct UpdateInput {
-  std::vector<SourceString> strings;
+  SourceStrings strings;
   std::vector<std::string> texts;
 };
 
@@ -478,11 +495,11 @@ UpdateStep read_update_inputs(const NamedBytes* const (&sources)[3], const std::
          ok;
     if (no_memory) return UpdateStep::kOutOfMemory;
   }
-  if (inputs[1].strings.size() != inputs[0].strings.size()) {
+  if (string_count(inputs[1].strings) != string_count(inputs[0].strings)) {
     PoMessage& message = add_message(messages, PoMessageKind::kCountMismatch, sources[1]->name);
     message.other_file = sources[0]->name;
-    message.have = inputs[1].strings.size();
-    message.want = inputs[0].strings.size();
+    message.have = string_count(inputs[1].strings);
+    message.want = string_count(inputs[0].strings);
     ok = false;
   }
   return ok ? UpdateStep::kGoOn : UpdateStep::kFindings;
@@ -528,22 +545,35 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
   const std::vector<std::string> contexts = message_contexts(next.texts);
   const std::vector<std::string> old_contexts = message_contexts(old_ref.texts);
   UpdateCounts counts;
-  PoFile file{true, export_header(encoding, "update"), {}, {}, {}};
+  const CompareSettings settings;
+  // Each message is written as soon as it is made, as export writes them, and the obsolete
+  // ones behind them all, into an output that the texts, their spellings and the comments
+  // will about fill.
+  size_t estimate = 0;
+  for (size_t index = 0; index < next.texts.size(); ++index) {
+    const size_t old = plan.strings[index].old_index;
+    estimate += 2 * next.texts[index].size() +
+                (old < old_tr.texts.size() ? 2 * old_tr.texts[old].size() : 0);
+  }
+  outcome.output.reserve(estimate + 96 * next.texts.size() + 512);
+  append_po_entry(export_header(encoding, "update"), &outcome.output);
+  std::vector<std::string> obsolete_lines;
+  PoEntry entry = blank_entry();
   for (size_t index = 0; index < next.texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
     if (planned.kind == UpdateKind::kEmpty) {
       ++counts.empty;
       continue;
     }
-    PoEntry entry = string_entry(new_reference.name, next.strings[index], index, next.texts[index],
-                                 contexts[index]);
+    fill_string_entry(new_reference.name, string_at(next.strings, index), index, next.texts[index],
+                      contexts[index], &entry);
     const size_t old = planned.old_index;
     if (planned.kind == UpdateKind::kNew || old_tr.texts[old].empty()) {
       ++counts.fresh;
     } else if (planned.kind == UpdateKind::kKept) {
-      entry.msgstr = program_string(old_tr.texts[old]);
-      if (check_written_pair(old_translation.name, old, old_ref.strings[old], old_tr.strings[old],
-                             &outcome.messages)) {
+      set_program_string(old_tr.texts[old], &entry.msgstr);
+      if (check_written_pair(old_translation.name, old, string_at(old_ref.strings, old),
+                             string_at(old_tr.strings, old), settings, &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
         ++counts.failing;
         ++counts.fuzzy;
@@ -551,7 +581,7 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
         ++counts.kept;
       }
     } else {
-      entry.msgstr = program_string(old_tr.texts[old]);
+      set_program_string(old_tr.texts[old], &entry.msgstr);
       entry.flags.insert(entry.flags.begin(), "fuzzy");
       if (!old_contexts[old].empty()) {
         append_keyword_lines("", "msgctxt", old_contexts[old], &entry.previous);
@@ -559,13 +589,19 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
       append_keyword_lines("", "msgid", old_ref.texts[old], &entry.previous);
       ++counts.fuzzy;
     }
-    file.entries.push_back(std::move(entry));
+    append_po_entry(entry, &outcome.output);
   }
   for (const size_t old : plan.obsolete) {
-    append_obsolete(old_contexts[old], old_ref.texts[old], old_tr.texts[old], &file.obsolete_lines);
+    append_obsolete(old_contexts[old], old_ref.texts[old], old_tr.texts[old], &obsolete_lines);
     ++counts.obsolete;
   }
-  outcome.output = write_po(file);
+  if (!obsolete_lines.empty()) {
+    outcome.output.push_back('\n');
+    for (const std::string& line : obsolete_lines) {
+      outcome.output.append(line);
+      outcome.output.push_back('\n');
+    }
+  }
   PoMessage& summary =
       add_message(&outcome.messages, PoMessageKind::kUpdateSummary, old_translation.name);
   summary.other_file = new_reference.name;
@@ -596,10 +632,9 @@ struct ImportRun {
   std::string target;  // the strings' encoding
   bool target_is_utf8;
   std::string charset;  // the PO file's
-  std::vector<SourceString> strings;
+  SourceStrings strings;
   std::vector<std::string> texts;
-  // The string of each msgctxt and msgid.
-  std::unordered_map<MessageKey, size_t, PoMessageKeyHash> index_of;
+  std::vector<std::string> contexts;  // the msgctxt of each string
   // Each string's translation where it has one, as the strings' encoding holds it; empty
   // where po_lines is 0 and the string keeps the reference's text.
   std::vector<std::vector<uint8_t>> imported;
@@ -618,6 +653,8 @@ struct ImportRun {
   ImportCounts counts;
   PoOutcome outcome;
   bool ok;  // no error so far
+  // The string of each msgctxt and msgid, by their hash.
+  PoKeyTable index_of;
 };
 
 // Settles the strings' encoding and the PO file's charset from `encoding` and the header, and
@@ -665,26 +702,39 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
   run->ok = strings_to_utf8(run->reference.name, run->strings, run->target, &run->texts,
                             &run->outcome.messages, &no_memory);
   if (no_memory) return ImportStep::kOutOfMemory;
-  const std::vector<std::string> contexts = uses_occurrence_contexts(file)
-                                                ? occurrence_contexts(run->texts)
-                                                : message_contexts(run->texts);
+  run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->texts)
+                                                 : message_contexts(run->texts);
+  const std::vector<std::string>& contexts = run->contexts;
+  clear_key_table(run->texts.size(), &run->index_of);
   for (size_t index = 0; index < run->texts.size(); ++index) {
-    if (run->texts[index].empty()) continue;
-    run->index_of[MessageKey(!contexts[index].empty(), contexts[index], run->texts[index])] = index;
+    const std::string& text = run->texts[index];
+    if (text.empty()) continue;
+    const bool has_context = !contexts[index].empty();
+    const size_t hash = PoMessageKeyHash{}.key_hash(has_context, contexts[index], text);
+    // Of two strings with one key, the later is the one the message finds.
+    PoKeyTable::Slot* same = find_key(hash, &run->index_of, [&](uint32_t other) {
+      return contexts[other] == contexts[index] && run->texts[other] == text;
+    });
+    if (same != nullptr) {
+      same->item = static_cast<uint32_t>(index);
+    } else {
+      add_key(hash, static_cast<uint32_t>(index), &run->index_of);
+    }
   }
-  run->imported.resize(run->strings.size());
-  run->spelling_at.assign(run->strings.size(), kNoSpan);
-  run->po_lines.assign(run->strings.size(), 0);
-  run->found.assign(run->strings.size(), false);
-  run->msgstr_lines.assign(run->strings.size(), 0);
-  run->left.assign(run->strings.size(), LeftReason::kMissing);
-  run->is_left.assign(run->strings.size(), false);
+  run->imported.resize(string_count(run->strings));
+  run->spelling_at.assign(string_count(run->strings), kNoSpan);
+  run->po_lines.assign(string_count(run->strings), 0);
+  run->found.assign(string_count(run->strings), false);
+  run->msgstr_lines.assign(string_count(run->strings), 0);
+  run->left.assign(string_count(run->strings), LeftReason::kMissing);
+  run->is_left.assign(string_count(run->strings), false);
   return ImportStep::kGoOn;
 }
 
 // The text string `index` gets: its translation, or the reference's own.
-const std::vector<uint8_t>& imported_text(const ImportRun& run, size_t index) {
-  return run.po_lines[index] != 0 ? run.imported[index] : run.strings[index].decoded;
+ByteView imported_text(const ImportRun& run, size_t index) {
+  return run.po_lines[index] != 0 ? ByteView(run.imported[index])
+                                  : string_at(run.strings, index).decoded;
 }
 
 // Records that the translation of string `index` has an error: it keeps the reference's text
@@ -759,16 +809,21 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
     run->ok = false;
     return ImportStep::kGoOn;
   }
-  const auto match =
-      run->index_of.find(MessageKey(entry->has_context, entry->context.text, entry->msgid.text));
-  if (match == run->index_of.end()) {
+  const std::string& context = entry->has_context ? entry->context.text : kNoContext;
+  const PoKeyTable::Slot* match =
+      find_key(PoMessageKeyHash{}.key_hash(entry->has_context, context, entry->msgid.text),
+               &run->index_of, [&](uint32_t other) {
+                 return run->contexts[other].empty() != entry->has_context &&
+                        run->contexts[other] == context && run->texts[other] == entry->msgid.text;
+               });
+  if (match == nullptr) {
     PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
     message.place = PoPlace{entry->msgid.line, 1};
     message.other_file = run->reference.name;
     message.has_context = entry->has_context;
     return ImportStep::kGoOn;
   }
-  const size_t index = match->second;
+  const size_t index = match->item;
   run->found[index] = true;
   run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = has_flag(*entry, "fuzzy");
@@ -821,15 +876,16 @@ void finish_import(const PoFile& file, ImportRun* run) {
   const CompareSettings settings = import_settings(language, run->target, run->options.checks);
   std::string spelled;
   std::vector<uint8_t> spelling;
-  for (size_t index = 0; index < run->strings.size(); ++index) {
+  for (size_t index = 0; index < string_count(run->strings); ++index) {
     if (run->po_lines[index] != 0) {
       const Span span = run->spelling_at[index];
       const char* ready = span.start != SIZE_MAX ? run->spellings.data() + span.start : nullptr;
-      check_imported_string(index, run->strings[index].decoded, run->imported[index],
+      check_imported_string(index, string_at(run->strings, index).decoded, run->imported[index],
                             run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
                             &findings);
     }
-    if (run->texts[index].empty() && run->strings[index].decoded.empty()) ++run->counts.empty;
+    if (run->texts[index].empty() && run->strings.records[index].decoded_size == 0)
+      ++run->counts.empty;
     if (!run->texts[index].empty() && !run->found[index]) {
       ++run->counts.missing;
       run->is_left[index] = true;
@@ -852,9 +908,9 @@ void finish_import(const PoFile& file, ImportRun* run) {
 // The list of the strings left at the reference's text or still fuzzy: each at its message's
 // msgstr, or at its line in the reference when the PO file has no message for it.
 void list_left_strings(ImportRun* run) {
-  for (size_t index = 0; index < run->strings.size(); ++index) {
+  for (size_t index = 0; index < string_count(run->strings); ++index) {
     if (!run->is_left[index]) continue;
-    const SourceString& string = run->strings[index];
+    const SourceString string = string_at(run->strings, index);
     const bool missing = run->left[index] == LeftReason::kMissing;
     PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kLeftString,
                                      missing ? run->reference.name : run->po.name);
@@ -863,7 +919,7 @@ void list_left_strings(ImportRun* run) {
     message.names_string = true;
     message.string_index = static_cast<uint32_t>(index);
     message.left = run->left[index];
-    message.text = string.decoded;
+    message.text = bytes_of(string.decoded);
   }
 }
 
@@ -896,7 +952,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   ImportRun run{reference, po, options, nullptr, "", false, "",
                 {},        {}, {},      {},      {}, {},    {},
                 {},        {}, "",      "",      {}, {},    {"", {}, kPoDone},
-                true};
+                true,      {}};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
@@ -921,11 +977,11 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     return std::move(outcome);
   }
   size_t estimate = 0;
-  for (size_t index = 0; index < run.strings.size(); ++index) {
+  for (size_t index = 0; index < string_count(run.strings); ++index) {
     estimate += imported_text(run, index).size() + 8;
   }
   outcome.output.reserve(estimate + estimate / 4);
-  for (size_t index = 0; index < run.strings.size(); ++index) {
+  for (size_t index = 0; index < string_count(run.strings); ++index) {
     const Span span = run.spelling_at[index];
     if (span.start != SIZE_MAX) {
       // A canonical spelling short enough for a line ends with the line end.
@@ -933,8 +989,9 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
       outcome.output.append(kSourceLineEnd);
       continue;
     }
-    const std::vector<uint8_t>& text = imported_text(run, index);
-    append_source_line(text.data(), text.size(), index + 1 == run.strings.size(), &outcome.output);
+    const ByteView text = imported_text(run, index);
+    append_source_line(text.data(), text.size(), index + 1 == string_count(run.strings),
+                       &outcome.output);
   }
   PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
   summary.other_file = reference.name;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_view.h"
 #include "po_file.h"
 #include "text_encoding.h"
 #include "translation_check.h"
@@ -177,11 +178,12 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
 // 0 where the string kept the reference's text. `language`, the PO header's Language, names
 // the marks the punctuation check reads ("" for none), spelled in `encoding`, the strings';
 // `checks` are the checks to run.
-std::vector<ImportFinding> check_imported_strings(
-    const std::vector<std::vector<uint8_t>>& reference,
-    const std::vector<std::vector<uint8_t>>& imported, const std::vector<uint32_t>& po_lines,
-    const std::string& language = "", const std::string& encoding = kUtf8,
-    CheckSet checks = kAllChecks);
+std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& reference,
+                                                  const std::vector<ByteView>& imported,
+                                                  const std::vector<uint32_t>& po_lines,
+                                                  const std::string& language = "",
+                                                  const std::string& encoding = kUtf8,
+                                                  CheckSet checks = kAllChecks);
 
 // True when `text` is a C format string with at least one conversion that takes an argument,
 // as msgfmt -c reads c-format strings: every '%' starts a valid directive, arguments are either

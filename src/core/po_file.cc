@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 #include "escapes.h"
@@ -42,7 +41,7 @@ struct Reader {
   PoString* continued;  // the string a line holding only a string continues, or null
   // The messages read so far, by the hash of their keys, for finding a second one with the
   // same msgctxt and msgid; and the msgid line of the header, once it is read.
-  std::unordered_multimap<size_t, uint32_t> seen;
+  PoKeyTable seen;
   uint32_t header_line;
 };
 
@@ -57,6 +56,30 @@ size_t PoMessageKeyHash::key_hash(bool has_context, const std::string& context,
 
 size_t PoMessageKeyHash::operator()(const PoMessageKey& key) const {
   return key_hash(std::get<0>(key), std::get<1>(key), std::get<2>(key));
+}
+
+void clear_key_table(size_t items, PoKeyTable* table) {
+  size_t slots = 16;
+  while (slots < 2 * items) slots *= 2;
+  table->slots.assign(slots, PoKeyTable::Slot{0, PoKeyTable::kFreeSlot});
+  table->used = 0;
+}
+
+void add_key(size_t hash, uint32_t item, PoKeyTable* table) {
+  if (2 * (table->used + 1) > table->slots.size()) {
+    // Twice the room, each item moved to its slot there.
+    std::vector<PoKeyTable::Slot> old;
+    old.swap(table->slots);
+    clear_key_table(old.size(), table);
+    for (const PoKeyTable::Slot& slot : old) {
+      if (slot.item != PoKeyTable::kFreeSlot) add_key(slot.hash, slot.item, table);
+    }
+  }
+  const size_t mask = table->slots.size() - 1;
+  size_t at = hash & mask;
+  while (table->slots[at].item != PoKeyTable::kFreeSlot) at = (at + 1) & mask;
+  table->slots[at] = PoKeyTable::Slot{hash, item};
+  ++table->used;
 }
 
 namespace {
@@ -213,15 +236,16 @@ bool finish_entry(Reader* reader) {
   } else {
     const size_t hash =
         PoMessageKeyHash{}.key_hash(entry.has_context, entry.context.text, entry.msgid.text);
-    const auto same_hash = reader->seen.equal_range(hash);
-    for (auto other = same_hash.first; other != same_hash.second; ++other) {
-      const PoEntry& seen = file.entries[other->second];
-      if (seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
-          seen.context.text == entry.context.text) {
-        return fail(reader, msgid_line, 1, PoFault::kDuplicateMessage, 0, seen.msgid.line);
-      }
+    const PoKeyTable::Slot* twin = find_key(hash, &reader->seen, [&](uint32_t other) {
+      const PoEntry& seen = file.entries[other];
+      return seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
+             seen.context.text == entry.context.text;
+    });
+    if (twin != nullptr) {
+      return fail(reader, msgid_line, 1, PoFault::kDuplicateMessage, 0,
+                  file.entries[twin->item].msgid.line);
     }
-    reader->seen.emplace(hash, static_cast<uint32_t>(file.entries.size()));
+    add_key(hash, static_cast<uint32_t>(file.entries.size()), &reader->seen);
     file.entries.push_back(std::move(entry));
   }
   reader->entry = empty_entry();
@@ -606,7 +630,7 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
     msgids += static_cast<size_t>(bytes + size - at) > 5 && std::memcmp(at, "msgid", 5) == 0;
   }
   file->entries.reserve(msgids);
-  reader.seen.reserve(msgids);
+  clear_key_table(msgids, &reader.seen);
   size_t begin = 0;
   uint32_t number = 1;
   while (begin < size) {

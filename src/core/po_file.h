@@ -66,6 +66,38 @@ struct PoMessageKeyHash {
   size_t key_hash(bool has_context, const std::string& context, const std::string& msgid) const;
 };
 
+// Messages by the hash of their keys, for finding the one a key names among many without
+// copying any key: an open-addressed table of item numbers (entries of a file, strings of a
+// source) and their hashes, at most half full. The caller tells whether an item's key is the
+// one sought.
+struct PoKeyTable {
+  struct Slot {
+    size_t hash;
+    uint32_t item;  // kFreeSlot when the slot is free
+  };
+  static constexpr uint32_t kFreeSlot = UINT32_MAX;
+  std::vector<Slot> slots;
+  size_t used = 0;
+};
+
+// Makes `table` empty, with room for `items` items before it grows.
+void clear_key_table(size_t items, PoKeyTable* table);
+
+// Adds `item`, whose key has `hash`; the table grows when it is half full.
+void add_key(size_t hash, uint32_t item, PoKeyTable* table);
+
+// The slot of the item whose key has `hash` and for which `same(item)` is true, or nullptr.
+template <typename Same>
+PoKeyTable::Slot* find_key(size_t hash, PoKeyTable* table, Same same) {
+  if (table->slots.empty()) return nullptr;
+  const size_t mask = table->slots.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    PoKeyTable::Slot& slot = table->slots[at];
+    if (slot.item == PoKeyTable::kFreeSlot) return nullptr;
+    if (slot.hash == hash && same(slot.item)) return &slot;
+  }
+}
+
 struct PoFile {
   bool has_header;
   PoEntry header;

@@ -164,7 +164,8 @@ void fail(PrintfSignature* signature, size_t offset, PrintfError error) {
 
 // Puts the uses of numbered arguments in order: every number from 1 to the highest read, each
 // read as one type.
-void order_numbered_uses(std::vector<Use> uses, PrintfSignature* signature) {
+void order_numbered_uses(std::vector<Use>* sorted, PrintfSignature* signature) {
+  std::vector<Use>& uses = *sorted;
   std::stable_sort(uses.begin(), uses.end(),
                    [](const Use& a, const Use& b) { return a.number < b.number; });
   const auto& directives = signature->directives;
@@ -297,17 +298,25 @@ bool number_readings(const std::vector<Reading>& readings, size_t start, PrintfS
 
 PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
   PrintfSignature signature{{}, {}, false, true, 0, fault_of(PrintfFault::kNone, "")};
-  Numbering numbering;
-  std::vector<Reading> readings;
+  // The lists of the parse keep their room from one call to the next.
+  static thread_local std::vector<Reading> readings;
+  static thread_local Numbering numbering;
+  numbering.uses.clear();
+  numbering.next_unnumbered = 1;
+  numbering.first_numbered = SIZE_MAX;
+  numbering.first_unnumbered = SIZE_MAX;
   for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != '%') continue;
+    // Most of a string is no directive: straight to its next '%'.
+    const void* percent = std::memchr(bytes + i, '%', size - i);
+    if (percent == nullptr) break;
+    i = static_cast<size_t>(static_cast<const uint8_t*>(percent) - bytes);
     readings.clear();
     const size_t end = read_directive(bytes, size, i, &signature, &readings);
     if (end == 0 || !number_readings(readings, i, &signature, &numbering)) return signature;
     i = end - 1;
   }
   signature.positional = numbering.first_numbered != SIZE_MAX;
-  order_numbered_uses(std::move(numbering.uses), &signature);
+  order_numbered_uses(&numbering.uses, &signature);
   return signature;
 }
 

@@ -285,9 +285,8 @@ Severity check_severity(CheckKind kind) {
   }
 }
 
-void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
-                      uint32_t string_number, std::vector<CheckFinding>* findings,
-                      std::vector<uint8_t>* decoded) {
+void scan_string_text(ByteView text, uint32_t line, uint32_t column, uint32_t string_number,
+                      std::vector<CheckFinding>* findings, std::vector<uint8_t>* decoded) {
   // The room of the copy is kept from one string to the next.
   static thread_local std::vector<uint8_t> terminated;
   terminated.assign(text.begin(), text.end());

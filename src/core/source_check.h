@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_view.h"
 #include "source_lines.h"
 #include "text_encoding.h"
 
@@ -65,9 +66,8 @@ struct CheckFinding {
 // Finds what is surprising in `text`, the string part of a line (string_text), whose first
 // byte stands in editor column `column` of `line`, and stores the bytes the line decodes to,
 // read by the same rules as decode_escapes, in `decoded`.
-void scan_string_text(const std::vector<uint8_t>& text, uint32_t line, uint32_t column,
-                      uint32_t string_number, std::vector<CheckFinding>* findings,
-                      std::vector<uint8_t>* decoded);
+void scan_string_text(ByteView text, uint32_t line, uint32_t column, uint32_t string_number,
+                      std::vector<CheckFinding>* findings, std::vector<uint8_t>* decoded);
 
 // What a check has counted so far, line by line: strings, and the errors, warnings and notes
 // found.

@@ -73,48 +73,63 @@ std::vector<uint8_t> string_text(const LineView& line) {
   return std::vector<uint8_t>(line.bytes, line.bytes + length);
 }
 
+static_assert(kLineBufferSize <= UINT16_MAX, "a string's sizes fit its record");
+
 namespace {
 
-// The string of `line` as read_source_strings gives it; `split_before` says whether the line
-// is the rest of one split at its length.
-SourceString source_string(const LineView& line, bool split_before) {
-  SourceString string{string_text(line), {}, line.line_number, line.column, false, split_before};
-  const size_t size = string.spelling.size();
-  string.cut_by_nul = size < line.length && line.bytes[size] == 0;
-  uint8_t buffer[kLineBufferSize];
-  std::copy(string.spelling.begin(), string.spelling.end(), buffer);
-  buffer[size] = 0;
-  string.decoded.assign(buffer, buffer + decode_escapes(buffer));
-  return string;
+// Appends the string of `line` to `strings`; `split_before` says whether the line is the rest
+// of one split at its length.
+void add_source_string(const LineView& line, bool split_before, SourceStrings* strings) {
+  const size_t size = line_string_length(line.bytes, line.length);
+  uint8_t flags = split_before ? kSplitBefore : 0;
+  if (size < line.length && line.bytes[size] == 0) flags |= kCutByNul;
+  SourceStringRecord record{strings->bytes.size(),
+                            static_cast<uint16_t>(size),
+                            static_cast<uint16_t>(size),
+                            line.line_number,
+                            line.column,
+                            0};
+  strings->bytes.insert(strings->bytes.end(), line.bytes, line.bytes + size);
+  // Only a backslash starts an escape: a string without one decodes to its spelling.
+  if (size == 0 || std::memchr(line.bytes, '\\', size) == nullptr) {
+    flags |= kDecodedIsSpelling;
+  } else {
+    uint8_t buffer[kLineBufferSize];
+    std::memcpy(buffer, line.bytes, size);
+    buffer[size] = 0;
+    const auto decoded = static_cast<size_t>(decode_escapes(buffer));
+    record.decoded_size = static_cast<uint16_t>(decoded);
+    strings->bytes.insert(strings->bytes.end(), buffer, buffer + decoded);
+  }
+  record.flags = flags;
+  strings->records.push_back(record);
 }
 
 }  // namespace
 
-SourceStringsRead read_source_strings(FILE* file, uint64_t max_bytes,
-                                      std::vector<SourceString>* strings) {
+SourceStringsRead read_source_strings(FILE* file, SourceStrings* strings) {
   SourceLines source;
   open_source_lines(file, &source);
-  std::vector<SourceString> read;
+  SourceStrings read;
   bool split = false;
   while (next_source_line(&source)) {
-    if (source_offset(source.reader) > max_bytes) return SourceStringsRead::kTooLarge;
     const LineView line = line_view(source);
-    read.push_back(source_string(line, split));
+    add_source_string(line, split, &read);
     split = !line.ends_at_lf;
   }
   if (source_failed(source.reader)) return SourceStringsRead::kFailed;
-  strings->swap(read);
+  *strings = std::move(read);
   return SourceStringsRead::kRead;
 }
 
-bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings) {
+bool read_source_strings(const std::vector<uint8_t>& file, SourceStrings* strings) {
   if (file.empty()) {
-    strings->clear();
+    *strings = SourceStrings{};
     return true;
   }
   FILE* stream = open_bytes_for_reading(file.data(), file.size());
   if (stream == nullptr) return false;
-  const bool read = read_source_strings(stream, UINT64_MAX, strings) == SourceStringsRead::kRead;
+  const bool read = read_source_strings(stream, strings) == SourceStringsRead::kRead;
   std::fclose(stream);
   return read;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "byte_view.h"
 #include "source_reader.h"
 
 // One line as the compiler's line reader gives it, and where its bytes came from; the bytes
@@ -56,31 +57,69 @@ LineView line_view(const SourceLines& lines);
 std::vector<uint8_t> string_text(const LineView& line);
 
 // One string of a source as the compiler makes it of a line: its text before decoding, its
-// decoded bytes, and where the line stands.
+// decoded bytes, and where the line stands. The bytes belong to the SourceStrings it came from.
 struct SourceString {
-  std::vector<uint8_t> spelling;  // string_text of the line
-  std::vector<uint8_t> decoded;   // as decode_escapes decodes the spelling
-  uint32_t line;                  // editor line and column of the first byte, from 1
+  ByteView spelling;  // string_text of the line
+  ByteView decoded;   // as decode_escapes decodes the spelling
+  uint32_t line;      // editor line and column of the first byte, from 1
   uint32_t column;
   bool cut_by_nul;    // a NUL byte ended the string before the end of its line
   bool split_before;  // the line is the rest of one the compiler split at its length
 };
 
+// Where one string of a SourceStrings stands: its spelling at `offset` in the bytes, its
+// decoded bytes right behind it, or, when decoding changed nothing, the spelling itself. A
+// string comes from one line of at most kLineBufferSize bytes, so its sizes fit 16 bits; the
+// offset is 64 bits wide, as a source may pass 4 GiB.
+struct SourceStringRecord {
+  uint64_t offset;
+  uint16_t spelling_size;
+  uint16_t decoded_size;
+  uint32_t line;
+  uint32_t column;
+  uint8_t flags;  // kDecodedIsSpelling, kCutByNul, kSplitBefore
+};
+
+constexpr uint8_t kDecodedIsSpelling = 1;
+constexpr uint8_t kCutByNul = 2;
+constexpr uint8_t kSplitBefore = 4;
+
+// Every string of a source, flat: one buffer of all their bytes and one record for each, so
+// that a string costs its bytes and a record, however many there are.
+struct SourceStrings {
+  std::vector<uint8_t> bytes;
+  std::vector<SourceStringRecord> records;
+};
+
+// The number of strings.
+inline size_t string_count(const SourceStrings& strings) { return strings.records.size(); }
+
+// String `index` of `strings`, valid until `strings` changes.
+inline SourceString string_at(const SourceStrings& strings, size_t index) {
+  const SourceStringRecord& record = strings.records[index];
+  const uint8_t* spelling = strings.bytes.data() + static_cast<size_t>(record.offset);
+  const uint8_t* decoded =
+      (record.flags & kDecodedIsSpelling) != 0 ? spelling : spelling + record.spelling_size;
+  return SourceString{ByteView(spelling, record.spelling_size),
+                      ByteView(decoded, record.decoded_size),
+                      record.line,
+                      record.column,
+                      (record.flags & kCutByNul) != 0,
+                      (record.flags & kSplitBefore) != 0};
+}
+
 // How a read of every string of a source ended.
 enum class SourceStringsRead {
-  kRead,      // every string, to the end of the file
-  kFailed,    // the system failed a read
-  kTooLarge,  // the file went on past the bound the caller set
+  kRead,    // every string, to the end of the file
+  kFailed,  // the system failed a read
 };
 
 // Reads every string of the source `file` to its end, with the compiler's line reader and
-// decoder, holding the strings and nothing of the file beyond one block, but stops once more
-// than `max_bytes` of the file are read. Unless every string was read, `strings` is left as it
-// was.
-SourceStringsRead read_source_strings(FILE* file, uint64_t max_bytes,
-                                      std::vector<SourceString>* strings);
+// decoder, holding the strings and nothing of the file beyond one block. Unless every string
+// was read, `strings` is left as it was. Memory that runs out ends the read by std::bad_alloc.
+SourceStringsRead read_source_strings(FILE* file, SourceStrings* strings);
 
 // The same on `file`, the whole source in memory.
-bool read_source_strings(const std::vector<uint8_t>& file, std::vector<SourceString>* strings);
+bool read_source_strings(const std::vector<uint8_t>& file, SourceStrings* strings);
 
 #endif  // VLDSTRC_SOURCE_LINES_H_

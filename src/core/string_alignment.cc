@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "scan_bits.h"
 #include "translation_check.h"
 
 namespace {
@@ -28,7 +30,7 @@ uint32_t key_of(const std::string& text) {
 bool is_digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
 // The newlines of a text as the newlines check compares them, "" for none.
-std::string newline_layout(const std::vector<uint8_t>& text) {
+std::string newline_layout(ByteView text) {
   constexpr uint8_t kNewline = 0x0A;
   const auto total = static_cast<size_t>(std::count(text.begin(), text.end(), kNewline));
   if (total == 0) return "";
@@ -44,7 +46,7 @@ bool is_letter(uint8_t byte) {
 }
 
 // The digit runs of a text, one space after each: "2 3 " for "up to 2 of 3".
-std::string digit_runs(const std::vector<uint8_t>& text) {
+std::string digit_runs(ByteView text) {
   std::string runs;
   for (size_t i = 0; i < text.size(); ++i) {
     if (!is_digit(text[i])) continue;
@@ -347,14 +349,29 @@ StringAlignment by_number(size_t reference_count, size_t translation_count) {
 
 }  // namespace
 
-StringTraits string_traits(const std::vector<uint8_t>& text, uint8_t accelerator) {
+StringTraits string_traits(ByteView text, uint8_t accelerator) {
   StringTraits traits{};
   traits.marks = key_of(kept_marks(text, accelerator));
   // One pass for what the bytes show: letters, digits, newlines.
   bool letter = false;
   bool digit = false;
   bool newline = false;
-  for (const uint8_t byte : text) {
+  size_t at = 0;
+  // Eight ASCII bytes at a time: each is a character, and the words tell what they hold.
+  constexpr uint64_t kHigh = each_byte(0x80);
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, text.data() + at, 8);
+    if ((eight & kHigh) != 0) break;
+    traits.length += 8;
+    const uint64_t folded = eight | each_byte(0x20);  // 'A' to 'Z' read as 'a' to 'z'
+    letter |=
+        ((folded + each_byte(0x80 - 'a')) & ~(folded + each_byte(0x80 - 'z' - 1)) & kHigh) != 0;
+    digit |= ((eight + each_byte(0x80 - '0')) & ~(eight + each_byte(0x80 - '9' - 1)) & kHigh) != 0;
+    newline |= zero_byte_marks(eight ^ each_byte(0x0A)) != 0;
+  }
+  for (; at < text.size(); ++at) {
+    const uint8_t byte = text[at];
     if ((byte & 0xC0) != 0x80) ++traits.length;
     letter |= is_letter(byte);
     digit |= is_digit(byte);
@@ -368,21 +385,36 @@ StringTraits string_traits(const std::vector<uint8_t>& text, uint8_t accelerator
   return traits;
 }
 
-StringAlignment align_strings(const std::vector<StringTraits>& reference,
-                              const std::vector<StringTraits>& translation) {
-  const auto n = static_cast<int64_t>(reference.size());
-  const auto m = static_cast<int64_t>(translation.size());
-  const int64_t difference = m - n;
+namespace {
+
+// The offsets of the search for sources of `n` and `m` strings: from `*low` on, `*band` of
+// them; false when the search would pass its bounds, or a source is empty.
+bool search_band(size_t n, size_t m, int64_t* low, size_t* band) {
+  const int64_t difference = static_cast<int64_t>(m) - static_cast<int64_t>(n);
   int64_t reach = kAlignmentReach;
   // Very many strings get a narrower search, so that the traceback stays within its bound.
-  while (reach > 1 &&
-         static_cast<size_t>(std::abs(difference) + 2 * reach + 1) * reference.size() > kMaxCells) {
+  while (reach > 1 && static_cast<size_t>(std::abs(difference) + 2 * reach + 1) * n > kMaxCells) {
     --reach;
   }
-  const int64_t low = std::min<int64_t>(0, difference) - reach;
+  *low = std::min<int64_t>(0, difference) - reach;
   const int64_t high = std::max<int64_t>(0, difference) + reach;
-  const auto band = static_cast<size_t>(high - low + 1);
-  if (n == 0 || m == 0 || band > kMaxBand || band * reference.size() > kMaxCells) {
+  *band = static_cast<size_t>(high - *low + 1);
+  return n != 0 && m != 0 && *band <= kMaxBand && *band * n <= kMaxCells;
+}
+
+}  // namespace
+
+bool alignment_searches(size_t reference_count, size_t translation_count) {
+  int64_t low = 0;
+  size_t band = 0;
+  return search_band(reference_count, translation_count, &low, &band);
+}
+
+StringAlignment align_strings(const std::vector<StringTraits>& reference,
+                              const std::vector<StringTraits>& translation) {
+  int64_t low = 0;
+  size_t band = 0;
+  if (!search_band(reference.size(), translation.size(), &low, &band)) {
     return by_number(reference.size(), translation.size());
   }
   Search search{reference,

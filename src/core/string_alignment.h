@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "byte_view.h"
+
 // What a string shows that a faithful translation keeps, each as a number (a hash) that is
 // equal for the two where they agree, and 0 where the string shows nothing of that kind. Only
 // strings a few places apart are compared, so a hash of 32 bits seldom meets another by chance,
@@ -25,7 +27,7 @@ struct StringTraits {
 };
 
 // The traits of one decoded string, with `accelerator` as the accelerator mark.
-StringTraits string_traits(const std::vector<uint8_t>& text, uint8_t accelerator);
+StringTraits string_traits(ByteView text, uint8_t accelerator);
 
 // Strings paired one to one: the reference's `reference` to `reference + length - 1` with the
 // translation's `translation` to `translation + length - 1`.
@@ -55,6 +57,10 @@ struct StringAlignment {
 // Takes time and memory in proportion to the number of strings.
 StringAlignment align_strings(const std::vector<StringTraits>& reference,
                               const std::vector<StringTraits>& translation);
+
+// Whether align_strings searches sources of these counts for shifts; when it does not, it pairs
+// their strings by number, whatever their traits.
+bool alignment_searches(size_t reference_count, size_t translation_count);
 
 // Strings of one side with no partner on the other: `count` strings from `begin` of the
 // translation (`in_translation`) or of the reference.

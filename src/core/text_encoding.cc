@@ -1,7 +1,6 @@
 #include "text_encoding.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "conversion.h"
@@ -75,11 +74,17 @@ size_t first_invalid_utf8(const uint8_t* bytes, size_t size) {
 }
 
 bool is_utf8_name(const std::string& name) {
-  std::string folded;
+  // The name without its '-' and '_', in capitals, must read UTF8: compared as it is read, since
+  // the import asks this of every string.
+  static const char kFolded[] = "UTF8";
+  size_t matched = 0;
   for (const char c : name) {
-    if (c != '-' && c != '_') folded.push_back(static_cast<char>(std::toupper(c)));
+    if (c == '-' || c == '_') continue;
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (matched == 4 || upper != kFolded[matched]) return false;
+    ++matched;
   }
-  return folded == "UTF8";
+  return matched == 4;
 }
 
 EncodingCheck check_encoding(const std::string& name) {

@@ -5,11 +5,12 @@
 #include <iterator>
 
 #include "printf_format.h"
+#include "scan_bits.h"
 #include "utf8.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ByteView;
 
 constexpr uint8_t kSpace = 0x20;
 
@@ -106,7 +107,7 @@ std::vector<std::pair<std::string, std::string>> pairs_of(const char* field) {
 // Appends the mark spelled `utf8` in `encoding`, unless the encoding has no form for it.
 void add_mark(const std::string& utf8, const std::string& mark, const TextEncoding* encoding,
               std::vector<PunctuationMark>* marks) {
-  Bytes spelling(utf8.begin(), utf8.end());
+  std::vector<uint8_t> spelling(utf8.begin(), utf8.end());
   if (encoding != nullptr && !encoding->utf8) {
     const ConversionResult converted =
         convert_from_utf8(encoding->name, spelling.data(), spelling.size());
@@ -128,21 +129,21 @@ bool ends_with(const Bytes& text, size_t end, const Bytes& spelling) {
 // buffers kept from call to call, which also remember the text they were made of: the checks
 // of a pair ask for the blanked reference and translation once for words, once for numbers.
 // What is returned stays valid until the next call.
-const Bytes& without_directives(const Bytes& text) {
+Bytes without_directives(Bytes text) {
   if (text.empty() || std::memchr(text.data(), '%', text.size()) == nullptr) return text;
   struct Blanked {
-    Bytes text;
-    Bytes blanked;
+    std::vector<uint8_t> text;
+    std::vector<uint8_t> blanked;
   };
   static thread_local Blanked kept[2];
   static thread_local size_t next = 0;
   for (const Blanked& made : kept) {
-    if (made.text == text) return made.blanked;
+    if (Bytes(made.text) == text) return made.blanked;
   }
   Blanked& made = kept[next];
   next ^= 1;
   made.text.assign(text.begin(), text.end());
-  Bytes& blanked = made.blanked;
+  std::vector<uint8_t>& blanked = made.blanked;
   blanked.assign(text.begin(), text.end());
   for (const PrintfDirective& directive : parse_printf(text.data(), text.size()).directives) {
     std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(directive.offset),
@@ -192,8 +193,8 @@ inline uint32_t character_at(const Bytes& text, size_t at, size_t* length) {
 }
 
 // Whether a character above ASCII is part of a word: letters and digits of any script.
-// Punctuation and symbols below U+00C0, the general punctuation block, CJK punctuation and the full-width
-// ASCII punctuation are not.
+// Punctuation and symbols below U+00C0, the general punctuation block, CJK punctuation and the
+// full-width ASCII punctuation are not.
 bool is_wide_word_character(uint32_t point, size_t length) {
   if (length == 1) return true;  // a byte of an 8-bit encoding: most are letters
   if (point < 0xC0 || point == 0xD7 || point == 0xF7) return false;
@@ -333,6 +334,19 @@ bool has_alike_neighbours(const Bytes& text, uint8_t mark) {
     current.size += length;
     current.digits_only = current.digits_only && digit_value(point) >= 0;
     at += length;
+    // The ASCII letters and digits behind it continue the word, each as the steps above would
+    // take it, in one run.
+    while (at < text.size()) {
+      const uint8_t byte = text[at];
+      const bool digit = byte >= '0' && byte <= '9';
+      const bool lower = byte >= 'a' && byte <= 'z';
+      const bool upper = byte >= 'A' && byte <= 'Z';
+      if ((!digit && !lower && !upper) || byte == mark) break;
+      current.hash = (current.hash ^ (upper ? byte + 32u : byte)) * kPrime;
+      ++current.size;
+      current.digits_only = current.digits_only && digit;
+      ++at;
+    }
   }
   return have_current && close_word();
 }
@@ -359,7 +373,6 @@ bool may_stand_twice(const std::string& folded) {
   return std::any_of(std::begin(kWords), std::end(kWords),
                      [&](const char* word) { return folded == word; });
 }
-
 
 // Whether `byte` can stand in a URL or an e-mail address.
 bool is_address_byte(uint8_t byte) {
@@ -497,8 +510,8 @@ PunctuationRules punctuation_rules(const std::string& code, const TextEncoding* 
   return rules;
 }
 
-std::string final_punctuation(const std::vector<uint8_t>& text, size_t end,
-                              const PunctuationRules& rules, size_t* offset) {
+std::string final_punctuation(ByteView text, size_t end, const PunctuationRules& rules,
+                              size_t* offset) {
   end = std::min(end, text.size());
   while (end > 0 && (text[end - 1] == kSpace || text[end - 1] == '\n' || text[end - 1] == '\r')) {
     --end;
@@ -513,8 +526,8 @@ std::string final_punctuation(const std::vector<uint8_t>& text, size_t end,
   return "";
 }
 
-bool punctuation_matches(const std::string& want, const std::string& have,
-                         const std::vector<uint8_t>& text, const PunctuationRules& rules) {
+bool punctuation_matches(const std::string& want, const std::string& have, ByteView text,
+                         const PunctuationRules& rules) {
   if (want == have) return true;
   for (const auto& pair : rules.alike) {
     if ((pair.first == want && pair.second == have) ||
@@ -533,9 +546,8 @@ bool punctuation_matches(const std::string& want, const std::string& have,
 
 bool language_doubles_words(const std::string& code) { return primary_language(code) == "vi"; }
 
-size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
-                    size_t* length) {
-  const Bytes& blanked = without_directives(text);
+size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* length) {
+  const Bytes blanked = without_directives(text);
   if (!has_alike_neighbours(blanked, mark)) return SIZE_MAX;
   static thread_local std::vector<Word> words;  // its room kept from one call to the next
   words_of(blanked, mark, &words);
@@ -574,9 +586,19 @@ void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
   std::vector<TextNumber>& numbers = *found;
   numbers.clear();
   if (!may_hold_digits(text)) return;
-  const Bytes& blanked = without_directives(text);
+  const Bytes blanked = without_directives(text);
   bool in_number = false;
   for (size_t at = 0; at < blanked.size();) {
+    // Eight ASCII bytes without a digit are passed over at once.
+    constexpr uint64_t kHigh = each_byte(0x80);
+    uint64_t eight = 0;
+    if (at + 8 <= blanked.size()) std::memcpy(&eight, blanked.data() + at, 8);
+    if (at + 8 <= blanked.size() && (eight & kHigh) == 0 &&
+        ((eight + each_byte(0x80 - '0')) & ~(eight + each_byte(0x80 - '9' - 1)) & kHigh) == 0) {
+      in_number = false;
+      at += 8;
+      continue;
+    }
     size_t length = 1;
     const uint8_t byte = blanked[at];
     const int value = byte < 0x80 ? (byte >= '0' && byte <= '9' ? byte - '0' : -1)
@@ -637,15 +659,14 @@ void sort_digits(const std::vector<TextNumber>& numbers, std::vector<std::string
 
 }  // namespace
 
-std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text) {
+std::vector<TextNumber> text_numbers(ByteView text) {
   std::vector<TextNumber> numbers;
   std::vector<TextNumber> joining;
   find_numbers(text, &numbers, &joining);
   return numbers;
 }
 
-NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
-                                 const std::vector<uint8_t>& translation) {
+NumberDifference compare_numbers(ByteView reference, ByteView translation) {
   NumberDifference difference{false, "", "", SIZE_MAX};
   // Most references have no number to keep, or are too long or have no space: nothing to read.
   constexpr size_t kLongText = 200;
@@ -699,7 +720,7 @@ NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
   return difference;
 }
 
-std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text) {
+std::vector<TextAddress> text_addresses(ByteView text) {
   std::vector<TextAddress> addresses;
   if (!may_hold_address(text)) return addresses;
   size_t at = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_view.h"
 #include "text_encoding.h"
 
 // One spelling of a punctuation mark and the ASCII mark it stands for: ".", ":", "?", "!" or
@@ -41,12 +42,12 @@ PunctuationRules punctuation_rules(const std::string& code, const TextEncoding* 
 // The final punctuation of the first `end` bytes of `text` by `rules`, without the spaces and
 // newlines behind it: "...", ".", ":", "?", "!" or "" for none. `offset` gets where it starts,
 // or, for none, where the text before the spaces ends.
-std::string final_punctuation(const std::vector<uint8_t>& text, size_t end,
-                              const PunctuationRules& rules, size_t* offset);
+std::string final_punctuation(ByteView text, size_t end, const PunctuationRules& rules,
+                              size_t* offset);
 
 // True when `rules` let a text that ends in `have` stand for one that ends in `want`.
-bool punctuation_matches(const std::string& want, const std::string& have,
-                         const std::vector<uint8_t>& text, const PunctuationRules& rules);
+bool punctuation_matches(const std::string& want, const std::string& have, ByteView text,
+                         const PunctuationRules& rules);
 
 // Where the first word stands that follows the same word with only spaces between them ("the
 // the", "და და"), ASCII letters compared without case; accelerator marks `mark` inside a word
@@ -55,8 +56,7 @@ bool punctuation_matches(const std::string& want, const std::string& have,
 // A word glued to other marks ("=FILE FILE", "i i-node") does not count. The words must stand
 // one space apart, or, with `any_spacing`, any spaces, tabs and newlines apart. `length` gets
 // the length of the second word.
-size_t doubled_word(const std::vector<uint8_t>& text, uint8_t mark, bool any_spacing,
-                    size_t* length);
+size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* length);
 
 // True for a language that writes a word of its own as one syllable twice (Vietnamese "song
 // song", parallel), where a doubled word tells nothing.
@@ -73,7 +73,7 @@ struct TextNumber {
 
 // The numbers of a text outside its printf directives, each a run of digits, or runs joined by
 // a thousands separator ("1,000", "1 000").
-std::vector<TextNumber> text_numbers(const std::vector<uint8_t>& text);
+std::vector<TextNumber> text_numbers(ByteView text);
 
 // How a translation's numbers stand to its reference's.
 struct NumberDifference {
@@ -88,8 +88,7 @@ struct NumberDifference {
 // alone must occur in the
 // translation, in any order; a lost digit of its own counts only when another number stands in
 // the translation instead.
-NumberDifference compare_numbers(const std::vector<uint8_t>& reference,
-                                 const std::vector<uint8_t>& translation);
+NumberDifference compare_numbers(ByteView reference, ByteView translation);
 
 // One URL (http://, https://, ftp://, file://, mailto:, www.) or e-mail address of a text.
 struct TextAddress {
@@ -100,6 +99,6 @@ struct TextAddress {
 
 // The URLs and e-mail addresses of a text, without the punctuation that ends a sentence
 // behind them.
-std::vector<TextAddress> text_addresses(const std::vector<uint8_t>& text);
+std::vector<TextAddress> text_addresses(ByteView text);
 
 #endif  // VLDSTRC_TEXT_FEATURES_H_

@@ -5,6 +5,7 @@
 
 #include "escapes.h"
 #include "printf_format.h"
+#include "scan_bits.h"
 #include "source_check.h"
 #include "utf8.h"
 
@@ -16,28 +17,40 @@ constexpr uint8_t kSpace = 0x20;
 
 // The checks in the order of TranslationCheck, with their names.
 constexpr const char* kCheckNames[kTranslationCheckCount] = {
-    "count",      "printf",      "accelerator", "shortcut", "newlines", "nul",
-    "encoding",   "utf8",        "bom",         "whitespace", "punctuation", "spacing",
-    "empty",      "length",      "escapes",     "doubled-word", "numbers",  "urls",
+    "count",    "printf", "accelerator", "shortcut",     "newlines",    "nul",
+    "encoding", "utf8",   "bom",         "whitespace",   "punctuation", "spacing",
+    "empty",    "length", "escapes",     "doubled-word", "numbers",     "urls",
 };
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ByteView;
 
 // The bytes of `text` from `begin` on.
-Bytes tail(const Bytes& text, size_t begin) {
-  return Bytes(text.begin() + static_cast<std::ptrdiff_t>(begin), text.end());
+std::vector<uint8_t> tail(const Bytes& text, size_t begin) {
+  return std::vector<uint8_t>(text.begin() + static_cast<std::ptrdiff_t>(begin), text.end());
 }
 
-// Where the accelerator marks stand: every mark byte not doubled; a doubled one is the literal
-// character, and a mark at the very end still counts, as msgfmt counts it.
-std::vector<size_t> accelerator_marks(const Bytes& text, uint8_t mark) {
-  std::vector<size_t> marks;
+// The accelerator marks of a text: how many, and where the first two stand (SIZE_MAX for one
+// it lacks), which is all the checks need of them.
+struct Marks {
+  size_t count;
+  size_t first;
+  size_t second;
+};
+
+// The accelerator marks: every mark byte not doubled; a doubled one is the literal character,
+// and a mark at the very end still counts, as msgfmt counts it.
+Marks accelerator_marks(const Bytes& text, uint8_t mark) {
+  Marks marks{0, SIZE_MAX, SIZE_MAX};
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != mark) continue;
+    const void* found = std::memchr(text.data() + i, mark, text.size() - i);
+    if (found == nullptr) break;
+    i = static_cast<size_t>(static_cast<const uint8_t*>(found) - text.data());
     if (i + 1 < text.size() && text[i + 1] == mark) {
       ++i;
     } else {
-      marks.push_back(i);
+      if (marks.count == 0) marks.first = i;
+      if (marks.count == 1) marks.second = i;
+      ++marks.count;
     }
   }
   return marks;
@@ -45,8 +58,9 @@ std::vector<size_t> accelerator_marks(const Bytes& text, uint8_t mark) {
 
 // The offset of the first tab, or SIZE_MAX.
 size_t first_tab(const Bytes& text) {
-  const auto tab = std::find(text.begin(), text.end(), kTab);
-  return tab == text.end() ? SIZE_MAX : static_cast<size_t>(tab - text.begin());
+  const void* tab = text.empty() ? nullptr : std::memchr(text.data(), kTab, text.size());
+  return tab == nullptr ? SIZE_MAX
+                        : static_cast<size_t>(static_cast<const uint8_t*>(tab) - text.data());
 }
 
 // True when `text` starts with `word`, ignoring the case of ASCII letters.
@@ -124,12 +138,28 @@ size_t trailing(const Bytes& text, uint8_t byte) {
   return count;
 }
 
+// From `at` on, the first place before `end` where two spaces may start: eight places at a
+// time are passed over where none does.
+size_t next_space_pair(const Bytes& text, size_t at, size_t end) {
+  constexpr uint64_t kSpaces = each_byte(kSpace);
+  for (; at + 9 <= end; at += 8) {
+    uint64_t here = 0;
+    uint64_t behind = 0;
+    std::memcpy(&here, text.data() + at, 8);
+    std::memcpy(&behind, text.data() + at + 1, 8);
+    if ((zero_byte_marks(here ^ kSpaces) & zero_byte_marks(behind ^ kSpaces)) != 0) break;
+  }
+  return at;
+}
+
 // Where each run of two or more spaces starts that has text on both sides.
 std::vector<size_t> inner_doubled_spaces(const Bytes& text) {
   std::vector<size_t> runs;
   const size_t begin = leading(text, kSpace);
   const size_t end = text.size() - std::min(text.size(), trailing(text, kSpace));
   for (size_t i = begin; i + 1 < end; ++i) {
+    i = next_space_pair(text, i, end);
+    if (i + 1 >= end) break;
     if (text[i] != kSpace || text[i + 1] != kSpace) continue;
     runs.push_back(i);
     while (i + 1 < end && text[i + 1] == kSpace) ++i;
@@ -207,30 +237,30 @@ void check_printf(PairCheck& c) {
 
 void check_accelerator(PairCheck& c) {
   const uint8_t mark = c.settings.accelerator;
-  const std::vector<size_t> want = accelerator_marks(c.pair.reference, mark);
-  const std::vector<size_t> have = accelerator_marks(c.pair.translation, mark);
+  const Marks want = accelerator_marks(c.pair.reference, mark);
+  const Marks have = accelerator_marks(c.pair.translation, mark);
   TranslationKind kind;
   size_t offset;
-  if (want.size() == 1 && have.empty()) {
+  if (want.count == 1 && have.count == 0) {
     // "Black & White": a mark before a space or at the end marks no letter; the reference
     // most likely means a literal '&', which is written doubled.
-    const size_t next = want[0] + 1;
+    const size_t next = want.first + 1;
     const bool literal = next == c.pair.reference.size() || c.pair.reference[next] == kSpace;
     kind = literal ? TranslationKind::kAcceleratorLostLiteral : TranslationKind::kAcceleratorLost;
     offset = kWholeString;
-  } else if (want.size() == 1 && have.size() > 1) {
+  } else if (want.count == 1 && have.count > 1) {
     kind = TranslationKind::kAcceleratorExtra;
-    offset = have[1];
-  } else if (want.empty() && !have.empty()) {
+    offset = have.second;
+  } else if (want.count == 0 && have.count > 0) {
     kind = TranslationKind::kAcceleratorAdded;
-    offset = have[0];
+    offset = have.first;
   } else {
     return;
   }
   TranslationFinding& finding = c.add(TranslationCheck::kAccelerator, kind, offset);
   finding.accelerator = mark;
-  finding.have = have.size();
-  finding.want = want.size();
+  finding.have = have.count;
+  finding.want = want.count;
 }
 
 void check_shortcut(PairCheck& c) {
@@ -356,7 +386,7 @@ void check_length(PairCheck& c) {
 std::vector<CheckFinding> line_findings(const PairCheck& c, Severity severity) {
   // The room of both is kept from one pair to the next.
   static thread_local std::vector<CheckFinding> found;
-  static thread_local Bytes decoded;
+  static thread_local std::vector<uint8_t> decoded;
   found.clear();
   decoded.clear();
   scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
@@ -566,13 +596,13 @@ bool parse_check_list(const std::string& list, CheckSet* checks, std::string* ba
   }
 }
 
-size_t spelling_offset_of(const std::vector<uint8_t>& spelling, size_t decoded_offset) {
+size_t spelling_offset_of(ByteView spelling, size_t decoded_offset) {
   if (decoded_offset == kWholeString) return kWholeString;
   // Decoding never makes a prefix longer when more of the line is added, and the first byte of
   // an escape already decodes to its byte (a lone backslash, \x and \1 each give one). So the
   // shortest prefix that decodes to more than `decoded_offset` bytes ends one byte into the
   // construct sought.
-  Bytes prefix;
+  std::vector<uint8_t> prefix;
   const auto decoded_length = [&](size_t length) {
     prefix.assign(spelling.begin(), spelling.begin() + static_cast<std::ptrdiff_t>(length));
     prefix.push_back(0);
@@ -607,11 +637,11 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
   }
   // The encoding's two checks share one pass, run as the encoding check's turn comes.
   static void (*const kChecks[])(PairCheck&) = {
-      nullptr,          check_printf,      check_accelerator, check_shortcut,
-      check_newlines,   check_nul,         check_encoding_of, nullptr,
-      check_bom,        check_whitespace,  check_punctuation, check_spacing,
-      nullptr,          check_length,      check_escapes,     check_doubled_word,
-      check_numbers,    check_urls,
+      nullptr,        check_printf,     check_accelerator, check_shortcut,
+      check_newlines, check_nul,        check_encoding_of, nullptr,
+      check_bom,      check_whitespace, check_punctuation, check_spacing,
+      nullptr,        check_length,     check_escapes,     check_doubled_word,
+      check_numbers,  check_urls,
   };
   static_assert(sizeof kChecks / sizeof kChecks[0] == kTranslationCheckCount, "every check");
   for (size_t i = 0; i < kTranslationCheckCount; ++i) {
@@ -623,7 +653,7 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
   return c.findings;
 }
 
-std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
+std::string kept_marks(ByteView text, uint8_t accelerator) {
   std::string key;
   // Most strings hold none of the bytes that start a mark, and need no closer look.
   const auto holds = [&text](uint8_t byte) {
@@ -639,7 +669,7 @@ std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
              std::to_string(static_cast<int>(argument.type.size));
     }
   }
-  const size_t marks = accelerator_marks(text, accelerator).size();
+  const size_t marks = accelerator_marks(text, accelerator).count;
   if (marks > 0) key += "&" + std::to_string(marks);
   const size_t tab = first_tab(text);
   if (tab != SIZE_MAX && is_shortcut(text.data() + tab + 1, text.size() - tab - 1)) {
@@ -651,14 +681,13 @@ std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator) {
   return key;
 }
 
-std::string final_punctuation_of(const std::vector<uint8_t>& text) {
+std::string final_punctuation_of(ByteView text) {
   static const PunctuationRules shared_marks = punctuation_rules("", nullptr);
   size_t offset = 0;
   return final_punctuation(text, text.size(), shared_marks, &offset);
 }
 
-bool is_untranslated(const std::vector<uint8_t>& reference,
-                     const std::vector<uint8_t>& translation) {
+bool is_untranslated(ByteView reference, ByteView translation) {
   if (reference != translation) return false;
   // The letters of printf directives are no text.
   std::vector<bool> in_directive(reference.size(), false);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_view.h"
 #include "printf_format.h"
 #include "source_check.h"
 #include "text_encoding.h"
@@ -69,11 +70,11 @@ struct CompareSettings {
 // One pair of strings: both decoded, and the translation as its line spells it, for the checks
 // that look at the spelling.
 struct StringPair {
-  uint32_t number;                          // the string's number, from 0
-  const std::vector<uint8_t>& reference;    // decoded
-  const std::vector<uint8_t>& translation;  // decoded
-  const std::vector<uint8_t>& spelling;     // the translation's string_text, before decoding
-  bool cut_by_nul;                          // a NUL byte in the line ended the string early
+  uint32_t number;            // the string's number, from 0
+  ByteView reference;         // decoded
+  ByteView translation;       // decoded
+  ByteView spelling;          // the translation's string_text, before decoding
+  bool cut_by_nul;            // a NUL byte in the line ended the string early
   bool split_before = false;  // the line is the rest of one the compiler split at its length
 };
 
@@ -142,20 +143,19 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair, const Compare
 
 // The offset in `spelling` of the construct that decodes to the byte `decoded_offset` of its
 // string; kWholeString stays kWholeString.
-size_t spelling_offset_of(const std::vector<uint8_t>& spelling, size_t decoded_offset);
+size_t spelling_offset_of(ByteView spelling, size_t decoded_offset);
 
 // What of a string its translation keeps, as the checks compare it: its printf arguments, its
 // accelerator marks and its shortcut (or the number of tabs between its columns), as one key
 // that is equal for a string and its faithful translation; "" when it has none.
-std::string kept_marks(const std::vector<uint8_t>& text, uint8_t accelerator);
+std::string kept_marks(ByteView text, uint8_t accelerator);
 
 // The final punctuation the punctuation check compares: "...", ".", ":", "?", "!" or "".
-std::string final_punctuation_of(const std::vector<uint8_t>& text);
+std::string final_punctuation_of(ByteView text);
 
 // True when the translation is the reference's own text, and that text has a letter in it, so
 // that it was most likely left untranslated rather than meant to stay the same ("%s", "...").
-bool is_untranslated(const std::vector<uint8_t>& reference,
-                     const std::vector<uint8_t>& translation);
+bool is_untranslated(ByteView reference, ByteView translation);
 
 // The figures of the summary line.
 struct CompareTotals {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -294,12 +295,16 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   // Nothing else writes to the output, which is closed here: its writes need no lock.
   use_stream_unlocked(out);
   int status = kVldstrUsage;
-  // Every command reads its files a block and a line at a time and should never run out of
-  // memory; where it still does (an address-space limit below what the program needs to
-  // start), that is said rather than thrown out of the program.
+  // Most commands read their files a block and a line at a time; compare and po hold every
+  // string they read, and an input without end grows them until memory runs out. Either way
+  // running out is said rather than thrown out of the program.
   try {
     status = run_arguments(argc, argv, &output);
   } catch (const std::bad_alloc&) {
+    print_error(&output, "out of memory");
+    status = kVldstrUsage;
+  } catch (const std::length_error&) {
+    // A buffer that would pass the most this process can address is out of memory too.
     print_error(&output, "out of memory");
     status = kVldstrUsage;
   }

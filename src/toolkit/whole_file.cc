@@ -17,28 +17,23 @@ bool read_whole_file(const char* name, const std::string& shown, std::vector<uin
     return false;
   }
   bytes->clear();
+  // A regular file is read into room of its size, one byte more to see its end, so that its
+  // bytes are not copied as the buffer grows; a pipe's buffer grows as it fills.
+  FileStatus status;
+  if (status_of_open_file(::fileno(file.get()), &status) && status.kind == FileKind::kRegular &&
+      status.size < bytes->max_size()) {
+    bytes->reserve(static_cast<size_t>(status.size) + 1);
+  }
   uint8_t block[64 * 1024];
   size_t got = 0;
-  // One byte past the limit tells a file that is too large from one that just fills it.
-  while (bytes->size() <= kMaxInputSize &&
-         (got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
     bytes->insert(bytes->end(), block, block + got);
   }
-  const bool failed = std::ferror(file.get()) != 0;
-  const int read_error = read_error_cause(file.get(), errno);
-  if (failed) {
+  if (std::ferror(file.get()) != 0) {
+    const int read_error = read_error_cause(file.get(), errno);
     *error = "cannot read " + shown + ": " + std::strerror(read_error);
-    return false;
-  }
-  if (bytes->size() > kMaxInputSize) {
-    *error = input_too_large(shown);
     bytes->clear();
     return false;
   }
   return true;
-}
-
-std::string input_too_large(const std::string& shown) {
-  return "cannot read " + shown + ": more than " + std::to_string(kMaxInputSize >> 20) +
-         " MiB, larger than any source or catalog of strings this command holds in memory";
 }
