@@ -209,9 +209,18 @@ StartedProgram spawn_program(const std::string& dir, const RunOptions& options, 
       CREATE_UNICODE_ENVIRONMENT |
       (options.console_interrupt ? 0 : static_cast<DWORD>(CREATE_NEW_PROCESS_GROUP)) |
       (trial ? static_cast<DWORD>(CREATE_SUSPENDED) : 0);
-  const BOOL started =
-      CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
-                     environment.data(), directory.c_str(), &startup, &process);
+  // Wine fails a start now and then, under load, with ERROR_INTERNAL_ERROR, which another try
+  // gets past; no other failure is tried again.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    started = CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
+                             environment.data(), directory.c_str(), &startup, &process);
+    error = started ? 0 : GetLastError();
+    if (error != ERROR_INTERNAL_ERROR) break;
+    Sleep(100);
+  }
+  SetLastError(error);
   const std::string failure = started ? "" : last_error_text();
   CloseHandle(in_read);
   CloseHandle(out_write);
