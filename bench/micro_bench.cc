@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "device.h"
 #include "escapes.h"
 #include "product.h"
 #include "source_reader.h"
@@ -106,7 +108,7 @@ void BM_ReadSourceLines(benchmark::State& state) {
   uint8_t line[kLineBufferSize];
   for (auto _ : state) {
     std::rewind(file);
-    SourceReader reader = make_source_reader(file);
+    SourceReader reader = make_source_reader(source_device_of_stream(file));
     size_t lines = 0;
     while (!source_at_end(reader) && read_source_line(reader, line)) ++lines;
     benchmark::DoNotOptimize(lines);
@@ -116,16 +118,17 @@ void BM_ReadSourceLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSourceLines);
 
-// Reading, decoding and writing together, into a table on /dev/null so that no disk is timed;
-// the argument is the percentage of lines with escapes.
+// Reading, decoding and writing together, into a table on the null device so that no disk is
+// timed; the argument is the percentage of lines with escapes.
 void BM_CompileTable(benchmark::State& state) {
   const std::string source = make_source_bytes(static_cast<uint32_t>(state.range(0)));
   FILE* file = make_source_file(source);
   FILE* table = std::fopen("/dev/null", "wb");
+  const TableDevice device = table_device_of_descriptor(::fileno(table));
   for (auto _ : state) {
     std::rewind(file);
-    SourceReader reader = make_source_reader(file);
-    benchmark::DoNotOptimize(compile_table(reader, table).string_count);
+    SourceReader reader = make_source_reader(source_device_of_stream(file));
+    benchmark::DoNotOptimize(compile_table(reader, device).string_count);
   }
   std::fclose(table);
   std::fclose(file);
@@ -139,12 +142,12 @@ struct MemoryFile {
   size_t position;
 };
 
-ssize_t read_memory_file(void* cookie, char* data, size_t size) {
-  auto* file = static_cast<MemoryFile*>(cookie);
+DeviceRead read_memory_file(void* context, uint8_t* data, size_t size) {
+  auto* file = static_cast<MemoryFile*>(context);
   const size_t count = std::min(size, file->bytes->size() - file->position);
   std::memcpy(data, file->bytes->data() + file->position, count);
   file->position += count;
-  return static_cast<ssize_t>(count);
+  return DeviceRead{count, 0};
 }
 
 // A table in memory, written by plain copies into room enough for any table of the source.
@@ -153,18 +156,16 @@ struct MemoryTableFile {
   size_t position;
 };
 
-ssize_t write_memory_table(void* cookie, const char* data, size_t size) {
-  auto* table = static_cast<MemoryTableFile*>(cookie);
+int write_memory_table(void* context, const uint8_t* data, size_t size) {
+  auto* table = static_cast<MemoryTableFile*>(context);
   const size_t count = std::min(size, table->bytes.size() - table->position);
   std::memcpy(table->bytes.data() + table->position, data, count);
   table->position += count;
-  return static_cast<ssize_t>(count);
+  return count < size ? ENOSPC : 0;
 }
 
-int seek_memory_table(void* cookie, off64_t* offset, int whence) {
-  auto* table = static_cast<MemoryTableFile*>(cookie);
-  if (whence != SEEK_SET) return -1;
-  table->position = static_cast<size_t>(*offset);
+int seek_memory_table(void* context, uint64_t offset) {
+  static_cast<MemoryTableFile*>(context)->position = static_cast<size_t>(offset);
   return 0;
 }
 
@@ -185,19 +186,17 @@ void compile_in_memory_by(benchmark::State& state, uint32_t escape_share, ScanPa
   append_source_lines(text, source, kInMemorySourceBytes, escape_share);
   source += '\x1A';
   MemoryTableFile table{std::vector<uint8_t>(source.size() + 4096), 0};
-  cookie_io_functions_t table_functions{};
-  table_functions.write = write_memory_table;
-  table_functions.seek = seek_memory_table;
-  cookie_io_functions_t source_functions{};
-  source_functions.read = read_memory_file;
+  TableDevice table_device;
+  table_device.context = &table;
+  table_device.write = write_memory_table;
+  table_device.seek = seek_memory_table;
   for (auto _ : state) {
     MemoryFile file{&source, 0};
-    FILE* source_stream = fopencookie(&file, "rb", source_functions);
-    FILE* table_stream = fopencookie(&table, "wb", table_functions);
-    SourceReader reader = make_source_reader(source_stream, kSourceBlockSize, path);
-    benchmark::DoNotOptimize(compile_table(reader, table_stream).string_count);
-    std::fclose(table_stream);
-    std::fclose(source_stream);
+    SourceDevice source_device;
+    source_device.context = &file;
+    source_device.read = read_memory_file;
+    SourceReader reader = make_source_reader(source_device, kSourceBlockSize, path);
+    benchmark::DoNotOptimize(compile_table(reader, table_device).string_count);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "product.h"
 #include "reference.h"
 #include "source_reader.h"
@@ -41,10 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto check = [&](ScanPath path, size_t block_size) {
     MemoryTable table_device;
     if (short_of_room) table_device.capacity = table_size * (data[0] >> 2) / 64;
-    const MemoryCompilation compilation =
+    const CompileResult result =
         compile_on_memory(bytes, &table_device, SIZE_MAX, block_size, path);
-    const CompileResult& result = compilation.result;
-    const bool closed = compilation.closed;
 
     if (short_of_room) {
       FUZZ_CHECK(result.status == CompileStatus::kWriteError ||
@@ -52,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  (result.status == CompileStatus::kTooFewStrings && !enough_lines));
       return;
     }
-    FUZZ_CHECK(closed);
     FUZZ_CHECK(result.string_count == lines.size());
     if (!enough_lines) {
       FUZZ_CHECK(result.status == CompileStatus::kTooFewStrings);

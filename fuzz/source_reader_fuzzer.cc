@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "product.h"
 #include "reference.h"
 #include "source_cursor.h"
@@ -28,8 +28,7 @@ const size_t kBlockSizes[] = {1, 2, 3, 7, 4096, kSourceBlockSize};
 std::vector<std::string> read_lines(const std::string& bytes, size_t block_size, ScanPath path,
                                     bool as_views) {
   MemorySource device{bytes};
-  FILE* file = open_memory_source(&device);
-  FUZZ_CHECK(file != nullptr);
+  const SourceDevice file = memory_source_device(&device);
   SourceReader source = make_source_reader(file, block_size, path);
   std::vector<std::string> lines;
   uint8_t line[kLineBufferSize];
@@ -49,7 +48,6 @@ std::vector<std::string> read_lines(const std::string& bytes, size_t block_size,
   }
   FUZZ_CHECK(source_at_end(source));
   FUZZ_CHECK(!source_failed(source));
-  std::fclose(file);
   return lines;
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "po_bridge.h"
 #include "po_file.h"
 #include "po_round_trip.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "in_memory.h"
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "product.h"
 #include "source_reader.h"
 #include "string_table.h"

@@ -1,71 +1,26 @@
-// The program against failing devices: the built program under every file size limit up to its
-// finished table, and interrupted mid-run; a compilation whose source fails after every byte
-// count. A run either reports one error and leaves no table, or writes the complete, exact
-// table; the source never changes. (Outputs that are not files are cases of the end-to-end
-// outcome table.)
+// The built program against a failing file system: under every file size limit up to its
+// finished table. A run either reports one error and leaves no table, or writes the complete,
+// exact table; the source never changes. (Outputs that are not files are cases of the end-to-end
+// outcome table; devices that fail in memory are memory_fault_sweep_test's.)
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "expected_output.h"
-#include "memory_stream.h"
+#include "fault_fixtures.h"
 #include "product.h"
 #include "run_program.h"
 #include "scratch_dir.h"
-#include "source_reader.h"
 #include "string_table.h"
-#include "table_compiler.h"
 
 namespace {
-
-// A source and the table it must compile to, built side by side.
-struct Fixture {
-  std::string source;
-  std::string table;
-};
-
-// A line of source text and the string it decodes to.
-struct Piece {
-  const char* text;
-  const char* decoded;
-};
-
-// 992 short lines with escapes and both line ends: a table of a few kilobytes.
-Fixture small_fixture() {
-  static const Piece kPieces[] = {
-      {"", ""}, {"\\x41", "A"}, {"ab", "ab"}, {"\\t\\065\\", "\tA\\"}, {"\\\"q\\'", "\"q'"},
-  };
-  Fixture fixture;
-  std::vector<std::string> strings;
-  for (size_t i = 0; i < kRequiredStrings; ++i) {
-    const Piece& piece = kPieces[i % (sizeof kPieces / sizeof kPieces[0])];
-    fixture.source += std::string(piece.text) + (i % 3 == 0 ? "\r\n" : "\n");
-    strings.push_back(piece.decoded);
-  }
-  fixture.table = table_of(strings);
-  return fixture;
-}
-
-// 992 lines of about 600 bytes: a table of several table blocks.
-Fixture large_fixture() {
-  Fixture fixture;
-  std::vector<std::string> strings;
-  for (size_t i = 0; i < kRequiredStrings; ++i) {
-    const std::string filler(590 + i % 17, static_cast<char>('a' + i % 26));
-    fixture.source += "String " + std::to_string(i) + "\\t" + filler + "\\\\\n";
-    strings.push_back("String " + std::to_string(i) + "\t" + filler + "\\");
-  }
-  fixture.table = table_of(strings);
-  return fixture;
-}
 
 // Every limit up to `size` for a small table; for a large one the first bytes, both sides of
 // every 4096-byte boundary in the file and behind the header (a multiple of every buffer size
@@ -150,24 +105,5 @@ INSTANTIATE_TEST_SUITE_P(SmallAndLargeTables, FileSizeLimitSweepTest,
                            return std::string(std::get<0>(info.param) ? "Small" : "Large") +
                                   "Shard" + std::to_string(std::get<1>(info.param));
                          });
-
-TEST_F(FaultSweepTest, ReadFailingAfterAnyByteCountIsAReadError) {
-  const Fixture fixture = small_fixture();
-  const size_t kBlockSizes[] = {1, 7, kSourceBlockSize};
-  for (const size_t block_size : kBlockSizes) {
-    // Failing at the end of the bytes, where a read would have found the end, counts too.
-    for (size_t fail_after = 0; fail_after <= fixture.source.size(); ++fail_after) {
-      SCOPED_TRACE("block size " + std::to_string(block_size) + ", failing after " +
-                   std::to_string(fail_after));
-      MemoryTable table_device;
-      const CompileResult result =
-          compile_on_memory(fixture.source, &table_device, fail_after, block_size).result;
-      ASSERT_EQ(result.status, CompileStatus::kReadError);
-      // Were the table kept after all, a loader would still find no strings in it.
-      const std::vector<uint8_t>& written = table_device.bytes;
-      for (size_t i = 0; i < kHeaderSize && i < written.size(); ++i) ASSERT_EQ(written[i], 0);
-    }
-  }
-}
 
 }  // namespace

@@ -130,6 +130,34 @@ TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
             (std::vector<std::string>{"#~ msgid \"Old\"", "#~ msgstr \"Alt\""}));
 }
 
+// A read that keeps no comments gives the same messages, flags and obsolete lines, and the
+// same faults, comments in the wrong place among them.
+TEST(PoReader, ReadsTheSameWithoutKeepingComments) {
+  const std::string text = kCatalog;
+  PoFile lean;
+  PoError error;
+  ASSERT_TRUE(
+      parse_po(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &lean, &error, false));
+  const PoFile full = parse(kCatalog).file;
+  ASSERT_EQ(lean.entries.size(), full.entries.size());
+  EXPECT_TRUE(lean.header.translator_comments.empty());
+  EXPECT_EQ(lean.header.msgstr.text, full.header.msgstr.text);
+  for (size_t i = 0; i < lean.entries.size(); ++i) {
+    const PoEntry& entry = lean.entries[i];
+    EXPECT_TRUE(entry.extracted_comments.empty() && entry.references.empty() &&
+                entry.previous.empty() && entry.translator_comments.empty())
+        << i;
+    EXPECT_EQ(entry.flags, full.entries[i].flags) << i;
+    EXPECT_EQ(entry.msgid.text, full.entries[i].msgid.text) << i;
+    EXPECT_EQ(entry.msgstr.line, full.entries[i].msgstr.line) << i;
+  }
+  EXPECT_EQ(lean.obsolete_lines, full.obsolete_lines);
+  const std::string misplaced = "msgid \"a\"\n#. note\nmsgstr \"\"\n";
+  EXPECT_FALSE(parse_po(reinterpret_cast<const uint8_t*>(misplaced.data()), misplaced.size(), &lean,
+                        &error, false));
+  EXPECT_EQ(error.fault, PoFault::kCommentInEntry);
+}
+
 TEST(PoReader, ReadsCrLfFilesAsLfFiles) {
   std::string crlf;
   for (const char* c = kCatalog; *c != '\0'; ++c) {

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "line_sources.h"
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "reference.h"
 #include "scan_paths.h"
 #include "source_cursor.h"
@@ -25,7 +25,7 @@ namespace {
 std::vector<std::string> read_views(const std::string& bytes, size_t block_size, ScanPath path,
                                     bool* clean_end) {
   MemorySource device{bytes};
-  FILE* file = open_memory_source(&device);
+  const SourceDevice file = memory_source_device(&device);
   SourceReader source = make_source_reader(file, block_size, path);
   std::vector<std::string> lines;
   BlockLine view;
@@ -37,7 +37,6 @@ std::vector<std::string> read_views(const std::string& bytes, size_t block_size,
     std::memset(view.text, '\\', view.text_length + 1);
   }
   *clean_end = !source_failed(source);
-  std::fclose(file);
   return lines;
 }
 
@@ -61,7 +60,7 @@ TEST(ReadSourceLine, CopiesTheViewsOfEveryPath) {
   const std::vector<std::string> expected = reference_lines(source);
   for (const ScanPath path : available_scan_paths()) {
     MemorySource device{source};
-    FILE* file = open_memory_source(&device);
+    const SourceDevice file = memory_source_device(&device);
     SourceReader reader = make_source_reader(file, 4096, path);
     std::vector<std::string> lines;
     uint8_t line[kLineBufferSize];
@@ -69,7 +68,6 @@ TEST(ReadSourceLine, CopiesTheViewsOfEveryPath) {
       ASSERT_EQ(line[source_line_length(reader)], '\0');
       lines.emplace_back(reinterpret_cast<const char*>(line), source_line_length(reader));
     }
-    std::fclose(file);
     EXPECT_TRUE(lines == expected) << scan_path_name(path);
   }
 }
@@ -85,12 +83,13 @@ struct ReadResult {
   std::vector<bool> at_end_after;  // the end flag after each line
   std::vector<uint64_t> offsets;   // source_offset after each line
   bool failed = false;
+  int error = 0;  // source_error at the end
 };
 
 // Reads `bytes` the way the compiler does: until the end flag is set or a read returns false.
 ReadResult read_all(const std::string& bytes, size_t block_size, size_t fail_after = SIZE_MAX) {
   MemorySource device{bytes, fail_after};
-  FILE* file = open_memory_source(&device);
+  const SourceDevice file = memory_source_device(&device);
   SourceReader source = make_source_reader(file, block_size);
   ReadResult result;
   uint8_t line[kLineBufferSize];
@@ -101,7 +100,7 @@ ReadResult read_all(const std::string& bytes, size_t block_size, size_t fail_aft
     result.offsets.push_back(source_offset(source));
   }
   result.failed = source_failed(source);
-  std::fclose(file);
+  result.error = source_error(source);
   return result;
 }
 
@@ -201,7 +200,7 @@ TEST(ReadSourceLine, WritesNothingBehindTheLinesNul) {
   for (const LineCase& c : cases) {
     for (size_t block_size : kLineBlockSizes) {
       MemorySource device{c.input};
-      FILE* file = open_memory_source(&device);
+      const SourceDevice file = memory_source_device(&device);
       SourceReader source = make_source_reader(file, block_size);
       uint8_t line[kLineBufferSize];
       while (!source_at_end(source)) {
@@ -213,7 +212,6 @@ TEST(ReadSourceLine, WritesNothingBehindTheLinesNul) {
             << c.name << ", block size " << block_size << ", line of "
             << source_line_length(source);
       }
-      std::fclose(file);
     }
   }
 }
@@ -270,12 +268,12 @@ TEST(ReadSourceLine, EndFlagIsSetOnlyByAReadThatFindsNoByte) {
 }
 
 TEST(ReadSourceLine, ReportsAFailedReadAndNotTheEnd) {
-  if (!kMemoryDevices) GTEST_SKIP() << "no memory device that fails here (no fopencookie)";
   const std::string input = "first\nsecond\nthird\n";
   for (size_t fail_after = 0; fail_after < input.size(); ++fail_after) {
     for (size_t block_size : {size_t{1}, size_t{4}, kSourceBlockSize}) {
       const ReadResult result = read_all(input, block_size, fail_after);
       EXPECT_TRUE(result.failed) << "failing after " << fail_after << " bytes";
+      EXPECT_EQ(result.error, EIO) << "failing after " << fail_after << " bytes";
       // Only lines read in full before the failure come back, in their order.
       const std::vector<std::string> whole = {"first\n", "second\n", "third\n"};
       ASSERT_LE(result.lines.size(), whole.size());

@@ -1,4 +1,4 @@
-// One compilation on streams: the table it writes for every kind of line, at every block size
+// One compilation on devices: the table it writes for every kind of line, at every block size
 // and on every scan path (its strings decoded in place, against the reference decoder), the
 // writes it makes, and how it stops at a failing device or read.
 #include "table_compiler.h"
@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -14,7 +13,7 @@
 
 #include "expected_output.h"
 #include "line_sources.h"
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "product.h"
 #include "reference.h"
 #include "scan_bits.h"
@@ -31,9 +30,8 @@ struct Compiled {
 
 Compiled compile(const std::string& source_bytes, MemoryTable device = MemoryTable{},
                  size_t fail_after = SIZE_MAX, size_t block_size = kSourceBlockSize) {
-  const MemoryCompilation compilation =
-      compile_on_memory(source_bytes, &device, fail_after, block_size);
-  return Compiled{compilation.result, bytes_of(device.bytes)};
+  const CompileResult result = compile_on_memory(source_bytes, &device, fail_after, block_size);
+  return Compiled{result, bytes_of(device.bytes)};
 }
 
 std::string header(uint32_t string_count, size_t data_bytes) {
@@ -83,6 +81,8 @@ TEST(CompileTable, StopsAtTheFirstFailure) {
   unseekable.seekable = false;
   MemoryTable small_device;
   small_device.capacity = 1000;
+  MemoryTable header_refused;
+  header_refused.writes_allowed = 1;
   struct Case {
     const char* name;
     std::string source;
@@ -101,13 +101,16 @@ TEST(CompileTable, StopsAtTheFirstFailure) {
        991},
       {"output cannot seek", repeated(992, "\n"), unseekable, SIZE_MAX, CompileStatus::kSeekError,
        0},
-      // Strings overflow the stream buffer onto a full device while they are appended.
+      // A full block of strings goes out onto a full device while they are appended.
       {"device full while writing strings", long_lines, small_device, SIZE_MAX,
        CompileStatus::kWriteError, kSomeStrings},
-      // All strings fit the stream buffer; writing them out before the header fails, and that
-      // is a failed write of the strings, not of the header.
-      {"device full when the buffered strings go out", repeated(992, "ab\n"), small_device,
+      // All strings fit one block; writing them out before the header fails, and that is a
+      // failed write of the strings, not of the header.
+      {"device full when the gathered strings go out", repeated(992, "ab\n"), small_device,
        SIZE_MAX, CompileStatus::kWriteError, 992},
+      // The strings went out, the header does not.
+      {"header write fails", repeated(992, "ab\n"), header_refused, SIZE_MAX,
+       CompileStatus::kHeaderError, 992},
       {"source read fails mid-file", repeated(992, "ab\n"), MemoryTable{}, 1000,
        CompileStatus::kReadError, kSomeStrings},
   };
@@ -141,8 +144,8 @@ struct EndlessSource {
   uint64_t position = 0;  // goes past 4 GiB, where a 32-bit size_t would wrap
 };
 
-ssize_t read_endless(void* cookie, char* data, size_t size) {
-  auto* source = static_cast<EndlessSource*>(cookie);
+DeviceRead read_endless(void* context, uint8_t* data, size_t size) {
+  auto* source = static_cast<EndlessSource*>(context);
   for (size_t done = 0; done < size;) {
     const auto at = static_cast<size_t>(source->position % source->pattern.size());
     const size_t count = std::min(size - done, source->pattern.size() - at);
@@ -150,12 +153,12 @@ ssize_t read_endless(void* cookie, char* data, size_t size) {
     done += count;
     source->position += count;
   }
-  return static_cast<ssize_t>(size);
+  return DeviceRead{size, 0};
 }
 
-ssize_t write_nowhere(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+int write_nowhere(void*, const uint8_t*, size_t) { return 0; }
 
-int seek_nowhere(void*, off64_t*, int) { return 0; }
+int seek_nowhere(void*, uint64_t) { return 0; }
 
 // The string that would take data_bytes past its 32 bits is a write error, and every string
 // before it is counted, whether the compile loop took it in a run or alone: runs stop short of
@@ -170,11 +173,9 @@ TEST(CompileTable, TheStringThatWouldPassFourGibibytesIsNotWritten) {
       {"plain lines", std::string(63, 'a') + "\n", 64},
       {"lines with an escape", "\\t" + std::string(61, 'a') + "\r\n", 63},
   };
-  cookie_io_functions_t source_functions{};
-  source_functions.read = read_endless;
-  cookie_io_functions_t table_functions{};
-  table_functions.write = write_nowhere;
-  table_functions.seek = seek_nowhere;
+  TableDevice nowhere;
+  nowhere.write = write_nowhere;
+  nowhere.seek = seek_nowhere;
   for (const Case& c : cases) {
     // The path this processor takes, and SSE2's line at a time, each over 4 GiB.
     for (const ScanPath path : {selected_scan_path(), ScanPath::kSse2}) {
@@ -182,14 +183,11 @@ TEST(CompileTable, TheStringThatWouldPassFourGibibytesIsNotWritten) {
       std::string pattern;
       while (pattern.size() < 100000) pattern += c.line;
       EndlessSource endless{pattern};
-      FILE* source_file = fopencookie(&endless, "rb", source_functions);
-      FILE* table_file = fopencookie(nullptr, "wb", table_functions);
-      ASSERT_NE(source_file, nullptr);
-      ASSERT_NE(table_file, nullptr);
-      SourceReader reader = make_source_reader(source_file, kSourceBlockSize, path);
-      const CompileResult result = compile_table(reader, table_file);
-      std::fclose(table_file);
-      std::fclose(source_file);
+      SourceDevice source_device;
+      source_device.context = &endless;
+      source_device.read = read_endless;
+      SourceReader reader = make_source_reader(source_device, kSourceBlockSize, path);
+      const CompileResult result = compile_table(reader, nowhere);
       const std::string where = std::string(c.name) + ", " + scan_path_name(path);
       EXPECT_EQ(result.status, CompileStatus::kWriteError) << where;
       EXPECT_EQ(result.string_count, UINT32_MAX / c.string_bytes) << where;
@@ -261,14 +259,9 @@ TEST(CompileTable, DecodesInPlaceAsTheReferenceAtEveryPathAndBlockSize) {
     const std::string strings = expected_strings(source);
     for (const ScanPath path : available_scan_paths()) {
       for (const size_t block_size : kBoundaryBlockSizes) {
-        MemorySource source_device{source};
         MemoryTable table_device;
-        FILE* source_file = open_memory_source(&source_device);
-        FILE* table_file = open_memory_table(&table_device);
-        SourceReader reader = make_source_reader(source_file, block_size, path);
-        const CompileResult result = compile_table(reader, table_file);
-        std::fclose(table_file);
-        std::fclose(source_file);
+        const CompileResult result =
+            compile_on_memory(source, &table_device, SIZE_MAX, block_size, path);
         const std::string where = "seed " + std::to_string(seed) + ", " + scan_path_name(path) +
                                   ", block size " + std::to_string(block_size);
         ASSERT_EQ(result.status, CompileStatus::kOk) << where;
@@ -304,11 +297,11 @@ TEST(CompileTable, DecodesEscapesAtEveryOffsetOfAWordAsTheReference) {
       for (const ScanPath path : available_scan_paths()) {
         for (const size_t block_size : {size_t{4096}, kSourceBlockSize}) {
           MemoryTable table;
-          const MemoryCompilation compiled =
+          const CompileResult result =
               compile_on_memory(source, &table, SIZE_MAX, block_size, path);
           const std::string where = "escape " + escape + ending + ", " + scan_path_name(path) +
                                     ", block size " + std::to_string(block_size);
-          ASSERT_EQ(compiled.result.status, CompileStatus::kOk) << where;
+          ASSERT_EQ(result.status, CompileStatus::kOk) << where;
           EXPECT_EQ(bytes_of(table.bytes).substr(kHeaderSize), strings) << where;
         }
       }
@@ -322,17 +315,15 @@ struct WriteLog {
   uint64_t position = 0;
 };
 
-ssize_t log_write(void* cookie, const char*, size_t size) {
-  auto* log = static_cast<WriteLog*>(cookie);
+int log_write(void* context, const uint8_t*, size_t size) {
+  auto* log = static_cast<WriteLog*>(context);
   log->writes.emplace_back(log->position, size);
   log->position += size;
-  return static_cast<ssize_t>(size);
+  return 0;
 }
 
-int log_seek(void* cookie, off64_t* offset, int whence) {
-  auto* log = static_cast<WriteLog*>(cookie);
-  if (whence != SEEK_SET) return -1;
-  log->position = static_cast<uint64_t>(*offset);
+int log_seek(void* context, uint64_t offset) {
+  static_cast<WriteLog*>(context)->position = offset;
   return 0;
 }
 
@@ -343,17 +334,13 @@ TEST(CompileTable, WritesWholeBlocksAtBlockOffsets) {
   const std::string source =
       std::string(kExpectedStringCount, '\n') + random_line_source(5, 900000);
   WriteLog log;
-  cookie_io_functions_t functions{};
-  functions.write = log_write;
-  functions.seek = log_seek;
-  FILE* table = fopencookie(&log, "wb", functions);
-  std::setvbuf(table, nullptr, _IONBF, 0);  // as the program writes its table
+  TableDevice table;
+  table.context = &log;
+  table.write = log_write;
+  table.seek = log_seek;
   MemorySource source_device{source};
-  FILE* source_file = open_memory_source(&source_device);
-  SourceReader reader = make_source_reader(source_file);
+  SourceReader reader = make_source_reader(memory_source_device(&source_device));
   ASSERT_EQ(compile_table(reader, table).status, CompileStatus::kOk);
-  std::fclose(table);
-  std::fclose(source_file);
   ASSERT_GE(log.writes.size(), 4u) << "a table of several blocks";
   EXPECT_EQ(log.writes.back(), std::make_pair(uint64_t{0}, size_t{kHeaderSize}));
   EXPECT_EQ(log.writes.front(),

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "product.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -47,10 +47,11 @@ class VldstrProgram : public testing::Test {
 
   const std::string& dir() const { return scratch_.dir(); }
 
-  // `command` on the scratch directory's files, in this process, its output on `device`.
-  RunResult run_on_device(const char* command, MemoryTable* device) {
+  // `command` on the scratch directory's files, in this process, its output on `out`, which
+  // vldstr closes.
+  RunResult run_on_stream(const char* command, FILE* out) {
     const CurrentDirectory current(dir());
-    return run_vldstr_on_stream({command}, open_memory_table(device));
+    return run_vldstr_on_stream({command}, out);
   }
   fs::path path(const std::string& name) const { return scratch_.path(name); }
 
@@ -621,19 +622,18 @@ TEST_F(VldstrProgram, OutputThatCannotBeWrittenFailsEveryCommand) {
   }
 }
 
-// On a device with room for 8 KiB, or under a file size limit of 8 KiB, the commands write
-// what fits and fail; the output does not pass for whole.
+// Under a file size limit of 8 KiB the commands write what fits and fail, and on a full device
+// in this process they fail as the program does; the output does not pass for whole.
 TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
-  if (!kMemoryDevices) GTEST_SKIP() << "no memory device here (no fopencookie)";
   write_source_and_table();
+#ifndef _WIN32
   for (const char* command : {"decompile", "list"}) {
-    MemoryTable device;
-    device.capacity = 8192;
-    const RunResult in_memory = run_on_device(command, &device);
-    EXPECT_EQ(in_memory.exit_status, 2) << command;
-    EXPECT_EQ(in_memory.err, "vldstr: cannot write the output: No space left on device\n")
+    FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    const RunResult in_process = run_on_stream(command, full);
+    EXPECT_EQ(in_process.exit_status, 2) << command;
+    EXPECT_EQ(in_process.err, "vldstr: cannot write the output: No space left on device\n")
         << command;
-    EXPECT_EQ(device.bytes.size(), 8192u) << command;
 
     RunOptions limited;
     limited.stdout_path = path("limited").string();
@@ -643,20 +643,42 @@ TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
     EXPECT_EQ(on_disk.err, "vldstr: cannot write the output: File too large\n") << command;
     EXPECT_EQ(fs::file_size(path("limited")), 8192u) << command;
   }
+#endif
   // With room enough the same runs succeed, and the output is closed: nothing more can go in.
   for (const char* command : {"decompile", "list", "stats", "check", "verify", "--help"}) {
-    MemoryTable device;
-    const RunResult result = run_on_device(command, &device);
+    const fs::path written = path(std::string("out-") + (command + (command[0] == '-' ? 2 : 0)));
+    FILE* out = std::fopen(written.string().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const RunResult result = run_on_stream(command, out);
     EXPECT_EQ(result.exit_status, 0) << command;
     EXPECT_EQ(result.err, "") << command;
-    EXPECT_FALSE(device.bytes.empty()) << command;
+    EXPECT_GT(fs::file_size(written), 0u) << command;
   }
 }
 
+// The write calls this process has made so far, where the system counts them (Linux's
+// /proc/self/io), or -1. Not under Windows, where wine's own calls would count.
+long long write_calls_made() {
+#ifdef _WIN32
+  return -1;
+#endif
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return -1;
+  long long count = -1;
+  char key[32];
+  long long value = 0;
+  while (std::fscanf(io, "%31s %lld", key, &value) == 2) {
+    if (std::string(key) == "syscw:") count = value;
+  }
+  std::fclose(io);
+  return count;
+}
+
 // Once a write has failed, list and check stop instead of trying every further line on a
-// device that takes nothing.
+// device that takes nothing: an unbuffered output on a full device, whose every write is one
+// call of the system's.
 TEST_F(VldstrProgram, CommandsStopWritingAtTheFirstFailure) {
-  if (!kMemoryDevices) GTEST_SKIP() << "no memory device here (no fopencookie)";
+  if (write_calls_made() < 0) GTEST_SKIP() << "no count of write calls on this system";
   std::string source;
   for (int i = 0; i < 100000; ++i) source += "String " + std::to_string(i) + " \\v\r\n";
   std::vector<uint8_t> table;
@@ -665,12 +687,16 @@ TEST_F(VldstrProgram, CommandsStopWritingAtTheFirstFailure) {
   write_bytes(path(kSourceName), std::vector<uint8_t>(source.begin(), source.end()));
   write_bytes(path(kTableName), table);
   for (const char* command : {"list", "check"}) {
-    MemoryTable device;
-    device.capacity = 0;
-    device.writes_allowed = 1000;
-    const RunResult result = run_on_device(command, &device);
+    FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    const long long before = write_calls_made();
+    const RunResult result = run_on_stream(command, full);
+    const long long made = write_calls_made() - before;
     EXPECT_EQ(result.exit_status, 2) << command;
-    EXPECT_LE(1000 - device.writes_allowed, 2u) << command << ": writes tried";
+    // The output's failed write and the one that closes it; the message may take one or two
+    // more where standard error is captured in a file. Going on would take dozens.
+    EXPECT_LE(made, 4) << command << ": writes tried";
   }
 }
 

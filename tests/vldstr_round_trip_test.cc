@@ -7,7 +7,7 @@
 
 #include "decompiler.h"
 #include "in_memory.h"
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "product.h"
 #include "report_text.h"
 #include "round_trip.h"

@@ -1,15 +1,14 @@
 // The driver of vldstrc on in-memory files: what it reports for every outcome, and that it
-// hands every byte of a complete table to its stream. The real files are the end-to-end tests'.
+// writes every byte of a complete table to its device. The real files are the end-to-end tests'.
 #include "vldstrc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "expected_output.h"
-#include "memory_stream.h"
+#include "memory_device.h"
 
 namespace {
 
@@ -19,34 +18,44 @@ struct DriverRun {
   std::string table;
 };
 
-// One run of the driver on in-memory files, its console captured: the report, and the success
-// line when the table was complete.
+// What was written to `file`, read back from its start.
+std::string text_of(FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+  return text;
+}
+
+// One run of the driver on memory devices, its console captured in a temporary file: the
+// report, and the success line when the table was complete.
 DriverRun compile_and_report_in_memory(const std::string& source_bytes, MemoryTable device,
                                        size_t fail_after = SIZE_MAX) {
   MemorySource source_device{source_bytes, fail_after};
-  char* console_text = nullptr;
-  size_t console_size = 0;
-  FILE* console = open_memstream(&console_text, &console_size);
-  FILE* source = open_memory_source(&source_device);
-  FILE* table = open_memory_table(&device);
-  SourceReader reader = make_source_reader(source);
+  FILE* console = std::tmpfile();
+  if (console == nullptr) {
+    ADD_FAILURE() << "no temporary file for the console";
+    return DriverRun{-1, "", ""};
+  }
+  SourceReader reader = make_source_reader(memory_source_device(&source_device));
   CompileBuffers buffers = make_compile_buffers(reader);
   uint32_t string_count = 0;
-  const bool complete = compile_and_report(reader, buffers, table, console, &string_count);
+  const bool complete =
+      compile_and_report(reader, buffers, memory_table_device(&device), console, &string_count);
   if (complete) print_success(console, string_count);
-  std::fclose(source);
-  std::fclose(table);
+  DriverRun run{complete ? kExitSuccess : kExitFailure, text_of(console), bytes_of(device.bytes)};
   std::fclose(console);
-  DriverRun run{complete ? kExitSuccess : kExitFailure, std::string(console_text, console_size),
-                bytes_of(device.bytes)};
-  std::free(console_text);
   return run;
 }
 
 TEST(CompileAndReport, ReportsEveryOutcome) {
-  MemoryTable fails_at_close;
-  // The strings go out when the header is positioned; the header itself only at the flush.
-  fails_at_close.writes_allowed = 1;
+  MemoryTable refuses_the_header;
+  // The strings go out in one write, the header in the next.
+  refuses_the_header.writes_allowed = 1;
+  MemoryTable unseekable;
+  unseekable.seekable = false;
+  MemoryTable full;
+  full.capacity = 100;
   struct Case {
     const char* name;
     std::string source;
@@ -63,8 +72,10 @@ TEST(CompileAndReport, ReportsEveryOutcome) {
       {"991 strings", repeated(991, "ab\n"), MemoryTable{}, SIZE_MAX, kExitFailure,
        too_few_message(991)},
       {"read fails", repeated(992, "ab\n"), MemoryTable{}, 100, kExitFailure, kReadError},
-      {"header cannot be written out at the flush", repeated(992, "ab\n"), fails_at_close, SIZE_MAX,
-       kExitFailure, kWriteError},
+      {"header cannot be written", repeated(992, "ab\n"), refuses_the_header, SIZE_MAX,
+       kExitFailure, kHeaderError},
+      {"table cannot seek", repeated(992, "ab\n"), unseekable, SIZE_MAX, kExitFailure, kSeekError},
+      {"table device full", repeated(992, "ab\n"), full, SIZE_MAX, kExitFailure, kWriteError},
   };
   for (const Case& c : cases) {
     const DriverRun run = compile_and_report_in_memory(c.source, c.device, c.fail_after);

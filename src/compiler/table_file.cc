@@ -89,16 +89,6 @@ bool resolve_table_name(char (&dir)[kPathMax], char (&name)[kTableNameMax + 1],
 
 // ---- Opening ------------------------------------------------------------------------------------
 
-bool wrap_in_stream(int fd, TableFile* table) {
-  table->stream = stream_of_descriptor(fd, "wb");
-  if (table->stream == nullptr) return false;
-  // The compile loop gathers the strings into whole blocks itself, so the stream hands each on
-  // as one write, at the offset the loop chose.
-  std::setvbuf(table->stream, nullptr, _IONBF, 0);
-  use_stream_unlocked(table->stream);
-  return true;
-}
-
 // Makes the temporary file beside the old table, with the old table's permissions where there
 // is one. Removes one that an earlier run left behind; never follows a link of that name.
 int create_temp_file(const TableFile& table, const FileStatus* old) {
@@ -180,22 +170,19 @@ TableOpen open_table(int source_fd, TableFile* table) {
   if (fd < 0) return errno == ENOMEM ? TableOpen::kOutOfMemory : TableOpen::kCannotCreate;
   FileStatus status;
   if (status_of_open_file(fd, &status)) table->written = status.identity;
-  if (!wrap_in_stream(fd, table)) {
-    const int error = errno;
-    remove_unfinished();
-    close_descriptor(fd);
-    return error == ENOMEM ? TableOpen::kOutOfMemory : TableOpen::kCannotCreate;
-  }
   if (table->in_place && !empty_in_place(fd)) {
-    std::fclose(table->stream);
-    table->stream = nullptr;
+    close_descriptor(fd);
     return TableOpen::kCannotCreate;
   }
+  // The compile loop gathers the strings into whole blocks itself, and each goes to the file
+  // as one write, at the offset the loop chose.
+  table->fd = fd;
+  table->device = table_device_of_descriptor(fd);
   return TableOpen::kOpened;
 }
 
 bool commit_table(TableFile* table) {
-  const int fd = ::fileno(table->stream);
+  const int fd = table->fd;
   bool committed = true;
   if (table->in_place) {
     InterruptsHeld held;
@@ -211,19 +198,18 @@ bool commit_table(TableFile* table) {
     }
   }
   if (committed) {
-    std::fclose(table->stream);
-    table->stream = nullptr;
+    close_descriptor(fd);
+    table->fd = -1;
   }
   return committed;
 }
 
 bool discard_table(TableFile* table) {
-  if (table->stream != nullptr) {
-    // What is still buffered is dropped, and what reached the file goes with it.
-    drop_buffered_output(table->stream);
+  if (table->fd >= 0) {
+    // Nothing of the table is buffered outside the file, and what reached the file goes.
     remove_unfinished();
-    std::fclose(table->stream);
-    table->stream = nullptr;
+    close_descriptor(table->fd);
+    table->fd = -1;
   }
   bool deleted = true;
   // The old table, or the file the run wrote in its place; a device stays.

@@ -10,8 +10,7 @@
 #ifndef VLDSTRC_TABLE_FILE_H_
 #define VLDSTRC_TABLE_FILE_H_
 
-#include <cstdio>
-
+#include "device.h"
 #include "platform.h"
 
 // The name the table is written under until it is complete; a run killed outright may leave
@@ -22,12 +21,13 @@ constexpr char kTableTempName[] = "VLDRES.STR.tmp";
 constexpr size_t kTableNameMax = 255;
 
 struct TableFile {
-  FILE* stream = nullptr;  // what the table's bytes are written to
-  Directory dir;           // the directory that holds the table's file, locked where it can be
+  int fd = -1;         // the table's file, open for writing, or -1
+  TableDevice device;  // the table's bytes go to `fd` through it
+  Directory dir;       // the directory that holds the table's file, locked where it can be
   char name[kTableNameMax + 1] =
       {};                  // the table's file in that directory: kTableName or a link's target
   bool in_place = false;   // written at `name` itself, not under kTableTempName
-  FileIdentity written;    // the file `stream` writes
+  FileIdentity written;    // the file `fd` writes
   FileIdentity old_table;  // what stood at `name` when the run began
   FileIdentity link;       // kTableName itself, when it is a symbolic link
 };
@@ -47,9 +47,9 @@ void remove_table_on_interrupt();
 // the lock of the table's directory.
 TableOpen open_table(int source_fd, TableFile* table);
 
-// Puts the complete table, its bytes all handed to the stream, at its name: on disk first, then
-// renamed over the old table. Closes the stream. False when the table could not be put there;
-// the caller then discards it.
+// Puts the complete table, its bytes all written to its device, at its name: on disk first,
+// then renamed over the old table. Closes the file. False when the table could not be put
+// there; the caller then discards it.
 bool commit_table(TableFile* table);
 
 // Removes a failed table, and the old table and link that it was to replace: the name leads to

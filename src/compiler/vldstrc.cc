@@ -47,7 +47,7 @@ void print_count_message(FILE* console, const char* message, uint32_t string_cou
 TableFile* g_failing_table = nullptr;
 
 void out_of_memory() {
-  if (g_failing_table != nullptr && g_failing_table->stream != nullptr) {
+  if (g_failing_table != nullptr && g_failing_table->fd >= 0) {
     discard_table(g_failing_table);
   }
   std::fputs(kOutOfMemoryMessage, stdout);
@@ -96,18 +96,12 @@ void report(FILE* console, const CompileResult& result) {
 
 }  // namespace
 
-bool compile_and_report(SourceReader& source, CompileBuffers& buffers, FILE* table, FILE* console,
-                        uint32_t* string_count) {
+bool compile_and_report(SourceReader& source, CompileBuffers& buffers, const TableDevice& table,
+                        FILE* console, uint32_t* string_count) {
   const CompileResult result = compile_table(source, buffers, table);
   report(console, result);
   *string_count = result.string_count;
-  if (result.status != CompileStatus::kOk) return false;
-  // The header and anything left in the buffer go out now; a failure there loses the table.
-  if (std::fflush(table) != 0) {
-    std::fprintf(console, kWriteErrorMessage, kTableName);
-    return false;
-  }
-  return true;
+  return result.status == CompileStatus::kOk;
 }
 
 void print_success(FILE* console, uint32_t string_count) {
@@ -136,12 +130,9 @@ int run_compiler() {
     }
     return kExitFailure;
   }
-  // Whole blocks go straight from the file into the reader's own buffer.
-  std::setvbuf(source, nullptr, _IONBF, 0);
-  // The program has one thread, so its file streams need not lock themselves on every call.
-  use_stream_unlocked(source);
-  // All the memory of the run, before any table is touched.
-  SourceReader reader = make_source_reader(source);
+  // All the memory of the run, before any table is touched. Whole blocks go straight from the
+  // file into the reader's own buffer, past the stream.
+  SourceReader reader = make_source_reader(source_device_of_descriptor(::fileno(source)));
   CompileBuffers buffers = make_compile_buffers(reader);
   TableFile table;
   const TableOpen opened = open_table(::fileno(source), &table);
@@ -157,7 +148,7 @@ int run_compiler() {
   }
   g_failing_table = &table;
   uint32_t string_count = 0;
-  bool complete = compile_and_report(reader, buffers, table.stream, stdout, &string_count);
+  bool complete = compile_and_report(reader, buffers, table.device, stdout, &string_count);
   std::fclose(source);
   if (complete && !commit_table(&table)) {
     std::printf(kWriteErrorMessage, kTableName);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "device.h"
 #include "source_reader.h"
 #include "table_compiler.h"
 
@@ -13,9 +14,9 @@ enum ExitStatus { kExitSuccess = 0, kExitFailure = 1 };
 
 // Compiles `source` into the new, empty `table` in `buffers` and reports on `console` what went
 // wrong or needs a warning, and the count in `string_count`. True once every byte of the table
-// has been handed to its stream, which then needs only to be committed.
-bool compile_and_report(SourceReader& source, CompileBuffers& buffers, FILE* table, FILE* console,
-                        uint32_t* string_count);
+// has been written to its device, which then needs only to be committed.
+bool compile_and_report(SourceReader& source, CompileBuffers& buffers, const TableDevice& table,
+                        FILE* console, uint32_t* string_count);
 
 // Reports a table of `string_count` strings that is in place.
 void print_success(FILE* console, uint32_t string_count);

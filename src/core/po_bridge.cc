@@ -965,7 +965,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   }
   PoFile file;
   PoError error;
-  if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
+  // Import reads of each message only its flags, keywords and strings.
+  if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error, false)) {
     add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
     outcome.status = kPoFindings;
     return std::move(outcome);

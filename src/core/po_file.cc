@@ -43,6 +43,7 @@ struct Reader {
   // same msgctxt and msgid; and the msgid line of the header, once it is read.
   PoKeyTable seen;
   uint32_t header_line;
+  bool keep_comments;  // the comments other than flags are kept in the entries
 };
 
 }  // namespace
@@ -294,6 +295,7 @@ bool read_comment(Reader* reader, const Line& line, size_t at) {
     return true;
   }
   reader->entry_has_comments = true;
+  if (!reader->keep_comments && marker != ',') return true;
   switch (marker) {
     case '.':
       entry.extracted_comments.push_back(comment_text(line, at + 2));
@@ -616,10 +618,11 @@ void append_po_entry(const PoEntry& entry, std::string* out) {
   append_po_string("msgstr", entry.msgstr.text, out);
 }
 
-bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
+bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bool keep_comments) {
   *file = PoFile{false, empty_entry(), {}, {}, {}};
   *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
-  Reader reader{bytes, file, error, false, empty_entry(), false, Stage::kBetween, nullptr, {}, 0};
+  Reader reader{bytes,           file,    error, false, empty_entry(), false,
+                Stage::kBetween, nullptr, {},    0,     keep_comments};
   // Room for about as many messages as the file has msgid lines, so that they are not moved
   // as the list grows.
   size_t msgids = 0;

@@ -150,7 +150,10 @@ struct PoError {
 // 0xFF, a string without its closing quote or with text behind it, a comment inside an entry,
 // msgstr without msgid or msgid without msgstr, a second header, two messages with the same
 // msgctxt and msgid, a CR that does not end a line, a 0x00 byte.
-bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error);
+// With `keep_comments` false the messages' comments are read but not kept, for a caller that
+// needs only their flags, keywords and strings; the obsolete lines are kept either way.
+bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error,
+              bool keep_comments = true);
 
 // The place in the file `bytes[0, size)`, read into `file`, of the character or escape that
 // gave byte `offset` of the text of `string`, one of the file's strings: that of the last byte

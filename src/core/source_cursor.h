@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
+#include "device.h"
 #include "escapes.h"
 #include "line_format.h"
 #include "scan_bits.h"
@@ -25,7 +25,7 @@ static_assert(kCopySlack <= kSourceSlack, "copies of a text read past it within 
 // What a SourceReader holds: the file, the block of its bytes with their bitmaps, and where the
 // reading stands.
 struct SourceReaderState {
-  FILE* file;
+  SourceDevice file;
   size_t block_size;
   // The unread bytes of a line that began in an earlier read, then the bytes of the last read,
   // then kSourceSlack bytes of no meaning.
@@ -34,7 +34,8 @@ struct SourceReaderState {
   size_t end;
   bool file_exhausted;            // the file has given its last byte
   bool at_end;                    // a read needed a further byte and none was left
-  bool failed;                    // the system failed a read
+  bool failed;                    // the device failed a read
+  int error;                      // the errno value it failed with
   size_t line_length;             // bytes of the line last read, its LF and any NUL bytes included
   uint64_t block_offset;          // offset in the file of block[0]
   ScanPath scan_path;             // how the bitmaps below are made

@@ -4,11 +4,15 @@
 #include <cstring>
 #include <utility>
 
+#include "device.h"
 #include "escapes.h"
-#include "platform.h"
 #include "source_cursor.h"
 
 void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
+  open_source_lines(source_device_of_stream(file), lines, block_size);
+}
+
+void open_source_lines(const SourceDevice& file, SourceLines* lines, size_t block_size) {
   lines->reader = make_source_reader(file, block_size);
   lines->bytes[0] = 0;
   lines->length = 0;
@@ -105,9 +109,8 @@ void add_source_string(const LineView& line, bool split_before, SourceStrings* s
   strings->records.push_back(record);
 }
 
-}  // namespace
-
-SourceStringsRead read_source_strings(FILE* file, SourceStrings* strings) {
+// Every string of the source the device `file` reads, as read_source_strings gives them.
+SourceStringsRead read_device_strings(const SourceDevice& file, SourceStrings* strings) {
   SourceLines source;
   open_source_lines(file, &source);
   SourceStrings read;
@@ -122,14 +125,13 @@ SourceStringsRead read_source_strings(FILE* file, SourceStrings* strings) {
   return SourceStringsRead::kRead;
 }
 
+}  // namespace
+
+SourceStringsRead read_source_strings(FILE* file, SourceStrings* strings) {
+  return read_device_strings(source_device_of_stream(file), strings);
+}
+
 bool read_source_strings(const std::vector<uint8_t>& file, SourceStrings* strings) {
-  if (file.empty()) {
-    *strings = SourceStrings{};
-    return true;
-  }
-  FILE* stream = open_bytes_for_reading(file.data(), file.size());
-  if (stream == nullptr) return false;
-  const bool read = read_source_strings(stream, strings) == SourceStringsRead::kRead;
-  std::fclose(stream);
-  return read;
+  BytesSource bytes{file.data(), file.size(), 0};
+  return read_device_strings(source_device_of_bytes(&bytes), strings) == SourceStringsRead::kRead;
 }

@@ -36,7 +36,11 @@ struct SourceLines {
   uint32_t next_column;
 };
 
-// Starts reading the lines of `file` from where it stands, `block_size` bytes a read.
+// Starts reading the lines of the device `file` from where it stands, `block_size` bytes a read.
+void open_source_lines(const SourceDevice& file, SourceLines* lines,
+                       size_t block_size = kSourceBlockSize);
+
+// open_source_lines on the stream `file`.
 void open_source_lines(FILE* file, SourceLines* lines, size_t block_size = kSourceBlockSize);
 
 // Reads the next line and its place into `lines`. False when no line is left or a read failed

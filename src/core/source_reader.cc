@@ -13,7 +13,7 @@ size_t words_up_to(size_t end) { return (end + kScanWordBytes - 1) / kScanWordBy
 
 void SourceReaderStateDelete::operator()(SourceReaderState* state) const { delete state; }
 
-SourceReader make_source_reader(FILE* file, size_t block_size, ScanPath scan_path) {
+SourceReader make_source_reader(const SourceDevice& file, size_t block_size, ScanPath scan_path) {
   SourceReader source{
       std::unique_ptr<SourceReaderState, SourceReaderStateDelete>(new SourceReaderState{})};
   SourceReaderState& state = *source.state;
@@ -32,6 +32,8 @@ bool source_at_end(const SourceReader& source) { return source.state->at_end; }
 
 bool source_failed(const SourceReader& source) { return source.state->failed; }
 
+int source_error(const SourceReader& source) { return source.state->error; }
+
 size_t source_line_length(const SourceReader& source) { return source.state->line_length; }
 
 uint64_t source_offset(const SourceReader& source) {
@@ -40,7 +42,7 @@ uint64_t source_offset(const SourceReader& source) {
 
 namespace {
 
-// Reads more of the file behind the unread bytes, keeping them; false when the system fails
+// Reads more of the file behind the unread bytes, keeping them; false when the device fails
 // the read.
 bool refill_source(SourceReaderState& state) {
   uint8_t* block = state.block.data();
@@ -54,16 +56,15 @@ bool refill_source(SourceReaderState& state) {
     state.end = carried;
     scan_from = 0;
   }
-  // A short count from fread means the end of the file or a failure, never a pause.
-  const size_t got = std::fread(block + state.end, 1, state.block_size, state.file);
-  state.end += got;
-  if (got < state.block_size) {
-    if (std::ferror(state.file)) {
-      state.failed = true;
-      return false;
-    }
-    state.file_exhausted = true;
+  // A short count means the end of the file or a failure, never a pause.
+  const DeviceRead got = state.file.read(state.file.context, block + state.end, state.block_size);
+  state.end += got.count;
+  if (got.error != 0) {
+    state.failed = true;
+    state.error = got.error;
+    return false;
   }
+  if (got.count < state.block_size) state.file_exhausted = true;
   const size_t first_word = scan_from / kScanWordBytes;
   scan_source_bytes(state.scan_path, block + scan_from, words_up_to(state.end) - first_word,
                     state.lf_bits.data() + first_word, state.stop_bits.data() + first_word);

@@ -6,13 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
+#include "device.h"
 #include "line_format.h"
 #include "scan_paths.h"
 
-// Bytes asked of the source file by each read.
+// Bytes asked of the source device by each read.
 constexpr size_t kSourceBlockSize = 64 * 1024;
 
 // The reader's block, its bitmaps and its place in the file (source_cursor.h).
@@ -30,9 +30,10 @@ struct SourceReader {
   std::unique_ptr<SourceReaderState, SourceReaderStateDelete> state;
 };
 
-// A reader of `file` from where it stands, `block_size` bytes a read, its bitmaps made by
-// `scan_path` (by the plain path where the processor lacks it).
-SourceReader make_source_reader(FILE* file, size_t block_size = kSourceBlockSize,
+// A reader of the device `file` from where it stands, `block_size` bytes a read, its bitmaps
+// made by `scan_path` (by the plain path where the processor lacks it). The device's context
+// must outlive the reader.
+SourceReader make_source_reader(const SourceDevice& file, size_t block_size = kSourceBlockSize,
                                 ScanPath scan_path = selected_scan_path());
 
 // True once a read has needed a further byte and found none; a final 0x1A counts as none.
@@ -42,8 +43,11 @@ bool source_at_end(const SourceReader& source);
 // its CR LF or final 0x1A included.
 uint64_t source_offset(const SourceReader& source);
 
-// True once the system has failed a read of the source.
+// True once the device has failed a read of the source.
 bool source_failed(const SourceReader& source);
+
+// The errno value of the failed read, or 0.
+int source_error(const SourceReader& source);
 
 // Bytes of the line last read, its LF and any NUL bytes included; 0 after a failed read.
 size_t source_line_length(const SourceReader& source);

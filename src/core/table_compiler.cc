@@ -31,14 +31,14 @@ bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length) {
 }
 
 CompileBuffers make_compile_buffers(const SourceReader& source) {
-  CompileBuffers buffers{make_table_block(nullptr), {}};
+  CompileBuffers buffers{make_table_block(TableDevice{}), {}};
   if (scan_path_info(source.state->scan_path).runs_of_any_lines) {
     buffers.dropped_bits.resize(source.state->stop_bits.size());
   }
   return buffers;
 }
 
-CompileResult compile_table(SourceReader& source, FILE* table) {
+CompileResult compile_table(SourceReader& source, const TableDevice& table) {
   CompileBuffers buffers = make_compile_buffers(source);
   return compile_table(source, buffers, table);
 }
@@ -133,13 +133,12 @@ LinesCompiled compile_lines(SourceReader& source, CompileBuffers& buffers) {
 
 // Writes out the strings still gathered and then the header of a source that was read whole,
 // or says why the table is not to be written.
-CompileStatus write_table_end(TableBlock& block, FILE* table, uint32_t string_count,
-                              uint32_t data_bytes) {
+CompileStatus write_table_end(TableBlock& block, uint32_t string_count, uint32_t data_bytes) {
   if (string_count < kExpectedStringCount) return CompileStatus::kTooFewStrings;
-  // The strings still gathered or in the stream's buffer go out before the header, so that a
-  // device that fills up under them reports a failed write, not a failed header.
-  if (!write_table_block_rest(block) || std::fflush(table) != 0) return CompileStatus::kWriteError;
-  if (!write_header(table,
+  // The strings still gathered go out before the header, so that a device that fills up under
+  // them reports a failed write, not a failed header.
+  if (!write_table_block_rest(block)) return CompileStatus::kWriteError;
+  if (!write_header(block.table,
                     StringTableHeader{string_count, data_bytes, kVersionMajor, kVersionMinor})) {
     return CompileStatus::kHeaderError;
   }
@@ -147,7 +146,7 @@ CompileStatus write_table_end(TableBlock& block, FILE* table, uint32_t string_co
 }
 
 // How a compilation ended once compile_lines stopped, the table's end written when it may be.
-CompileResult finish_table(const SourceReader& source, TableBlock& block, FILE* table,
+CompileResult finish_table(const SourceReader& source, TableBlock& block,
                            const LinesCompiled& lines) {
   CompileResult result{CompileStatus::kOk, lines.string_count, 0, false};
   if (lines.write_failed) {
@@ -163,15 +162,16 @@ CompileResult finish_table(const SourceReader& source, TableBlock& block, FILE* 
     return result;
   }
   result.counted = true;
-  result.status = write_table_end(block, table, result.string_count, result.data_bytes);
+  result.status = write_table_end(block, result.string_count, result.data_bytes);
   return result;
 }
 
 }  // namespace
 
-CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE* table) {
+CompileResult compile_table(SourceReader& source, CompileBuffers& buffers,
+                            const TableDevice& table) {
   if (!reserve_header(table)) return CompileResult{CompileStatus::kSeekError, 0, 0, false};
   buffers.block.table = table;
   const LinesCompiled lines = compile_lines(source, buffers);
-  return finish_table(source, buffers.block, table, lines);
+  return finish_table(source, buffers.block, lines);
 }

@@ -1,12 +1,12 @@
-// One compilation on open streams: every line of a source through the decoder into a table.
+// One compilation on open devices: every line of a source through the decoder into a table.
 // Holds no console text and no exit status; the programs' drivers decide what a result means.
 #ifndef VLDSTRC_TABLE_COMPILER_H_
 #define VLDSTRC_TABLE_COMPILER_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
+#include "device.h"
 #include "source_reader.h"
 #include "string_table.h"
 
@@ -32,17 +32,19 @@ bool fits_in_data_bytes(uint32_t data_bytes, uint32_t length);
 // The memory one compilation works in, allocated whole before a table is opened, so that a
 // run short of memory fails before it touches any file.
 struct CompileBuffers {
-  TableBlock block;                    // the strings gathered for the table stream
+  TableBlock block;                    // the strings gathered for the table device
   std::vector<uint64_t> dropped_bits;  // the run decoder's bitmap, where its path has one
 };
 
 CompileBuffers make_compile_buffers(const SourceReader& source);
 
 // Compiles every line of `source` into the new, empty, seekable `table`, in `buffers`. On kOk
-// the table is complete once the stream is closed; on any other status it must be discarded.
-CompileResult compile_table(SourceReader& source, CompileBuffers& buffers, FILE* table);
+// every byte of the table has been written to the device; on any other status the table must
+// be discarded.
+CompileResult compile_table(SourceReader& source, CompileBuffers& buffers,
+                            const TableDevice& table);
 
 // compile_table in buffers of its own.
-CompileResult compile_table(SourceReader& source, FILE* table);
+CompileResult compile_table(SourceReader& source, const TableDevice& table);
 
 #endif  // VLDSTRC_TABLE_COMPILER_H_

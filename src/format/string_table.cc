@@ -25,9 +25,11 @@ uint16_t load_le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0]
 
 }  // namespace
 
-bool reserve_header(FILE* table) { return std::fseek(table, kHeaderSize, SEEK_SET) == 0; }
+bool reserve_header(const TableDevice& table) {
+  return table.seek(table.context, kHeaderSize) == 0;
+}
 
-TableBlock make_table_block(FILE* table) {
+TableBlock make_table_block(const TableDevice& table) {
   return TableBlock{table,
                     std::unique_ptr<uint8_t[]>(new uint8_t[kTableBlockSize + kTableBlockSlack]), 0,
                     0, kTableBlockSize - kHeaderSize};
@@ -35,7 +37,7 @@ TableBlock make_table_block(FILE* table) {
 
 bool write_full_table_block(TableBlock& block) {
   const size_t size = block.full_size;
-  if (std::fwrite(block.bytes.get(), 1, size, block.table) != size) return false;
+  if (block.table.write(block.table.context, block.bytes.get(), size) != 0) return false;
   block.used -= size;
   block.written += size;
   block.full_size = kTableBlockSize;
@@ -47,15 +49,14 @@ bool write_table_block_rest(TableBlock& block) {
   const size_t count = block.used;
   block.used = 0;
   block.written += count;
-  return count == 0 || std::fwrite(block.bytes.get(), 1, count, block.table) == count;
+  return count == 0 || block.table.write(block.table.context, block.bytes.get(), count) == 0;
 }
 
-bool write_header(FILE* table, const StringTableHeader& header) {
-  if (std::fseek(table, 0, SEEK_SET) != 0) return false;
+bool write_header(const TableDevice& table, const StringTableHeader& header) {
+  if (table.seek(table.context, 0) != 0) return false;
   uint8_t bytes[kHeaderSize];
   encode_header(header, bytes);
-  // One write, also where the stream is unbuffered.
-  return std::fwrite(bytes, 1, kHeaderSize, table) == kHeaderSize;
+  return table.write(table.context, bytes, kHeaderSize) == 0;
 }
 
 void encode_header(const StringTableHeader& header, uint8_t bytes[kHeaderSize]) {

@@ -11,12 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+
+#include "device.h"
 
 constexpr uint32_t kHeaderSize = 12;
 
-// Bytes of strings that go to the table stream in one write: fewer, larger writes cost the file
+// Bytes of strings that go to the table device in one write: fewer, larger writes cost the file
 // system less per byte (a whole run takes about 5 % less at 256 KiB than at 64 KiB).
 constexpr size_t kTableBlockSize = 256 * 1024;
 
@@ -32,13 +33,13 @@ struct StringTableHeader {
 };
 
 // Moves the write position of the new, empty `table` behind the header, whose bytes read as
-// zero until write_header fills them. Fails when the stream cannot seek there.
-bool reserve_header(FILE* table);
+// zero until write_header fills them. Fails when the device cannot seek there.
+bool reserve_header(const TableDevice& table);
 
-// The string area gathered into whole blocks for the table stream: strings are written into
+// The string area gathered into whole blocks for the table device: strings are written into
 // `bytes` at `used`, and every full block goes out in one write.
 struct TableBlock {
-  FILE* table;
+  TableDevice table;
   // kTableBlockSize + kTableBlockSlack bytes, left uninitialized: a small table touches only
   // the pages it fills, so that memory and start-up do not grow with the block.
   std::unique_ptr<uint8_t[]> bytes;
@@ -50,18 +51,17 @@ struct TableBlock {
   size_t full_size;
 };
 
-TableBlock make_table_block(FILE* table);
+TableBlock make_table_block(const TableDevice& table);
 
-// Writes out the first full_size bytes and keeps the rest. False when the stream did not take
+// Writes out the first full_size bytes and keeps the rest. False when the device did not take
 // them all.
 bool write_full_table_block(TableBlock& block);
 
-// Writes out whatever is gathered. False when the stream did not take it all.
+// Writes out whatever is gathered. False when the device did not take it all.
 bool write_table_block_rest(TableBlock& block);
 
-// Seeks back to the start, which writes out the buffered strings, and writes the header's
-// twelve bytes.
-bool write_header(FILE* table, const StringTableHeader& header);
+// Seeks back to the start and writes the header's twelve bytes, in one write.
+bool write_header(const TableDevice& table, const StringTableHeader& header);
 
 // The header as it stands in the file.
 void encode_header(const StringTableHeader& header, uint8_t bytes[kHeaderSize]);

@@ -25,9 +25,6 @@
 // such a switch.
 void use_stream_unlocked(FILE* stream);
 
-// Drops what `stream` holds buffered and has not yet written.
-void drop_buffered_output(FILE* stream);
-
 // Makes `stream` pass every byte unchanged: no line ends translated, no 0x1A read as an end.
 // A no-op where files have no text mode.
 void set_stream_binary(FILE* stream);
@@ -107,9 +104,6 @@ bool remove_path(const char* path);
 
 // Closes a descriptor.
 void close_descriptor(int fd);
-
-// A stream over descriptor `fd`, as fdopen makes it.
-FILE* stream_of_descriptor(int fd, const char* mode);
 
 // Empties the regular file open at `fd`.
 bool empty_open_file(int fd);

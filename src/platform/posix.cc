@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "device.h"
 #include "platform.h"
 
 static_assert(sizeof(off_t) == 8, "file offsets must be 64 bits wide (_FILE_OFFSET_BITS=64)");
@@ -45,6 +46,45 @@ sigset_t interrupt_signals() {
 
 void (*g_clean_up)() = nullptr;
 
+int descriptor_of(void* context) { return static_cast<int>(reinterpret_cast<intptr_t>(context)); }
+
+int write_descriptor(void* context, const uint8_t* bytes, size_t size) {
+  const int fd = descriptor_of(context);
+  // A write may take fewer bytes than it was given (a signal, a pipe): the rest goes on.
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+DeviceRead read_descriptor(void* context, uint8_t* bytes, size_t size) {
+  const int fd = descriptor_of(context);
+  // A read may give fewer bytes than there are (a signal, a pipe): only 0 is the end.
+  size_t count = 0;
+  while (count < size) {
+    const ssize_t got = ::read(fd, bytes + count, size - count);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return DeviceRead{count, errno};
+    }
+    if (got == 0) break;
+    count += static_cast<size_t>(got);
+  }
+  return DeviceRead{count, 0};
+}
+
+int seek_descriptor(void* context, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return EINVAL;
+  return ::lseek(descriptor_of(context), static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
 // Installed with SA_RESETHAND and SA_NODEFER: by the time it runs, the signal's action is the
 // default again and the signal not blocked, so raising it ends the program as it would have.
 extern "C" void on_interrupt(int signal_number) {
@@ -60,17 +100,6 @@ void use_stream_unlocked(FILE* stream) {
 #ifdef VLDSTRC_HAVE_FSETLOCKING
   ::__fsetlocking(stream, FSETLOCKING_BYCALLER);
 #else
-  static_cast<void>(stream);
-#endif
-}
-
-void drop_buffered_output(FILE* stream) {
-#if defined(VLDSTRC_HAVE_FPURGE_UNDERSCORE)
-  ::__fpurge(stream);
-#elif defined(VLDSTRC_HAVE_FPURGE)
-  ::fpurge(stream);
-#else
-  // Nothing to drop from the unbuffered streams the programs write tables through.
   static_cast<void>(stream);
 #endif
 }
@@ -121,7 +150,20 @@ bool remove_path(const char* path) { return ::unlink(path) == 0; }
 
 void close_descriptor(int fd) { ::close(fd); }
 
-FILE* stream_of_descriptor(int fd, const char* mode) { return ::fdopen(fd, mode); }
+TableDevice table_device_of_descriptor(int fd) {
+  TableDevice device;
+  device.context = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
+  device.write = write_descriptor;
+  device.seek = seek_descriptor;
+  return device;
+}
+
+SourceDevice source_device_of_descriptor(int fd) {
+  SourceDevice device;
+  device.context = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
+  device.read = read_descriptor;
+  return device;
+}
 
 bool empty_open_file(int fd) { return ::ftruncate(fd, 0) == 0; }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "device.h"
 #include "platform.h"
 
 namespace {
@@ -121,6 +122,51 @@ bool status_of_wide_path(const wchar_t* path, FileStatus* status) {
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
+// Through the file's HANDLE itself, past the C runtime's descriptor: no text mode, no buffer.
+int write_handle(void* context, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(static_cast<HANDLE>(context), bytes, chunk, &written, nullptr)) {
+      const DWORD error = GetLastError();
+      return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? EPIPE : errno_of(error);
+    }
+    // A disk that takes nothing more without a failure is full, as the C runtime reads it.
+    if (written == 0) return ENOSPC;
+    bytes += written;
+    size -= written;
+  }
+  return 0;
+}
+
+DeviceRead read_handle(void* context, uint8_t* bytes, size_t size) {
+  size_t count = 0;
+  while (count < size) {
+    const size_t left = size - count;
+    const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(context), bytes + count, chunk, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      // A pipe whose writer has gone has ended.
+      if (error == ERROR_BROKEN_PIPE) break;
+      return DeviceRead{count, error == ERROR_INVALID_FUNCTION ? EISDIR : errno_of(error)};
+    }
+    if (got == 0) break;
+    count += got;
+  }
+  return DeviceRead{count, 0};
+}
+
+int seek_handle(void* context, uint64_t offset) {
+  const HANDLE handle = static_cast<HANDLE>(context);
+  // A pipe has no position; Windows would move one all the same.
+  if (GetFileType(handle) == FILE_TYPE_PIPE) return ESPIPE;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return EINVAL;
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) ? 0 : errno_of(GetLastError());
+}
+
 // The interrupt handler runs on a thread of its own; this lock keeps it out while the main
 // thread changes what it looks at.
 SRWLOCK g_interrupt_lock = SRWLOCK_INIT;
@@ -142,10 +188,6 @@ BOOL WINAPI on_console_event(DWORD event) {
 }  // namespace
 
 void use_stream_unlocked(FILE* stream) { static_cast<void>(stream); }
-
-// The C runtime has no way to drop a stream's buffer; the tables are written through
-// unbuffered streams, which hold nothing to drop.
-void drop_buffered_output(FILE* stream) { static_cast<void>(stream); }
 
 void set_stream_binary(FILE* stream) {
   std::fflush(stream);
@@ -248,7 +290,20 @@ bool remove_path(const char* path) {
 
 void close_descriptor(int fd) { _close(fd); }
 
-FILE* stream_of_descriptor(int fd, const char* mode) { return _fdopen(fd, mode); }
+TableDevice table_device_of_descriptor(int fd) {
+  TableDevice device;
+  device.context = handle_of(fd);
+  device.write = write_handle;
+  device.seek = seek_handle;
+  return device;
+}
+
+SourceDevice source_device_of_descriptor(int fd) {
+  SourceDevice device;
+  device.context = handle_of(fd);
+  device.read = read_handle;
+  return device;
+}
 
 bool empty_open_file(int fd) { return _chsize_s(fd, 0) == 0; }
 

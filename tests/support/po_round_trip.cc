@@ -2,7 +2,7 @@
 
 #include "decompiler.h"
 #include "in_memory.h"
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "po_bridge.h"
 #include "report_text.h"
 #include "table_compiler.h"

@@ -4,7 +4,7 @@
 
 #include "decompiler.h"
 #include "in_memory.h"
-#include "memory_stream.h"
+#include "memory_device.h"
 #include "table_compiler.h"
 #include "table_reader.h"
 
