@@ -1,13 +1,18 @@
 // End-to-end tests: each case runs the built vldstrc in a fresh scratch directory and checks
 // the whole console output, the exit status, the table it leaves behind and that the source
 // file is never changed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +22,9 @@
 #include <functional>
 #include <ostream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,7 +39,6 @@ constexpr char kTableName[] = "VLDRES.STR";
 constexpr char kTableTempName[] = "VLDRES.STR.tmp";
 constexpr char kFullDevice[] = "/dev/full";
 constexpr size_t kHeaderBytes = 12;
-constexpr rlim_t kNoLimit = RLIM_INFINITY;
 
 // ---- Console messages ----------------------------------------------------------------------
 
@@ -45,8 +50,8 @@ std::string compiled_message(size_t count) {
 // ---- Files -----------------------------------------------------------------------------------
 
 bool is_char_device(const char* path) {
-  struct stat status;
-  return ::stat(path, &status) == 0 && S_ISCHR(status.st_mode);
+  std::error_code error;
+  return std::filesystem::is_character_file(path, error);
 }
 
 // What a name in the scratch directory stands for, without following a symbolic link.
@@ -67,13 +72,15 @@ void PrintTo(const Entry& entry, std::ostream* os) {
 }
 
 Entry inspect(const std::string& path) {
+  namespace fs = std::filesystem;
   Entry entry;
-  struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) return entry;
-  if (S_ISREG(status.st_mode)) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (error || !fs::exists(status)) return entry;
+  if (fs::is_regular_file(status)) {
     entry.kind = Entry::kRegular;
     entry.content = read_file(path);
-  } else if (S_ISDIR(status.st_mode)) {
+  } else if (fs::is_directory(status)) {
     entry.kind = Entry::kDirectory;
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(path)) {
@@ -81,10 +88,10 @@ Entry inspect(const std::string& path) {
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) entry.content += name + "\n";
-  } else if (S_ISLNK(status.st_mode)) {
+  } else if (fs::is_symlink(status)) {
     entry.kind = Entry::kSymlink;
-    entry.content = std::filesystem::read_symlink(path).string();
-  } else if (S_ISFIFO(status.st_mode)) {
+    entry.content = fs::read_symlink(path, error).string();
+  } else if (fs::is_fifo(status)) {
     entry.kind = Entry::kFifo;
   } else {
     entry.kind = Entry::kOther;
@@ -196,32 +203,47 @@ Arrange table_directory() {
   };
 }
 
+// An arrangement that cannot be made here skips the test (see arranged()).
 Arrange table_symlink(std::string target) {
   return [target](ScratchDir& scratch) {
-    if (::symlink(target.c_str(), scratch.path(kTableName).c_str()) != 0) {
-      throw std::runtime_error("symlink failed");
-    }
+    const std::string why = make_symlink(target, scratch.path(kTableName));
+#ifdef _WIN32
+    if (!why.empty()) GTEST_SKIP() << why;
+#else
+    if (!why.empty()) ADD_FAILURE() << why;
+#endif
   };
 }
 
 Arrange table_hard_link_to_source() {
   return [](ScratchDir& scratch) {
-    if (::link(scratch.path(kSourceName).c_str(), scratch.path(kTableName).c_str()) != 0) {
-      throw std::runtime_error("link failed");
-    }
+    std::error_code error;
+    std::filesystem::create_hard_link(scratch.path(kSourceName), scratch.path(kTableName), error);
+    if (error) ADD_FAILURE() << "cannot link the table to the source: " << error.message();
   };
 }
 
 // A FIFO with a reader already attached, so that opening it for writing does not block.
 Arrange table_fifo_with_reader() {
   return [](ScratchDir& scratch) {
+#ifdef _WIN32
+    static_cast<void>(scratch);
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
     const std::string path = scratch.path(kTableName);
-    if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+    if (::mkfifo(path.c_str(), 0666) != 0) {
+      ADD_FAILURE() << "mkfifo failed";
+      return;
+    }
     const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (reader < 0) throw std::runtime_error("cannot open the FIFO for reading");
-    scratch.hold(reader);
+    if (reader < 0) ADD_FAILURE() << "cannot open the FIFO for reading";
+    if (reader >= 0) scratch.hold(reader);
+#endif
   };
 }
+
+// Whether the arrangement was made: an arrangement skips or fails the test where it cannot be.
+bool arranged() { return !testing::Test::IsSkipped() && !testing::Test::HasFailure(); }
 
 Arrange both(Arrange first, Arrange second) {
   return [first, second](ScratchDir& scratch) {
@@ -345,8 +367,12 @@ TEST_P(EndToEndOutcome, PrintsExitsAndLeavesTable) {
   if (c.on_full_device && !is_char_device(kFullDevice)) {
     GTEST_SKIP() << kFullDevice << " is not a character device here";
   }
+  if (c.file_size_limit != kNoLimit && !resource_limits_missing().empty()) {
+    GTEST_SKIP() << resource_limits_missing();
+  }
   ScratchDir scratch;
   c.setup(scratch);
+  if (!arranged()) return;
   const Entry table_before = inspect(scratch.path(kTableName));
 
   const RunResult result = run_in(scratch, with_file_size_limit(c.file_size_limit));
@@ -518,10 +544,12 @@ TEST(EndToEndFailure, ThroughASymlinkRemovesTheOldTableAndTheLink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.file_size_limit != kNoLimit && !resource_limits_missing().empty()) continue;
     ScratchDir scratch;
     write_file(scratch.path(kSourceName), c.source);
     write_file(scratch.path("old.tbl"), std::string(70000, 'o'));
     table_symlink("old.tbl")(scratch);
+    if (!arranged()) return;
 
     const RunResult result = run_in(scratch, with_file_size_limit(c.file_size_limit));
 
@@ -537,6 +565,7 @@ TEST(EndToEndFailure, ThroughADanglingSymlinkLeavesNoFileItCreated) {
   ScratchDir scratch;
   write_file(scratch.path(kSourceName), lines_of(numbered_strings(991)));
   table_symlink("new.tbl")(scratch);
+  if (!arranged()) return;
 
   const RunResult result = run_in(scratch);
 
@@ -552,6 +581,7 @@ TEST(EndToEndFailure, ThroughASymlinkSucceedsIntoItsTarget) {
   write_file(scratch.path(kSourceName), lines_of(strings));
   write_file(scratch.path("old.tbl"), std::string(70000, 'o'));
   table_symlink("old.tbl")(scratch);
+  if (!arranged()) return;
 
   const RunResult result = run_in(scratch);
 
@@ -566,6 +596,10 @@ TEST(EndToEndFailure, ThroughASymlinkSucceedsIntoItsTarget) {
 // program runs as nobody, who must be able to read the source and write the table whatever
 // the umask, and to reach the program wherever the build lies.
 TEST(EndToEndFailure, InAReadOnlyDirectoryEmptiesTheTableAndSaysItStays) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a read-only directory keeps no file in it from being deleted on Windows; "
+                  "what Windows refuses, a read-only table, WindowsTable tests";
+#else
   ScratchDir scratch;
   write_file(scratch.path(kSourceName), lines_of(numbered_strings(991)));
   write_file(scratch.path(kTableName), "old table");
@@ -585,10 +619,14 @@ TEST(EndToEndFailure, InAReadOnlyDirectoryEmptiesTheTableAndSaysItStays) {
   const Entry table = inspect(scratch.path(kTableName));
   EXPECT_EQ(table.kind, Entry::kRegular);
   EXPECT_TRUE(same_bytes("", table.content)) << "a partial table stayed";
+#endif
 }
 
 // A FIFO nobody reads from cannot take a table; the program says so instead of waiting.
 TEST(EndToEndFailure, FifoWithoutReaderIsRefusedAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs";
+#else
   ScratchDir scratch;
   write_file(scratch.path(kSourceName), lines_of(numbered_strings(kRequiredStrings)));
   ASSERT_EQ(::mkfifo(scratch.path(kTableName).c_str(), 0666), 0);
@@ -606,6 +644,46 @@ TEST(EndToEndFailure, FifoWithoutReaderIsRefusedAtOnce) {
   EXPECT_EQ(result.out, kBanner + std::string(kCannotCreate));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(inspect(scratch.path(kTableName)).kind, Entry::kFifo);
+#endif
+}
+
+// The messages go to a text stream: their lines end in CR LF on Windows, in LF elsewhere, while
+// the table, which is binary, is the same everywhere.
+TEST(EndToEndMessages, EndTheirLinesAsTheSystemDoes) {
+  ScratchDir scratch;
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings + 1);
+  write_file(scratch.path(kSourceName), lines_of(strings, "\r\n"));
+  RunOptions options;
+  options.raw_output = true;
+  const RunResult result = run_in(scratch, options);
+
+  std::string expected = kBanner + compiled_message(strings.size());
+#ifdef _WIN32
+  std::string with_cr;
+  for (const char c : expected) with_cr += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  expected = with_cr;
+#endif
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(same_bytes(table_of(strings), read_file(scratch.path(kTableName))));
+}
+
+// Names beyond ASCII: the directory the program runs in, and the one a link of the table's name
+// leads to, where links can be made.
+TEST(EndToEndNames, ADirectoryNamedBeyondAsciiTakesTheTable) {
+  ScratchDir scratch;
+  const std::string dir = scratch.path(
+      "\xC3\xBC"
+      "bersetzung \xE6\x96\x87\xE5\xAD\x97");
+  std::error_code error;
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(dir), error))
+      << error.message();
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
+  write_file(dir + "/" + kSourceName, lines_of(strings));
+  const RunResult result = run_program(dir);
+  EXPECT_EQ(result.out, kBanner + success_message(kRequiredStrings));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(same_bytes(table_of(strings), read_file(dir + "/" + kTableName)));
 }
 
 // Arguments change nothing: each run is compared with a run without any, on the same setup.

@@ -1,8 +1,9 @@
 // gettext's msgfmt as a peer: on every pair of the tables that both judge, msgfmt -c
 // --check-accelerators=& refuses a translation exactly when compare finds an error in it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "report_text.h"
+#include "scratch_dir.h"
 #include "translation_check.h"
 #include "translation_pairs.h"
 
@@ -49,7 +51,11 @@ std::string msgfmt_objections(const fs::path& directory, const std::string& refe
   const std::string command = "msgfmt -c --check-accelerators='&' -o /dev/null '" + po.string() +
                               "' 2>'" + messages.string() + "'";
   const int status = std::system(command.c_str());
+#ifdef _WIN32
+  if (status == 0) return "";
+#else
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+#endif
   std::ifstream file(messages, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   return text.empty() ? "msgfmt failed" : text;
@@ -70,13 +76,15 @@ std::string compare_objections(const std::string& reference, const std::string& 
 }
 
 TEST(MsgfmtCrossCheck, AgreesWithCompareOnEveryPairBothJudge) {
+#ifdef _WIN32
+  GTEST_SKIP() << "msgfmt is run through a POSIX shell, which Windows lacks";
+#endif
   if (std::system("command -v msgfmt >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "msgfmt is not installed (Debian package gettext): compare is not "
                     "cross-checked against it";
   }
-  std::string pattern = testing::TempDir() + "msgfmt_cross_check_XXXXXX";
-  ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-  const fs::path directory = pattern;
+  const ScratchDir scratch;
+  const fs::path directory = scratch.dir();
   struct Pair {
     const char* reference;
     const char* translation;
@@ -99,7 +107,6 @@ TEST(MsgfmtCrossCheck, AgreesWithCompareOnEveryPairBothJudge) {
     ++judged;
   }
   EXPECT_GT(judged, 60);
-  fs::remove_all(directory);
 }
 
 }  // namespace

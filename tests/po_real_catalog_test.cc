@@ -4,7 +4,6 @@
 // with --skip, and kept at the reference's text with --keep-failing. Skipped where msgunfmt or
 // the catalogs are missing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -136,6 +135,10 @@ std::string joined(const std::set<std::string>& names) {
 class PoRealCatalogs : public testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "msgunfmt and the installed catalogs are run through a POSIX shell, which "
+                    "Windows lacks";
+#endif
     if (std::system("msgunfmt --version >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "msgunfmt is not installed (Debian package gettext): real catalogs skipped";
     }

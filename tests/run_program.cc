@@ -1,8 +1,11 @@
+// The POSIX side of run_program.h: vfork and exec with the standard streams on pipes, the
+// limits, the user, the environment and the directory of the run.
 #include "run_program.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -18,18 +21,36 @@
 #include <system_error>
 #include <utility>
 
+#include "run_program_side.h"
 #include "test_emulator.h"
 #include "text_encoding.h"
-#include "vldstr.h"
 
 namespace {
-
-// A run that has not ended by then is taken as hung and killed; it is no time limit on speed.
-constexpr std::chrono::seconds kHangGuard{120};
 
 void close_if_open(int* fd) {
   if (*fd >= 0) ::close(*fd);
   *fd = -1;
+}
+
+// Writes what the pipe at `fd` takes of `bytes` from `*fed` on; false once the reader is gone.
+// SIGPIPE is held off meanwhile, and one that the write raised is taken back, so that a program
+// which ends without reading all its input does not end the tests too.
+bool write_some_input(int fd, const std::string& bytes, size_t* fed) {
+  sigset_t pipe_signal;
+  sigset_t previous;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  const ssize_t written = ::write(fd, bytes.data() + *fed, bytes.size() - *fed);
+  const int error = errno;
+  if (written < 0 && error == EPIPE) {
+    const timespec now = {0, 0};
+    while (::sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (written > 0) *fed += static_cast<size_t>(written);
+  return written >= 0 || error == EAGAIN || error == EINTR;
 }
 
 // The tests' environment with the NAME=VALUE settings of `settings` in place of their names'
@@ -154,7 +175,7 @@ bool make_pipes(int (*pipes)[2], int count) {
       fail_start(report_fd, StartStep::kBecomeNobody);
     }
   }
-  if (!options.stdin_path.empty()) {
+  if (!options.stdin_path.empty() && !options.stdin_bytes) {
     const int in = ::open(options.stdin_path.c_str(), O_RDONLY);
     if (in < 0) fail_start(report_fd, StartStep::kOpenStdin);
     if (::dup2(in, 0) < 0) fail_start(report_fd, StartStep::kRedirect);
@@ -207,9 +228,10 @@ bool read_start_report(int fd, StartReport* report) {
   return got == static_cast<ssize_t>(sizeof *report);
 }
 
-// Starts the program in `dir`; with `trial`, takes the steps of a start but the exec and
-// collects the new process at once. A start that fails leaves a pid of -1 and says why.
-StartedProgram spawn(const std::string& dir, const RunOptions& options, bool trial) {
+}  // namespace
+
+// With `trial`, the new process takes the steps of a start but the exec and is collected at once.
+StartedProgram spawn_program(const std::string& dir, const RunOptions& options, bool trial) {
   std::vector<std::string> arg_strings = command_of(options.program);
   arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
@@ -237,7 +259,13 @@ StartedProgram spawn(const std::string& dir, const RunOptions& options, bool tri
   }
   const int fork_error = errno;
   ::close(pipes[kIn][0]);
-  ::close(pipes[kIn][1]);
+  // Standard input's bytes are written as the program reads them; otherwise it ends at once.
+  const bool feeds_input = options.stdin_bytes && pid > 0 && !trial;
+  if (feeds_input) {
+    ::fcntl(pipes[kIn][1], F_SETFL, ::fcntl(pipes[kIn][1], F_GETFL) | O_NONBLOCK);
+  } else {
+    ::close(pipes[kIn][1]);
+  }
   ::close(pipes[kOut][1]);
   ::close(pipes[kErr][1]);
   ::close(pipes[kReport][1]);
@@ -250,6 +278,7 @@ StartedProgram spawn(const std::string& dir, const RunOptions& options, bool tri
     }
   }
   if (pid < 0 || failed || trial) {
+    if (feeds_input) ::close(pipes[kIn][1]);
     ::close(pipes[kOut][0]);
     ::close(pipes[kErr][0]);
     if (pid < 0) program.start_failure = std::string("cannot fork: ") + std::strerror(fork_error);
@@ -259,33 +288,12 @@ StartedProgram spawn(const std::string& dir, const RunOptions& options, bool tri
   program.pid = pid;
   program.stdout_fd = pipes[kOut][0];
   program.stderr_fd = pipes[kErr][0];
-  return program;
-}
-
-}  // namespace
-
-RunOptions with_file_size_limit(rlim_t limit) {
-  RunOptions options;
-  options.file_size_limit = limit;
-  return options;
-}
-
-RunOptions with_args(std::vector<std::string> args) {
-  RunOptions options;
-  options.args = std::move(args);
-  return options;
-}
-
-StartedProgram start_program(const std::string& dir, const RunOptions& options) {
-  StartedProgram program = spawn(dir, options, false);
-  if (program.pid < 0 && !options.start_may_fail) {
-    ADD_FAILURE() << "the program did not start: " << program.start_failure;
+  program.timeout = options.timeout;
+  if (feeds_input) {
+    program.stdin_fd = pipes[kIn][1];
+    program.stdin_bytes = *options.stdin_bytes;
   }
   return program;
-}
-
-std::string start_failure_of(const std::string& dir, const RunOptions& options) {
-  return spawn(dir, options, true).start_failure;
 }
 
 std::string prepare_unprivileged_run(const std::string& bin_dir, const std::string& dir,
@@ -326,11 +334,16 @@ RunResult finish_program(StartedProgram* program) {
   RunResult result;
   result.started = program->pid >= 0;
   result.start_failure = program->start_failure;
-  pollfd fds[2] = {{program->stdout_fd, POLLIN, 0}, {program->stderr_fd, POLLIN, 0}};
+  enum { kOut, kErr, kIn };
+  pollfd fds[3] = {{program->stdout_fd, POLLIN, 0},
+                   {program->stderr_fd, POLLIN, 0},
+                   {program->stdin_fd, POLLOUT, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  size_t fed = 0;
+  if (fds[kIn].fd >= 0 && program->stdin_bytes.empty()) close_if_open(&fds[kIn].fd);
+  const auto deadline = std::chrono::steady_clock::now() + program->timeout;
   bool killed = false;
-  while (program->pid >= 0 && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
+  while (program->pid >= 0 && (fds[kOut].fd >= 0 || fds[kErr].fd >= 0)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -338,12 +351,12 @@ RunResult finish_program(StartedProgram* program) {
       killed = true;
       break;
     }
-    if (::poll(fds, 2, static_cast<int>(left.count())) < 0) {
+    if (::poll(fds, 3, static_cast<int>(left.count())) < 0) {
       if (errno == EINTR) continue;
       ADD_FAILURE() << "poll failed";
       break;
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = kOut; i <= kErr; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
       const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -353,7 +366,16 @@ RunResult finish_program(StartedProgram* program) {
         fds[i].fd = -1;
       }
     }
+    if (fds[kIn].fd >= 0 && fds[kIn].revents != 0) {
+      // A program that stops reading ends its input.
+      if (!write_some_input(fds[kIn].fd, program->stdin_bytes, &fed) ||
+          fed == program->stdin_bytes.size()) {
+        close_if_open(&fds[kIn].fd);
+      }
+    }
   }
+  close_if_open(&fds[kIn].fd);
+  program->stdin_fd = -1;
   close_if_open(&program->stdout_fd);
   close_if_open(&program->stderr_fd);
   if (program->pid < 0) return result;
@@ -361,16 +383,22 @@ RunResult finish_program(StartedProgram* program) {
   while (::waitpid(program->pid, &status, 0) < 0 && errno == EINTR) {
   }
   program->pid = -1;
-  if (killed) ADD_FAILURE() << "the program did not end and was killed";
+  if (killed) {
+    ADD_FAILURE() << "the program did not end in " << program->timeout.count()
+                  << " ms and was killed";
+  }
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 
-RunResult run_program(const std::string& dir, const RunOptions& options) {
-  StartedProgram program = start_program(dir, options);
-  return finish_program(&program);
+bool interrupt_program(const StartedProgram& program, std::string* why) {
+  if (program.pid > 0 && ::kill(program.pid, SIGINT) == 0) return true;
+  *why = std::string("cannot send SIGINT: ") + std::strerror(errno);
+  return false;
 }
+
+std::string resource_limits_missing() { return ""; }
 
 bool programs_run_emulated() { return kTestEmulator[0] != nullptr; }
 
@@ -380,38 +408,15 @@ std::string encodings_missing_under_emulation() {
          "no conversion modules for its processor";
 }
 
-RunResult run_vldstr_on_stream(const std::vector<std::string>& args, FILE* out) {
-  std::vector<std::string> words{"vldstr"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  char* err_text = nullptr;
-  size_t err_size = 0;
-  FILE* err = ::open_memstream(&err_text, &err_size);
-  RunResult result;
-  if (out == nullptr || err == nullptr) {
-    ADD_FAILURE() << "cannot open the streams for vldstr";
-    if (out != nullptr) std::fclose(out);
-    if (err != nullptr) std::fclose(err);
-    std::free(err_text);
-    return result;
-  }
-  result.started = true;
-  result.exit_status = run_vldstr_and_close(static_cast<int>(words.size()), argv.data(), out, err);
-  std::fclose(err);
-  result.err.assign(err_text, err_size);
-  std::free(err_text);
-  return result;
+bool open_captured_stream(CapturedStream* captured) {
+  captured->stream = ::open_memstream(&captured->text, &captured->size);
+  return captured->stream != nullptr;
 }
 
-RunResult run_vldstr_in_process(const std::vector<std::string>& args) {
-  char* out_text = nullptr;
-  size_t out_size = 0;
-  FILE* out = ::open_memstream(&out_text, &out_size);
-  RunResult result = run_vldstr_on_stream(args, out);
-  // vldstr has closed the stream, which leaves its bytes in out_text.
-  if (out != nullptr) result.out.assign(out_text, out_size);
-  std::free(out_text);
-  return result;
+std::string take_captured_stream(CapturedStream* captured) {
+  std::string bytes(captured->text == nullptr ? "" : captured->text, captured->size);
+  std::free(captured->text);
+  captured->text = nullptr;
+  captured->stream = nullptr;
+  return bytes;
 }

@@ -1,5 +1,7 @@
 // Running a built program for end-to-end tests: in a given directory, under a file size limit,
-// with its standard output and standard error caught whole. The programs under test are
+// with its standard input from a file or bytes and its standard output and standard error caught
+// whole. The POSIX side (run_program.cc) and the Win32 side (run_program_win32.cc) start and
+// finish a program; what they share is in run_program_common.cc. The programs under test are
 // VLDSTRC_PROGRAM and VLDSTR_PROGRAM. A program that could not be started is told apart from one
 // that ran: its run has no exit status, and is a test failure unless the caller expects it.
 #ifndef VLDSTRC_TESTS_RUN_PROGRAM_H_
@@ -12,7 +14,9 @@
 #include <sys/types.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +39,10 @@ struct RunOptions {
   // `stdout_path` is set, that file, created or emptied; or nowhere, descriptor 1 closed.
   std::string stdout_path;
   bool stdout_closed = false;
-  // Where standard input comes from: an empty pipe, or, when `stdin_path` is set, that file.
+  // Where standard input comes from: an empty pipe, or, when `stdin_path` is set, that file, or,
+  // when `stdin_bytes` is, a pipe that gives those bytes and then ends.
   std::string stdin_path;
+  std::optional<std::string> stdin_bytes;
   // Run as the unprivileged user "nobody" when the tests run as root, whom file permissions do
   // not stop. Nobody may be unable to reach the program or `dir`: see prepare_unprivileged_run.
   bool unprivileged = false;
@@ -49,6 +55,14 @@ struct RunOptions {
   // The output as the program wrote it. Otherwise, on Windows, the CR LF that a text stream
   // writes for each newline comes back as LF, so that the tests compare the same texts there.
   bool raw_output = false;
+  // A run that has not ended by then is taken as hung, killed and reported as a test failure;
+  // it is no time limit on speed.
+  std::chrono::milliseconds timeout = std::chrono::minutes(2);
+  // Windows: the program shares a console of the tests' own, in their process group, and
+  // interrupt_program sends that console a Ctrl-C (which the tests ignore), in place of a
+  // Ctrl-Break to a process group of the program's own, which wine cannot send. No change on
+  // POSIX.
+  bool console_interrupt = false;
 };
 
 // The default options but for the file size limit, or for the arguments.
@@ -73,12 +87,23 @@ struct StartedProgram {
   int stdout_fd = -1;
   int stderr_fd = -1;
   std::string start_failure;
-  bool raw_output = false;  // RunOptions::raw_output
+  bool raw_output = false;               // RunOptions::raw_output
+  std::chrono::milliseconds timeout{0};  // RunOptions::timeout
+  // The write end of standard input's pipe, and what is still to be written to it, for
+  // RunOptions::stdin_bytes; finish_program writes it while it reads the output.
+  int stdin_fd = -1;
+  std::string stdin_bytes;
+  // Windows: the process id, for the console's control events (`pid` holds the handle), and
+  // RunOptions::console_interrupt.
+  unsigned long process_id = 0;
+  bool console_interrupt = false;
 };
 
-// Starts the program in `dir` with stdin on an empty pipe and the default action for SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGXFSZ. A step of the start that fails in the new process is reported back
-// before the exec, so the program's own exit status is never taken for it.
+// Starts the program in `dir` with stdin on an empty pipe (unless the options say otherwise) and
+// the default action for SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGXFSZ; on Windows in a
+// process group of its own, so that a Ctrl-Break can be sent to it alone. A step of the start
+// that fails in the new process is reported back before the exec, so the program's own exit
+// status is never taken for it.
 StartedProgram start_program(const std::string& dir, const RunOptions& options = {});
 
 // Why the program of `options` could not be started in `dir`, or "" when it could: every step
@@ -97,12 +122,28 @@ std::string prepare_unprivileged_run(const std::string& bin_dir, const std::stri
 // Whether the program has ended, without waiting for it or collecting its status.
 bool program_ended(const StartedProgram& program);
 
-// Reads the program's output to its end and waits for it. A program that has not ended after
-// a generous while is taken as hung, killed and reported as a test failure.
+// Interrupts the program as a user at its console would: SIGINT, or on Windows a Ctrl-Break (a
+// Ctrl-C with RunOptions::console_interrupt).
+// False, with the reason in `why`, when the interrupt could not be sent.
+bool interrupt_program(const StartedProgram& program, std::string* why);
+
+// The exit status of a program that an interrupt ended: on Windows STATUS_CONTROL_C_EXIT; on
+// POSIX the program ends by the signal itself, with no exit status.
+#ifdef _WIN32
+constexpr int kInterruptedExitStatus = static_cast<int>(0xC000013Au);
+#endif
+
+// Reads the program's output to its end, writes it its standard input's bytes, and waits for it.
+// A program that has not ended by its RunOptions::timeout is taken as hung, killed and reported
+// as a test failure.
 RunResult finish_program(StartedProgram* program);
 
 // start_program and finish_program in one.
 RunResult run_program(const std::string& dir, const RunOptions& options = {});
+
+// Empty where the program can be run under RunOptions' resource limits, or else the reason for a
+// test that needs them to skip: Windows has none of that kind.
+std::string resource_limits_missing();
 
 // Whether this build's programs, and the tests themselves, run under an emulator: a cross
 // build's, through its CMAKE_CROSSCOMPILING_EMULATOR.

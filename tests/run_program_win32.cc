@@ -1,16 +1,17 @@
-// The Win32 side of run_program.h: CreateProcessW with the standard streams on pipes, the
-// environment and the directory of the run; no resource limits and no other user.
+// The Win32 side of run_program.h: CreateProcessW with the standard streams on pipes or files,
+// the environment and the directory of the run, in a process group of its own; no resource
+// limits and no other user.
 #include "run_program.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +22,14 @@
 #include <thread>
 #include <utility>
 
-#include "vldstr.h"
+#include "run_program_side.h"
 
 namespace {
 
-// A run that has not ended by then is taken as hung and killed; it is no time limit on speed.
-constexpr DWORD kHangGuardMs = 120 * 1000;
-
 std::wstring widen(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
@@ -95,7 +93,36 @@ bool make_output_pipe(HANDLE* read_end, HANDLE* write_end) {
   return true;
 }
 
-StartedProgram spawn(const std::string& dir, const RunOptions& options, bool trial) {
+// `path` as the program would take it: a relative one from the run's directory.
+std::wstring path_in_run(const std::string& dir, const std::string& path) {
+  std::wstring wide = widen(path);
+  if (wide.size() < 2 || (wide[1] != L':' && wide[0] != L'\\' && wide[0] != L'/')) {
+    wide = widen(dir) + L"\\" + wide;
+  }
+  return wide;
+}
+
+// The tests ignore the Ctrl-C they send to their console; its other events end them as usual.
+BOOL WINAPI ignore_interrupt(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+// Gives the tests a console of their own, once, whose processes are theirs and the programs
+// they start on it; "" when they have it, else why not. Their standard streams stay where they
+// are.
+std::string own_console() {
+  static const std::string failure = [] {
+    FreeConsole();
+    if (!AllocConsole()) return "cannot make a console: " + last_error_text();
+    SetConsoleCtrlHandler(ignore_interrupt, TRUE);
+    return std::string();
+  }();
+  return failure;
+}
+
+}  // namespace
+
+StartedProgram spawn_program(const std::string& dir, const RunOptions& options, bool trial) {
   StartedProgram program;
   if (options.unprivileged) {
     program.start_failure = "cannot run as another user on Windows";
@@ -114,25 +141,33 @@ StartedProgram spawn(const std::string& dir, const RunOptions& options, bool tri
     program.start_failure = "cannot change to the directory " + dir + ": " + last_error_text();
     return program;
   }
+  if (options.console_interrupt && !own_console().empty()) {
+    program.start_failure = own_console();
+    return program;
+  }
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE out_file = INVALID_HANDLE_VALUE;
   if (!options.stdout_path.empty()) {
-    // Relative to the run's directory, as the program would have opened it.
-    std::wstring path = widen(options.stdout_path);
-    if (path.size() < 2 || (path[1] != L':' && path[0] != L'\\' && path[0] != L'/')) {
-      path = widen(dir) + L"\\" + path;
-    }
-    out_file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    out_file = CreateFileW(path_in_run(dir, options.stdout_path).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out_file == INVALID_HANDLE_VALUE) {
-      program.start_failure = "cannot open " + options.stdout_path + " for standard output: " +
-                              last_error_text();
+      program.start_failure =
+          "cannot open " + options.stdout_path + " for standard output: " + last_error_text();
       return program;
     }
   }
-  if (trial) {
-    if (out_file != INVALID_HANDLE_VALUE) CloseHandle(out_file);
-    return program;
+  HANDLE in_file = INVALID_HANDLE_VALUE;
+  if (!options.stdin_path.empty() && !options.stdin_bytes) {
+    in_file = CreateFileW(path_in_run(dir, options.stdin_path).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in_file == INVALID_HANDLE_VALUE) {
+      program.start_failure =
+          "cannot open " + options.stdin_path + " for standard input: " + last_error_text();
+      if (out_file != INVALID_HANDLE_VALUE) CloseHandle(out_file);
+      return program;
+    }
   }
   HANDLE out_read = nullptr;
   HANDLE out_write = nullptr;
@@ -143,16 +178,23 @@ StartedProgram spawn(const std::string& dir, const RunOptions& options, bool tri
   if (!make_output_pipe(&out_read, &out_write) || !make_output_pipe(&err_read, &err_write) ||
       !CreatePipe(&in_read, &in_write, &inherit, 0)) {
     program.start_failure = "cannot make a pipe: " + last_error_text();
+    for (const HANDLE handle : {out_read, out_write, err_read, err_write, in_file, out_file}) {
+      if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
     return program;
   }
   SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-  // Standard input is an empty pipe: its write end closes at once.
-  CloseHandle(in_write);
+  // Standard input's bytes are written as the program reads them; otherwise its pipe ends at
+  // once.
+  if (!options.stdin_bytes) {
+    CloseHandle(in_write);
+    in_write = nullptr;
+  }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in_read;
-  startup.hStdOutput = options.stdout_closed      ? nullptr
+  startup.hStdInput = in_file != INVALID_HANDLE_VALUE ? in_file : in_read;
+  startup.hStdOutput = options.stdout_closed              ? nullptr
                        : out_file != INVALID_HANDLE_VALUE ? out_file
                                                           : out_write;
   startup.hStdError = err_write;
@@ -161,34 +203,66 @@ StartedProgram spawn(const std::string& dir, const RunOptions& options, bool tri
   std::wstring environment = environment_with(options.environment);
   const std::wstring directory = widen(dir);
   PROCESS_INFORMATION process = {};
-  const BOOL started =
-      CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT, environment.data(), directory.c_str(), &startup,
-                     &process);
+  // A trial creates the process suspended, which loads the program as a start would, and ends
+  // it before its first instruction.
+  const DWORD flags =
+      CREATE_UNICODE_ENVIRONMENT |
+      (options.console_interrupt ? 0 : static_cast<DWORD>(CREATE_NEW_PROCESS_GROUP)) |
+      (trial ? static_cast<DWORD>(CREATE_SUSPENDED) : 0);
+  // Wine fails a start now and then, under load, with ERROR_INTERNAL_ERROR, which another try
+  // gets past; no other failure is tried again.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    started = CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
+                             environment.data(), directory.c_str(), &startup, &process);
+    error = started ? 0 : GetLastError();
+    if (error != ERROR_INTERNAL_ERROR) break;
+    Sleep(100);
+  }
+  SetLastError(error);
   const std::string failure = started ? "" : last_error_text();
   CloseHandle(in_read);
   CloseHandle(out_write);
   CloseHandle(err_write);
   if (out_file != INVALID_HANDLE_VALUE) CloseHandle(out_file);
-  if (!started) {
+  if (in_file != INVALID_HANDLE_VALUE) CloseHandle(in_file);
+  if (!started || trial) {
     CloseHandle(out_read);
     CloseHandle(err_read);
-    program.start_failure = "cannot execute " + options.program + ": " + failure;
+    if (in_write != nullptr) CloseHandle(in_write);
+    if (!started) program.start_failure = "cannot execute " + options.program + ": " + failure;
+    if (started) {
+      TerminateProcess(process.hProcess, 0);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
     return program;
   }
   CloseHandle(process.hThread);
   program.pid = reinterpret_cast<intptr_t>(process.hProcess);
+  program.process_id = process.dwProcessId;
+  program.console_interrupt = options.console_interrupt;
   program.raw_output = options.raw_output;
-  program.stdout_fd = _open_osfhandle(reinterpret_cast<intptr_t>(out_read), _O_RDONLY);
-  program.stderr_fd = _open_osfhandle(reinterpret_cast<intptr_t>(err_read), _O_RDONLY);
+  program.timeout = options.timeout;
+  if (in_write != nullptr) {
+    program.stdin_fd = _open_osfhandle(reinterpret_cast<intptr_t>(in_write), _O_BINARY);
+    program.stdin_bytes = *options.stdin_bytes;
+  }
+  program.stdout_fd = _open_osfhandle(reinterpret_cast<intptr_t>(out_read), _O_RDONLY | _O_BINARY);
+  program.stderr_fd = _open_osfhandle(reinterpret_cast<intptr_t>(err_read), _O_RDONLY | _O_BINARY);
   return program;
 }
+
+namespace {
 
 void read_all(int fd, std::string* sink) {
   if (fd < 0) return;
   char buffer[4096];
   int got = 0;
-  while ((got = _read(fd, buffer, sizeof buffer)) > 0) sink->append(buffer, static_cast<size_t>(got));
+  while ((got = _read(fd, buffer, sizeof buffer)) > 0)
+    sink->append(buffer, static_cast<size_t>(got));
   _close(fd);
 }
 
@@ -201,55 +275,20 @@ std::string without_cr_lf(const std::string& text) {
   return result;
 }
 
-// A file of its own that vldstr may close, and whose bytes are read back afterwards.
-struct CapturedFile {
-  std::string path;
-  FILE* stream = nullptr;
-};
-
-CapturedFile open_captured_file() {
-  CapturedFile file;
-  char dir[MAX_PATH + 1];
-  char name[MAX_PATH + 1];
-  if (GetTempPathA(sizeof dir, dir) == 0 || GetTempFileNameA(dir, "vld", 0, name) == 0) return file;
-  file.path = name;
-  file.stream = std::fopen(name, "w+b");
-  return file;
-}
-
-std::string take_captured_file(const CapturedFile& file) {
-  std::ifstream in(file.path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  DeleteFileA(file.path.c_str());
-  return bytes;
+// Writes `bytes` to standard input's pipe and closes it; a program that ends without reading
+// them all breaks the pipe, which ends the writing.
+void write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const unsigned chunk = static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1 << 16));
+    const int written = _write(fd, bytes.data() + done, chunk);
+    if (written <= 0) break;
+    done += static_cast<size_t>(written);
+  }
+  _close(fd);
 }
 
 }  // namespace
-
-RunOptions with_file_size_limit(rlim_t limit) {
-  RunOptions options;
-  options.file_size_limit = limit;
-  return options;
-}
-
-RunOptions with_args(std::vector<std::string> args) {
-  RunOptions options;
-  options.args = std::move(args);
-  return options;
-}
-
-StartedProgram start_program(const std::string& dir, const RunOptions& options) {
-  StartedProgram program = spawn(dir, options, false);
-  if (program.pid < 0 && !options.start_may_fail) {
-    ADD_FAILURE() << "the program did not start: " << program.start_failure;
-  }
-  return program;
-}
-
-std::string start_failure_of(const std::string& dir, const RunOptions& options) {
-  return spawn(dir, options, true).start_failure;
-}
 
 std::string prepare_unprivileged_run(const std::string& bin_dir, const std::string& dir,
                                      RunOptions* options) {
@@ -269,24 +308,33 @@ RunResult finish_program(StartedProgram* program) {
   result.started = program->pid >= 0;
   result.start_failure = program->start_failure;
   if (program->pid < 0) return result;
-  // Both pipes at once, so that a full one never stops the program.
+  // Every pipe at once, so that a full one never stops the program.
   std::thread err_reader(read_all, program->stderr_fd, &result.err);
   std::thread out_reader(read_all, program->stdout_fd, &result.out);
+  std::thread in_writer;
+  if (program->stdin_fd >= 0)
+    in_writer = std::thread(write_all, program->stdin_fd, program->stdin_bytes);
   const HANDLE process = reinterpret_cast<HANDLE>(program->pid);
-  const bool hung = WaitForSingleObject(process, kHangGuardMs) != WAIT_OBJECT_0;
+  const bool hung =
+      WaitForSingleObject(process, static_cast<DWORD>(program->timeout.count())) != WAIT_OBJECT_0;
   if (hung) {
     TerminateProcess(process, 137);
     WaitForSingleObject(process, INFINITE);
   }
   out_reader.join();
   err_reader.join();
+  if (in_writer.joinable()) in_writer.join();
+  program->stdin_fd = -1;
   program->stdout_fd = -1;
   program->stderr_fd = -1;
   DWORD code = 0;
   GetExitCodeProcess(process, &code);
   CloseHandle(process);
   program->pid = -1;
-  if (hung) ADD_FAILURE() << "the program did not end and was killed";
+  if (hung) {
+    ADD_FAILURE() << "the program did not end in " << program->timeout.count()
+                  << " ms and was killed";
+  }
   result.exit_status = static_cast<int>(code);
   if (!program->raw_output) {
     result.out = without_cr_lf(result.out);
@@ -295,39 +343,46 @@ RunResult finish_program(StartedProgram* program) {
   return result;
 }
 
-RunResult run_program(const std::string& dir, const RunOptions& options) {
-  StartedProgram program = start_program(dir, options);
-  return finish_program(&program);
-}
-
-RunResult run_vldstr_on_stream(const std::vector<std::string>& args, FILE* out) {
-  std::vector<std::string> words{"vldstr"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const CapturedFile err = open_captured_file();
-  RunResult result;
-  if (out == nullptr || err.stream == nullptr) {
-    ADD_FAILURE() << "cannot open the streams for vldstr";
-    if (out != nullptr) std::fclose(out);
-    if (err.stream != nullptr) std::fclose(err.stream);
-    return result;
+bool interrupt_program(const StartedProgram& program, std::string* why) {
+  if (program.pid < 0) {
+    *why = "the program did not start";
+    return false;
   }
-  result.started = true;
-  result.exit_status =
-      run_vldstr_and_close(static_cast<int>(words.size()), argv.data(), out, err.stream);
-  std::fclose(err.stream);
-  result.err = take_captured_file(err);
-  return result;
+  // Every process of the tests' console: the tests ignore it.
+  if (program.console_interrupt) {
+    if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return true;
+    *why = "cannot send Ctrl-C to the console: " + last_error_text();
+    return false;
+  }
+  // Ctrl-C is ignored in a process group of its own; Ctrl-Break reaches it.
+  if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, program.process_id)) return true;
+  *why = "cannot send Ctrl-Break to the program's process group: " + last_error_text();
+  return false;
 }
 
-RunResult run_vldstr_in_process(const std::vector<std::string>& args) {
-  const CapturedFile out = open_captured_file();
-  RunResult result = run_vldstr_on_stream(args, out.stream);
-  // vldstr has closed the stream; its bytes are in the file.
-  if (out.stream != nullptr) result.out = take_captured_file(out);
-  return result;
+std::string resource_limits_missing() {
+  return "Windows has no file size or address-space limit of a process";
+}
+
+bool open_captured_stream(CapturedStream* captured) {
+  char dir[MAX_PATH + 1];
+  char name[MAX_PATH + 1];
+  if (GetTempPathA(sizeof dir, dir) == 0 || GetTempFileNameA(dir, "vld", 0, name) == 0) {
+    return false;
+  }
+  captured->path = name;
+  captured->stream = std::fopen(name, "w+b");
+  if (captured->stream == nullptr) DeleteFileA(name);
+  return captured->stream != nullptr;
+}
+
+std::string take_captured_stream(CapturedStream* captured) {
+  std::ifstream in(captured->path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  DeleteFileA(captured->path.c_str());
+  captured->stream = nullptr;
+  return bytes;
 }
 
 // A Windows build runs as it is, under wine too, and converts encodings through the system's

@@ -1,5 +1,6 @@
-// Files for tests: a scratch directory that removes itself, and whole-file reads and writes
-// that report their failure as a test failure.
+// Files for tests: a scratch directory that removes itself, whole-file reads and writes that
+// report their failure as a test failure, and symbolic links where the system makes them. Paths
+// are UTF-8, on Windows too.
 #ifndef VLDSTRC_TESTS_SCRATCH_DIR_H_
 #define VLDSTRC_TESTS_SCRATCH_DIR_H_
 
@@ -48,5 +49,9 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // Whether anything, even a dangling symbolic link, stands at `path`.
 bool path_exists(const std::string& path);
+
+// Makes `link` a symbolic link to `target`; "" when it did, else why not, for a test to skip
+// with where links cannot be made (wine has the call, but it makes no link).
+std::string make_symlink(const std::string& target, const std::string& link);
 
 #endif  // VLDSTRC_TESTS_SCRATCH_DIR_H_

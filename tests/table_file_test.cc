@@ -2,24 +2,34 @@
 // overlapping runs, interrupts, memory that runs out, names re-pointed under a running program,
 // an unfinished table left behind by a killed run. Whatever happens, the table's name leads to
 // the old table or to a complete new one, never to a partial one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/resource.h>
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <winternl.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "expected_output.h"
+#include "platform.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -53,6 +63,9 @@ std::string lines_of(const std::vector<std::string>& strings) {
   return source;
 }
 
+#ifdef _WIN32
+constexpr char kNoFifos[] = "Windows has no FIFOs to hold the source while a run is under way";
+#else
 // A FIFO as the source, held open for writing by the test, so that the program reads exactly
 // what the test writes and sees the end of its source only when the test closes it.
 class FifoSource {
@@ -140,22 +153,31 @@ off_t size_of(const std::string& path) {
   struct stat status;
   return ::lstat(path.c_str(), &status) == 0 ? status.st_size : -1;
 }
+#endif
 
 // The scratch directory's lock, held as another run of the program would hold it.
 class DirectoryLock {
  public:
-  explicit DirectoryLock(const std::string& dir)
-      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) ADD_FAILURE() << "cannot lock " << dir;
+  explicit DirectoryLock(const std::string& dir) {
+    if (!open_locked_directory(dir.c_str(), &directory_)) ADD_FAILURE() << "cannot lock " << dir;
   }
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
-  ~DirectoryLock() {
-    if (fd_ >= 0) ::close(fd_);
+  ~DirectoryLock() { close_directory(&directory_); }
+
+#ifdef _WIN32
+  // Whether another process has opened the mutex that stands for the lock, as a run that
+  // waits for it has.
+  bool has_a_waiter() const {
+    PUBLIC_OBJECT_BASIC_INFORMATION info = {};
+    ULONG size = 0;
+    return NtQueryObject(directory_.lock, ObjectBasicInformation, &info, sizeof info, &size) == 0 &&
+           info.HandleCount > 1;
   }
+#endif
 
  private:
-  int fd_;
+  Directory directory_;
 };
 
 // ---- Overlapping runs ------------------------------------------------------------------------
@@ -164,6 +186,9 @@ class DirectoryLock {
 // own complete table in place; the second, failing at its file size limit, then removes the
 // table as a failed run does, and leaves nothing of its own behind.
 TEST(TableFileOverlap, ASecondRunWaitsAndTheFirstKeepsItsTable) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFifos;
+#else
   ScratchDir scratch;
   const std::vector<std::string> first_strings = numbered_strings(4000, 300);
   const std::string first_source = lines_of(first_strings);
@@ -199,6 +224,7 @@ TEST(TableFileOverlap, ASecondRunWaitsAndTheFirstKeepsItsTable) {
   EXPECT_EQ(second_result.exit_status, 1);
   EXPECT_FALSE(path_exists(scratch.path(kTableName)));
   EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+#endif
 }
 
 // ---- Interrupts --------------------------------------------------------------------------------
@@ -206,6 +232,11 @@ TEST(TableFileOverlap, ASecondRunWaitsAndTheFirstKeepsItsTable) {
 // An interrupt at any point of a run ends the program by its signal, with the banner out and the
 // old table as it was (or still no table), and nothing unfinished left behind.
 TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << kNoFifos
+      << "; TableFileInterrupt.AtTheConsoleLeavesTheOldTableWhole interrupts a waiting run";
+#else
   const std::string source = lines_of(numbered_strings(20000, 100));
   enum Point { kWaitingForLock, kBeforeAnyBlock, kAfterSomeBlocks };
   struct Case {
@@ -254,11 +285,57 @@ TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
       EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
     }
   }
+#endif
+}
+
+// An interrupt from the console, Ctrl-C or on Windows Ctrl-Break, while the run waits for
+// another that holds the directory: the banner out, the old table as it was, nothing left.
+TEST(TableFileInterrupt, AtTheConsoleLeavesTheOldTableWhole) {
+  ScratchDir scratch;
+  write_file(scratch.path(kTableName), kOldTable);
+  write_file(scratch.path(kSourceName), lines_of(numbered_strings(kRequiredStrings)));
+  auto other_run = std::make_unique<DirectoryLock>(scratch.dir());
+  RunOptions options;
+  options.console_interrupt = true;
+  StartedProgram program = start_program(scratch.dir(), options);
+  // The program has printed its banner and set its handler before it opens the lock.
+#ifdef _WIN32
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!other_run->has_a_waiter() && !program_ended(program) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(other_run->has_a_waiter()) << "the run did not wait for the lock";
+#else
+  ASSERT_TRUE(wait_until(program, [&] { return waits_for_lock(program); }));
+#endif
+  std::string why;
+  const bool interrupted = interrupt_program(program, &why);
+  // Not interrupted, the run goes on to its end once it has the lock.
+  if (!interrupted) other_run.reset();
+  const RunResult result = finish_program(&program);
+  other_run.reset();
+  if (!interrupted) GTEST_SKIP() << "the interrupt cannot be sent here: " << why;
+#ifdef _WIN32
+  // Windows's default handler, which ends the program once its own has cleaned up, exits with
+  // STATUS_CONTROL_C_EXIT; wine's with 0.
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  EXPECT_EQ(result.exit_status, wine ? 0 : kInterruptedExitStatus);
+#else
+  EXPECT_EQ(result.signal, SIGINT);
+#endif
+  EXPECT_EQ(result.out, kBanner);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable);
+  EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
 }
 
 // A run killed outright leaves its unfinished file under its documented name, never under the
 // table's; the next run removes it, and does not follow a link put there in its place.
 TEST(TableFileInterrupt, AKilledRunLeavesOnlyTheTemporaryFileWhichTheNextRunRemoves) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFifos;
+#else
   ScratchDir scratch;
   const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
   write_file(scratch.path(kTableName), kOldTable);
@@ -287,6 +364,7 @@ TEST(TableFileInterrupt, AKilledRunLeavesOnlyTheTemporaryFileWhichTheNextRunRemo
   EXPECT_EQ(read_file(scratch.path("victim")), "not a table");
   EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
   EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+#endif
 }
 
 // ---- Memory ------------------------------------------------------------------------------------
@@ -302,6 +380,7 @@ TEST(TableFileMemory, EveryAddressSpaceLimitEndsWithAMessageAndNoPartialTable) {
     GTEST_SKIP() << "an address-space limit bounds the emulator with the program, not the "
                     "program alone";
   }
+  if (!resource_limits_missing().empty()) GTEST_SKIP() << resource_limits_missing();
   ScratchDir scratch;
   const std::vector<std::string> strings = numbered_strings(kRequiredStrings, 40);
   write_file(scratch.path(kSourceName), lines_of(strings));
@@ -345,6 +424,9 @@ TEST(TableFileMemory, EveryAddressSpaceLimitEndsWithAMessageAndNoPartialTable) {
 // The table goes where the link led when the run began; a link pointed elsewhere meanwhile, and
 // the file it now leads to, stay as they are, whether the run fails or succeeds.
 TEST(TableFileLinks, ARePointedLinkAndItsNewTargetAreLeftAlone) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFifos;
+#else
   const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
   struct Case {
     const char* name;
@@ -384,15 +466,19 @@ TEST(TableFileLinks, ARePointedLinkAndItsNewTargetAreLeftAlone) {
       EXPECT_FALSE(path_exists(scratch.path("build/VLDRES.STR")));
     }
   }
+#endif
 }
 
 // ---- What the replaced table keeps -------------------------------------------------------------
 
-// The new table keeps the old one's permissions; a table with a second name is rewritten in
-// place, so that both names lead to the new table; a table the user may not write is refused.
+// The new table keeps the old one's permissions (POSIX's; Windows has but read-only, below); a
+// table with a second name is rewritten in place, so that both names lead to the new table; a
+// table the user may not write is refused.
 TEST(TableFileReplace, KeepsPermissionsAndOtherNames) {
+  namespace fs = std::filesystem;
   const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
   const std::string compiled = table_of(strings);
+#ifndef _WIN32
   {
     SCOPED_TRACE("permissions");
     ScratchDir scratch;
@@ -405,22 +491,32 @@ TEST(TableFileReplace, KeepsPermissionsAndOtherNames) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(read_file(scratch.path(kTableName)), compiled);
   }
+#endif
   {
     SCOPED_TRACE("a second name");
     ScratchDir scratch;
     write_file(scratch.path(kSourceName), lines_of(strings));
     write_file(scratch.path(kTableName), kOldTable);
-    ASSERT_EQ(::link(scratch.path(kTableName).c_str(), scratch.path("other.STR").c_str()), 0);
+    std::error_code error;
+    fs::create_hard_link(scratch.path(kTableName), scratch.path("other.STR"), error);
+    ASSERT_FALSE(error) << error.message();
     EXPECT_EQ(run_program(scratch.dir()).exit_status, 0);
     EXPECT_EQ(read_file(scratch.path(kTableName)), compiled);
     EXPECT_EQ(read_file(scratch.path("other.STR")), compiled);
   }
-  if (::geteuid() != 0) {
+  // Root may write any file on POSIX; Windows's read-only attribute holds for everyone.
+#ifdef _WIN32
+  const bool read_only_holds = true;
+#else
+  const bool read_only_holds = ::geteuid() != 0;
+#endif
+  if (read_only_holds) {
     SCOPED_TRACE("read-only table");
     ScratchDir scratch;
     write_file(scratch.path(kSourceName), lines_of(strings));
     write_file(scratch.path(kTableName), kOldTable);
-    ASSERT_EQ(::chmod(scratch.path(kTableName).c_str(), 0444), 0);
+    fs::permissions(scratch.path(kTableName),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const RunResult result = run_program(scratch.dir());
     EXPECT_EQ(result.out, kBanner + std::string(kCannotCreate));
     EXPECT_EQ(result.exit_status, 1);
@@ -439,7 +535,7 @@ TEST(TableFileReplace, StandardOutputThatNobodyReadsLeavesTheTableExact) {
     RunOptions options;
     options.stdout_closed = closed;
     StartedProgram program = start_program(scratch.dir(), options);
-    ::close(program.stdout_fd);
+    close_descriptor(program.stdout_fd);
     program.stdout_fd = -1;
     const RunResult result = finish_program(&program);
     EXPECT_EQ(result.exit_status, 0);

@@ -4,11 +4,11 @@
 // too tight even for that. The built program runs by its path, since a limit applies to a whole
 // process; the sanitizer build skips these tests, as its shadow memory needs the address space.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "escape_encoder.h"
@@ -45,6 +45,8 @@ class VldstrMemory : public testing::Test {
 #ifdef VLDSTRC_SANITIZE_BUILD
     GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit";
 #endif
+    const std::string no_limits = resource_limits_missing();
+    if (!no_limits.empty()) GTEST_SKIP() << no_limits;
   }
 
   // Runs vldstr with `args` in the scratch directory, within `address_space` bytes.
@@ -126,7 +128,9 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
   write_file(scratch_.path("ESCAPES.STR"), escapes);
   // A sparse file of 3 GiB, all zero: its header gives no strings.
   write_file(scratch_.path("HUGE.STR"), "");
-  ASSERT_EQ(::truncate(scratch_.path("HUGE.STR").c_str(), off_t{3} << 30), 0);
+  std::error_code error;
+  std::filesystem::resize_file(scratch_.path("HUGE.STR"), uintmax_t{3} << 30, error);
+  ASSERT_FALSE(error) << error.message();
 
   // An empty line compiles to a 0x00 alone.
   std::string empty_table(kHeaderSize, '\0');
@@ -338,7 +342,7 @@ TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
   compile();
   // po export opens iconv, whose tables may not load for want of memory: that is no unknown
   // encoding.
-  const RunResult exported = run({"po", "export", "--encoding", "ISO-8859-1"}, RLIM_INFINITY);
+  const RunResult exported = run({"po", "export", "--encoding", "ISO-8859-1"}, kNoLimit);
   ASSERT_EQ(exported.exit_status, 0) << exported.err;
   write_file(scratch_.path("strings.po"), exported.out);
   const std::vector<std::vector<std::string>> kCommands = {
@@ -354,7 +358,7 @@ TEST_F(VldstrMemory, RunningOutOfMemoryIsSaidNeverThrown) {
   for (const std::vector<std::string>& command : kCommands) {
     std::string name;
     for (const std::string& word : command) name += (name.empty() ? "" : " ") + word;
-    const RunResult unlimited = run(command, RLIM_INFINITY);
+    const RunResult unlimited = run(command, kNoLimit);
     ASSERT_EQ(unlimited.exit_status, 0) << name;
     for (rlim_t limit = 4 * kMiB; limit < kAddressSpace; limit += 128 * 1024) {
       const RunResult result = run(command, limit);

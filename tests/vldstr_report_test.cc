@@ -206,10 +206,18 @@ TEST_F(VldstrReport, SarifLogsHoldTheSchemasRequiredFields) {
 }
 
 // JSON Lines: one object a finding, each read back on its own, valid UTF-8 whatever bytes the
-// file's name and strings hold.
+// file's name and strings hold. A name on Windows is characters, never bytes that are no UTF-8:
+// there it is U+00FF, which the report keeps.
 TEST_F(VldstrReport, JsonLinesAreOneValidObjectAFinding) {
-  write("\xFF.STR", "Offen %d\n\x01\xE9\nSchwarz && Wei\xDF\nBeenden\n");
-  const RunResult json = run({"compare", "--format=json", "REF.STR", "\xFF.STR"});
+#ifdef _WIN32
+  const std::string name = "\xC3\xBF.STR";
+  const std::string name_in_json = name;
+#else
+  const std::string name = "\xFF.STR";
+  const std::string name_in_json = "\xEF\xBF\xBD.STR";
+#endif
+  write(name, "Offen %d\n\x01\xE9\nSchwarz && Wei\xDF\nBeenden\n");
+  const RunResult json = run({"compare", "--format=json", "REF.STR", name});
   EXPECT_EQ(json.exit_status, 1);
   EXPECT_EQ(json.err, "");
   const std::vector<std::string> lines = lines_of(json.out);
@@ -218,7 +226,7 @@ TEST_F(VldstrReport, JsonLinesAreOneValidObjectAFinding) {
     JsonValue finding;
     std::string error;
     ASSERT_TRUE(read_json(line, &finding, &error)) << error << "\n" << line;
-    EXPECT_EQ(finding.member("file")->text, "\xEF\xBF\xBD.STR");
+    EXPECT_EQ(finding.member("file")->text, name_in_json);
     EXPECT_TRUE(is_integer_from(finding.member("line"), 1));
     EXPECT_TRUE(is_integer_from(finding.member("column"), 1));
     EXPECT_TRUE(is_string(finding.member("severity")));
@@ -247,6 +255,9 @@ TEST_F(VldstrReport, JsonLinesAreOneValidObjectAFinding) {
 // Every finding line of every command is one that vim's default errorformat reads as an error
 // with its file, line and column, and every other line is none.
 TEST_F(VldstrReport, VimsDefaultErrorformatReadsEveryFindingLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "vim is run through a POSIX shell, which Windows lacks";
+#endif
   if (std::system("vim --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no vim to read with";
   write_po();
   write("CHECK.STR", "\\q\\x\n\r\n" + std::string("x\\0\n"));
