@@ -131,6 +131,61 @@ TEST(ParsePrintf, SaysWhereAndWhyADirectiveIsMalformed) {
   EXPECT_EQ(conflict.other_type, (PrintfType{PrintfKind::kInt, PrintfSize::kNone}));
 }
 
+// Whether two signatures say the same of their strings, for the kept parses against fresh ones.
+void expect_same_signature(const PrintfSignature& kept, const PrintfSignature& fresh,
+                           const std::string& text) {
+  EXPECT_EQ(kept.valid, fresh.valid) << text;
+  EXPECT_EQ(kept.positional, fresh.positional) << text;
+  EXPECT_EQ(kept.error_offset, fresh.error_offset) << text;
+  EXPECT_EQ(kept.error.fault, fresh.error.fault) << text;
+  EXPECT_EQ(kept.error.spelling, fresh.error.spelling) << text;
+  EXPECT_EQ(kept.error.other, fresh.error.other) << text;
+  ASSERT_EQ(kept.directives.size(), fresh.directives.size()) << text;
+  for (size_t i = 0; i < kept.directives.size(); ++i) {
+    EXPECT_EQ(kept.directives[i].offset, fresh.directives[i].offset) << text;
+    EXPECT_EQ(kept.directives[i].spelling, fresh.directives[i].spelling) << text;
+  }
+  ASSERT_EQ(kept.arguments.size(), fresh.arguments.size()) << text;
+  for (size_t i = 0; i < kept.arguments.size(); ++i) {
+    EXPECT_EQ(kept.arguments[i].type, fresh.arguments[i].type) << text;
+    EXPECT_EQ(kept.arguments[i].directive, fresh.arguments[i].directive) << text;
+  }
+}
+
+const PrintfSignature& kept_parse(const std::string& text) {
+  return printf_signature(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The kept parses answer as a fresh parse whatever was asked before: a malformed text after a
+// longer valid one leaves nothing of it behind, texts that differ in their last byte or their
+// length are told apart, and a signature in hand outlives three other texts.
+TEST(PrintfSignature, KeptParsesAnswerAsAFreshParse) {
+  const std::vector<std::string> texts = {
+      "Copy %-*.*s to %lu%% of %2x, %c",
+      "%s %1$s",
+      "%2$s %1$d",
+      "%2$s %1$x",
+      "%2$s %1$d ",
+      "no directive",
+      "100% bereit",
+      "%d",
+      "%d%%",
+      "%1$s %3$s",
+      "",
+  };
+  // Every text after every other, so that each slot is filled again from each other text.
+  for (size_t step = 1; step < texts.size(); ++step) {
+    for (size_t i = 0, at = 0; i < 2 * texts.size(); ++i, at = (at + step) % texts.size()) {
+      expect_same_signature(kept_parse(texts[at]), parse(texts[at]), texts[at]);
+    }
+  }
+  const PrintfSignature& held = kept_parse(texts[0]);
+  kept_parse(texts[1]);
+  kept_parse(texts[2]);
+  kept_parse(texts[3]);
+  expect_same_signature(held, parse(texts[0]), texts[0]);
+}
+
 // The first argument that differs, its directive, type and role on both sides, and where the
 // fault is in the translation.
 TEST(ComparePrintf, NamesTheFirstArgumentThatDiffers) {

@@ -251,8 +251,8 @@ void refuse_encoding(const std::string& encoding, EncodingCheck check, PoOutcome
 
 bool is_c_format(const std::string& text) {
   // The printf rules of compare, which are msgfmt's: a valid format that reads an argument.
-  const PrintfSignature signature =
-      parse_printf(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const PrintfSignature& signature =
+      printf_signature(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   return signature.valid && !signature.arguments.empty();
 }
 
@@ -638,6 +638,9 @@ struct ImportRun {
   // Each string's translation where it has one, as the strings' encoding holds it; empty
   // where po_lines is 0 and the string keeps the reference's text.
   std::vector<std::vector<uint8_t>> imported;
+  // Each string's translation where it has one: its msgstr in the PO file when the strings are
+  // UTF-8, which is not copied, and otherwise its bytes in `imported`.
+  std::vector<ByteView> translations;
   std::vector<uint32_t> po_lines;  // the msgstr line each imported string came from
   std::vector<bool> found;
   // Each string's message: the line of its msgstr, and whether it stays at the reference's
@@ -721,7 +724,9 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
       add_key(hash, static_cast<uint32_t>(index), &run->index_of);
     }
   }
-  run->imported.resize(string_count(run->strings));
+  // Strings in UTF-8 read their translations where they stand, and need no copies.
+  if (!run->target_is_utf8) run->imported.resize(string_count(run->strings));
+  run->translations.assign(string_count(run->strings), ByteView());
   run->spelling_at.assign(string_count(run->strings), kNoSpan);
   run->po_lines.assign(string_count(run->strings), 0);
   run->found.assign(string_count(run->strings), false);
@@ -733,8 +738,7 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
 
 // The text string `index` gets: its translation, or the reference's own.
 ByteView imported_text(const ImportRun& run, size_t index) {
-  return run.po_lines[index] != 0 ? ByteView(run.imported[index])
-                                  : string_at(run.strings, index).decoded;
+  return run.po_lines[index] != 0 ? run.translations[index] : string_at(run.strings, index).decoded;
 }
 
 // Records that the translation of string `index` has an error: it keeps the reference's text
@@ -744,7 +748,8 @@ void fail_translation(size_t index, ImportRun* run) {
     run->ok = false;
     return;
   }
-  run->imported[index].clear();
+  if (!run->target_is_utf8) run->imported[index].clear();
+  run->translations[index] = ByteView();
   run->spelling_at[index] = kNoSpan;
   run->po_lines[index] = 0;
   run->left[index] = LeftReason::kFailed;
@@ -757,11 +762,10 @@ void fail_translation(size_t index, ImportRun* run) {
 ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t index, ImportRun* run) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
   const size_t size = entry.msgstr.text.size();
-  // A msgstr is well-formed UTF-8 by now: for UTF-8 strings it is their text as it stands.
-  ConversionResult result =
-      run->target_is_utf8
-          ? ConversionResult{std::vector<uint8_t>(bytes, bytes + size), ConversionError::kNone, 0}
-          : convert_from_utf8(run->target, bytes, size);
+  // A msgstr is well-formed UTF-8 by now: for UTF-8 strings it is their text as it stands, read
+  // where it stands in the file's entry, which outlives the import.
+  ConversionResult result = run->target_is_utf8 ? ConversionResult{{}, ConversionError::kNone, 0}
+                                                : convert_from_utf8(run->target, bytes, size);
   if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
@@ -770,11 +774,12 @@ ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t inde
     fail_translation(index, run);
     return ImportStep::kGoOn;
   }
+  const ByteView text = run->target_is_utf8 ? ByteView(bytes, size) : ByteView(result.output);
   // The canonical spelling goes into the spellings, once for the checks and the source; one
   // too long for a line is spelled again, in its shortest form, where the source is written.
   const size_t start = run->spellings.size();
   EscapeEncoder encoder;
-  encode_escapes_part(&encoder, result.output.data(), result.output.size(), true, &run->spellings);
+  encode_escapes_part(&encoder, text.data(), text.size(), true, &run->spellings);
   const size_t spelled = run->spellings.size() - start;
   if (spelled <= kMaxLineLength - 1) {
     run->spelling_at[index] = Span{start, spelled};
@@ -782,14 +787,19 @@ ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t inde
     run->spellings.resize(start);
     std::string& line = run->line;
     line.clear();
-    if (!append_source_line(result.output.data(), result.output.size(), false, &line)) {
+    if (!append_source_line(text.data(), text.size(), false, &line)) {
       add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
                          PoPlace{entry.msgstr.line, 1}, index, "");
       fail_translation(index, run);
       return ImportStep::kGoOn;
     }
   }
-  run->imported[index] = std::move(result.output);
+  if (run->target_is_utf8) {
+    run->translations[index] = text;
+  } else {
+    run->imported[index] = std::move(result.output);
+    run->translations[index] = ByteView(run->imported[index]);
+  }
   run->po_lines[index] = entry.msgstr.line;
   ++run->counts.translated;
   return ImportStep::kGoOn;
@@ -880,7 +890,7 @@ void finish_import(const PoFile& file, ImportRun* run) {
     if (run->po_lines[index] != 0) {
       const Span span = run->spelling_at[index];
       const char* ready = span.start != SIZE_MAX ? run->spellings.data() + span.start : nullptr;
-      check_imported_string(index, string_at(run->strings, index).decoded, run->imported[index],
+      check_imported_string(index, string_at(run->strings, index).decoded, run->translations[index],
                             run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
                             &findings);
     }
@@ -949,9 +959,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
-  ImportRun run{reference, po, options, nullptr, "", false, "",
-                {},        {}, {},      {},      {}, {},    {},
-                {},        {}, "",      "",      {}, {},    {"", {}, kPoDone},
+  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {},
+                {},        {}, {},      {},      {}, {},    "", "", {}, {}, {"", {}, kPoDone},
                 true,      {}};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);

@@ -297,7 +297,19 @@ bool number_readings(const std::vector<Reading>& readings, size_t start, PrintfS
 }  // namespace
 
 PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
-  PrintfSignature signature{{}, {}, false, true, 0, fault_of(PrintfFault::kNone, "")};
+  PrintfSignature signature;
+  parse_printf_into(bytes, size, &signature);
+  return signature;
+}
+
+void parse_printf_into(const uint8_t* bytes, size_t size, PrintfSignature* into) {
+  PrintfSignature& signature = *into;
+  signature.directives.clear();
+  signature.arguments.clear();
+  signature.positional = false;
+  signature.valid = true;
+  signature.error_offset = 0;
+  signature.error = fault_of(PrintfFault::kNone, "");
   // The lists of the parse keep their room from one call to the next.
   static thread_local std::vector<Reading> readings;
   static thread_local Numbering numbering;
@@ -312,12 +324,42 @@ PrintfSignature parse_printf(const uint8_t* bytes, size_t size) {
     i = static_cast<size_t>(static_cast<const uint8_t*>(percent) - bytes);
     readings.clear();
     const size_t end = read_directive(bytes, size, i, &signature, &readings);
-    if (end == 0 || !number_readings(readings, i, &signature, &numbering)) return signature;
+    if (end == 0 || !number_readings(readings, i, &signature, &numbering)) return;
     i = end - 1;
   }
   signature.positional = numbering.first_numbered != SIZE_MAX;
   order_numbered_uses(&numbering.uses, &signature);
-  return signature;
+}
+
+const PrintfSignature& printf_signature(const uint8_t* bytes, size_t size) {
+  // The checks of a pair, the blanking of directives for words and numbers, and the traits
+  // and flags of a string each ask for the same few texts in turn: a few of the last parses
+  // are kept, each with the text it was made of, their lists keeping their room.
+  struct Parse {
+    std::vector<uint8_t> text;
+    PrintfSignature signature;
+    uint64_t used = 0;  // when it was last asked for; the oldest is made again
+  };
+  // A text without a '%' has no directive, and needs neither a parse nor a place.
+  static const PrintfSignature kNoDirective = parse_printf(nullptr, 0);
+  if (size == 0 || std::memchr(bytes, '%', size) == nullptr) return kNoDirective;
+  static thread_local Parse kept[4];
+  static thread_local uint64_t now = 0;
+  ++now;
+  Parse* oldest = &kept[0];
+  for (Parse& parse : kept) {
+    if (parse.used != 0 && parse.text.size() == size &&
+        std::memcmp(parse.text.data(), bytes, size) == 0) {
+      parse.used = now;
+      return parse.signature;
+    }
+    if (parse.used < oldest->used) oldest = &parse;
+  }
+  Parse& parse = *oldest;
+  parse.used = now;
+  parse.text.assign(bytes, bytes + size);
+  parse_printf_into(bytes, size, &parse.signature);
+  return parse.signature;
 }
 
 namespace {

@@ -99,6 +99,13 @@ struct PrintfSignature {
 // Reads the printf directives of `size` decoded bytes.
 PrintfSignature parse_printf(const uint8_t* bytes, size_t size);
 
+// The same into `into`, whose lists keep their room.
+void parse_printf_into(const uint8_t* bytes, size_t size, PrintfSignature* into);
+
+// The signature of `size` bytes as parse_printf reads it, from the parses of the last few texts
+// asked for when it is one of them. It stays valid until three other texts have been asked for.
+const PrintfSignature& printf_signature(const uint8_t* bytes, size_t size);
+
 // How a translation's conversions stand to its reference's.
 enum class PrintfVerdict : uint8_t {
   kSame,        // the same arguments in the same order: printf reads what it is handed

@@ -145,7 +145,7 @@ Bytes without_directives(Bytes text) {
   made.text.assign(text.begin(), text.end());
   std::vector<uint8_t>& blanked = made.blanked;
   blanked.assign(text.begin(), text.end());
-  for (const PrintfDirective& directive : parse_printf(text.data(), text.size()).directives) {
+  for (const PrintfDirective& directive : printf_signature(text.data(), text.size()).directives) {
     std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(directive.offset),
                 std::min(directive.spelling.size(), text.size() - directive.offset), 0x01);
   }
@@ -218,20 +218,25 @@ inline bool is_word_character(uint32_t point, size_t length) {
   return is_wide_word_character(point, length);
 }
 
+// A word of a text: where it stands, the number of its bytes (accelerator marks left out) and
+// whether a mark stands in it, so that its bytes are those it spans only when none does.
 struct Word {
-  std::string bytes;   // its bytes, accelerator marks left out
-  std::string folded;  // the same, ASCII letters in lower case
   size_t offset;
   size_t end;
+  size_t size;
   bool digits_only;
+  bool marked;
 };
 
-// The words of `text`, whose directives are blanked out, into `found`. An accelerator mark
-// before a word or inside it is no part of it ("Sch&ließen"); a doubled one is the literal
-// character.
-void words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
+// The words of `text`, whose directives are blanked out, into the first places of `found`;
+// returns their number. An accelerator mark before a word or inside it is no part of it
+// ("Sch&ließen"); a doubled one is the literal character.
+size_t words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
   std::vector<Word>& words = *found;
-  words.clear();
+  // A word takes a byte at least, and a byte that is none stands between two: room for all
+  // is made before, so that a word costs no check of the room.
+  if (words.size() < text.size() / 2 + 1) words.resize(text.size() / 2 + 1);
+  size_t count = 0;
   bool in_word = false;
   size_t at = 0;
   while (at < text.size()) {
@@ -245,8 +250,9 @@ void words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
       size_t next_length = 0;
       const uint32_t next = character_at(text, at + 1, &next_length);
       if (is_word_character(next, next_length)) {
-        if (!in_word) words.push_back(Word{"", "", at, at, true});
+        if (!in_word) words[count++] = Word{at, at, 0, true, false};
         in_word = true;
+        words[count - 1].marked = true;
         ++at;
         continue;
       }
@@ -257,98 +263,60 @@ void words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
       at += length;
       continue;
     }
-    if (!in_word) words.push_back(Word{"", "", at, at, true});
+    if (!in_word) words[count++] = Word{at, at, 0, true, false};
     in_word = true;
-    Word& word = words.back();
-    for (size_t i = 0; i < length; ++i) {
-      const uint8_t byte = text[at + i];
-      word.bytes.push_back(static_cast<char>(byte));
-      word.folded.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
-    }
+    Word& word = words[count - 1];
+    word.size += length;
     word.digits_only = word.digits_only && digit_value(point) >= 0;
-    at += length;
-    word.end = at;
-  }
-}
-
-// Whether two words side by side, as words_of reads them, are spelled alike once folded: the
-// one thing a doubled word needs. Reads the words as words_of does, but keeps of each only a
-// hash and the length of its folded bytes, so that the common text costs no allocation.
-bool has_alike_neighbours(const Bytes& text, uint8_t mark) {
-  constexpr uint64_t kBasis = 14695981039346656037ull;
-  constexpr uint64_t kPrime = 1099511628211ull;
-  struct Folded {
-    uint64_t hash;
-    size_t size;
-    bool digits_only;
-  };
-  Folded previous{0, 0, true};
-  Folded current{kBasis, 0, true};
-  bool have_previous = false;
-  bool have_current = false;
-  bool in_word = false;
-  // Ends the current word; true when it is spelled as the one before it.
-  const auto close_word = [&]() {
-    const bool alike = have_previous && !previous.digits_only && previous.size > 0 &&
-                       previous.size == current.size && previous.hash == current.hash;
-    previous = current;
-    have_previous = true;
-    return alike;
-  };
-  const auto begin_word = [&]() {
-    if (in_word) return false;
-    in_word = true;
-    const bool alike = have_current && close_word();
-    current = Folded{kBasis, 0, true};
-    have_current = true;
-    return alike;
-  };
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == mark && at + 1 < text.size() && text[at + 1] == mark) {
-      in_word = false;
-      at += 2;
-      continue;
-    }
-    size_t length = 0;
-    if (text[at] == mark && at + 1 < text.size()) {
-      size_t next_length = 0;
-      const uint32_t next = character_at(text, at + 1, &next_length);
-      if (is_word_character(next, next_length)) {
-        if (begin_word()) return true;
-        ++at;
-        continue;
-      }
-    }
-    const uint32_t point = character_at(text, at, &length);
-    if (!is_word_character(point, length)) {
-      in_word = false;
-      at += length;
-      continue;
-    }
-    if (begin_word()) return true;
-    for (size_t i = 0; i < length; ++i) {
-      const uint8_t byte = text[at + i];
-      current.hash = (current.hash ^ (byte >= 'A' && byte <= 'Z' ? byte + 32u : byte)) * kPrime;
-    }
-    current.size += length;
-    current.digits_only = current.digits_only && digit_value(point) >= 0;
     at += length;
     // The ASCII letters and digits behind it continue the word, each as the steps above would
     // take it, in one run.
     while (at < text.size()) {
       const uint8_t byte = text[at];
       const bool digit = byte >= '0' && byte <= '9';
-      const bool lower = byte >= 'a' && byte <= 'z';
-      const bool upper = byte >= 'A' && byte <= 'Z';
-      if ((!digit && !lower && !upper) || byte == mark) break;
-      current.hash = (current.hash ^ (upper ? byte + 32u : byte)) * kPrime;
-      ++current.size;
-      current.digits_only = current.digits_only && digit;
+      const uint8_t lower = byte | 0x20;
+      if ((!digit && !(lower >= 'a' && lower <= 'z')) || byte == mark) break;
+      ++word.size;
+      word.digits_only = word.digits_only && digit;
       ++at;
     }
+    word.end = at;
   }
-  return have_current && close_word();
+  return count;
+}
+
+// The bytes of `word`: the text it spans, or, when a mark stands in it, those bytes without
+// the marks, put together in `room`.
+ByteView word_bytes(const Bytes& text, const Word& word, uint8_t mark, std::vector<uint8_t>* room) {
+  if (!word.marked) return ByteView(text.data() + word.offset, word.end - word.offset);
+  room->clear();
+  // The marks in a word are those words_of passes over: each stands before a word character.
+  for (size_t at = word.offset; at < word.end;) {
+    if (text[at] == mark && at + 1 < text.size()) {
+      size_t next_length = 0;
+      const uint32_t next = character_at(text, at + 1, &next_length);
+      if (is_word_character(next, next_length)) {
+        ++at;
+        continue;
+      }
+    }
+    size_t length = 0;
+    character_at(text, at, &length);
+    room->insert(room->end(), text.data() + at, text.data() + at + length);
+    at += length;
+  }
+  return ByteView(*room);
+}
+
+uint8_t folded_byte(uint8_t byte) { return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte; }
+
+// Whether `a` and `b` are the same once their ASCII letters are in lower case.
+bool same_folded(ByteView a, ByteView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (folded_byte(a[i]) != folded_byte(b[i])) return false;
+  }
+  return true;
 }
 
 // Whether one space alone stands between `begin` and `end`: columns of a help text line up
@@ -367,11 +335,13 @@ bool only_blanks(const Bytes& text, size_t begin, size_t end) {
 
 // Words that grammar doubles: German "auf die die Datei zeigt", French "nous nous sommes",
 // Hungarian "az az" (that the), Swedish "till till" (add to).
-bool may_stand_twice(const std::string& folded) {
+bool may_stand_twice(ByteView word) {
   static const char* const kWords[] = {"die", "das",  "der",  "den", "dem", "that", "had",
                                        "dat", "nous", "vous", "is",  "sie", "az",   "till"};
-  return std::any_of(std::begin(kWords), std::end(kWords),
-                     [&](const char* word) { return folded == word; });
+  return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* listed) {
+    return same_folded(word,
+                       ByteView(reinterpret_cast<const uint8_t*>(listed), std::strlen(listed)));
+  });
 }
 
 // Whether `byte` can stand in a URL or an e-mail address.
@@ -548,9 +518,9 @@ bool language_doubles_words(const std::string& code) { return primary_language(c
 
 size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* length) {
   const Bytes blanked = without_directives(text);
-  if (!has_alike_neighbours(blanked, mark)) return SIZE_MAX;
   static thread_local std::vector<Word> words;  // its room kept from one call to the next
-  words_of(blanked, mark, &words);
+  static thread_local std::vector<uint8_t> rooms[2];
+  const size_t count = words_of(blanked, mark, &words);
   // Only words of their own: not "=FILE FILE", "\\N n", "i i-node".
   const auto stands_free = [&](const Word& first, const Word& second) {
     const uint8_t before = first.offset == 0 ? kSpace : blanked[first.offset - 1];
@@ -558,18 +528,21 @@ size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* lengt
     return std::strchr(" \n\t(\"", before) != nullptr && std::strchr("-_'=/\\", after) == nullptr &&
            !(after == 0xE2 && second.end + 2 < blanked.size() && blanked[second.end + 1] == 0x80);
   };
-  for (size_t i = 1; i < words.size(); ++i) {
+  for (size_t i = 1; i < count; ++i) {
     const Word& first = words[i - 1];
     const Word& second = words[i];
-    if (first.digits_only || first.folded.empty() || first.folded != second.folded) continue;
+    if (first.digits_only || first.size == 0 || first.size != second.size) continue;
+    const ByteView one = word_bytes(blanked, first, mark, &rooms[0]);
+    const ByteView two = word_bytes(blanked, second, mark, &rooms[1]);
+    if (!same_folded(one, two)) continue;
     // "The the" is a doubled word; "von VON" and "sie Sie" are a word and a placeholder or a
     // pronoun of courtesy.
     const bool capitalised =
-        first.bytes.substr(1) == second.bytes.substr(1) && second.bytes[0] == first.folded[0];
-    if (first.bytes != second.bytes && !capitalised) continue;
+        std::equal(one.begin() + 1, one.end(), two.begin() + 1) && two[0] == folded_byte(one[0]);
+    if (!(one == two) && !capitalised) continue;
     const bool spaced = any_spacing ? only_blanks(blanked, first.end, second.offset)
                                     : one_space(blanked, first.end, second.offset);
-    if (spaced && stands_free(first, second) && !may_stand_twice(first.folded)) {
+    if (spaced && stands_free(first, second) && !may_stand_twice(one)) {
       *length = second.end - second.offset;
       return second.offset;
     }

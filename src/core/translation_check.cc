@@ -221,9 +221,10 @@ struct PairCheck {
 };
 
 void check_printf(PairCheck& c) {
-  const PrintfSignature reference = parse_printf(c.pair.reference.data(), c.pair.reference.size());
-  const PrintfSignature translation =
-      parse_printf(c.pair.translation.data(), c.pair.translation.size());
+  const PrintfSignature& reference =
+      printf_signature(c.pair.reference.data(), c.pair.reference.size());
+  const PrintfSignature& translation =
+      printf_signature(c.pair.translation.data(), c.pair.translation.size());
   const PrintfComparison comparison = compare_printf(reference, translation);
   // A reference that is no format is most likely never handed to printf; there is nothing to
   // hold the translation to.
@@ -661,10 +662,10 @@ std::string kept_marks(ByteView text, uint8_t accelerator) {
   };
   const bool has_percent = holds('%');
   if (!has_percent && !holds(accelerator) && !holds(kTab)) return key;
-  const PrintfSignature signature =
-      has_percent ? parse_printf(text.data(), text.size()) : PrintfSignature{};
-  if (has_percent && signature.valid) {
-    for (const PrintfArgument& argument : signature.arguments) {
+  const PrintfSignature* signature =
+      has_percent ? &printf_signature(text.data(), text.size()) : nullptr;
+  if (signature != nullptr && signature->valid) {
+    for (const PrintfArgument& argument : signature->arguments) {
       key += "%" + std::to_string(static_cast<int>(argument.type.kind)) + "." +
              std::to_string(static_cast<int>(argument.type.size));
     }
@@ -692,7 +693,7 @@ bool is_untranslated(ByteView reference, ByteView translation) {
   // The letters of printf directives are no text.
   std::vector<bool> in_directive(reference.size(), false);
   for (const PrintfDirective& directive :
-       parse_printf(reference.data(), reference.size()).directives) {
+       printf_signature(reference.data(), reference.size()).directives) {
     std::fill_n(in_directive.begin() + static_cast<std::ptrdiff_t>(directive.offset),
                 directive.spelling.size(), true);
   }
