@@ -317,10 +317,8 @@ TEST(TableFileInterrupt, AtTheConsoleLeavesTheOldTableWhole) {
   other_run.reset();
   if (!interrupted) GTEST_SKIP() << "the interrupt cannot be sent here: " << why;
 #ifdef _WIN32
-  // Windows's default handler, which ends the program once its own has cleaned up, exits with
-  // STATUS_CONTROL_C_EXIT; wine's with 0.
-  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  EXPECT_EQ(result.exit_status, wine ? 0 : kInterruptedExitStatus);
+  // The program ends itself once it has cleaned up, with the status of an interrupted program.
+  EXPECT_EQ(result.exit_status, kInterruptedExitStatus);
 #else
   EXPECT_EQ(result.signal, SIGINT);
 #endif

@@ -181,7 +181,10 @@ BOOL WINAPI on_console_event(DWORD event) {
   AcquireSRWLockExclusive(&g_interrupt_lock);
   if (g_clean_up != nullptr) g_clean_up();
   std::fflush(stdout);
-  // Not handled: the default handler ends the process as the interrupt would have.
+  // Ended here with the status Windows's default handler gives an interrupted program, which
+  // not every implementation of it gives (wine's exits with 0, which would read as success).
+  if (event != CTRL_CLOSE_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
+  // Closing the console: the default handler ends the process as the close would have.
   return FALSE;
 }
 
