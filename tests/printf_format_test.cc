@@ -194,7 +194,14 @@ TEST(ComparePrintf, NamesTheFirstArgumentThatDiffers) {
   const PrintfType kUnsigned{PrintfKind::kUnsigned, PrintfSize::kNone};
   const PrintfType kString{PrintfKind::kString, PrintfSize::kNone};
   const PrintfType kDouble{PrintfKind::kDouble, PrintfSize::kNone};
-  const PrintfNamedArgument kNone{"", kInt, PrintfRole::kValue};
+  // The expected arguments hold their spelling as a plain pointer: a table of std::string
+  // members makes GCC 12 at -O3 warn of an uninitialised string in its destructor.
+  struct Argument {
+    const char* spelling;
+    PrintfType type;
+    PrintfRole role;
+  };
+  const Argument kNone{"", kInt, PrintfRole::kValue};
   const struct {
     const char* reference;
     const char* translation;
@@ -203,8 +210,8 @@ TEST(ComparePrintf, NamesTheFirstArgumentThatDiffers) {
     size_t have;
     size_t want;
     uint32_t number;
-    PrintfNamedArgument reference_argument;
-    PrintfNamedArgument translation_argument;
+    Argument reference_argument;
+    Argument translation_argument;
   } kCases[] = {
       {"%s of %d",
        "%s von %u",
@@ -236,8 +243,10 @@ TEST(ComparePrintf, NamesTheFirstArgumentThatDiffers) {
     EXPECT_EQ(comparison.want, c.want) << c.translation;
     EXPECT_EQ(comparison.number, c.number) << c.translation;
     for (const auto& [got, expected] :
-         {std::pair{comparison.reference_argument, c.reference_argument},
-          std::pair{comparison.translation_argument, c.translation_argument}}) {
+         {std::pair<const PrintfNamedArgument&, const Argument&>{comparison.reference_argument,
+                                                                 c.reference_argument},
+          std::pair<const PrintfNamedArgument&, const Argument&>{comparison.translation_argument,
+                                                                 c.translation_argument}}) {
       EXPECT_EQ(got.spelling, expected.spelling) << c.translation;
       EXPECT_EQ(got.type, expected.type) << c.translation;
       EXPECT_EQ(got.role, expected.role) << c.translation;
