@@ -414,16 +414,14 @@ void match_similar_texts(Planner* planner) {
       const size_t i = step % 2 == 1 ? expected - distance : expected + distance;
       if (lends_similar(*planner, i)) compare_with(*planner, i, &search, &budget);
     }
-    if (search.best_old == SIZE_MAX) {
-      // No kept string changes after the strings of the same texts are paired, so one index
-      // of the old strings that may lend serves every search.
-      if (!indexed) {
-        index = index_similar(*planner);
-        scratch.shared.assign(index.olds.size(), 0);
-        indexed = true;
-      }
-      search_index(*planner, index, planner->new_texts[j], &search, &scratch, &budget);
+    // No kept string changes after the strings of the same texts are paired, so one index of
+    // the old strings that may lend serves every search.
+    if (!indexed) {
+      index = index_similar(*planner);
+      scratch.shared.assign(index.olds.size(), 0);
+      indexed = true;
     }
+    search_index(*planner, index, planner->new_texts[j], &search, &scratch, &budget);
     if (search.best_old != SIZE_MAX) assign(planner, j, UpdateKind::kFuzzy, search.best_old);
   }
 }
