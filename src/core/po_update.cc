@@ -17,11 +17,12 @@ constexpr size_t kSearchReach = 5;
 constexpr uint64_t kSearchWorkPerByte = 64;
 
 // The search among all old strings: how many postings of its keys a string may count for each
-// of its bytes, and how many of the old strings that share the most keys with it it is
-// compared with.
+// of its bytes, how many of the old strings that share the most keys with it are looked at
+// (all that share as many keys as the last of them), and with how many of those that may be
+// similar by their lengths it is compared.
 constexpr uint64_t kPostingsPerByte = 8;
-constexpr size_t kIndexCandidates = 8;
 constexpr size_t kIndexPool = 32;
+constexpr size_t kIndexCandidates = 8;
 
 // Stands for the missing neighbour of the first or the last string, as no text has this
 // number.
@@ -375,10 +376,10 @@ void search_index(const Planner& planner, const SimilarIndex& index, const std::
   }
 }
 
-// Every new string left without a translation that is similar enough to an old string: first
-// among the old strings near its expected place (as far behind the nearest kept string before
-// it as the new string is behind that string's partner, and kSearchReach strings to each side),
-// then, if none of those is, among all old strings, by the keys they share with it.
+// Every new string left without a translation that is similar enough to an old string, the
+// most similar of those near its expected place (as far behind the nearest kept string before
+// it as the new string is behind that string's partner, and kSearchReach strings to each side)
+// and of those anywhere that share the most keys with it; of two as similar, the nearer.
 void match_similar_texts(Planner* planner) {
   uint64_t bytes = 0;
   for (const std::string& text : planner->old_texts) bytes += text.size();
