@@ -266,13 +266,17 @@ struct SimilarIndex {
 };
 
 // What the searches in the index work in: the keys of the searched string and their postings,
-// how many keys each indexed old string shares with it (by position in the index, up to 255:
-// one byte each, so that the counting stays in the cache), and those that share any.
+// how many keys each indexed old string shares with it (by position in the index, up to 255,
+// below the number of the search that counted it, so that a new search needs no clearing and
+// the counts stay in the cache), those that share two or more, and the first kIndexPool that
+// share one.
 struct IndexScratch {
   std::vector<uint32_t> keys;
   std::vector<uint64_t> by_length;  // the count of postings of each key, above the key
-  std::vector<uint8_t> shared;
-  std::vector<uint32_t> touched;
+  std::vector<uint16_t> shared;     // the search's number in the high byte, the count below
+  uint16_t search = 0;              // the number of the search, 1 to 255
+  std::vector<uint32_t> several;
+  std::vector<uint32_t> first_ones;
   std::vector<uint64_t> candidates;
 };
 
@@ -324,8 +328,16 @@ void search_index(const Planner& planner, const SimilarIndex& index, const std::
     if (postings != 0) by_length.push_back(postings << 32 | key);
   }
   std::sort(by_length.begin(), by_length.end());
+  if (scratch->search == UINT8_MAX) {
+    std::fill(scratch->shared.begin(), scratch->shared.end(), 0);
+    scratch->search = 0;
+  }
+  const uint16_t search_mark = static_cast<uint16_t>(++scratch->search << 8);
+  scratch->several.clear();
+  scratch->first_ones.clear();
   uint64_t allowance = kPostingsPerByte * static_cast<uint64_t>(text.size());
   size_t with_count[UINT8_MAX + 1] = {};  // how many old strings share each count of keys
+  size_t most = 0;                        // the most keys an old string shares
   for (size_t k = 0; k < by_length.size(); ++k) {
     if (k > 0 && by_length[k - 1] == by_length[k]) continue;  // a key the text has more than once
     const uint64_t postings = by_length[k] >> 32;
@@ -334,38 +346,46 @@ void search_index(const Planner& planner, const SimilarIndex& index, const std::
     allowance -= postings;
     for (uint32_t p = index.starts[key]; p < index.starts[key + 1]; ++p) {
       const uint32_t position = index.postings[p];
-      uint8_t& shared = scratch->shared[position];
-      if (shared == UINT8_MAX) continue;
-      if (shared == 0) {
-        scratch->touched.push_back(position);
-      } else {
-        --with_count[shared];
+      uint16_t& shared = scratch->shared[position];
+      if ((shared & 0xFF00) != search_mark) shared = search_mark;
+      const uint8_t count = shared & 0xFF;
+      if (count == UINT8_MAX) continue;
+      if (count == 0 && scratch->first_ones.size() < kIndexPool) {
+        scratch->first_ones.push_back(position);
       }
-      ++with_count[++shared];
+      if (count == 1) scratch->several.push_back(position);
+      if (count != 0) --with_count[count];
+      ++with_count[count + 1];
+      most = std::max<size_t>(most, count + 1);
+      ++shared;
     }
   }
   // The candidates: of those that share the most keys, kIndexPool or more (all that share as
-  // many as the last), the ones that may be similar by their lengths. Each is one number that
-  // orders them: the most keys in common first, then the nearest to the expected place, the
-  // earlier at the same distance, counted in positions of the index from the first old string
-  // at or behind that place. Below the count of keys (8 bits) are the distance and, in the
-  // lowest bit, whether the string is at or behind that, which give its position back.
-  size_t least = UINT8_MAX;  // the fewest keys in common that make the pool
+  // many as the last, of those that share one the first kIndexPool), the ones that may be
+  // similar by their lengths. Each is one number that orders them: the most keys in common
+  // first, then the nearest to the expected place, the earlier at the same distance, counted in
+  // positions of the index from the first old string at or behind that place. Below the count
+  // of keys (8 bits) are the distance and, in the lowest bit, whether the string is at or
+  // behind that, which give its position back.
+  size_t least = most;  // the fewest keys in common that make the pool
   for (size_t pool = with_count[least]; least > 1 && pool < kIndexPool;) {
     pool += with_count[--least];
   }
   const uint32_t middle = index.before[std::min(search->expected, index.before.size() - 1)];
   std::vector<uint64_t>& candidates = scratch->candidates;
   candidates.clear();
-  for (const uint32_t position : scratch->touched) {
-    const uint8_t shared = scratch->shared[position];
-    scratch->shared[position] = 0;
-    if (shared < least || !may_be_similar(index.lengths[position], text.size())) continue;
-    candidates.push_back(static_cast<uint64_t>(UINT8_MAX - shared) << 56 |
+  const auto consider = [&](uint32_t position, bool one_key) {
+    const uint8_t count = scratch->shared[position] & 0xFF;
+    if (count < least || (count == 1) != one_key) return;
+    if (!may_be_similar(index.lengths[position], text.size())) return;
+    candidates.push_back(static_cast<uint64_t>(UINT8_MAX - count) << 56 |
                          (position >= middle ? uint64_t{position - middle} << 1 | 1
                                              : uint64_t{middle - 1 - position} << 1));
+  };
+  for (const uint32_t position : scratch->several) consider(position, false);
+  if (least == 1) {
+    for (const uint32_t position : scratch->first_ones) consider(position, true);
   }
-  scratch->touched.clear();
   const size_t chosen = std::min(candidates.size(), kIndexCandidates);
   std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(chosen),
                     candidates.end());
