@@ -105,6 +105,70 @@ TEST(PoUpdate, NoOldStringIsEverGivenToTwoKeptStrings) {
   EXPECT_EQ(plan.strings[5].kind, UpdateKind::kFuzzy);
 }
 
+// Forty strings that both releases have as they are, with `placed` texts put in at their
+// places, in order.
+Texts among_unchanged(const std::vector<std::pair<size_t, std::string>>& placed) {
+  Texts texts;
+  for (int k = 0; k < 40; ++k) texts.push_back("Unchanged message number " + std::to_string(k));
+  for (const auto& [at, text] : placed) texts.insert(texts.begin() + static_cast<long>(at), text);
+  return texts;
+}
+
+TEST(PoUpdate, FindsASimilarStringFarFromItsPlace) {
+  const std::string kDelete = "Delete the selected files?";
+  const struct {
+    const char* what;
+    std::vector<std::pair<size_t, std::string>> old_placed;
+    std::vector<std::pair<size_t, std::string>> new_placed;
+    const char* plan;  // of the placed new strings, and the obsolete old strings
+  } kCases[] = {
+      {"moved far and reworded: fuzzy with its old translation",
+       {{2, kDelete}},
+       {{30, "Delete all the selected files?"}},
+       "F2"},
+      {"a text of two bytes, which shares one run of four with its new text",
+       {{2, "OK"}},
+       {{30, "OK!"}},
+       "F2"},
+      {"moved far and unrelated: new",
+       {{2, kDelete}},
+       {{30, "Quantum zebra crossing"}},
+       "N | 2"},
+      {"two as similar: the one nearer the place it would have had",
+       {{2, "Delete the selected file A"}, {21, "Delete the selected file B"}},
+       {{35, "Delete the selected file C"}},
+       "F21 | 2"},
+      {"the same two, the string nearer the other",
+       {{2, "Delete the selected file A"}, {21, "Delete the selected file B"}},
+       {{10, "Delete the selected file C"}},
+       "F2 | 21"},
+      {"more similar far than near: the far one",
+       {{2, kDelete}, {28, "Delete the files?"}},
+       {{30, "Delete all the selected files?"}},
+       "F2 | 28"},
+      {"alike in common words only, below 0.6: new",
+       {{2, "The file could not be saved to the disk"}},
+       {{30, "Print the file on the default printer"}},
+       "N | 2"},
+      {"one old string is proposed to two strings alike",
+       {{2, kDelete}},
+       {{20, "Delete all the selected files?"}, {35, "Delete the selected files now?"}},
+       "F2 F2"},
+  };
+  for (const auto& c : kCases) {
+    const Texts old_texts = among_unchanged(c.old_placed);
+    const UpdatePlan plan =
+        plan_update(old_texts, translations_of(old_texts), among_unchanged(c.new_placed));
+    UpdatePlan placed;
+    for (const auto& [at, text] : c.new_placed) placed.strings.push_back(plan.strings[at]);
+    placed.obsolete = plan.obsolete;
+    EXPECT_EQ(plan_text(placed), c.plan) << c.what;
+  }
+  EXPECT_LT(text_similarity("The file could not be saved to the disk",
+                            "Print the file on the default printer"),
+            kFuzzySimilarity);
+}
+
 // The plain dynamic-programming length of a longest common subsequence, to hold the bit steps
 // against.
 size_t plain_common_length(const std::string& a, const std::string& b) {

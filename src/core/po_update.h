@@ -6,14 +6,20 @@
 //   or behind is the same text as that old string's. Its translation is kept as it is.
 // - Fuzzy: a string with the text of old strings of which it is none that way (a repeat
 //   inserted, or one whose neighbours changed), or a string without an old text that is similar
-//   to an old string near the place it stands (at least 0.6 of their bytes in common, counted
-//   as msgmerge counts them). It gets that old string's translation, to be looked at.
+//   to an old string that no kept string took, wherever that stood (at least 0.6 of their bytes
+//   in common, counted as msgmerge counts them): the most similar, and of those as similar the
+//   nearest to the place the string would have had. It gets that old string's translation, to
+//   be looked at; one old string may be proposed so to several strings.
 // - New: everything else; it gets no translation.
 //
-// The search for a similar string looks only at the old strings around the place the string
-// would have had (between the nearest kept strings before and behind it) that no kept string
-// took, and compares at most a fixed amount of text for every byte of input, so a release
-// of any size is planned in time linear in its strings.
+// The search for a similar string compares it with the old strings around the place it would
+// have had (as far behind the nearest kept string before it as in the old release, and five
+// to each side), and with the few old strings anywhere that share the most runs of four bytes
+// with it, found in an index of them made once; it counts the rarest runs first, and passes
+// over runs that too many old strings have to say which is alike. It compares at most a fixed
+// amount of text for every byte of input and counts at most a fixed number of index entries
+// for every byte of the string, so a release of any size is planned in time linear in its
+// strings; a similar old string that shares few rare runs with the string can be missed.
 #ifndef VLDSTRC_PO_UPDATE_H_
 #define VLDSTRC_PO_UPDATE_H_
 

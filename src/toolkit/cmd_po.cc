@@ -23,7 +23,7 @@ const char kPoHelp[] =
     "OLD_REFERENCE, the release it was made from) by msgmerge's rules: a string with the\n"
     "text of an old string that it is (the text occurs once, or the string before or\n"
     "behind it is the same) keeps its translation; a repeat of an old text, or a string\n"
-    "similar to an old one near its place, is fuzzy with that translation and the old\n"
+    "similar to an old one wherever that stood, is fuzzy with that translation and the old\n"
     "msgid behind '#|'; every other string is untranslated. Old translations of texts that\n"
     "are gone are kept as obsolete '#~' messages. A summary goes to standard error.\n"
     "\n"
