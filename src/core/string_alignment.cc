@@ -365,9 +365,8 @@ StringTraits string_traits(ByteView text, uint8_t accelerator) {
     if ((eight & kHigh) != 0) break;
     traits.length += 8;
     const uint64_t folded = eight | each_byte(0x20);  // 'A' to 'Z' read as 'a' to 'z'
-    letter |=
-        ((folded + each_byte(0x80 - 'a')) & ~(folded + each_byte(0x80 - 'z' - 1)) & kHigh) != 0;
-    digit |= ((eight + each_byte(0x80 - '0')) & ~(eight + each_byte(0x80 - '9' - 1)) & kHigh) != 0;
+    letter |= ascii_range_marks(folded, 'a', 'z') != 0;
+    digit |= ascii_range_marks(eight, '0', '9') != 0;
     newline |= zero_byte_marks(eight ^ each_byte(0x0A)) != 0;
   }
   for (; at < text.size(); ++at) {

@@ -567,7 +567,7 @@ void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
     uint64_t eight = 0;
     if (at + 8 <= blanked.size()) std::memcpy(&eight, blanked.data() + at, 8);
     if (at + 8 <= blanked.size() && (eight & kHigh) == 0 &&
-        ((eight + each_byte(0x80 - '0')) & ~(eight + each_byte(0x80 - '9' - 1)) & kHigh) == 0) {
+        ascii_range_marks(eight, '0', '9') == 0) {
       in_number = false;
       at += 8;
       continue;

@@ -17,6 +17,13 @@ inline uint64_t zero_byte_marks(uint64_t value) {
   return ~(((value & kLow7) + kLow7) | value | kLow7);
 }
 
+// The high bit of each of the eight bytes of `value` that lies in [low, high], and no other
+// bit, for a `value` whose bytes are all below 0x80 and bounds below 0x80: no sum then carries
+// from one byte into the next.
+constexpr uint64_t ascii_range_marks(uint64_t value, uint8_t low, uint8_t high) {
+  return (value + each_byte(0x80 - low)) & ~(value + each_byte(0x7F - high)) & each_byte(0x80);
+}
+
 // Bytes that one bitmap word stands for.
 constexpr size_t kScanWordBytes = 64;
 
