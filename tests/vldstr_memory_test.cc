@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "escape_encoder.h"
@@ -62,6 +63,33 @@ class VldstrMemory : public testing::Test {
   void compile() {
     const RunResult compiled = run_program(scratch_.dir(), RunOptions{});
     ASSERT_EQ(compiled.exit_status, 0) << compiled.out;
+  }
+
+  // Writes the pair REF.STR and TR.STR of `lines` strings each; within `address_space`,
+  // compare finds them clean, and the PO file that po export makes of them, tr.po, imports back
+  // to `translation`. Returns the export's and the import's runs, for what else a test asks.
+  std::pair<RunResult, RunResult> expect_clean_round_trip(const std::string& reference,
+                                                          const std::string& translation,
+                                                          uint32_t lines, rlim_t address_space) {
+    write_file(scratch_.path("REF.STR"), reference);
+    write_file(scratch_.path("TR.STR"), translation);
+    const RunResult compare = run({"compare", "REF.STR", "TR.STR"}, address_space);
+    EXPECT_EQ(compare.exit_status, 0) << compare.err;
+    EXPECT_EQ(compare.err, "");
+    EXPECT_EQ(compare.out, "TR.STR: " + std::to_string(lines) +
+                               " strings compared, 0 errors, 0 warnings, 0 untranslated\n");
+
+    const RunResult exported =
+        run({"po", "export", "--translation", "TR.STR", "REF.STR"}, address_space);
+    EXPECT_EQ(exported.exit_status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    write_file(scratch_.path("tr.po"), exported.out);
+
+    const RunResult imported = run({"po", "import", "REF.STR", "tr.po"}, address_space);
+    EXPECT_EQ(imported.exit_status, 0) << imported.err;
+    EXPECT_TRUE(imported.out == translation)
+        << imported.out.size() << " bytes, not " << translation.size();
+    return {exported, imported};
   }
 
   ScratchDir scratch_;
@@ -227,26 +255,9 @@ TEST_F(VldstrMemory, ComparesAndRoundTripsThroughPoAPairOfAnySize) {
     translation += "&L\xC3\xB6sche %d Dateien aus Ordner " + number + "?\\tCtrl+D\r\n";
     ++lines;
   }
-  write_file(scratch_.path("REF.STR"), reference);
-  write_file(scratch_.path("TR.STR"), translation);
-  const rlim_t limit = 100 * 4 * kMiB;
-
-  const RunResult compare = run({"compare", "REF.STR", "TR.STR"}, limit);
-  EXPECT_EQ(compare.exit_status, 0) << compare.err;
-  EXPECT_EQ(compare.err, "");
-  EXPECT_EQ(compare.out, "TR.STR: " + std::to_string(lines) +
-                             " strings compared, 0 errors, 0 warnings, 0 untranslated\n");
-
-  const RunResult exported = run({"po", "export", "--translation", "TR.STR", "REF.STR"}, limit);
-  ASSERT_EQ(exported.exit_status, 0) << exported.err;
-  EXPECT_EQ(exported.err, "");
+  const auto [exported, imported] =
+      expect_clean_round_trip(reference, translation, lines, 100 * 4 * kMiB);
   EXPECT_NE(exported.out.find("#. string " + std::to_string(lines - 1) + "\n"), std::string::npos);
-  write_file(scratch_.path("tr.po"), exported.out);
-
-  const RunResult imported = run({"po", "import", "REF.STR", "tr.po"}, limit);
-  EXPECT_EQ(imported.exit_status, 0) << imported.err;
-  EXPECT_TRUE(imported.out == translation)
-      << imported.out.size() << " bytes, not " << translation.size();
   EXPECT_EQ(imported.err.find("vldstr: tr.po: " + std::to_string(lines) + " translated, "), 0u)
       << imported.err;
 }
@@ -266,25 +277,9 @@ TEST_F(VldstrMemory, ReadsInputsPastTheSizeOnceRefused) {
     translation += "Zeile " + number + ": " + filler + "\r\n";
     ++lines;
   }
-  write_file(scratch_.path("REF.STR"), reference);
-  write_file(scratch_.path("TR.STR"), translation);
-  const rlim_t limit = rlim_t{1} << 30;
-
-  const RunResult compare = run({"compare", "REF.STR", "TR.STR"}, limit);
-  EXPECT_EQ(compare.exit_status, 0) << compare.err;
-  EXPECT_EQ(compare.err, "");
-  EXPECT_EQ(compare.out, "TR.STR: " + std::to_string(lines) +
-                             " strings compared, 0 errors, 0 warnings, 0 untranslated\n");
-
-  const RunResult exported = run({"po", "export", "--translation", "TR.STR", "REF.STR"}, limit);
-  ASSERT_EQ(exported.exit_status, 0) << exported.err;
+  const auto [exported, imported] =
+      expect_clean_round_trip(reference, translation, lines, rlim_t{1} << 30);
   EXPECT_GT(exported.out.size(), 2 * translation.size());
-  write_file(scratch_.path("tr.po"), exported.out);
-
-  const RunResult imported = run({"po", "import", "REF.STR", "tr.po"}, limit);
-  EXPECT_EQ(imported.exit_status, 0) << imported.err;
-  EXPECT_TRUE(imported.out == translation)
-      << imported.out.size() << " bytes, not " << translation.size();
 }
 
 // A table whose first string and whose last, which takes the extra pieces of a string that

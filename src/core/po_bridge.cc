@@ -894,8 +894,9 @@ void finish_import(const PoFile& file, ImportRun* run) {
                             run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
                             &findings);
     }
-    if (run->texts[index].empty() && run->strings.records[index].decoded_size == 0)
+    if (run->texts[index].empty() && run->strings.records[index].decoded_size == 0) {
       ++run->counts.empty;
+    }
     if (!run->texts[index].empty() && !run->found[index]) {
       ++run->counts.missing;
       run->is_left[index] = true;
