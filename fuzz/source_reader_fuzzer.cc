@@ -15,7 +15,7 @@
 #include "memory_device.h"
 #include "product.h"
 #include "reference.h"
-#include "source_cursor.h"
+#include "detail/source_cursor.h"
 #include "source_reader.h"
 #include "table_compiler.h"
 

@@ -15,7 +15,7 @@
 #include "memory_device.h"
 #include "reference.h"
 #include "scan_paths.h"
-#include "source_cursor.h"
+#include "detail/source_cursor.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "escapes.h"
 #include "product.h"
-#include "source_cursor.h"
+#include "detail/source_cursor.h"
 #include "string_table.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "device.h"
 #include "escapes.h"
-#include "source_cursor.h"
+#include "detail/source_cursor.h"
 
 void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
   open_source_lines(source_device_of_stream(file), lines, block_size);

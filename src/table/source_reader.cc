@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "source_cursor.h"
+#include "detail/source_cursor.h"
 
 namespace {
 
