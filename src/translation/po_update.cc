@@ -428,11 +428,14 @@ void match_similar_texts(Planner* planner) {
     search.best_old = SIZE_MAX;
     set_pattern(planner->new_texts[j], &search.bits);
     for (size_t step = 0; step <= 2 * kSearchReach; ++step) {
-      // expected, expected - 1, expected + 1, expected - 2, ...
+      // expected, expected - 1, expected + 1, expected - 2, ...: the expected place may lie
+      // past the last old string (strings appended at the end), so each side is checked
+      // against both ends.
       const size_t distance = (step + 1) / 2;
       const size_t expected = search.expected;
-      if (step % 2 == 1 ? expected < distance : expected + distance >= old_count) continue;
+      if (step % 2 == 1 && expected < distance) continue;
       const size_t i = step % 2 == 1 ? expected - distance : expected + distance;
+      if (i >= old_count) continue;
       if (lends_similar(*planner, i)) compare_with(*planner, i, &search, &budget);
     }
     // No kept string changes after the strings of the same texts are paired, so one index of
