@@ -1,6 +1,6 @@
 // The plan of an update and the identity of repeated texts, on texts in memory: what each new
 // string gets, from which old string, and what is kept as obsolete.
-#include "po_update.h"
+#include "po_update_plan.h"
 
 #include <gtest/gtest.h>
 
