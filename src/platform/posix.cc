@@ -378,17 +378,23 @@ void clean_up_on_interrupt(void (*clean_up)()) {
   action.sa_handler = on_interrupt;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&action.sa_mask);
+  // One call for each of some sixty signals, not two: the handler goes in, and the action it
+  // replaced comes back where that was no default. The signals wait meanwhile, so that none
+  // meets the handler in place of the action it was to have.
+  const sigset_t held = interrupt_signals();
+  sigset_t previous_mask;
+  sigprocmask(SIG_BLOCK, &held, &previous_mask);
   for_each_ending_signal([&](int signal_number, bool fault) {
     static_cast<void>(fault);
     struct sigaction previous;
+    if (::sigaction(signal_number, &action, &previous) != 0) return;
     // A signal the caller was started to ignore stays ignored, as a shell's background job
     // expects of SIGINT; one with a handler already (a sanitizer's) keeps it.
-    if (::sigaction(signal_number, nullptr, &previous) != 0 ||
-        (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) {
-      return;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) {
+      ::sigaction(signal_number, &previous, nullptr);
     }
-    ::sigaction(signal_number, &action, nullptr);
   });
+  sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
 static_assert(sizeof(sigset_t) <= 128, "InterruptsHeld keeps a sigset_t");
