@@ -756,6 +756,14 @@ void change_line(EditedLines* lines, int at, const std::string& spelling) {
   (*lines)[at] = EditedLine{spelling, kChangedLine};
 }
 
+// Moves line `from` to stand before line `to` of the lines as they were: the text deleted in
+// one place and added again in another, still the example's line it was.
+void move_line(EditedLines* lines, int from, int to) {
+  const EditedLine line = (*lines)[from];
+  lines->insert(lines->begin() + to, line);
+  lines->erase(lines->begin() + (from < to ? from : from + 1));
+}
+
 // Splits line `at` behind its first "\n" into two lines.
 void split_line(EditedLines* lines, int at) {
   const std::string spelling = (*lines)[at].spelling;
@@ -768,6 +776,20 @@ const struct {
   const char* what;
   void (*edit)(EditedLines*);
 } kReleaseEdits[] = {
+    // The commonest release first: strings appended behind the last, far past the place of
+    // any old string.
+    {"append strings at the end",
+     [](EditedLines* l) {
+       for (int k = 1; k <= 100; ++k) {
+         insert_line(l, static_cast<int>(l->size()), "Item " + std::to_string(k));
+       }
+     }},
+    {"prepend strings",
+     [](EditedLines* l) {
+       for (int k = 0; k < 12; ++k) insert_line(l, 0, "Opening item " + std::to_string(k));
+     }},
+    {"delete a text and add it again elsewhere",
+     [](EditedLines* l) { move_line(l, 232, 800); }},
     {"delete one string and insert one elsewhere",
      [](EditedLines* l) {
        delete_line(l, 479);  // "Newer on the left"
