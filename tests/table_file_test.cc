@@ -839,6 +839,39 @@ TEST(TableFileReplace, KeepsPermissionsAndOtherNames) {
   }
 }
 
+// In a sticky directory (as /tmp is) another user's table that this user may write cannot be
+// replaced by a rename, nor deleted: it is written in place, as in a directory the user may not
+// change, and keeps its owner. Only root can give the table to another user than the run's, so
+// as root the program runs as nobody.
+TEST(TableFileReplace, AnotherUsersTableInAStickyDirectoryIsWrittenInPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no sticky directories";
+#else
+  if (::geteuid() != 0) GTEST_SKIP() << "only root runs the program as another user";
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
+  ScratchDir scratch;
+  ScratchDir bin;
+  write_file(scratch.path(kSourceName), lines_of(strings));
+  write_file(scratch.path(kTableName), kOldTable);
+  ASSERT_EQ(::chmod(scratch.path(kSourceName).c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(scratch.path(kTableName).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(scratch.dir().c_str(), 01777), 0);
+  RunOptions options;
+  const std::string cannot_run = prepare_unprivileged_run(bin.dir(), scratch.dir(), &options);
+  if (!cannot_run.empty()) GTEST_SKIP() << "nobody cannot run the program here: " << cannot_run;
+
+  const RunResult result = run_program(scratch.dir(), options);
+
+  EXPECT_EQ(result.out, kBanner + success_message(kRequiredStrings));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+  struct stat status;
+  ASSERT_EQ(::stat(scratch.path(kTableName).c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+#endif
+}
+
 // With standard output closed, or a pipe that nobody reads, the messages are lost but not the
 // table, and no message reaches the table through a reused descriptor.
 TEST(TableFileReplace, StandardOutputThatNobodyReadsLeavesTheTableExact) {
