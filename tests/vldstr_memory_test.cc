@@ -104,7 +104,7 @@ TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSp
   const std::string warnings = std::to_string((lines + 63) / 64 + 1);  // and the string count
 
   const RunResult check = run({"check"});
-  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_EQ(check.exit_status, 0);  // warnings alone
   EXPECT_EQ(check.err, "");
   const std::string summary =
       "VLDDLL.STR: " + count + " strings, 0 errors, " + warnings + " warnings, 0 notes\n";
@@ -173,7 +173,7 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
     std::string err;
   } kCases[] = {
       {{"check", "EMPTY.STR"},
-       1,
+       0,
        "EMPTY.STR:993:1: warning: string-count: 8388608 strings, more than the 992 of version 3.4: "
        "the compiler warns "
        "and writes them all\nEMPTY.STR: 8388608 strings, 0 errors, 1 warning, 0 notes\n",
@@ -184,7 +184,7 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
        ""},
       {{"stats", "EMPTY.TAB"}, 0, "empty strings   8388608\n", ""},
       {{"check", "ESCAPES.STR"},
-       1,
+       0,
        "ESCAPES.STR:1:1048575: warning: backslash: string 128: '\\v' has no meaning: the compiler "
        "keeps the v\n"
        "ESCAPES.STR:1:1: warning: string-count: 129 strings, fewer than the 992 of version 3.4: "

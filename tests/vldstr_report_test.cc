@@ -358,7 +358,7 @@ TEST_F(VldstrReport, QuietPrintsOnlyTheSummary) {
   EXPECT_EQ(compare.exit_status, 1);
   EXPECT_EQ(compare.out, "TR.STR: 4 strings compared, 2 errors, 1 warning, 0 untranslated\n");
   const RunResult check = run({"check", "-q", "TR.STR"});
-  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_EQ(check.exit_status, 0);  // a warning fails no check unless asked to
   EXPECT_EQ(check.out, "TR.STR: 4 strings, 0 errors, 1 warning, 1 note\n");
   write("de.po", "msgid \"Save\"\nmsgstr \"Speichern\"\n\nmsgid \"Gone\"\nmsgstr \"Weg\"\n");
   const RunResult import = run({"po", "import", "-q", "REF.STR", "de.po"});

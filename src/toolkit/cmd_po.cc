@@ -6,7 +6,7 @@
 #include "platform.h"
 #include "po_bridge.h"
 #include "product.h"
-#include "report_options.h"
+#include "report.h"
 #include "report_text.h"
 #include "shell_quote.h"
 #include "table_input.h"
@@ -69,8 +69,11 @@ const char kPoHelp[] =
     "                    untranslated, fuzzy, fuzzy-used (--use-fuzzy), failed (at its\n"
     "                    msgstr in PO) and missing (at its line in REFERENCE)\n"
     "                    (notes)\n"
-    "  --format FORMAT   (import) the findings as text, json (one object a line) or sarif\n"
-    "                    (SARIF 2.1.0), on standard error; json and sarif stand alone there\n"
+    "  --warnings-are-errors  (import) exit with 1 on warnings too, the source written\n"
+    "  --format FORMAT   (import) the findings as text, json (one object a line), sarif\n"
+    "                    (SARIF 2.1.0) or github (GitHub Actions annotations), on standard\n"
+    "                    error; all but text stand alone there\n"
+    "  --source-root DIR (import) sarif and github: name files relative to DIR\n"
     "  -q                (import) print only the summary\n"
     "  --accept FILE     (import) leave out the findings FILE accepts, lines 'STRING CHECK';\n"
     "                    an accepted error neither stops the import nor fails the string\n"
@@ -90,6 +93,19 @@ bool check_encoding_name(const char* name, const std::string& value, std::string
 }
 
 namespace {
+
+// A file of the command as reports take its name, and as messages show it.
+struct NamedFile {
+  std::string name;
+  std::string shown;
+};
+
+// The files `names` of a command as NamedFile.
+std::vector<NamedFile> named_files(const std::vector<const char*>& names) {
+  std::vector<NamedFile> files;
+  for (const char* name : names) files.push_back(NamedFile{report_name(name), shown_input_name(name)});
+  return files;
+}
 
 // Reads a whole file for a command; false with a message when it cannot.
 bool read_named_file(const char* name, NamedBytes* file, std::vector<std::string>* messages) {
@@ -139,23 +155,28 @@ bool both_standard_input(const char* first, const char* second, const char* comm
 // Writes a command's messages to standard error: the findings through the report, in its
 // format; the program's own messages (the summary, hints) behind the program's name, and only
 // beside a text report, so that a JSON or SARIF report stays one document.
-void print_po_messages(const std::vector<PoMessage>& messages, CommandReport* report,
-                       Output* output) {
-  const bool text = report->report.format == ReportFormat::kText;
-  start_report(report, output);
+// Findings name their files as given, `files` (the reports quote them where they need to);
+// the messages hold them as shown.
+void print_po_messages(const std::vector<PoMessage>& messages, const std::vector<NamedFile>& files,
+                       Report* report, Output* output) {
+  const bool text = report->format == ReportFormat::kText;
+  begin_report(report, output);
   std::string summary;
   for (const PoMessage& message : messages) {
     if (is_po_finding(message)) {
-      report_finding(report, output, po_report_finding(message));
+      ReportFinding finding = po_report_finding(message);
+      for (const NamedFile& file : files) {
+        if (finding.file == file.shown) finding.file = file.name;
+      }
+      report_finding(report, output, finding);
     } else if (message.kind == PoMessageKind::kImportSummary) {
       summary = format_po_message(message);
-    } else if (text && !report->report.quiet) {
-      add_report_line(&report->report, output,
-                      kProgramName + std::string(": ") + format_po_message(message));
+    } else if (text && !report->quiet) {
+      report_line(report, output, kProgramName + std::string(": ") + format_po_message(message));
     }
   }
   report_stale_acceptances(report, output);
-  finish_report(report, output, summary.empty() ? "" : kProgramName + std::string(": ") + summary);
+  end_report(report, output, summary.empty() ? "" : kProgramName + std::string(": ") + summary);
 }
 
 // Whether the outcome stopped before any check ran (an encoding or memory the command could
@@ -175,11 +196,14 @@ std::string encoding_or(const Arguments& arguments, const char* fallback) {
 }
 
 // Ends a po command: its messages, then, when it wrote anything, the file on the output.
-int finish_po(const PoOutcome& outcome, CommandReport* report, Output* output) {
+// `files` are the command's files, which its findings name.
+int finish_po(const PoOutcome& outcome, const std::vector<NamedFile>& files, Report* report,
+              Output* output) {
   if (is_unusable(outcome)) {
     print_messages_of(outcome.messages, output);
+    fail_report(report, output, "the files could not be read in their encoding");
   } else {
-    print_po_messages(outcome.messages, report, output);
+    print_po_messages(outcome.messages, files, report, output);
   }
   if (outcome.status == kPoFindings) return kVldstrFindings;
   if (outcome.status == kPoUnusable) return kVldstrUsage;
@@ -199,8 +223,8 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
                           "po", output)) {
     return kVldstrUsage;
   }
-  CommandReport report;
-  report.report.to = output->err;
+  Report report;
+  report.to = output->err;
   std::vector<std::string> messages;
   NamedBytes source;
   NamedBytes translated;
@@ -209,7 +233,9 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
     print_messages(messages, output);
     return kVldstrUsage;
   }
-  return finish_po(export_po(source, translated, encoding), &report, output);
+  std::vector<const char*> names = {source_name};
+  if (translation != nullptr) names.push_back(translation->c_str());
+  return finish_po(export_po(source, translated, encoding), named_files(names), &report, output);
 }
 
 int cmd_po_import(const Arguments& arguments, Output* output) {
@@ -222,8 +248,8 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   if (selected_checks(arguments) == 0) {
     return usage_error(output, "--only and --skip leave no check to run", "po");
   }
-  CommandReport report;
-  const int setup = setup_report(arguments, output, output->err, import_rules(), "po", &report);
+  Report report;
+  const int setup = setup_report(arguments, output, output->err, kForImport, "po", &report);
   if (setup != kVldstrOk) return setup;
   std::vector<std::string> messages;
   NamedBytes reference;
@@ -231,6 +257,7 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   if (!read_named_file(arguments.files[0], &reference, &messages) ||
       !read_named_file(arguments.files[1], &catalog, &messages)) {
     print_messages(messages, output);
+    fail_report(&report, output, messages.empty() ? "cannot read a file" : messages.back());
     return kVldstrUsage;
   }
   ImportOptions options;
@@ -239,7 +266,10 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   options.keep_failing = has_option(arguments, "--keep-failing");
   options.list_left = has_option(arguments, "--list-untranslated");
   options.accepted = accepted_checks(report.accepted);
-  return finish_po(import_po(reference, catalog, encoding, options), &report, output);
+  const int status = finish_po(import_po(reference, catalog, encoding, options),
+                               named_files(arguments.files), &report, output);
+  // The errors decided the status already, accepted ones left out; warnings fail it on request.
+  return status == kVldstrOk ? report_status(report) : status;
 }
 
 int cmd_po_update(const Arguments& arguments, Output* output) {
@@ -249,8 +279,8 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
       both_standard_input(arguments.files[1], arguments.files[2], "po", output)) {
     return kVldstrUsage;
   }
-  CommandReport report;
-  report.report.to = output->err;
+  Report report;
+  report.to = output->err;
   std::vector<std::string> messages;
   NamedBytes files[3];
   for (size_t k = 0; k < 3; ++k) {
@@ -259,5 +289,6 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
       return kVldstrUsage;
     }
   }
-  return finish_po(update_po(files[0], files[1], files[2], encoding), &report, output);
+  return finish_po(update_po(files[0], files[1], files[2], encoding),
+                   named_files(arguments.files), &report, output);
 }

@@ -1,57 +1,12 @@
 #include "report_text.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "escape_encoder.h"
 #include "finding_text.h"
 #include "line_format.h"
 #include "product.h"
 #include "text_format.h"
-
-const char kAcceptCheckName[] = "accept";
-const char kIdenticalCheckName[] = "identical";
-
-const char* check_kind_name(CheckKind kind) {
-  switch (kind) {
-    case CheckKind::kZeroByte:
-      return "nul";
-    case CheckKind::kHexThirdDigit:
-    case CheckKind::kHexWithoutDigit:
-      return "hex-escape";
-    case CheckKind::kDecimalNotOctal:
-    case CheckKind::kDecimalOverflow:
-    case CheckKind::kDecimalFourthDigit:
-      return "decimal-escape";
-    case CheckKind::kUpperCaseLetter:
-    case CheckKind::kMeaninglessChar:
-    case CheckKind::kMeaninglessByte:
-    case CheckKind::kTrailingBackslash:
-      return "backslash";
-    case CheckKind::kLoneCr:
-      return "lone-cr";
-    case CheckKind::kEarlyEndMarker:
-      return "end-marker";
-    case CheckKind::kNotUtf8:
-      return "not-utf8";
-    case CheckKind::kLineSplit:
-      return "line-length";
-    case CheckKind::kNulCut:
-      return "nul-byte";
-    case CheckKind::kTooFewStrings:
-    case CheckKind::kTooManyStrings:
-      return "string-count";
-    case CheckKind::kByteOrderMark:
-      return "bom";
-    case CheckKind::kNotInEncoding:
-      return "encoding";
-    case CheckKind::kUtf8InEightBit:
-      return "utf8";
-    case CheckKind::kLoneAmpersand:
-      return "ampersand";
-  }
-  return "source";
-}
 
 ReportFinding check_report_finding(const char* source_name, const CheckFinding& finding,
                                    uint64_t string_number) {
@@ -75,119 +30,6 @@ void fill_check_report_finding(const char* source_name, const CheckFinding& find
 
 std::string format_check_finding(const char* source_name, const CheckFinding& finding) {
   return format_finding_line(check_report_finding(source_name, finding, kNoString));
-}
-
-namespace {
-
-// The rules of check, with what each checks.
-const ReportRule kCheckRules[] = {
-    {"nul", "no escape that gives a 0x00 byte, which ends the string for the table's readers"},
-    {"hex-escape", "\\x takes one or two hex digits, and needs one"},
-    {"decimal-escape", "\\NNN is decimal, takes at most three digits and wraps above 255"},
-    {"backslash", "a backslash that makes no escape is kept as it stands"},
-    {"lone-cr", "a CR without LF stays in the string"},
-    {"end-marker", "a 0x1A before the file's last byte stays in the string"},
-    {"not-utf8", "bytes that are not UTF-8 (a note)"},
-    {"line-length", "a line longer than the compiler reads is split into two strings"},
-    {"nul-byte", "a NUL byte ends the string and drops the rest of the line"},
-    {"string-count", "the source holds as many strings as the product reads"},
-    {"bom", "no UTF-8 byte-order mark at the start, which the compiler keeps as text"},
-    {"ampersand", "no '&' before a space or at the end, which marks no letter"},
-    {"encoding", "only bytes that are text in the encoding given (--encoding)"},
-    {"utf8", "no UTF-8 in a single-byte encoding (--encoding)"},
-};
-
-// What each translation check checks, as compare --help says it in short.
-const char* translation_check_description(TranslationCheck check) {
-  switch (check) {
-    case TranslationCheck::kCount:
-      return "both sources hold the same number of strings";
-    case TranslationCheck::kPrintf:
-      return "the same printf arguments of the same types in the same order";
-    case TranslationCheck::kAccelerator:
-      return "one accelerator mark where the reference has one, none where it has none";
-    case TranslationCheck::kShortcut:
-      return "the reference's shortcut behind the first tab, and the tabs of its columns";
-    case TranslationCheck::kNewlines:
-      return "as many newlines, at the start and at the end too";
-    case TranslationCheck::kNul:
-      return "no escape that gives a 0x00 byte, which ends the string for the table's readers";
-    case TranslationCheck::kWhitespace:
-      return "the spaces at the start and at the end kept";
-    case TranslationCheck::kPunctuation:
-      return "the same final punctuation";
-    case TranslationCheck::kSpacing:
-      return "no doubled space added";
-    case TranslationCheck::kEmpty:
-      return "no empty translation of a string with text";
-    case TranslationCheck::kLength:
-      return "not more than three times as many characters as the reference";
-    case TranslationCheck::kEscapes:
-      return "what vldstr check warns about in the translation's line";
-    case TranslationCheck::kEncoding:
-      return "only bytes that are text in the encoding given (--encoding)";
-    case TranslationCheck::kUtf8:
-      return "no UTF-8 in a translation held in a single-byte encoding";
-    case TranslationCheck::kBom:
-      return "no UTF-8 byte-order mark at the start of a source";
-    case TranslationCheck::kDoubledWord:
-      return "no word written twice in a row";
-    case TranslationCheck::kNumbers:
-      return "the reference's numbers kept";
-    case TranslationCheck::kUrls:
-      return "the reference's URLs and e-mail addresses kept";
-  }
-  return translation_check_name(check);
-}
-
-// The translation checks, then `extra`, each id once.
-std::vector<ReportRule> translation_rules_and(const std::vector<ReportRule>& extra) {
-  std::vector<ReportRule> rules;
-  for (size_t i = 0; i < kTranslationCheckCount; ++i) {
-    const auto check = static_cast<TranslationCheck>(i);
-    rules.push_back({translation_check_name(check), translation_check_description(check)});
-  }
-  for (const ReportRule& rule : extra) {
-    bool known = false;
-    for (const ReportRule& have : rules) known = known || std::strcmp(have.id, rule.id) == 0;
-    if (!known) rules.push_back(rule);
-  }
-  return rules;
-}
-
-const ReportRule kAcceptRule = {kAcceptCheckName,
-                                "an accepted finding that no longer occurs (a warning)"};
-
-}  // namespace
-
-std::vector<ReportRule> check_rules() {
-  return std::vector<ReportRule>(std::begin(kCheckRules), std::end(kCheckRules));
-}
-
-std::vector<ReportRule> compare_rules() {
-  return translation_rules_and({{kIdenticalCheckName,
-                                 "a string left identical to the reference (a note, listed with "
-                                 "--list-identical)"},
-                                kAcceptRule});
-}
-
-std::vector<ReportRule> import_rules() {
-  return translation_rules_and({
-      {"po-syntax", "the PO file is one the reader accepts"},
-      {"encoding", "every byte is valid in the encoding, every character has a form in it"},
-      {"header-encoding", "the PO header names an encoding that can be used"},
-      {"line-length", "a translation fits on one source line"},
-      {"unmatched", "every message of the PO file matches a string"},
-      {"empty-reference", "a string empty in the reference has no message"},
-      {"untranslated",
-       "a string left at the reference's text: its msgstr is empty (a note, "
-       "listed with --list-untranslated)"},
-      {"fuzzy", "a string left at the reference's text: its message is fuzzy (a note)"},
-      {"fuzzy-used", "a string whose fuzzy translation was used (a note)"},
-      {"missing", "a string that the PO file lacks (a note)"},
-      {"failed", "a string kept at the reference's text for its errors (a note)"},
-      kAcceptRule,
-  });
 }
 
 std::string format_check_summary(const char* source_name, const CheckProgress& progress) {

@@ -17,9 +17,6 @@
 #include "text_encoding.h"
 #include "translation_check.h"
 
-// The name of the check that finds a finding of `kind`, as reports and --accept spell it.
-const char* check_kind_name(CheckKind kind);
-
 // The finding of check as a report holds it; `source_name` is the name as it is to be shown
 // (quoted where it needs to be). A finding about the file as a whole (line 0) stands at 1:1.
 ReportFinding check_report_finding(const char* source_name, const CheckFinding& finding,
@@ -33,19 +30,6 @@ void fill_check_report_finding(const char* source_name, const CheckFinding& find
 // The finding as check's output line, "SOURCE:LINE:COLUMN: warning: CHECK: text" (or error, or
 // note), without a line end and without a string number.
 std::string format_check_finding(const char* source_name, const CheckFinding& finding);
-
-// The checks that each command's report names: check's, compare's (the translation checks
-// and the stale acceptances) and po import's (the translation checks, what the import finds
-// in the PO file, and the stale acceptances).
-std::vector<ReportRule> check_rules();
-std::vector<ReportRule> compare_rules();
-std::vector<ReportRule> import_rules();
-
-// The name that stale acceptances are reported under.
-extern const char kAcceptCheckName[];
-
-// The name that compare --list-identical lists the untranslated strings under, as notes.
-extern const char kIdenticalCheckName[];
 
 // The closing summary line of a check, from its counts, without a line end.
 std::string format_check_summary(const char* source_name, const CheckProgress& progress);
