@@ -161,8 +161,8 @@ int cmd_check(const Arguments& arguments, Output* output) {
   }
   if (source_failed(lines.reader)) {
     const int error = read_error_cause(file.get(), errno);
-    end_report(&report, output, "", false, "cannot read " + shown);
     report_read_error(output, shown.c_str(), error);
+    end_report(&report, output, "", false, output->last_error);
     return kVldstrUsage;
   }
   if (output_failed(*output)) return kVldstrUsage;

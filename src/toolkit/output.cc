@@ -7,7 +7,11 @@
 #include "platform.h"
 
 const char kProgramName[] = "vldstr";
+#ifdef VLDSTRC_VERSION
+const char kProgramVersion[] = VLDSTRC_VERSION;
+#else
 const char kProgramVersion[] = "1.0";
+#endif
 
 namespace {
 
@@ -21,12 +25,17 @@ void note_output_error(Output* output) {
 }  // namespace
 
 void print_error(Output* output, const char* pattern, ...) {
-  std::fprintf(output->err, "%s: ", kProgramName);
   va_list arguments;
   va_start(arguments, pattern);
-  std::vfprintf(output->err, pattern, arguments);
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
   va_end(arguments);
-  std::fputc('\n', output->err);
+  std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(&message[0], message.size() + 1, pattern, again);
+  va_end(again);
+  std::fprintf(output->err, "%s: %s\n", kProgramName, message.c_str());
+  output->last_error = message;
 }
 
 int usage_error(Output* output, const std::string& message, const char* help_command) {

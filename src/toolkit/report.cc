@@ -283,9 +283,10 @@ std::string sarif_head(const Report& report) {
     head += "{\"id\":\"" + json_escape(rule.id) + "\",\"shortDescription\":{\"text\":\"" +
             json_escape(rule.description) + "\"},\"fullDescription\":{\"text\":\"" +
             json_escape(full) + "\"},\"help\":{\"text\":\"" +
-            json_escape(full + ". A finding of a string the translation keeps on purpose is "
-                               "accepted by a line '" +
-                        std::string("STRING ") + rule.id + "' in the --accept file.") +
+            json_escape(std::string(rule.id) == kAcceptCheckName
+                            ? full + "."
+                            : full + ". A finding that is meant is accepted for its string by a "
+                                     "line 'STRING " + rule.id + "' in an --accept file.") +
             "\"},\"defaultConfiguration\":{\"level\":\"" + severity_name(rule.severity) + "\"}}";
   }
   head += "]}}";
@@ -482,7 +483,7 @@ void end_report(Report* report, Output* output, const std::string& summary, bool
 
 void fail_report(Report* report, Output* output, const std::string& why) {
   if (report->format != ReportFormat::kSarif) return;
-  end_report(report, output, "", false, why);
+  end_report(report, output, "", false, output->last_error.empty() ? why : output->last_error);
 }
 
 std::vector<const CheckRule*> selectable_rules(uint8_t command) {

@@ -94,8 +94,9 @@ void end_report(Report* report, Output* output, const std::string& summary, bool
                 const std::string& failure = "");
 
 // Ends the report of a run that could not read its input, as one that found nothing: in SARIF
-// a log whose invocation failed, with `why` as its notification (an empty file would read as
-// no log at all); nothing in the other formats, whose command says why on standard error.
+// a log whose invocation failed, with the message the command last wrote to standard error
+// (`why` when it wrote none) as its notification, for an empty file would read as no log at
+// all; nothing in the other formats, whose command says why on standard error alone.
 void fail_report(Report* report, Output* output, const std::string& why);
 
 // The checks of `command` that --only and --skip can name: every rule but the stale

@@ -339,7 +339,7 @@ int run_arguments(int argc, char** argv, Output* output) {
 }  // namespace
 
 int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
-  Output output{out, err, 0};
+  Output output{out, err, 0, ""};
   // Nothing else writes to the output, which is closed here: its writes need no lock.
   use_stream_unlocked(out);
   int status = kVldstrUsage;
