@@ -9,7 +9,6 @@
 
 #include "accept_list.h"
 #include "json_reader.h"
-#include "report_text.h"
 #include "source_check.h"
 #include "text_encoding.h"
 #include "translation_check.h"
@@ -140,12 +139,16 @@ TEST(GithubEscape, KeepsAnnotationsOnOneLineAndPropertiesApart) {
 }
 
 TEST(CodePointColumn, CountsCharactersNotBytes) {
-  const std::string utf8 = "Gr\xC3\xB6\xC3\x9F" "e %s";
+  const std::string utf8 =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e %s";
   const ByteView line(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
   EXPECT_EQ(code_point_column(line, 0, nullptr), 1u);
   EXPECT_EQ(code_point_column(line, 2, nullptr), 3u);
   EXPECT_EQ(code_point_column(line, 7, nullptr), 6u);  // the '%'
-  const std::string latin1 = "Gr\xF6\xDF" "e %s";
+  const std::string latin1 =
+      "Gr\xF6\xDF"
+      "e %s";
   const ByteView bytes(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size());
   EXPECT_EQ(code_point_column(bytes, 5, nullptr), 6u);  // each stray byte one
   const TextEncoding cp1252 = describe_text_encoding("CP1252");
@@ -176,12 +179,12 @@ TEST(ReportRules, ComeFromTheTableAtTheCoresSeverities) {
     for (const uint8_t command : {kForCompare, kForImport}) {
       const CheckRule* rule = find_check_rule(translation_check_name(check), command);
       ASSERT_NE(rule, nullptr) << translation_check_name(check);
-      EXPECT_EQ(rule->severity == Severity::kError, translation_check_is_error(check))
-          << rule->id;
+      EXPECT_EQ(rule->severity == Severity::kError, translation_check_is_error(check)) << rule->id;
     }
   }
   for (size_t kind = 0; kind < kCheckKindCount; ++kind) {
-    const CheckRule* rule = find_check_rule(check_kind_name(static_cast<CheckKind>(kind)), kForCheck);
+    const CheckRule* rule =
+        find_check_rule(check_kind_name(static_cast<CheckKind>(kind)), kForCheck);
     ASSERT_NE(rule, nullptr) << kind;
   }
   // Every check of check finds something: no row without a kind.
@@ -219,7 +222,9 @@ TEST(AcceptList, ReadsStringsAndChecksAroundCommentsAndBlankLines) {
   EXPECT_EQ(list.entries[2].line, 5u);
   EXPECT_TRUE(read_list("").entries.empty());
   // A byte-order mark, as Notepad saves one, is no part of the first line.
-  const AcceptList marked = read_list("\xEF\xBB\xBF" "12 punctuation\n");
+  const AcceptList marked = read_list(
+      "\xEF\xBB\xBF"
+      "12 punctuation\n");
   ASSERT_EQ(marked.entries.size(), 1u);
   EXPECT_EQ(marked.entries[0].string_number, 12u);
 }

@@ -92,8 +92,7 @@ std::string with_case_uri(std::string text, const fs::path& dir) {
 #else
   const bool windows = false;
 #endif
-  const std::string uri =
-      file_uri(absolute_path(fs::canonical(dir).string(), "/", windows, true));
+  const std::string uri = file_uri(absolute_path(fs::canonical(dir).string(), "/", windows, true));
   for (size_t at = text.find(uri); at != std::string::npos; at = text.find(uri, at)) {
     text.replace(at, uri.size(), "file:///CASE/");
   }
@@ -125,8 +124,7 @@ TEST(VldstrGolden, EveryCaseGivesItsExpectedOutput) {
         std::printf("%s skipped: %s\n", dir.string().c_str(), encodings_gap.c_str());
         continue;
       }
-      RunResult result =
-          run_vldstr_in(dir.string(), lines_of(read_file((dir / "args").string())));
+      RunResult result = run_vldstr_in(dir.string(), lines_of(read_file((dir / "args").string())));
       result.out = with_case_uri(result.out, dir);
       result.err = with_case_uri(result.err, dir);
       const std::string status = std::to_string(result.exit_status) + "\n";

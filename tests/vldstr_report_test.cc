@@ -452,8 +452,7 @@ struct SarifResult {
 std::vector<SarifResult> sarif_results(const std::string& text) {
   std::vector<SarifResult> read;
   for (const JsonValue& result : expect_sarif_log(text)) {
-    const JsonValue& physical =
-        *result.member("locations")->items[0].member("physicalLocation");
+    const JsonValue& physical = *result.member("locations")->items[0].member("physicalLocation");
     const JsonValue& artifact = *physical.member("artifactLocation");
     const JsonValue* base = artifact.member("uriBaseId");
     read.push_back(SarifResult{result.member("ruleId")->text, artifact.member("uri")->text,
@@ -509,14 +508,22 @@ TEST_F(VldstrReport, SarifAndJsonNameFilesAsGivenAgainstTheSourceRoot) {
     std::string root;
   } kCases[] = {
       {{"compare", "--format=sarif", "ONE.STR", odd}, odd_uri, "SRCROOT", here_uri + "/"},
-      {{"compare", "--format=sarif", "ONE.STR", here + "/sub/IN.STR"}, "sub/IN.STR", "SRCROOT",
+      {{"compare", "--format=sarif", "ONE.STR", here + "/sub/IN.STR"},
+       "sub/IN.STR",
+       "SRCROOT",
        here_uri + "/"},
-      {{"compare", "--format=sarif", "--source-root=sub", "ONE.STR", "sub/IN.STR"}, "IN.STR",
-       "SRCROOT", here_uri + "/sub/"},
+      {{"compare", "--format=sarif", "--source-root=sub", "ONE.STR", "sub/IN.STR"},
+       "IN.STR",
+       "SRCROOT",
+       here_uri + "/sub/"},
       {{"compare", "--format=sarif", "--source-root", "sub/", "ONE.STR", "sub/../sub/IN.STR"},
-       "IN.STR", "SRCROOT", here_uri + "/sub/"},
-      {{"compare", "--format=sarif", "--source-root=sub", "ONE.STR", odd}, here_uri + "/" + odd_uri,
-       "", here_uri + "/sub/"},
+       "IN.STR",
+       "SRCROOT",
+       here_uri + "/sub/"},
+      {{"compare", "--format=sarif", "--source-root=sub", "ONE.STR", odd},
+       here_uri + "/" + odd_uri,
+       "",
+       here_uri + "/sub/"},
   };
   for (const auto& c : kCases) {
     const RunResult sarif = run(c.args);
@@ -574,13 +581,17 @@ TEST_F(VldstrReport, SarifFingerprintsKeepAcrossRunsAndMovedLines) {
   }
   // A finding's column in SARIF counts characters: the '%' of "Größe %d" is the seventh.
   write("G.STR", "Size %s\n");
-  write("G.TR", "Gr\xC3\xB6\xC3\x9F" "e %d\n");
+  write("G.TR",
+        "Gr\xC3\xB6\xC3\x9F"
+        "e %d\n");
   const std::vector<SarifResult> columns =
       sarif_results(run({"compare", "--format=sarif", "G.STR", "G.TR"}).out);
   ASSERT_FALSE(columns.empty());
   EXPECT_EQ(columns[0].check, "printf");
   EXPECT_EQ(columns[0].column, "7");
-  write("G.SRC", "Gr\xC3\xB6\xC3\x9F" "e \\q\n");
+  write("G.SRC",
+        "Gr\xC3\xB6\xC3\x9F"
+        "e \\q\n");
   const std::vector<SarifResult> check_columns =
       sarif_results(run({"check", "--format=sarif", "G.SRC"}).out);
   ASSERT_FALSE(check_columns.empty());
@@ -637,8 +648,8 @@ TEST_F(VldstrReport, GithubFormatWritesOneWorkflowCommandAFinding) {
 // Errors fail a command, warnings only when --warnings-are-errors asks them to: the same rule
 // and the same option for check, compare and po import.
 TEST_F(VldstrReport, ErrorsFailEveryCommandAndWarningsOnRequest) {
-  write("WARN.STR", "Open \\q\n");    // a warning, and the string count
-  write("ERR.STR", "Open \\0 x\n");   // an error
+  write("WARN.STR", "Open \\q\n");                                // a warning, and the string count
+  write("ERR.STR", "Open \\0 x\n");                               // an error
   write("PUNCT.STR", "&Open %s\nSave.\nBlack && White\nQuit\n");  // a punctuation warning
   write("warn.po", "msgid \"Save\"\nmsgstr \"Speichern.\"\n");
   const struct {
@@ -671,7 +682,8 @@ TEST_F(VldstrReport, CheckRunsTheChecksThatOnlyAndSkipLeave) {
     std::set<std::string> found;
     for (const std::string& line : lines_of(run(args).out)) {
       const size_t at = line.find(": warning: ");
-      if (at != std::string::npos) found.insert(line.substr(at + 11, line.find(':', at + 11) - at - 11));
+      if (at != std::string::npos)
+        found.insert(line.substr(at + 11, line.find(':', at + 11) - at - 11));
     }
     return found;
   };
@@ -683,14 +695,15 @@ TEST_F(VldstrReport, CheckRunsTheChecksThatOnlyAndSkipLeave) {
             (std::set<std::string>{"backslash", "hex-escape"}));
   const RunResult unknown = run({"check", "--only=printf", "MIX.STR"});
   EXPECT_EQ(unknown.exit_status, 2);
-  EXPECT_EQ(unknown.err.substr(0, unknown.err.find(';')),
-            "vldstr: --only: unknown check 'printf'");
+  EXPECT_EQ(unknown.err.substr(0, unknown.err.find(';')), "vldstr: --only: unknown check 'printf'");
   const RunResult none = run({"check", "--only=bom", "--skip=bom", "MIX.STR"});
   EXPECT_EQ(none.exit_status, 2);
   EXPECT_EQ(none.err,
             "vldstr: --only and --skip leave no check to run\nTry 'vldstr check --help'.\n");
   // An accept file saved with a byte-order mark, as Notepad saves it, reads as without one.
-  write("MIX.accept", "\xEF\xBB\xBF" "0 backslash\n");
+  write("MIX.accept",
+        "\xEF\xBB\xBF"
+        "0 backslash\n");
   const RunResult accepted = run({"check", "--accept=MIX.accept", "MIX.STR"});
   EXPECT_EQ(accepted.err, "");
   EXPECT_NE(accepted.out.find(", 1 accepted\n"), std::string::npos) << accepted.out;
@@ -701,14 +714,15 @@ TEST_F(VldstrReport, CheckRunsTheChecksThatOnlyAndSkipLeave) {
 TEST_F(VldstrReport, HelpAndManPageNameEveryCheckOfTheTable) {
   std::string man;
   ASSERT_TRUE(try_read_file(VLDSTR_MAN_PAGE, &man)) << VLDSTR_MAN_PAGE;
-  for (const auto& command : {std::make_pair(kForCheck, "check"),
-                              std::make_pair(kForCompare, "compare")}) {
+  for (const auto& command :
+       {std::make_pair(kForCheck, "check"), std::make_pair(kForCompare, "compare")}) {
     const RunResult help = run({command.second, "--help"});
     for (const CheckRule* rule : selectable_rules(command.first)) {
       EXPECT_NE(help.out.find(std::string("\n  ") + rule->id + " "), std::string::npos)
           << command.second << ": " << rule->id;
       std::string spelled;  // as roff spells a hyphen
-      for (const char* c = rule->id; *c != '\0'; ++c) spelled += *c == '-' ? "\\-" : std::string(1, *c);
+      for (const char* c = rule->id; *c != '\0'; ++c)
+        spelled += *c == '-' ? "\\-" : std::string(1, *c);
       EXPECT_NE(man.find(spelled), std::string::npos) << rule->id;
     }
   }

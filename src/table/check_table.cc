@@ -136,7 +136,8 @@ const CheckRule kCheckTable[] = {
      "a string left at the reference's text: its msgstr is empty (a note, listed with "
      "--list-untranslated)",
      "with --list-untranslated, a string whose msgstr is empty"},
-    {"fuzzy", kForImport, kNote, "a string left at the reference's text: its message is fuzzy (a note)",
+    {"fuzzy", kForImport, kNote,
+     "a string left at the reference's text: its message is fuzzy (a note)",
      "with --list-untranslated, a string whose message is fuzzy"},
     {"fuzzy-used", kForImport, kNote, "a string whose fuzzy translation was used (a note)",
      "with --list-untranslated and --use-fuzzy, a string whose fuzzy\n"

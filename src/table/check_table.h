@@ -29,8 +29,8 @@ enum CheckCommand : uint8_t {
 // things by it (check's line-length is a split line, import's a translation too long for one).
 struct CheckRule {
   const char* id;
-  uint8_t commands;   // CheckCommand bits
-  Severity severity;  // of its findings; the level a SARIF rule defaults to
+  uint8_t commands;         // CheckCommand bits
+  Severity severity;        // of its findings; the level a SARIF rule defaults to
   const char* description;  // one line, without a final stop
   const char* help;         // lines for --help, '\n' between them, as it wraps them
 };

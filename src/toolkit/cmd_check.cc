@@ -6,11 +6,11 @@
 #include "platform.h"
 #include "product.h"
 #include "report.h"
-#include "report_text.h"
 #include "source_check.h"
 #include "source_lines.h"
 #include "source_reader.h"
 #include "table_input.h"
+#include "table_text.h"
 #include "text_encoding.h"
 
 const char kCheckHelp[] =

@@ -5,9 +5,9 @@
 #include "commands.h"
 #include "platform.h"
 #include "po_bridge.h"
+#include "po_text.h"
 #include "product.h"
 #include "report.h"
-#include "report_text.h"
 #include "shell_quote.h"
 #include "table_input.h"
 #include "text_encoding.h"
@@ -103,7 +103,8 @@ struct NamedFile {
 // The files `names` of a command as NamedFile.
 std::vector<NamedFile> named_files(const std::vector<const char*>& names) {
   std::vector<NamedFile> files;
-  for (const char* name : names) files.push_back(NamedFile{report_name(name), shown_input_name(name)});
+  for (const char* name : names)
+    files.push_back(NamedFile{report_name(name), shown_input_name(name)});
   return files;
 }
 
@@ -289,6 +290,6 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
       return kVldstrUsage;
     }
   }
-  return finish_po(update_po(files[0], files[1], files[2], encoding),
-                   named_files(arguments.files), &report, output);
+  return finish_po(update_po(files[0], files[1], files[2], encoding), named_files(arguments.files),
+                   &report, output);
 }

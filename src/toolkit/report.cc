@@ -160,7 +160,8 @@ namespace {
 std::string github_file(const Report& report, const std::string& file) {
   if (report.cwd.empty()) return file;
   const std::string path = absolute_path(file, report.cwd, kWindowsNames, false);
-  if (lies_in(path, report.source_root, kWindowsNames)) return path.substr(report.source_root.size());
+  if (lies_in(path, report.source_root, kWindowsNames))
+    return path.substr(report.source_root.size());
   return path;
 }
 
@@ -285,8 +286,10 @@ std::string sarif_head(const Report& report) {
             json_escape(full) + "\"},\"help\":{\"text\":\"" +
             json_escape(std::string(rule.id) == kAcceptCheckName
                             ? full + "."
-                            : full + ". A finding that is meant is accepted for its string by a "
-                                     "line 'STRING " + rule.id + "' in an --accept file.") +
+                            : full +
+                                  ". A finding that is meant is accepted for its string by a "
+                                  "line 'STRING " +
+                                  rule.id + "' in an --accept file.") +
             "\"},\"defaultConfiguration\":{\"level\":\"" + severity_name(rule.severity) + "\"}}";
   }
   head += "]}}";
@@ -472,9 +475,10 @@ void end_report(Report* report, Output* output, const std::string& summary, bool
     report->pending += complete ? "],\"invocations\":[{\"executionSuccessful\":true"
                                 : "],\"invocations\":[{\"executionSuccessful\":false";
     if (!failure.empty()) {
-      report->pending += ",\"toolExecutionNotifications\":[{\"level\":\"error\",\"message\":"
-                         "{\"text\":\"" +
-                         json_escape(failure) + "\"}}]";
+      report->pending +=
+          ",\"toolExecutionNotifications\":[{\"level\":\"error\",\"message\":"
+          "{\"text\":\"" +
+          json_escape(failure) + "\"}}]";
     }
     report->pending += "}]}]}\n";
   }
@@ -521,7 +525,8 @@ bool check_source_check_list(const char* name, const std::string& value, std::st
   for (const std::string& id : list_names(value)) {
     if (names_rule(rules, id)) continue;
     std::string names;
-    for (const CheckRule* rule : rules) names += (names.empty() ? "" : ", ") + std::string(rule->id);
+    for (const CheckRule* rule : rules)
+      names += (names.empty() ? "" : ", ") + std::string(rule->id);
     const std::string what = id.empty() ? "an empty check name" : "unknown check '" + id + "'";
     *error = std::string(name) + ": " + what + "; the checks are " + names;
     return false;
@@ -647,8 +652,7 @@ std::string absolute_path(const std::string& name, const std::string& cwd, bool 
     prefix = path.substr(0, 2) + "/";
     rest = path.substr(2);
     // "C:name" is relative to the working directory when that is on drive C.
-    if (!rest.empty() && rest[0] != '/' && has_drive(cwd) &&
-        (cwd[0] | 0x20) == (path[0] | 0x20)) {
+    if (!rest.empty() && rest[0] != '/' && has_drive(cwd) && (cwd[0] | 0x20) == (path[0] | 0x20)) {
       return absolute_path(cwd + "/" + rest, cwd, windows, directory);
     }
   } else if (!path.empty() && path[0] == '/') {

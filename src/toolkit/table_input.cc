@@ -9,7 +9,7 @@
 #include "decompiler.h"
 #include "escape_encoder.h"
 #include "platform.h"
-#include "report_text.h"
+#include "table_text.h"
 #include "text_format.h"
 
 const char kStandardInputName[] = "-";
