@@ -168,76 +168,81 @@ ReportFinding po_finding_at(const PoMessage& m, PoPlace place, Severity severity
 }  // namespace
 
 ReportFinding po_report_finding(const PoMessage& m) {
-  const Severity kE = Severity::kError;
-  const Severity kW = Severity::kWarning;
+  // The severity is the check's in the table of checks, but for a finding of the checks of
+  // a pair, which the core judges, and a header's encoding that --encoding overrides, which is
+  // only worth a warning.
+  const auto severity = [](const char* id) { return check_rule_severity(id, kForImport); };
   PoMessage about_file = m;
   about_file.names_string = false;
   PoMessage about_string = m;
   about_string.names_string = true;
   switch (m.kind) {
     case PoMessageKind::kZeroByteString:
-      return po_finding_at(about_string, m.place, kE, "nul",
+      return po_finding_at(about_string, m.place, severity("nul"), "nul",
                            "an escape gives a 0x00 byte, which ends the string in the table and "
                            "cannot stand in a PO file");
     case PoMessageKind::kCountMismatch:
-      return po_finding_at(about_file, {0, 0}, kE, "count",
+      return po_finding_at(about_file, {0, 0}, severity("count"), "count",
                            counted(m.have, "string") + ", " + m.other_file + " has " +
                                std::to_string(m.want) + ": strings are matched by their number");
     case PoMessageKind::kEmptyInReference:
       return po_finding_at(
-          about_string, m.place, kW, "empty-reference",
+          about_string, m.place, severity("empty-reference"), "empty-reference",
           "the string is empty in " + m.other_file + " and has no message; import keeps it empty");
     case PoMessageKind::kEmptyTranslation:
-      return po_finding_at(about_string, m.place, kW, "empty",
+      return po_finding_at(about_string, m.place, severity("empty"), "empty",
                            "the translation is empty: a PO file cannot tell an empty translation "
                            "from none, so import gives it the text of " +
                                m.other_file);
     case PoMessageKind::kUnconvertible:
-      return po_finding_at(m, m.place, kE, "encoding",
+      return po_finding_at(m, m.place, severity("encoding"), "encoding",
                            describe_conversion_fault(m.conversion, m.encoding));
     case PoMessageKind::kEncodingOverridden:
-      return po_finding_at(about_file, {0, 0}, kW, "header-encoding",
+      return po_finding_at(about_file, {0, 0}, Severity::kWarning, "header-encoding",
                            std::string("the header's ") + kEncodingField + " is " + m.header_value +
                                "; --encoding " + m.encoding + " is used");
     case PoMessageKind::kUnknownHeaderName:
       return po_finding_at(
-          about_file, {0, 0}, kE, "header-encoding",
+          about_file, {0, 0}, severity("header-encoding"), "header-encoding",
           "the header's " + m.field + " names '" + m.encoding + "', which iconv does not know");
     case PoMessageKind::kUnusableHeaderEncoding:
-      return po_finding_at(about_file, {0, 0}, kE, "header-encoding",
+      return po_finding_at(about_file, {0, 0}, severity("header-encoding"), "header-encoding",
                            std::string("the header's ") + kEncodingField + ": " +
                                describe_encoding_problem(m.check, m.encoding));
     case PoMessageKind::kTooLong:
-      return po_finding_at(about_string, m.place, kE, "line-length",
+      return po_finding_at(about_string, m.place, severity("line-length"), "line-length",
                            "the translation is too long for a source line, which holds " +
                                std::to_string(kMaxLineLength - 1) + " bytes with its line end");
     case PoMessageKind::kNoSuchString:
-      return po_finding_at(about_file, m.place, kW, "unmatched",
+      return po_finding_at(about_file, m.place, severity("unmatched"), "unmatched",
                            "no string of " + m.other_file + " has this " +
                                (m.has_context ? "msgctxt and msgid" : "msgid") +
                                "; the message is ignored");
     case PoMessageKind::kPoSyntax:
-      return po_finding_at(about_file, m.syntax.place, kE, "po-syntax",
+      return po_finding_at(about_file, m.syntax.place, severity("po-syntax"), "po-syntax",
                            describe_po_error(m.syntax));
     case PoMessageKind::kImportFinding: {
       PoMessage string = about_string;
       string.string_index = m.finding.string_index;
-      return po_finding_at(string, {m.finding.po_line, 1}, m.finding.is_error ? kE : kW,
+      return po_finding_at(string, {m.finding.po_line, 1},
+                           m.finding.is_error ? Severity::kError : Severity::kWarning,
                            translation_check_name(m.finding.finding.check),
                            describe_translation_finding(m.finding.finding));
     }
     case PoMessageKind::kLeftString:
-      return po_finding_at(about_string, m.place, Severity::kNote, left_reason_word(m.left),
+      return po_finding_at(about_string, m.place, severity(left_reason_word(m.left)),
+                           left_reason_word(m.left),
                            "\"" + encode_escapes(m.text.data(), m.text.size()) + "\"");
     case PoMessageKind::kPairFinding:
-      return po_finding_at(about_string, m.place, m.finding.is_error ? kE : kW,
+      return po_finding_at(about_string, m.place,
+                           m.finding.is_error ? Severity::kError : Severity::kWarning,
                            translation_check_name(m.finding.finding.check),
                            describe_translation_finding(m.finding.finding) +
                                (m.finding.is_error ? ": its message is written fuzzy" : ""));
     default:
       break;
   }
-  return po_finding_at(about_file, {0, 0}, kE, "po", "");
+  return po_finding_at(about_file, {0, 0}, Severity::kError, "po", "");
 }
 
 std::string format_po_message(const PoMessage& m) {
