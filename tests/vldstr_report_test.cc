@@ -528,11 +528,20 @@ TEST_F(VldstrReport, SarifAndJsonNameFilesAsGivenAgainstTheSourceRoot) {
   for (const auto& c : kCases) {
     const RunResult sarif = run(c.args);
     ASSERT_EQ(sarif.exit_status, 1) << sarif.err;
+    EXPECT_EQ(sarif.err, "");
     const std::vector<SarifResult> results = sarif_results(sarif.out);
     ASSERT_FALSE(results.empty()) << sarif.out;
     EXPECT_EQ(results[0].uri, c.uri) << c.args.back();
     EXPECT_EQ(results[0].base, c.base) << c.args.back();
     EXPECT_EQ(sarif_root(sarif.out), c.root) << c.args.back();
+  }
+  // A source root that is no directory is a usage error, not a root of nothing.
+  for (const char* root : {"--source-root=", "--source-root=ONE.STR", "--source-root=gone"}) {
+    const RunResult refused = run({"compare", "--format=sarif", root, "ONE.STR", odd});
+    EXPECT_EQ(refused.exit_status, 2) << root;
+    EXPECT_EQ(refused.out, "") << root;
+    EXPECT_EQ(refused.err.substr(0, 23), "vldstr: --source-root: ") << root;
+    EXPECT_NE(refused.err.find(" is no directory\n"), std::string::npos) << refused.err;
   }
 }
 

@@ -166,12 +166,18 @@ std::string github_file(const Report& report, const std::string& file) {
 }
 
 // Appends the GitHub workflow command of `f`.
-void append_github_line(const Report& report, const ReportFinding& f, std::string* out) {
+void append_github_line(Report* report, const ReportFinding& f, std::string* out) {
+  // A report names one file again and again: its name is made once.
+  if (f.file != report->artifact_file || !report->artifact_known) {
+    report->artifact_file = f.file;
+    report->artifact.uri = github_escape(github_file(*report, f.file), true);
+    report->artifact_known = true;
+  }
   out->append(f.severity == Severity::kError     ? "::error"
               : f.severity == Severity::kWarning ? "::warning"
                                                  : "::notice");
   out->append(" file=");
-  out->append(github_escape(github_file(report, f.file), true));
+  out->append(report->artifact.uri);
   out->append(",line=");
   append_decimal(f.line, out);
   out->append(",col=");
@@ -237,8 +243,13 @@ void append_sarif_result(Report* report, const ReportFinding& f, std::string* ou
     out->append(": ");
   }
   append_json_escaped(f.message, out);
-  const ArtifactUri artifact =
-      artifact_uri(f.file, report->cwd, report->source_root, kWindowsNames);
+  // A report names one file again and again: its URI is made once.
+  if (f.file != report->artifact_file || !report->artifact_known) {
+    report->artifact_file = f.file;
+    report->artifact = artifact_uri(f.file, report->cwd, report->source_root, kWindowsNames);
+    report->artifact_known = true;
+  }
+  const ArtifactUri& artifact = report->artifact;
   out->append("\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":");
   append_json_string(artifact.uri, out);
   if (artifact.relative) {
@@ -329,7 +340,7 @@ void write_finding(Report* report, Output* output, const ReportFinding& finding)
       append_sarif_result(report, finding, &report->pending);
       break;
     case ReportFormat::kGithub:
-      append_github_line(*report, finding, &report->pending);
+      append_github_line(report, finding, &report->pending);
       break;
   }
   ++report->findings;
@@ -358,6 +369,18 @@ bool check_report_format(const char* name, const std::string& value, std::string
   if (parse_report_format(value, &format)) return true;
   *error = format_text("%s: unknown format '%s'; the formats are text, json, sarif and github",
                        name, value.c_str());
+  return false;
+}
+
+bool check_source_root(const char* name, const std::string& value, std::string* error) {
+  // "DIR/." is the directory itself where DIR is a link to one.
+  FileStatus status;
+  if (!value.empty() && status_of_path((value + "/.").c_str(), &status) &&
+      status.kind == FileKind::kDirectory) {
+    return true;
+  }
+  *error = format_text("%s: %s is no directory", name,
+                       value.empty() ? "''" : quote_argument(value.c_str()).c_str());
   return false;
 }
 

@@ -29,6 +29,13 @@ enum class ReportFormat : uint8_t {
   kGithub,  // one GitHub Actions workflow command a finding (::error file=...::...), no summary
 };
 
+// Where a SARIF log puts a file: `uri`, relative to the source root (`relative`, then
+// uriBaseId SRCROOT), or a file:// URI for a file outside it.
+struct ArtifactUri {
+  std::string uri;
+  bool relative;
+};
+
 // A command's report on its way to `to` (the command's output or its standard error): the
 // format and options, the command's rules, the acceptances, and what went through it.
 struct Report {
@@ -54,6 +61,10 @@ struct Report {
   // SARIF: the findings so far of each check and subject, which number the next one's
   // fingerprint.
   std::unordered_map<uint64_t, uint32_t> occurrences;
+  // SARIF and github: the last file named and its URI (github: its name, escaped).
+  std::string artifact_file;
+  ArtifactUri artifact;
+  bool artifact_known = false;
 };
 
 // The format that `name` names, "text", "json", "sarif" or "github"; false when it names none.
@@ -61,6 +72,9 @@ bool parse_report_format(const std::string& name, ReportFormat* format);
 
 // The check of --format's value.
 bool check_report_format(const char* name, const std::string& value, std::string* error);
+
+// The check of --source-root's value: a directory.
+bool check_source_root(const char* name, const std::string& value, std::string* error);
 
 // The rows of the table of checks that `command` (one CheckCommand) runs, each id once.
 std::vector<const CheckRule*> command_rules(uint8_t command);
@@ -129,13 +143,6 @@ void append_json_escaped(const std::string& bytes, std::string* out);
 // The bytes of a URI path for `path`: every byte but the unreserved ones and '/'
 // percent-encoded, so that it stands for exactly those bytes.
 std::string uri_path_of(const std::string& path);
-
-// Where a SARIF log puts a file: `uri`, relative to the source root (`relative`, then
-// uriBaseId SRCROOT), or a file:// URI for a file outside it.
-struct ArtifactUri {
-  std::string uri;
-  bool relative;
-};
 
 // `name`, a file's name as given in the directory `cwd` (absolute, with '/'), placed for a
 // SARIF log against `root`, the source root as absolute_path gives it. `windows`: names take

@@ -51,7 +51,7 @@ const OptionSpec kCheckOptions[] = {
     {"--skip", true, check_source_check_list},
     {"--warnings-are-errors", false, nullptr},
     {"--format", true, check_report_format},
-    {"--source-root", true, nullptr},
+    {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
 };
@@ -65,7 +65,7 @@ const OptionSpec kCompareOptions[] = {
     {"--warnings-are-errors", false, nullptr},
     {"--list-identical", false, nullptr},
     {"--format", true, check_report_format},
-    {"--source-root", true, nullptr},
+    {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
 };
@@ -88,7 +88,7 @@ const OptionSpec kPoImportOptions[] = {
     {"--list-untranslated", false, nullptr},
     {"--warnings-are-errors", false, nullptr},
     {"--format", true, check_report_format},
-    {"--source-root", true, nullptr},
+    {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
 };
