@@ -722,7 +722,8 @@ TEST_F(VldstrReport, CheckRunsTheChecksThatOnlyAndSkipLeave) {
 // can fall behind a new check.
 TEST_F(VldstrReport, HelpAndManPageNameEveryCheckOfTheTable) {
   std::string man;
-  ASSERT_TRUE(try_read_file(VLDSTR_MAN_PAGE, &man)) << VLDSTR_MAN_PAGE;
+  const std::string page = std::string(VLDSTRC_MAN_DIR) + "/vldstr.1";
+  ASSERT_TRUE(try_read_file(page, &man)) << page;
   for (const auto& command :
        {std::make_pair(kForCheck, "check"), std::make_pair(kForCompare, "compare")}) {
     const RunResult help = run({command.second, "--help"});

@@ -7,11 +7,8 @@
 #include "platform.h"
 
 const char kProgramName[] = "vldstr";
-#ifdef VLDSTRC_VERSION
+// The project's one version number, from CMake's project().
 const char kProgramVersion[] = VLDSTRC_VERSION;
-#else
-const char kProgramVersion[] = "1.0";
-#endif
 
 namespace {
 
@@ -25,17 +22,12 @@ void note_output_error(Output* output) {
 }  // namespace
 
 void print_error(Output* output, const char* pattern, ...) {
+  std::fprintf(output->err, "%s: ", kProgramName);
   va_list arguments;
   va_start(arguments, pattern);
-  va_list again;
-  va_copy(again, arguments);
-  const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
+  std::vfprintf(output->err, pattern, arguments);
   va_end(arguments);
-  std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(&message[0], message.size() + 1, pattern, again);
-  va_end(again);
-  std::fprintf(output->err, "%s: %s\n", kProgramName, message.c_str());
-  output->last_error = message;
+  std::fputc('\n', output->err);
 }
 
 int usage_error(Output* output, const std::string& message, const char* help_command) {
