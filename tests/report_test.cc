@@ -136,6 +136,7 @@ TEST(ArtifactUri, IsRelativeToTheRootOrAFileUri) {
 TEST(GithubEscape, KeepsAnnotationsOnOneLineAndPropertiesApart) {
   EXPECT_EQ(github_escape("100% a:b,c\r\nd", false), "100%25 a:b,c%0D%0Ad");
   EXPECT_EQ(github_escape("de/a:b,c%.STR", true), "de/a%3Ab%2Cc%25.STR");
+  EXPECT_EQ(github_escape("a\x1B[31mred\x7F", true), "a%1B[31mred%7F");
 }
 
 TEST(CodePointColumn, CountsCharactersNotBytes) {

@@ -720,18 +720,16 @@ ArtifactUri artifact_uri(const std::string& name, const std::string& cwd, const 
 }
 
 std::string github_escape(const std::string& text, bool property) {
+  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : text) {
-    if (c == '%') {
-      out += "%25";
-    } else if (c == '\r') {
-      out += "%0D";
-    } else if (c == '\n') {
-      out += "%0A";
-    } else if (property && c == ':') {
-      out += "%3A";
-    } else if (property && c == ',') {
-      out += "%2C";
+    const auto byte = static_cast<uint8_t>(c);
+    // A control byte other than the line ends the runner decodes would reach the job's log as
+    // it is, where an escape sequence in a file's name could pass for the runner's own output.
+    if (c == '%' || byte < 0x20 || byte == 0x7F || (property && (c == ':' || c == ','))) {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
     } else {
       out.push_back(c);
     }

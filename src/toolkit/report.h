@@ -159,8 +159,9 @@ std::string file_uri(const std::string& path);
 std::string absolute_path(const std::string& name, const std::string& cwd, bool windows,
                           bool directory);
 
-// The value of a GitHub workflow command's property (file=...) or of its message: '%', CR
-// and LF percent-encoded, and in a property also ':' and ','.
+// The value of a GitHub workflow command's property (file=...) or of its message: '%' and
+// every control byte percent-encoded (the runner decodes %25, %0D and %0A), and in a property
+// also ':' and ','.
 std::string github_escape(const std::string& text, bool property);
 
 // The column, from 1, of the byte at `offset` in `line`, counted in characters of `encoding`
