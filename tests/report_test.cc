@@ -165,7 +165,7 @@ TEST(CodePointColumn, CountsCharactersNotBytes) {
 // Each command's rules come from the table of checks: each id once, described and helped,
 // and at the severity the core gives its findings.
 TEST(ReportRules, ComeFromTheTableAtTheCoresSeverities) {
-  for (const uint8_t command : {kForCheck, kForCompare, kForImport}) {
+  for (const uint8_t command : {kForCheck, kForCompare, kForImport, kForUpdate}) {
     const std::vector<const CheckRule*> rules = command_rules(command);
     ASSERT_FALSE(rules.empty());
     for (size_t i = 0; i < rules.size(); ++i) {
@@ -177,7 +177,7 @@ TEST(ReportRules, ComeFromTheTableAtTheCoresSeverities) {
   }
   for (size_t i = 0; i < kTranslationCheckCount; ++i) {
     const auto check = static_cast<TranslationCheck>(i);
-    for (const uint8_t command : {kForCompare, kForImport}) {
+    for (const uint8_t command : {kForCompare, kForImport, kForUpdate}) {
       const CheckRule* rule = find_check_rule(translation_check_name(check), command);
       ASSERT_NE(rule, nullptr) << translation_check_name(check);
       EXPECT_EQ(rule->severity == Severity::kError, translation_check_is_error(check)) << rule->id;

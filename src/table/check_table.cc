@@ -10,7 +10,8 @@ namespace {
 constexpr Severity kError = Severity::kError;
 constexpr Severity kWarning = Severity::kWarning;
 constexpr Severity kNote = Severity::kNote;
-constexpr uint8_t kPair = kForCompare | kForImport;  // the checks of a translation's pairs
+constexpr uint8_t kPair = kForCompare | kForImport | kForUpdate;  // the checks of pairs
+constexpr uint8_t kPo = kForImport | kForUpdate;  // what the po commands find in a PO file
 
 }  // namespace
 
@@ -115,21 +116,22 @@ const CheckRule kCheckTable[] = {
      "a URL or e-mail address of the reference lost or changed"},
 
     // compare alone.
-    {kIdenticalCheckName, kForCompare, kNote,
+    {kIdenticalCheckName, kForCompare | kForUpdate, kNote,
      "a string left identical to the reference (a note, listed with --list-identical)",
      "with --list-identical, each string left identical to the reference"},
 
-    // po import alone: what the import finds in the PO file.
-    {"po-syntax", kForImport, kError, "the PO file is one the reader accepts",
+    // po import and update: what they find in the PO file, and the strings import leaves.
+    {"po-syntax", kPo, kError, "the PO file is one the reader accepts",
      "a PO file the reader does not accept: a bad escape, a missing quote,\n"
      "plural forms, a second header"},
-    {"header-encoding", kForImport, kError, "the PO header names an encoding that can be used",
+    {"header-encoding", kPo, kError, "the PO header names an encoding that can be used",
      "a PO header whose charset or X-Veldra-Encoding names no encoding that\n"
      "can be used (a warning where --encoding overrides it)"},
     {"line-length", kForImport, kError, "a translation fits on one source line",
      "a translation too long for one source line"},
-    {"unmatched", kForImport, kWarning, "every message of the PO file matches a string",
-     "a message of the PO file that matches no string, which is ignored"},
+    {"unmatched", kPo, kWarning, "every message of the PO file matches a string",
+     "a message of the PO file that matches no string: import ignores it, update keeps it\n"
+     "as an obsolete message"},
     {"empty-reference", kForImport, kWarning, "a string empty in the reference has no message",
      "a string empty in the reference, which keeps empty"},
     {"untranslated", kForImport, kNote,
@@ -149,7 +151,7 @@ const CheckRule kCheckTable[] = {
      "reference's text for its errors"},
 
     // Every command with --accept.
-    {kAcceptCheckName, kForCheck | kForCompare | kForImport, kWarning,
+    {kAcceptCheckName, kForCheck | kForCompare | kPo, kWarning,
      "an accepted finding that no longer occurs (a warning)",
      "a line of the --accept file that no finding met, which can go"},
 };

@@ -23,6 +23,7 @@ enum CheckCommand : uint8_t {
   kForCheck = 1,
   kForCompare = 2,
   kForImport = 4,
+  kForUpdate = 8,  // po update, which checks the pairs it carries over
 };
 
 // One check. An id may have a row for each of several commands where they mean different
