@@ -116,8 +116,8 @@ std::string import_summary_text(const PoMessage& m) {
 // The summary of an update.
 std::string update_summary_text(const PoMessage& m) {
   const UpdateCounts& counts = m.update;
-  std::string text = m.file + " carried to " + m.other_file + ": " + std::to_string(counts.kept) +
-                     " kept";
+  std::string text =
+      m.file + " carried to " + m.other_file + ": " + std::to_string(counts.kept) + " kept";
   if (counts.failing > 0) {
     text += " (" + std::to_string(counts.failing) + " of them failing a check)";
   }
@@ -255,11 +255,10 @@ ReportFinding po_report_finding(const PoMessage& m) {
                            translation_check_name(m.finding.finding.check),
                            describe_translation_finding(m.finding.finding));
     case PoMessageKind::kIdenticalString:
-      return po_finding_at(about_string, m.place,
-                           check_rule_severity(kIdenticalCheckName, kForCompare),
-                           kIdenticalCheckName,
-                           "identical to the reference: \"" +
-                               encode_escapes(m.text.data(), m.text.size()) + "\"");
+      return po_finding_at(
+          about_string, m.place, check_rule_severity(kIdenticalCheckName, kForCompare),
+          kIdenticalCheckName,
+          "identical to the reference: \"" + encode_escapes(m.text.data(), m.text.size()) + "\"");
     case PoMessageKind::kCarriedUnmatched:
       return po_finding_at(about_file, m.place, severity("unmatched"), "unmatched",
                            "no string of " + m.other_file + " has this " +
