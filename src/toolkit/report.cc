@@ -21,6 +21,11 @@ constexpr char kSourceRootBase[] = "SRCROOT";
 // The key of the fingerprint of a SARIF result, versioned in case its recipe changes.
 constexpr char kFingerprintKey[] = "vldstr/v1";
 
+// The counters of findings that number the fingerprints: 256 KiB, so few that a report of
+// thousands of findings rarely has two subjects share one.
+constexpr unsigned kOccurrenceBits = 16;
+constexpr size_t kOccurrenceCounters = size_t{1} << kOccurrenceBits;
+
 #ifdef _WIN32
 constexpr bool kWindowsNames = true;
 #else
@@ -217,7 +222,8 @@ std::string fingerprint(Report* report, const ReportFinding& f, const std::strin
   } else {
     hash = fnv1a(f.subject.data(), f.subject.size(), hash);
   }
-  const uint32_t occurrence = report->occurrences[hash]++;
+  if (report->occurrences.empty()) report->occurrences.assign(kOccurrenceCounters, 0);
+  const uint32_t occurrence = report->occurrences[hash >> (64 - kOccurrenceBits)]++;
   hash = fnv1a(&occurrence, sizeof occurrence, hash);
   static const char kHex[] = "0123456789abcdef";
   std::string text(16, '0');

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "accept_list.h"
@@ -59,8 +58,10 @@ struct Report {
   std::string last_file;
   std::string last_shown;
   // SARIF: the findings so far of each check and subject, which number the next one's
-  // fingerprint.
-  std::unordered_map<uint64_t, uint32_t> occurrences;
+  // fingerprint: counters by a part of their hash, a fixed table whatever the number of
+  // findings, so that check holds nothing per finding in SARIF either. Subjects that share a
+  // counter number their findings together, and every fingerprint stays unique.
+  std::vector<uint32_t> occurrences;
   // SARIF and github: the last file named and its URI (github: its name, escaped).
   std::string artifact_file;
   ArtifactUri artifact;
