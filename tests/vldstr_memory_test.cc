@@ -95,6 +95,22 @@ class VldstrMemory : public testing::Test {
   ScratchDir scratch_;
 };
 
+// A SARIF log numbers its fingerprints by a fixed table of counters: check holds nothing per
+// finding there either, though a million lines each give a finding about a text of its own.
+TEST_F(VldstrMemory, CheckHoldsNothingPerFindingInSarifEither) {
+  std::string source;
+  for (uint32_t i = 0; i < 1000000; ++i) source += "String " + std::to_string(i) + " \\q\n";
+  write_file(scratch_.path(kSourceName), source);
+  RunOptions options;
+  options.program = VLDSTR_PROGRAM;
+  options.args = {"check", "--format=sarif"};
+  options.address_space_limit = kAddressSpace;
+  options.stdout_path = "/dev/null";  // 370 MB of log
+  const RunResult sarif = run_program(scratch_.dir(), options);
+  EXPECT_EQ(sarif.exit_status, 0) << sarif.err;
+  EXPECT_EQ(sarif.err, "");
+}
+
 // A source and table of 64 MiB: four times the address space the commands get.
 TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSpace) {
   uint32_t lines = 0;
