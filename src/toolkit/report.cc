@@ -1,7 +1,6 @@
 #include "report.h"
 
 #include <cerrno>
-#include <utility>
 
 #include "platform.h"
 #include "shell_quote.h"
@@ -21,7 +20,7 @@ constexpr char kSourceRootBase[] = "SRCROOT";
 // The key of the fingerprint of a SARIF result, versioned in case its recipe changes.
 constexpr char kFingerprintKey[] = "vldstr/v1";
 
-// The counters of findings that number the fingerprints: 256 KiB, so few that a report of
+// The counters of findings that number the fingerprints: 256 KiB, enough that a report of
 // thousands of findings rarely has two subjects share one.
 constexpr unsigned kOccurrenceBits = 16;
 constexpr size_t kOccurrenceCounters = size_t{1} << kOccurrenceBits;
@@ -71,8 +70,8 @@ size_t rule_index(const std::vector<const CheckRule*>& rules, const std::string&
   return rules.size();
 }
 
-// `text` as a name for the text format: quoted where it holds control bytes, looked up once
-// for the file that a report names again and again.
+// `file` as the text format names it: quoted where it holds control bytes, quoted once for
+// the file that a report names again and again.
 const std::string& shown_file(Report* report, const std::string& file) {
   if (file != report->last_file || report->last_shown.empty()) {
     report->last_file = file;
