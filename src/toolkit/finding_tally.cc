@@ -167,10 +167,16 @@ std::vector<StringBlock> string_blocks(const StringHistogram& histogram, uint64_
 std::vector<StringBlock> finding_clusters(const std::vector<StringBlock>& blocks,
                                           size_t max_clusters) {
   uint64_t densest = 0;
-  for (const StringBlock& block : blocks) densest = std::max(densest, block.errors + block.others);
+  uint64_t total = 0;
+  for (const StringBlock& block : blocks) {
+    densest = std::max(densest, block.errors + block.others);
+    total += block.errors + block.others;
+  }
   std::vector<StringBlock> clusters;
   if (densest == 0) return clusters;
-  const uint64_t floor = (densest + 3) / 4;
+  // A block stands out when it holds more than twice the average; findings spread evenly
+  // have no cluster.
+  const uint64_t floor = std::max((densest + 3) / 4, 2 * total / blocks.size() + 1);
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (blocks[i].errors + blocks[i].others < floor) continue;
     StringBlock run = blocks[i];
@@ -202,9 +208,14 @@ std::string format_statistics(const FindingTally& tally, uint64_t string_count) 
   }
   const std::vector<StringBlock> blocks = string_blocks(tally.histogram, string_count, 50);
   const std::vector<StringBlock> clusters = finding_clusters(blocks, 5);
-  if (clusters.empty()) return text;
-  text += "where they cluster, in blocks of " + counted(blocks[0].size, "string") +
-          ", the densest first:\n";
+  if (tally.total == tally.about_no_string) return text;
+  if (clusters.empty()) {
+    text += "where they cluster: nowhere, no block of " + counted(blocks[0].size, "string") +
+            " holds twice the average\n";
+  } else {
+    text += "where they cluster, in blocks of " + counted(blocks[0].size, "string") +
+            ", the densest first:\n";
+  }
   for (const StringBlock& cluster : clusters) {
     const uint64_t found = cluster.errors + cluster.others;
     text += format_text("%8llu  %s: %llu%% of the findings, %s\n",

@@ -102,9 +102,9 @@ struct StringBlock {
 std::vector<StringBlock> string_blocks(const StringHistogram& histogram, uint64_t string_count,
                                        size_t max_blocks);
 
-// Where the findings cluster: runs of neighbouring blocks that each hold at least a quarter as
-// many findings as the densest block, densest run (findings per string) first, at most
-// `max_clusters`.
+// Where the findings cluster: runs of neighbouring blocks that each hold more than twice the
+// average and at least a quarter as many findings as the densest block, the densest run
+// (findings per string) first, at most `max_clusters`; none when the findings spread evenly.
 std::vector<StringBlock> finding_clusters(const std::vector<StringBlock>& blocks,
                                           size_t max_clusters);
 

@@ -81,7 +81,7 @@ std::string strip_x(uint64_t string, uint64_t strings) {
 constexpr size_t kStripBlocks = 200;
 
 // The strip: one bar for each block of strings with findings, as high as it has findings and
-// red where they include errors; a band behind the runs that a finding covers whole.
+// red where they include errors; a translucent band over the runs that a finding covers whole.
 void append_strip(const FindingTally& tally, uint64_t string_count, std::string* html) {
   const std::vector<StringBlock> blocks =
       string_blocks(tally.histogram, string_count, kStripBlocks);
@@ -96,16 +96,6 @@ void append_strip(const FindingTally& tally, uint64_t string_count, std::string*
       counted(strings, "string") +
       "</title>\n"
       "<rect x=\"0\" y=\"0\" width=\"1000\" height=\"50\" fill=\"#f4f4f4\"/>\n";
-  for (const StringBand& band : tally.bands) {
-    const uint64_t end = std::min(band.begin + band.count, strings);
-    if (band.begin >= end) continue;
-    *html += "<rect x=\"" + strip_x(band.begin, strings) + "\" y=\"0\" width=\"" +
-             format_text("%.1f", std::max(1.0, 1000.0 * static_cast<double>(end - band.begin) /
-                                                   static_cast<double>(strings))) +
-             "\" height=\"50\" fill=\"#3d7fd6\" fill-opacity=\"0.3\"><title>" +
-             strings_text(band.begin, end - band.begin) +
-             ": a run that fits the reference only shifted</title></rect>\n";
-  }
   for (const StringBlock& block : blocks) {
     const uint64_t found = block.errors + block.others;
     if (found == 0) continue;
@@ -119,6 +109,16 @@ void append_strip(const FindingTally& tally, uint64_t string_count, std::string*
              strings_text(block.begin, block.size) + ": " + counted(block.errors, "error") + ", " +
              counted(block.others, "other finding") + "</title></rect>\n";
   }
+  for (const StringBand& band : tally.bands) {
+    const uint64_t end = std::min(band.begin + band.count, strings);
+    if (band.begin >= end) continue;
+    *html += "<rect x=\"" + strip_x(band.begin, strings) + "\" y=\"0\" width=\"" +
+             format_text("%.1f", std::max(1.0, 1000.0 * static_cast<double>(end - band.begin) /
+                                                   static_cast<double>(strings))) +
+             "\" height=\"50\" fill=\"#1f5fbf\" fill-opacity=\"0.25\" stroke=\"#1f5fbf\"><title>" +
+             strings_text(band.begin, end - band.begin) +
+             ": a run that fits the reference only shifted</title></rect>\n";
+  }
   *html +=
       "<text x=\"0\" y=\"62\" font-size=\"11\" fill=\"#444\">0</text>\n"
       "<text x=\"1000\" y=\"62\" font-size=\"11\" fill=\"#444\" text-anchor=\"end\">" +
@@ -129,7 +129,11 @@ void append_strip(const FindingTally& tally, uint64_t string_count, std::string*
 void append_clusters(const FindingTally& tally, uint64_t string_count, std::string* html) {
   const std::vector<StringBlock> blocks = string_blocks(tally.histogram, string_count, 50);
   const std::vector<StringBlock> clusters = finding_clusters(blocks, 5);
-  if (clusters.empty()) return;
+  if (clusters.empty()) {
+    *html += "<p>They cluster nowhere: no block of " + counted(blocks[0].size, "string") +
+             " holds twice the average.</p>\n";
+    return;
+  }
   *html += "<p>Where they cluster, in blocks of " + counted(blocks[0].size, "string") +
            ", the densest first:</p>\n<ul>\n";
   for (const StringBlock& cluster : clusters) {
@@ -212,10 +216,11 @@ void append_more(const CheckTally& group, std::string* html) {
     strings += (strings.empty() ? "" : ", ") + std::to_string(string);
   }
   if (!strings.empty()) *html += ", in strings " + strings;
-  if (about_none > 0)
-    *html += (strings.empty() ? ", " : "; ") + counted(about_none, "about no string");
+  if (about_none > 0) {
+    *html += (strings.empty() ? ", " : "; ") + std::to_string(about_none) + " about no one string";
+  }
   const uint64_t unlisted = more - group.more_strings.size();
-  if (unlisted > 0) *html += "; and " + counted(unlisted, "more") + " not listed here";
+  if (unlisted > 0) *html += "; " + std::to_string(unlisted) + " more not listed here";
   *html += ". The text and JSON reports give every one in full.</p>\n";
 }
 
