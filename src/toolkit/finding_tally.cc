@@ -218,11 +218,12 @@ std::string format_statistics(const FindingTally& tally, uint64_t string_count) 
   }
   for (const StringBlock& cluster : clusters) {
     const uint64_t found = cluster.errors + cluster.others;
-    text += format_text("%8llu  %s: %llu%% of the findings, %s\n",
-                        static_cast<unsigned long long>(found),
-                        strings_text(cluster.begin, cluster.size).c_str(),
-                        static_cast<unsigned long long>(found * 100 / tally.total),
-                        counted(cluster.errors, "error").c_str());
+    text += format_text(
+        "%8llu  %s: %llu%% of the findings, %s\n", static_cast<unsigned long long>(found),
+        strings_text(cluster.begin, cluster.size).c_str(),
+        static_cast<unsigned long long>(found * 100 / tally.total),
+        (cluster.errors == 0 ? std::string("no errors") : counted(cluster.errors, "error"))
+            .c_str());
   }
   if (tally.about_no_string > 0) {
     text += format_text("%8llu  about no one string\n",

@@ -140,7 +140,9 @@ void append_clusters(const FindingTally& tally, uint64_t string_count, std::stri
     const uint64_t found = cluster.errors + cluster.others;
     *html += "<li>" + strings_text(cluster.begin, cluster.size) + ": " + counted(found, "finding") +
              ", " + std::to_string(found * 100 / std::max<uint64_t>(tally.total, 1)) +
-             "% of all, " + counted(cluster.errors, "error") + "</li>\n";
+             "% of all, " +
+             (cluster.errors == 0 ? std::string("no errors") : counted(cluster.errors, "error")) +
+             "</li>\n";
   }
   *html += "</ul>\n";
 }
