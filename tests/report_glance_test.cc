@@ -86,8 +86,12 @@ TEST(ConstructMarks, ALongTextIsCutAtACharacterBehindAnEllipsis) {
   std::string html;
   append_marked_spelling(view_of(text), construct_marks("utf8", view_of(text), '&'), 201, &html);
   EXPECT_TRUE(is_utf8(html));
-  EXPECT_EQ(html.substr(html.size() - 3), "\xE2\x80\xA6");
-  EXPECT_EQ(html, "<mark>" + text.substr(0, 200) + "</mark>\xE2\x80\xA6");
+  // 201 bytes of HTML hold the mark's tags and 94 letters; the ellipsis follows.
+  EXPECT_EQ(html, "<mark>" + text.substr(0, 188) + "</mark>\xE2\x80\xA6");
+  // Escapes that grow the text count as the HTML they make.
+  std::string quotes;
+  append_marked_spelling(view_of(std::string(100, '"')), {}, 21, &quotes);
+  EXPECT_EQ(quotes, "\\&quot;\\&quot;\xE2\x80\xA6");
 }
 
 TEST(ConstructMarks, TheConstructOfALineIsTheWholeEscapeAtTheColumn) {
@@ -275,7 +279,8 @@ TEST(FindingTally, KeepsAFewOfEachCheckWholeAndListsTheRest) {
   EXPECT_EQ(tally.checks[1].kept[0].message, "odd: \"x\"");
   const std::string page =
       render_report_page(tally, PageHead{"compare", {"R", "T"}, "", 6000, {}, '&'});
-  EXPECT_NE(page.find("5007 more findings of this check"), std::string::npos);
+  EXPECT_NE(page.find(std::to_string(kListedPerCheck + 7) + " more findings of this check"),
+            std::string::npos);
   EXPECT_NE(page.find("7 more not listed here"), std::string::npos);
 }
 
@@ -309,6 +314,36 @@ TEST(ReportPage, TenThousandHostileFindingsMakeASmallSafePage) {
   EXPECT_EQ(page.find("http", page.find("</svg>")), std::string::npos)
       << "nothing behind the strip names a network address";
   EXPECT_NE(page.find("&lt;ref&gt;.STR"), std::string::npos);
+}
+
+// The worst a page can be given: twenty checks of thousands of findings each, every string and
+// message thousands of bytes that each grow in HTML, runs shifted, string numbers of ten
+// digits. What the page caps keeps it under 2 MiB.
+TEST(ReportPage, TheCapsHoldThePageUnderTwoMebibytesWhateverTheFindings) {
+  std::string costly;
+  while (costly.size() < 8000) costly += "\"<&\x01\xFF\t";
+  FindingSubject pair;
+  pair.is_pair = true;
+  pair.reference = view_of(costly);
+  pair.translation = view_of(costly);
+  pair.span = 5;
+  FindingSubject line;
+  line.is_line = true;
+  line.line = view_of(costly);
+  FindingTally tally;
+  const Severity kSeverities[] = {Severity::kError, Severity::kWarning};
+  for (int check = 0; check < 20; ++check) {
+    const std::string name = "check-" + std::to_string(check);
+    for (uint64_t i = 0; i < 3000; ++i) {
+      tally_finding(&tally,
+                    finding_of(name.c_str(), kSeverities[check % 2], 4000000000u + i * 17, costly),
+                    check % 4 == 3 ? line : pair);
+    }
+  }
+  const std::string page = render_report_page(
+      tally, PageHead{"compare", {costly, costly}, costly, 4100000000u, {}, '&'});
+  EXPECT_LT(page.size(), 2u * 1024 * 1024);
+  EXPECT_TRUE(is_utf8(page));
 }
 
 }  // namespace

@@ -118,31 +118,43 @@ void append_code_point(uint32_t code_point, std::string* out) {
 constexpr uint32_t kReplacement = 0xFFFD;
 constexpr uint32_t kEllipsis = 0x2026;
 
-// Appends the pieces of a text, the marked ones inside <mark>; `emit` writes a run of the
-// text as HTML. Only the first `limit` bytes are shown, cut at the start of a character, and
-// an ellipsis stands for the rest.
+// Appends a text a character at a time, the runs `marks` inside <mark>; `emit` writes one
+// character as HTML. Once the HTML would pass `limit` bytes, an ellipsis stands for the rest.
 template <typename Emit>
 void append_pieces(ByteView text, const std::vector<MarkedRange>& marks, size_t limit, Emit emit,
                    std::string* html) {
-  size_t size = text.size();
-  if (size > limit) {
-    size = limit;
-    while (size > 0 && (text[size] & 0xC0) == 0x80) --size;
-  }
-  size_t at = 0;
-  for (size_t next = 0; at < size;) {
-    const bool marked = next < marks.size() && marks[next].begin == at;
-    size_t end = marked ? marks[next].end : (next < marks.size() ? marks[next].begin : size);
-    end = std::min(end, size);
-    if (marked) html->append("<mark>");
-    emit(ByteView(text.data() + at, end - at), html);
-    if (marked) {
-      html->append("</mark>");
+  static const std::string kOpen = "<mark>";
+  static const std::string kClose = "</mark>";
+  const size_t start = html->size();
+  size_t next = 0;
+  bool in_mark = false;
+  std::string piece;
+  for (size_t at = 0; at < text.size();) {
+    if (in_mark && at >= marks[next].end) {
+      html->append(kClose);
+      in_mark = false;
       ++next;
     }
-    at = end;
+    while (!in_mark && next < marks.size() && marks[next].end <= at) ++next;
+    const bool opens = !in_mark && next < marks.size() && marks[next].begin <= at;
+    const size_t length = character_length(text, at);
+    piece.clear();
+    emit(ByteView(text.data() + at, length), &piece);
+    const size_t after =
+        html->size() - start + (opens ? kOpen.size() : 0) + piece.size() + kClose.size();
+    if (after > limit) {
+      if (in_mark) html->append(kClose);
+      append_code_point(kEllipsis, html);
+      return;
+    }
+    if (opens) {
+      html->append(kOpen);
+      in_mark = true;
+    }
+    html->append(piece);
+    at += length;
   }
-  if (size < text.size()) append_code_point(kEllipsis, html);
+  if (in_mark) html->append(kClose);
 }
 
 }  // namespace
@@ -265,9 +277,9 @@ void append_marked_spelling(ByteView text, const std::vector<MarkedRange>& marks
   EscapeEncoder encoder;
   append_pieces(
       text, marks, limit,
-      [&encoder](ByteView piece, std::string* out) {
+      [&encoder](ByteView character, std::string* out) {
         std::string spelled;
-        encode_escapes_part(&encoder, piece.data(), piece.size(), true, &spelled);
+        encode_escapes_part(&encoder, character.data(), character.size(), true, &spelled);
         append_html_escaped(spelled, out);
       },
       html);
@@ -300,6 +312,15 @@ void append_marked_line(ByteView line, const std::vector<MarkedRange>& marks, si
           }
           ++at;
         }
+      },
+      html);
+}
+
+void append_html_cut(const std::string& text, size_t limit, std::string* html) {
+  append_pieces(
+      ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()), {}, limit,
+      [](ByteView character, std::string* out) {
+        append_html_escaped(std::string(character.begin(), character.end()), out);
       },
       html);
 }

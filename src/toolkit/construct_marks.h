@@ -32,15 +32,19 @@ std::vector<MarkedRange> line_marks(ByteView line, size_t offset);
 void append_html_escaped(const std::string& text, std::string* html);
 
 // Appends the decoded `text` in the spelling that decompile writes, HTML-escaped, with the
-// ranges `marks` inside <mark> elements; at most about `limit` bytes of spelling, the rest cut
-// behind an ellipsis.
+// ranges `marks` inside <mark> elements; at most `limit` bytes of HTML, and an ellipsis (three
+// bytes more) for the rest.
 void append_marked_spelling(ByteView text, const std::vector<MarkedRange>& marks, size_t limit,
                             std::string* html);
 
 // Appends a source line as written (its line end left out), HTML-escaped, its bytes that are
-// no text as \xHH in a <span class="raw">, and `marks` inside <mark> elements; at most about
-// `limit` bytes, the rest cut behind an ellipsis.
+// no text as \xHH in a <span class="raw">, and `marks` inside <mark> elements; at most `limit`
+// bytes of HTML, and an ellipsis for the rest.
 void append_marked_line(ByteView line, const std::vector<MarkedRange>& marks, size_t limit,
                         std::string* html);
+
+// append_html_escaped's HTML of `text`, at most `limit` bytes of it, and an ellipsis for the
+// rest.
+void append_html_cut(const std::string& text, size_t limit, std::string* html);
 
 #endif  // VLDSTRC_CONSTRUCT_MARKS_H_

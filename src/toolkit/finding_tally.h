@@ -50,7 +50,7 @@ struct CheckTally {
 
 // How many findings of a check are kept whole, and how many more are listed by string.
 constexpr size_t kKeptPerCheck = 100;
-constexpr size_t kListedPerCheck = 5000;
+constexpr size_t kListedPerCheck = 2000;
 
 // The number of findings of each string, in bins of `width` strings that grow tenfold when a
 // string lies beyond the last bin: a bounded memory for any number of strings.
@@ -69,7 +69,7 @@ struct StringBand {
   uint64_t count;
 };
 
-constexpr size_t kKeptBands = 1000;
+constexpr size_t kKeptBands = 200;
 
 // Everything a glance needs.
 struct FindingTally {

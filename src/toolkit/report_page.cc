@@ -180,7 +180,9 @@ std::string place_html(const KeptFinding& finding) {
 void append_kept(const CheckTally& group, const KeptFinding& finding, uint8_t accelerator,
                  std::string* html) {
   *html += "<tr><td class=\"s\" rowspan=\"2\">" + place_html(finding) +
-           "</td><td class=\"m\" colspan=\"2\">" + escaped(finding.message) + "</td></tr>\n";
+           "</td><td class=\"m\" colspan=\"2\">";
+  append_html_cut(finding.message, kShownMessageBytes, html);
+  *html += "</td></tr>\n";
   const FindingSubject& about = finding.about;
   if (about.is_pair) {
     *html += "<tr class=\"f\"><td class=\"t\">";
@@ -203,14 +205,17 @@ void append_kept(const CheckTally& group, const KeptFinding& finding, uint8_t ac
   }
 }
 
-// The strings of the findings past those kept whole.
-void append_more(const CheckTally& group, std::string* html) {
-  const uint64_t more = group.count - group.kept.size();
+// The strings of the findings past the first `shown`.
+void append_more(const CheckTally& group, size_t shown, std::string* html) {
+  const uint64_t more = group.count - shown;
   if (more == 0) return;
   *html += "<p class=\"more\">" + counted(more, "more finding") + " of this check";
+  std::vector<uint64_t> listed;
+  for (size_t i = shown; i < group.kept.size(); ++i) listed.push_back(group.kept[i].string_number);
+  listed.insert(listed.end(), group.more_strings.begin(), group.more_strings.end());
   std::string strings;
   size_t about_none = 0;
-  for (const uint64_t string : group.more_strings) {
+  for (const uint64_t string : listed) {
     if (string == kNoString) {
       ++about_none;
       continue;
@@ -221,13 +226,17 @@ void append_more(const CheckTally& group, std::string* html) {
   if (about_none > 0) {
     *html += (strings.empty() ? ", " : "; ") + std::to_string(about_none) + " about no one string";
   }
-  const uint64_t unlisted = more - group.more_strings.size();
+  const uint64_t unlisted = more - listed.size();
   if (unlisted > 0) *html += "; " + std::to_string(unlisted) + " more not listed here";
   *html += ". The text and JSON reports give every one in full.</p>\n";
 }
 
-// One section a check: what it checks, its findings kept whole, and the strings of the rest.
-void append_section(const CheckTally& group, const PageHead& head, std::string* html) {
+// One section a check: what it checks, its findings kept whole, as many as `rows_left` leaves
+// room for, and the strings of the rest.
+void append_section(const CheckTally& group, const PageHead& head, size_t* rows_left,
+                    std::string* html) {
+  const size_t shown = std::min(group.kept.size(), std::max(kRowsPerCheckAtLeast, *rows_left));
+  *rows_left -= std::min(*rows_left, shown);
   const char* severity = severity_word(group.severity);
   *html += "<h2 id=\"" + escaped(section_id(group)) + "\" class=\"" + severity + "\">" +
            escaped(group.check) + ": " + counted(group.count, severity) + "</h2>\n";
@@ -237,9 +246,9 @@ void append_section(const CheckTally& group, const PageHead& head, std::string* 
   *html += "<table class=\"pairs\">\n<colgroup><col style=\"width:7em\"><col><col></colgroup>\n";
   *html += pairs ? "<tr><th>where</th><th>reference</th><th>translation</th></tr>\n"
                  : "<tr><th>where</th><th colspan=\"2\">the line as written</th></tr>\n";
-  for (const KeptFinding& finding : group.kept) append_kept(group, finding, head.accelerator, html);
+  for (size_t i = 0; i < shown; ++i) append_kept(group, group.kept[i], head.accelerator, html);
   *html += "</table>\n";
-  append_more(group, html);
+  append_more(group, shown, html);
 }
 
 }  // namespace
@@ -266,7 +275,8 @@ std::string render_report_page(const FindingTally& tally, const PageHead& head) 
     append_strip(tally, head.string_count, &html);
     append_clusters(tally, head.string_count, &html);
   }
-  for (const CheckTally* group : order) append_section(*group, head, &html);
+  size_t rows_left = kPageRows;
+  for (const CheckTally* group : order) append_section(*group, head, &rows_left, &html);
   html += "</body>\n</html>\n";
   return html;
 }

@@ -22,8 +22,14 @@ struct PageHead {
   uint8_t accelerator = '&';
 };
 
-// How many bytes of a string or a line the page shows before it cuts it.
-constexpr size_t kShownTextBytes = 200;
+// What the page shows, so that it stays small whatever the findings: each string or line in at
+// most kShownTextBytes of HTML, each message in kShownMessageBytes; the findings a check keeps
+// whole, up to kPageRows on the page in all, a check's share never fewer than
+// kRowsPerCheckAtLeast (the heaviest checks come first); the rest listed by string.
+constexpr size_t kShownTextBytes = 300;
+constexpr size_t kShownMessageBytes = 400;
+constexpr size_t kPageRows = 800;
+constexpr size_t kRowsPerCheckAtLeast = 10;
 
 // The whole page, UTF-8, with its line end.
 std::string render_report_page(const FindingTally& tally, const PageHead& head);
