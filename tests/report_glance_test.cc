@@ -270,15 +270,20 @@ TEST(FindingTally, KeepsAFewOfEachCheckWholeAndListsTheRest) {
   EXPECT_EQ(group.more_strings.size(), kListedPerCheck);
   EXPECT_EQ(group.more_strings[0], kKeptPerCheck);
   EXPECT_EQ(group.kept[0].message, "no '&'");
-  // The kept finding owns its texts.
-  EXPECT_EQ(
-      std::string(group.kept[0].about.translation.begin(), group.kept[0].about.translation.end()),
-      "Offnen");
-  EXPECT_NE(group.kept[0].about.translation.data(),
-            reinterpret_cast<const uint8_t*>(translation.data()));
+  // The kept findings own their texts, whole after the list of them has grown.
+  for (const KeptFinding& kept : group.kept) {
+    ASSERT_EQ(kept.translation, "Offnen");
+    ASSERT_EQ(kept.reference, "&Open");
+  }
   EXPECT_EQ(tally.checks[1].kept[0].message, "odd: \"x\"");
   const std::string page =
       render_report_page(tally, PageHead{"compare", {"R", "T"}, "", 6000, {}, '&'});
+  // Every row shows its pair: the last of the rows kept as well as the first.
+  const std::string row =
+      "<td class=\"t\"><mark>&amp;O</mark>pen</td><td class=\"t\">Offnen</td>";
+  size_t rows = 0;
+  for (size_t at = page.find(row); at != std::string::npos; at = page.find(row, at + 1)) ++rows;
+  EXPECT_EQ(rows, kKeptPerCheck);
   EXPECT_NE(page.find(std::to_string(kListedPerCheck + 7) + " more findings of this check"),
             std::string::npos);
   EXPECT_NE(page.find("7 more not listed here"), std::string::npos);

@@ -103,19 +103,12 @@ void tally_finding(FindingTally* tally, const ReportFinding& finding,
     }
   }
   if (group->kept.size() < kKeptPerCheck) {
-    group->kept.push_back(
-        KeptFinding{finding.string_number, finding.line, finding.column,
-                    message_without_pair(finding.message, subject), subject,
-                    std::string(subject.reference.begin(), subject.reference.end()),
-                    std::string(subject.translation.begin(), subject.translation.end()),
-                    std::string(subject.line.begin(), subject.line.end())});
-    KeptFinding& kept = group->kept.back();
-    const auto view = [](const std::string& bytes) {
-      return ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    };
-    kept.about.reference = view(kept.reference);
-    kept.about.translation = view(kept.translation);
-    kept.about.line = view(kept.source_line);
+    group->kept.push_back(KeptFinding{
+        finding.string_number, finding.line, finding.column,
+        message_without_pair(finding.message, subject), subject.is_pair, subject.is_line,
+        subject.line_column, std::string(subject.reference.begin(), subject.reference.end()),
+        std::string(subject.translation.begin(), subject.translation.end()),
+        std::string(subject.line.begin(), subject.line.end())});
   } else if (group->more_strings.size() < kListedPerCheck) {
     group->more_strings.push_back(finding.string_number);
   }

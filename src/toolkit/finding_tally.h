@@ -27,17 +27,25 @@ struct FindingSubject {
 };
 
 // A finding kept whole, for the page: its place, its message without the pair that the page
-// shows beside it, and copies of what it is about.
+// shows beside it, and copies of what it is about (as FindingSubject says, in bytes of its own:
+// a view would not survive the finding's move as its list grows).
 struct KeptFinding {
   uint64_t string_number;
   uint32_t line;
   uint32_t column;
   std::string message;
-  FindingSubject about;  // its views point into `reference`, `translation` and `source_line`
+  bool is_pair;
+  bool is_line;
+  uint32_t line_column;
   std::string reference;
   std::string translation;
   std::string source_line;
 };
+
+// The bytes of `text`, one of a kept finding's copies.
+inline ByteView kept_bytes(const std::string& text) {
+  return ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
 
 // The findings of one check at one severity.
 struct CheckTally {

@@ -183,22 +183,22 @@ void append_kept(const CheckTally& group, const KeptFinding& finding, uint8_t ac
            "</td><td class=\"m\" colspan=\"2\">";
   append_html_cut(finding.message, kShownMessageBytes, html);
   *html += "</td></tr>\n";
-  const FindingSubject& about = finding.about;
-  if (about.is_pair) {
+  if (finding.is_pair) {
+    const ByteView reference = kept_bytes(finding.reference);
+    const ByteView translation = kept_bytes(finding.translation);
     *html += "<tr class=\"f\"><td class=\"t\">";
-    append_marked_spelling(about.reference,
-                           construct_marks(group.check, about.reference, accelerator),
+    append_marked_spelling(reference, construct_marks(group.check, reference, accelerator),
                            kShownTextBytes, html);
     *html += "</td><td class=\"t\">";
-    append_marked_spelling(about.translation,
-                           construct_marks(group.check, about.translation, accelerator),
+    append_marked_spelling(translation, construct_marks(group.check, translation, accelerator),
                            kShownTextBytes, html);
     *html += "</td></tr>\n";
-  } else if (about.is_line) {
+  } else if (finding.is_line) {
+    const ByteView line = kept_bytes(finding.source_line);
     const size_t offset =
-        finding.column >= about.line_column ? finding.column - about.line_column : SIZE_MAX;
+        finding.column >= finding.line_column ? finding.column - finding.line_column : SIZE_MAX;
     *html += "<tr class=\"f\"><td class=\"t\" colspan=\"2\">";
-    append_marked_line(about.line, line_marks(about.line, offset), kShownTextBytes, html);
+    append_marked_line(line, line_marks(line, offset), kShownTextBytes, html);
     *html += "</td></tr>\n";
   } else {
     *html += "<tr class=\"f\"><td colspan=\"2\"></td></tr>\n";
@@ -242,7 +242,7 @@ void append_section(const CheckTally& group, const PageHead& head, size_t* rows_
            escaped(group.check) + ": " + counted(group.count, severity) + "</h2>\n";
   const std::string description = rule_description(head.rules, group.check);
   if (!description.empty()) *html += "<p>" + escaped(description) + "</p>\n";
-  const bool pairs = !group.kept.empty() && group.kept.front().about.is_pair;
+  const bool pairs = !group.kept.empty() && group.kept.front().is_pair;
   *html += "<table class=\"pairs\">\n<colgroup><col style=\"width:7em\"><col><col></colgroup>\n";
   *html += pairs ? "<tr><th>where</th><th>reference</th><th>translation</th></tr>\n"
                  : "<tr><th>where</th><th colspan=\"2\">the line as written</th></tr>\n";
