@@ -56,7 +56,8 @@ TEST(ConstructMarks, EachCheckMarksWhatItCompares) {
       {"printf", "%-5d of %s, 100%%", "<mark>%-5d</mark> of <mark>%s</mark>, 100%%"},
       // A malformed directive is marked from its '%' to the end.
       {"printf", "Zoom 100% fertig", "Zoom 100<mark>% f</mark>ertig"},
-      {"newlines", "one\ntwo\n", "one<mark>\\n</mark>two<mark>\\n</mark>"},
+      // A line break of the page follows each newline, inside its mark.
+      {"newlines", "one\ntwo\n", "one<mark>\\n\n</mark>two<mark>\\n\n</mark>"},
       {"shortcut", "&Undo\tCtrl+Z", "&amp;Undo<mark>\\tCtrl+Z</mark>"},
       {"whitespace", "  Name ", "<mark>  </mark>Name<mark> </mark>"},
       {"punctuation", "Saved.\tF2", "Saved<mark>.</mark>\\tF2"},

@@ -281,6 +281,9 @@ void append_marked_spelling(ByteView text, const std::vector<MarkedRange>& marks
         std::string spelled;
         encode_escapes_part(&encoder, character.data(), character.size(), true, &spelled);
         append_html_escaped(spelled, out);
+        // The lines of a text break where its newlines are, so that the lines of a pair
+        // stand side by side.
+        if (character[0] == '\n') out->push_back('\n');
       },
       html);
 }

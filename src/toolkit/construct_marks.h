@@ -31,8 +31,8 @@ std::vector<MarkedRange> line_marks(ByteView line, size_t offset);
 // part of well-formed UTF-8, and every control character but tab and newline, as U+FFFD.
 void append_html_escaped(const std::string& text, std::string* html);
 
-// Appends the decoded `text` in the spelling that decompile writes, HTML-escaped, with the
-// ranges `marks` inside <mark> elements; at most `limit` bytes of HTML, and an ellipsis (three
+// Appends the decoded `text` in the spelling that decompile writes, HTML-escaped, each \n
+// followed by a line break of the page, with the ranges `marks` inside <mark> elements; at most `limit` bytes of HTML, and an ellipsis (three
 // bytes more) for the rest.
 void append_marked_spelling(ByteView text, const std::vector<MarkedRange>& marks, size_t limit,
                             std::string* html);

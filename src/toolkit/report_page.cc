@@ -273,6 +273,14 @@ std::string render_report_page(const FindingTally& tally, const PageHead& head) 
   if (tally.total > tally.about_no_string) {
     html += "<h2>Where the findings fall</h2>\n";
     append_strip(tally, head.string_count, &html);
+    html +=
+        "<p class=\"more\">A bar for each block of " +
+        counted(string_blocks(tally.histogram, head.string_count, kStripBlocks)[0].size, "string") +
+        " with findings, as high as it has findings, red where they include errors" +
+        (tally.bands.empty() ? std::string(".")
+                             : "; a blue band over each run of the translation that fits "
+                               "the reference only shifted.") +
+        "</p>\n";
     append_clusters(tally, head.string_count, &html);
   }
   size_t rows_left = kPageRows;
