@@ -64,6 +64,8 @@ TEST(ConstructMarks, EachCheckMarksWhatItCompares) {
       {"punctuation", "Replace?", "Replace<mark>?</mark>"},
       {"spacing", "one  two   three", "one<mark>  </mark>two<mark>   </mark>three"},
       {"numbers", "Page 10 of 200", "Page <mark>10</mark> of <mark>200</mark>"},
+      {"numbers", "1,000 files, version 2.5.",
+       "<mark>1,000</mark> files, version <mark>2.5</mark>."},
       {"urls", "See https://example.org/a.", "See <mark>https://example.org/a</mark>."},
       {"doubled-word", "the the end", "the <mark>the</mark> end"},
       {"utf8",
@@ -280,8 +282,7 @@ TEST(FindingTally, KeepsAFewOfEachCheckWholeAndListsTheRest) {
   const std::string page =
       render_report_page(tally, PageHead{"compare", {"R", "T"}, "", 6000, {}, '&'});
   // Every row shows its pair: the last of the rows kept as well as the first.
-  const std::string row =
-      "<td class=\"t\"><mark>&amp;O</mark>pen</td><td class=\"t\">Offnen</td>";
+  const std::string row = "<td class=\"t\"><mark>&amp;O</mark>pen</td><td class=\"t\">Offnen</td>";
   size_t rows = 0;
   for (size_t at = page.find(row); at != std::string::npos; at = page.find(row, at + 1)) ++rows;
   EXPECT_EQ(rows, kKeptPerCheck);

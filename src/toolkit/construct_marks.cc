@@ -71,6 +71,27 @@ void mark_doubled_spaces(ByteView text, std::vector<MarkedRange>* marks) {
   }
 }
 
+// Every number: a run of ASCII digits, with the digits behind a ',' or '.' that stands between
+// two of them ("1,000", "2.5").
+void mark_numbers(ByteView text, std::vector<MarkedRange>* marks) {
+  const auto is_digit = [&text](size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  for (size_t i = 0; i < text.size();) {
+    if (!is_digit(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (is_digit(end) ||
+           (end < text.size() && (text[end] == ',' || text[end] == '.') && is_digit(end + 1))) {
+      ++end;
+    }
+    marks->push_back({i, end});
+    i = end;
+  }
+}
+
 // Every byte outside ASCII, by character.
 void mark_non_ascii(ByteView text, std::vector<MarkedRange>* marks) {
   for (size_t i = 0; i < text.size();) {
@@ -189,9 +210,7 @@ std::vector<MarkedRange> construct_marks(const std::string& check, ByteView text
   } else if (check == "spacing") {
     mark_doubled_spaces(text, &marks);
   } else if (check == "numbers") {
-    for (const TextNumber& number : text_numbers(text)) {
-      marks.push_back({number.offset, number.offset + number.length});
-    }
+    mark_numbers(text, &marks);
   } else if (check == "urls") {
     for (const TextAddress& address : text_addresses(text)) {
       marks.push_back({address.offset, address.offset + address.text.size()});
