@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "product.h"
 #include "report.h"
+#include "report_glance.h"
 #include "source_check.h"
 #include "source_lines.h"
 #include "source_reader.h"
@@ -35,8 +36,11 @@ const char kCheckHelp[] =
     "  --warnings-are-errors\n"
     "                   exit with 1 on warnings too\n"
     "  --format FORMAT  text (the lines above), json (one object a line), sarif (SARIF\n"
-    "                   2.1.0) or github (GitHub Actions annotations); only text has a\n"
-    "                   summary\n"
+    "                   2.1.0), github (GitHub Actions annotations) or html (one page: the\n"
+    "                   counts by check, where the findings fall, and each finding with its\n"
+    "                   line); only text has a summary\n"
+    "  --statistics     behind the summary, the count of each check, errors first, and the\n"
+    "                   ranges of strings where the findings cluster (text format)\n"
     "  --source-root DIR  sarif and github: name files relative to DIR, the working\n"
     "                   directory unless given; a file outside it by its absolute name\n"
     "  -q               print only the summary line\n"
@@ -116,6 +120,9 @@ int cmd_check(const Arguments& arguments, Output* output) {
     return usage_error(output, "--only and --skip leave no check to run", "check");
   }
   const SelectedKinds selected = selected_kinds(arguments);
+  Glance glance;
+  const int asked = setup_glance(arguments, report, output, "check", &glance);
+  if (asked != kVldstrOk) return asked;
   TextEncoding encoding;
   SourceCheckSettings settings;
   if (const std::string* value = last_option_value(arguments, "--encoding")) {
@@ -151,7 +158,13 @@ int cmd_check(const Arguments& arguments, Output* output) {
     for (const CheckFinding& finding : findings) {
       if (!selected.kind[static_cast<size_t>(finding.kind)]) continue;
       fill_finding(reported_name, finding, string_number, line, characters, &reported);
-      report_finding(&report, output, reported);
+      if (report_finding(&report, output, reported)) {
+        FindingSubject subject;
+        subject.is_line = true;
+        subject.line = ByteView(line.bytes, line.length);
+        subject.line_column = line.column;
+        glance_finding(&glance, reported, subject);
+      }
     }
     if (characters.wanted) {
       characters.before +=
@@ -170,14 +183,21 @@ int cmd_check(const Arguments& arguments, Output* output) {
   check_string_count(&progress, &findings);
   for (const CheckFinding& finding : findings) {
     if (!selected.kind[static_cast<size_t>(finding.kind)]) continue;
-    report_finding(&report, output,
-                   check_report_finding(reported_name.c_str(), placed(finding, places), kNoString));
+    const ReportFinding about_file =
+        check_report_finding(reported_name.c_str(), placed(finding, places), kNoString);
+    if (report_finding(&report, output, about_file)) {
+      glance_finding(&glance, about_file, FindingSubject{});
+    }
   }
+  glance_stale_acceptances(&glance, report);
   report_stale_acceptances(&report, output);
   CheckProgress counted = progress;
   counted.errors = report.errors;
   counted.warnings = report.warnings;
   counted.notes = report.notes;
-  end_report(&report, output, format_check_summary(shown.c_str(), counted));
+  const std::string summary = format_check_summary(shown.c_str(), counted);
+  end_report(&report, output, summary);
+  write_glance(glance, output,
+               PageHead{"check", {shown}, summary, progress.strings, report.rules, '&'});
   return report_status(report);
 }

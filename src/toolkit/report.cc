@@ -347,6 +347,8 @@ void write_finding(Report* report, Output* output, const ReportFinding& finding)
     case ReportFormat::kGithub:
       append_github_line(report, finding, &report->pending);
       break;
+    case ReportFormat::kHtml:  // the command writes the page once every finding is in
+      break;
   }
   ++report->findings;
   flush_report(report, output, false);
@@ -363,6 +365,8 @@ bool parse_report_format(const std::string& name, ReportFormat* format) {
     *format = ReportFormat::kSarif;
   } else if (name == "github") {
     *format = ReportFormat::kGithub;
+  } else if (name == "html") {
+    *format = ReportFormat::kHtml;
   } else {
     return false;
   }
@@ -371,7 +375,7 @@ bool parse_report_format(const std::string& name, ReportFormat* format) {
 
 bool check_report_format(const char* name, const std::string& value, std::string* error) {
   ReportFormat format;
-  if (parse_report_format(value, &format)) return true;
+  if (parse_report_format(value, &format) && format != ReportFormat::kHtml) return true;
   *error = format_text("%s: unknown format '%s'; the formats are text, json, sarif and github",
                        name, value.c_str());
   return false;

@@ -26,6 +26,7 @@ enum class ReportFormat : uint8_t {
   kJson,    // one JSON object a line (JSON Lines), no summary
   kSarif,   // one SARIF 2.1.0 log of one run, no summary
   kGithub,  // one GitHub Actions workflow command a finding (::error file=...::...), no summary
+  kHtml,    // one HTML page, which the command writes once every finding is in
 };
 
 // Where a SARIF log puts a file: `uri`, relative to the source root (`relative`, then
@@ -68,10 +69,11 @@ struct Report {
   bool artifact_known = false;
 };
 
-// The format that `name` names, "text", "json", "sarif" or "github"; false when it names none.
+// The format that `name` names, "text", "json", "sarif", "github" or "html"; false when it
+// names none.
 bool parse_report_format(const std::string& name, ReportFormat* format);
 
-// The check of --format's value.
+// The check of --format's value for a command without the page: text, json, sarif or github.
 bool check_report_format(const char* name, const std::string& value, std::string* error);
 
 // The check of --source-root's value: a directory.

@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "product.h"
 #include "report.h"
+#include "report_glance.h"
 #include "text_format.h"
 
 namespace {
@@ -50,7 +51,8 @@ const OptionSpec kCheckOptions[] = {
     {"--only", true, check_source_check_list},
     {"--skip", true, check_source_check_list},
     {"--warnings-are-errors", false, nullptr},
-    {"--format", true, check_report_format},
+    {"--format", true, check_page_report_format},
+    {"--statistics", false, nullptr},
     {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
@@ -64,7 +66,8 @@ const OptionSpec kCompareOptions[] = {
     {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
     {"--list-identical", false, nullptr},
-    {"--format", true, check_report_format},
+    {"--format", true, check_page_report_format},
+    {"--statistics", false, nullptr},
     {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
