@@ -201,10 +201,6 @@ bool looks_like_po(const std::vector<uint8_t>& bytes);
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options);
 
-// The same with every check, strict, and fuzzy messages used only with `use_fuzzy`.
-PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
-                    bool use_fuzzy);
-
 // The checks of `vldstr compare` on the imported strings: `reference[i]` and `imported[i]` are
 // string i's decoded bytes in the sources' encoding, `po_lines[i]` the PO line of its msgstr, or
 // 0 where the string kept the reference's text. `language`, the PO header's Language, names

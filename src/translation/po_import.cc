@@ -426,13 +426,6 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
 }  // namespace
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
-                    bool use_fuzzy) {
-  ImportOptions options;
-  options.use_fuzzy = use_fuzzy;
-  return import_po(reference, po, encoding, options);
-}
-
-PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
   ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {},
                 {},        {}, {},      {},      {}, {},    "", "", {}, {}, {"", {}, kPoDone},
