@@ -17,6 +17,7 @@
 #include "fuzz_check.h"
 #include "po_bridge.h"
 #include "po_file.h"
+#include "po_writer.h"
 #include "source_lines.h"
 
 namespace {
