@@ -78,6 +78,7 @@ const OptionSpec kPoUpdateOptions[] = {
     {"--list-identical", false, nullptr},
     {"--format", true, check_report_format},
     {"-q", false, nullptr},
+    {"--accept-out", true, nullptr},
 };
 
 const OptionSpec kPoImportOptions[] = {

@@ -363,6 +363,13 @@ void write_update(UpdateRun* run) {
   }
   outcome.output.reserve(estimate + 96 * run->new_texts.size() + 512);
   append_po_entry(update_header(*run), &outcome.output);
+  outcome.kept_as.assign(run->old_texts.size(), UINT32_MAX);
+  for (size_t index = 0; index < run->new_texts.size(); ++index) {
+    const UpdatedString& planned = plan.strings[index];
+    if (planned.kind == UpdateKind::kKept) {
+      outcome.kept_as[planned.old_index] = static_cast<uint32_t>(index);
+    }
+  }
   PoEntry entry = blank_entry();
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
