@@ -59,6 +59,7 @@ struct UpdateRun {
   SourceStrings new_strings;
   std::vector<std::string> old_texts;
   std::vector<std::string> new_texts;
+  std::vector<std::string> old_contexts;  // the msgctxt of each old string, as its file has it
   std::vector<std::string> translations;  // one per old string, in UTF-8; empty for none
   std::vector<uint32_t> old_entry;        // one per old string: its entry of the PO file
   std::vector<size_t> unmatched;          // entries of the PO file that name no old string
@@ -105,9 +106,9 @@ UpdateStep read_old_po(UpdateRun* run) {
     return UpdateStep::kFindings;
   }
   if (!header_field(file, "Language", &run->language)) run->language.clear();
-  const std::vector<std::string> contexts = uses_occurrence_contexts(file)
-                                                ? occurrence_contexts(run->old_texts)
-                                                : message_contexts(run->old_texts);
+  run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->old_texts)
+                                                    : message_contexts(run->old_texts);
+  const std::vector<std::string>& contexts = run->old_contexts;
   const std::vector<std::string>& texts = run->old_texts;
   PoKeyTable index;
   clear_key_table(texts.size(), &index);
@@ -347,7 +348,10 @@ void append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
 void write_update(UpdateRun* run) {
   const UpdatePlan plan = plan_update(run->old_texts, run->translations, run->new_texts);
   const std::vector<std::string> contexts = message_contexts(run->new_texts);
-  const std::vector<std::string> old_contexts = message_contexts(run->old_texts);
+  // The msgctxt of each old string as the old PO file has it, for the "#|" lines of drafts
+  // and the obsolete messages.
+  if (!run->from_po) run->old_contexts = message_contexts(run->old_texts);
+  const std::vector<std::string>& old_contexts = run->old_contexts;
   UpdateCounts counts;
   counts.from_source = !run->from_po;
   const CompareSettings settings = import_settings(run->language, run->encoding,
