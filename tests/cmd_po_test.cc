@@ -706,6 +706,8 @@ TEST_F(PoCommand, UpdateCarriesEveryMessageOfThePoFile) {
   translate("msgid \"Help\"", "Hilfe");
   translate("msgctxt \"after: Help\"", "&Starten");
   po += "\nmsgid \"Quit\"\nmsgstr \"Beenden\"\n";
+  // Two obsolete messages of its own, one behind the other.
+  po += "\n#~ msgid \"Gone A\"\n#~ msgstr \"\"\n#~ \"Weg A\"\n\n#~ msgid \"Gone B\"\n#~ msgstr \"Weg B\"\n";
   write("old.po", po);
   const Outcome updated = run({"update", "O.STR", "old.po", "N.STR"});
   ASSERT_EQ(updated.status, 0) << updated.err;
@@ -717,7 +719,9 @@ TEST_F(PoCommand, UpdateCarriesEveryMessageOfThePoFile) {
                              "msgctxt \"after: Menu\"\nmsgid \"&Start\"\nmsgstr \"&Starten\"\n"),
             std::string::npos)
       << updated.out;
-  EXPECT_NE(updated.out.find("#~ msgid \"Quit\"\n#~ msgstr \"Beenden\"\n"), std::string::npos)
+  EXPECT_NE(updated.out.find("#~ msgid \"Quit\"\n#~ msgstr \"Beenden\"\n\n#~ msgid \"Gone A\"\n"
+                             "#~ msgstr \"\"\n#~ \"Weg A\"\n\n#~ msgid \"Gone B\"\n#~ msgstr \"Weg B\"\n"),
+            std::string::npos)
       << updated.out;
 
   write("broken.po", "msgid \"Menu\"\nmsgstr \"Men\\q\"\n");

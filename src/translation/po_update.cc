@@ -88,7 +88,8 @@ void comment_to_utf8(const std::string& charset, std::string* line) {
   if (is_utf8_name(charset)) return;
   const ConversionResult result =
       convert_to_utf8(charset, reinterpret_cast<const uint8_t*>(line->data()), line->size());
-  if (result.error == ConversionError::kNone) line->assign(result.output.begin(), result.output.end());
+  if (result.error == ConversionError::kNone)
+    line->assign(result.output.begin(), result.output.end());
 }
 
 // Reads the old PO file: each message of an old string gives that string its translation and
@@ -107,7 +108,7 @@ UpdateStep read_old_po(UpdateRun* run) {
   }
   if (!header_field(file, "Language", &run->language)) run->language.clear();
   run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->old_texts)
-                                                    : message_contexts(run->old_texts);
+                                                     : message_contexts(run->old_texts);
   const std::vector<std::string>& contexts = run->old_contexts;
   const std::vector<std::string>& texts = run->old_texts;
   PoKeyTable index;
@@ -166,18 +167,18 @@ UpdateStep read_old_po(UpdateRun* run) {
 // Reads the three inputs: the references, and the old translation as a PO file or a source.
 UpdateStep read_inputs(UpdateRun* run) {
   std::vector<PoMessage>& messages = run->outcome.messages;
-  UpdateStep step = read_source(run->old_reference, run->encoding, &run->old_strings,
-                                &run->old_texts, &messages);
-  const UpdateStep next = read_source(run->new_reference, run->encoding, &run->new_strings,
-                                      &run->new_texts, &messages);
+  UpdateStep step =
+      read_source(run->old_reference, run->encoding, &run->old_strings, &run->old_texts, &messages);
+  const UpdateStep next =
+      read_source(run->new_reference, run->encoding, &run->new_strings, &run->new_texts, &messages);
   if (step == UpdateStep::kGoOn || next == UpdateStep::kOutOfMemory) step = next;
   if (step != UpdateStep::kGoOn) return step;
   run->translations.assign(run->old_texts.size(), "");
   run->old_entry.assign(run->old_texts.size(), kNoEntry);
   if (run->from_po) return read_old_po(run);
   std::vector<std::string> texts;
-  step = read_source(run->old_translation, run->encoding, &run->translated_strings, &texts,
-                     &messages);
+  step =
+      read_source(run->old_translation, run->encoding, &run->translated_strings, &texts, &messages);
   if (step != UpdateStep::kGoOn) return step;
   if (texts.size() != run->old_texts.size()) {
     PoMessage& message =
@@ -263,16 +264,16 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Upd
     std::vector<uint8_t> bytes;
     if (!translation_bytes(*run, run->translations[old], &bytes)) return;
     const std::string spelling = encode_escapes(bytes.data(), bytes.size());
-    const StringPair pair{static_cast<uint32_t>(old), reference.decoded, ByteView(bytes),
-                          ByteView(reinterpret_cast<const uint8_t*>(spelling.data()),
-                                   spelling.size()),
-                          false};
+    const StringPair pair{
+        static_cast<uint32_t>(old), reference.decoded, ByteView(bytes),
+        ByteView(reinterpret_cast<const uint8_t*>(spelling.data()), spelling.size()), false};
     findings = check_pair(pair, settings);
     place = PoPlace{run->file.entries[run->old_entry[old]].msgstr.line, 1};
   } else {
     const SourceString translation = string_at(run->translated_strings, old);
-    const StringPair pair{static_cast<uint32_t>(old), reference.decoded,     translation.decoded,
-                          translation.spelling,      translation.cut_by_nul, translation.split_before};
+    const StringPair pair{static_cast<uint32_t>(old), reference.decoded,
+                          translation.decoded,        translation.spelling,
+                          translation.cut_by_nul,     translation.split_before};
     findings = check_pair(pair, settings);
     place = PoPlace{translation.line, 0};
     column = translation.column;
@@ -283,8 +284,8 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Upd
     PoMessage& message =
         add_message(&run->outcome.messages, PoMessageKind::kKeptFinding, run->old_translation.name);
     const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
-    message.place = run->from_po ? place
-                                 : PoPlace{place.line, column + static_cast<uint32_t>(offset)};
+    message.place =
+        run->from_po ? place : PoPlace{place.line, column + static_cast<uint32_t>(offset)};
     message.names_string = true;
     message.string_index = static_cast<uint32_t>(old);
     message.finding = ImportFinding{static_cast<uint32_t>(old), place.line, is_error, finding};
@@ -300,8 +301,8 @@ void note_identical(UpdateRun* run, size_t old, UpdateCounts* counts) {
   if (!is_untranslated(reference.decoded, translation.decoded)) return;
   ++counts->identical;
   if (!run->options.list_identical) return;
-  PoMessage& message =
-      add_message(&run->outcome.messages, PoMessageKind::kIdenticalString, run->old_translation.name);
+  PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kIdenticalString,
+                                   run->old_translation.name);
   message.place = PoPlace{translation.line, translation.column};
   message.names_string = true;
   message.string_index = static_cast<uint32_t>(old);
@@ -316,7 +317,8 @@ void carry_state(const PoFile& file, uint32_t old, bool keep_fuzzy, PoEntry* ent
   const PoEntry& message = file.entries[old];
   entry->translator_comments = message.translator_comments;
   for (const std::string& flag : message.flags) {
-    if (flag != "fuzzy" && flag != "c-format" && flag != "no-c-format") entry->flags.push_back(flag);
+    if (flag != "fuzzy" && flag != "c-format" && flag != "no-c-format")
+      entry->flags.push_back(flag);
   }
   if (keep_fuzzy && has_flag(message, "fuzzy")) {
     entry->flags.insert(entry->flags.begin(), "fuzzy");
@@ -344,36 +346,29 @@ void append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
   append_keyword_lines("#~ ", "msgstr", translation, lines);
 }
 
-// Writes the messages of the new release by the plan, and the obsolete ones behind them.
-void write_update(UpdateRun* run) {
-  const UpdatePlan plan = plan_update(run->old_texts, run->translations, run->new_texts);
-  const std::vector<std::string> contexts = message_contexts(run->new_texts);
-  // The msgctxt of each old string as the old PO file has it, for the "#|" lines of drafts
-  // and the obsolete messages.
-  if (!run->from_po) run->old_contexts = message_contexts(run->old_texts);
-  const std::vector<std::string>& old_contexts = run->old_contexts;
-  UpdateCounts counts;
-  counts.from_source = !run->from_po;
-  const CompareSettings settings = import_settings(run->language, run->encoding,
-                                                   run->options.checks, run->options.accelerator);
+// Appends the old PO file's own obsolete messages, as they stood, with a blank line before each
+// (the reader keeps their lines, not the blank lines between them): a message begins at a
+// comment, a "#~|" line or a msgctxt or msgid behind the msgstr of the one before.
+void append_old_obsolete(const std::vector<std::string>& old_lines,
+                         std::vector<std::string>* lines) {
+  bool after_msgstr = true;  // the lines so far end a message
+  for (const std::string& line : old_lines) {
+    const bool obsolete_line = line.compare(0, 3, "#~ ") == 0;
+    const bool continued = obsolete_line && line.size() > 3 && line[3] == '"';
+    const bool msgstr = obsolete_line && line.compare(3, 6, "msgstr") == 0;
+    if (after_msgstr && !msgstr && !continued && !lines->empty()) lines->push_back("");
+    lines->push_back(line);
+    if (!continued) after_msgstr = msgstr;
+  }
+}
+
+// Writes one message for each string of the new release, as the plan has it, and counts it.
+void write_messages(UpdateRun* run, const UpdatePlan& plan, const CompareSettings& settings,
+                    UpdateCounts* counts_out) {
+  UpdateCounts& counts = *counts_out;
   PoOutcome& outcome = run->outcome;
-  // Each message is written as soon as it is made, as export writes them, into an output that
-  // the texts, their spellings and the comments will about fill.
-  size_t estimate = 0;
-  for (size_t index = 0; index < run->new_texts.size(); ++index) {
-    const size_t old = plan.strings[index].old_index;
-    estimate += 2 * run->new_texts[index].size() +
-                (old < run->translations.size() ? 2 * run->translations[old].size() : 0);
-  }
-  outcome.output.reserve(estimate + 96 * run->new_texts.size() + 512);
-  append_po_entry(update_header(*run), &outcome.output);
-  outcome.kept_as.assign(run->old_texts.size(), UINT32_MAX);
-  for (size_t index = 0; index < run->new_texts.size(); ++index) {
-    const UpdatedString& planned = plan.strings[index];
-    if (planned.kind == UpdateKind::kKept) {
-      outcome.kept_as[planned.old_index] = static_cast<uint32_t>(index);
-    }
-  }
+  const std::vector<std::string> contexts = message_contexts(run->new_texts);
+  const std::vector<std::string>& old_contexts = run->old_contexts;
   PoEntry entry = blank_entry();
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
@@ -410,14 +405,21 @@ void write_update(UpdateRun* run) {
     }
     append_po_entry(entry, &outcome.output);
   }
+}
+
+// Writes the obsolete messages behind the others: the old translations of texts that are
+// gone, the old PO file's messages that matched no old string, and its own obsolete ones.
+void write_obsolete(UpdateRun* run, const UpdatePlan& plan, UpdateCounts* counts_out) {
+  UpdateCounts& counts = *counts_out;
+  PoOutcome& outcome = run->outcome;
+  const std::vector<std::string>& old_contexts = run->old_contexts;
   std::vector<std::string> obsolete_lines;
   for (const size_t old : plan.obsolete) {
     static const std::vector<std::string> kNoComments;
     const uint32_t e = run->old_entry[old];
     append_obsolete(e == kNoEntry ? kNoComments : run->file.entries[e].translator_comments,
-                    was_fuzzy(*run, old), old_contexts[old],
-                    !old_contexts[old].empty(), run->old_texts[old], run->translations[old],
-                    &obsolete_lines);
+                    was_fuzzy(*run, old), old_contexts[old], !old_contexts[old].empty(),
+                    run->old_texts[old], run->translations[old], &obsolete_lines);
     ++counts.obsolete;
   }
   for (const size_t e : run->unmatched) {
@@ -426,11 +428,7 @@ void write_update(UpdateRun* run) {
                     lost.has_context, lost.msgid.text, lost.msgstr.text, &obsolete_lines);
     ++counts.obsolete;
   }
-  if (run->from_po) {
-    // The file's own obsolete messages, as they stood.
-    if (!run->file.obsolete_lines.empty() && !obsolete_lines.empty()) obsolete_lines.push_back("");
-    for (const std::string& line : run->file.obsolete_lines) obsolete_lines.push_back(line);
-  }
+  if (run->from_po) append_old_obsolete(run->file.obsolete_lines, &obsolete_lines);
   if (!obsolete_lines.empty()) {
     outcome.output.push_back('\n');
     for (const std::string& line : obsolete_lines) {
@@ -438,12 +436,43 @@ void write_update(UpdateRun* run) {
       outcome.output.push_back('\n');
     }
   }
+}
+
+// Writes the messages of the new release by the plan, and the obsolete ones behind them.
+void write_update(UpdateRun* run) {
+  const UpdatePlan plan = plan_update(run->old_texts, run->translations, run->new_texts);
+  // The msgctxt of each old string as the old PO file has it, for the "#|" lines of drafts
+  // and the obsolete messages.
+  if (!run->from_po) run->old_contexts = message_contexts(run->old_texts);
+  UpdateCounts counts;
+  counts.from_source = !run->from_po;
+  const CompareSettings settings =
+      import_settings(run->language, run->encoding, run->options.checks, run->options.accelerator);
+  PoOutcome& outcome = run->outcome;
+  // Each message is written as soon as it is made, as export writes them, into an output that
+  // the texts, their spellings and the comments will about fill.
+  size_t estimate = 0;
+  for (size_t index = 0; index < run->new_texts.size(); ++index) {
+    const size_t old = plan.strings[index].old_index;
+    estimate += 2 * run->new_texts[index].size() +
+                (old < run->translations.size() ? 2 * run->translations[old].size() : 0);
+  }
+  outcome.output.reserve(estimate + 96 * run->new_texts.size() + 512);
+  append_po_entry(update_header(*run), &outcome.output);
+  outcome.kept_as.assign(run->old_texts.size(), UINT32_MAX);
+  for (size_t index = 0; index < run->new_texts.size(); ++index) {
+    const UpdatedString& planned = plan.strings[index];
+    if (planned.kind == UpdateKind::kKept) {
+      outcome.kept_as[planned.old_index] = static_cast<uint32_t>(index);
+    }
+  }
+  write_messages(run, plan, settings, &counts);
+  write_obsolete(run, plan, &counts);
   PoMessage& summary =
       add_message(&outcome.messages, PoMessageKind::kUpdateSummary, run->old_translation.name);
   summary.other_file = run->new_reference.name;
   summary.update = counts;
 }
-
 }  // namespace
 
 bool looks_like_po(const std::vector<uint8_t>& bytes) {

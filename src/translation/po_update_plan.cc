@@ -182,8 +182,7 @@ void lend_to_untranslated_repeats(Planner* planner) {
   }
   for (size_t j = 0; j < planner->new_texts.size(); ++j) {
     const UpdatedString string = planner->plan.strings[j];
-    if (string.kind != UpdateKind::kKept ||
-        !planner->old_translations[string.old_index].empty()) {
+    if (string.kind != UpdateKind::kKept || !planner->old_translations[string.old_index].empty()) {
       continue;
     }
     const size_t lender = first_translated[planner->numbers.second[j]];
@@ -346,9 +345,8 @@ SimilarIndex index_similar(const Planner& planner) {
   const uint8_t* is_wanted = wanted.data();
   uint32_t* starts = index.starts.data();
   for (const size_t i : index.olds) {
-    for_each_key(planner.old_texts[i], index.bits, [starts, is_wanted](uint32_t key) {
-      starts[key + 1] += is_wanted[key];
-    });
+    for_each_key(planner.old_texts[i], index.bits,
+                 [starts, is_wanted](uint32_t key) { starts[key + 1] += is_wanted[key]; });
   }
   for (size_t k = 1; k < index.starts.size(); ++k) index.starts[k] += index.starts[k - 1];
   index.postings.resize(index.starts.back());
