@@ -1,9 +1,44 @@
 #include "escape_encoder.h"
 
+#include <cstring>
+
 #include "escapes.h"
+#include "scan_bits.h"
 #include "utf8.h"
 
 namespace {
+
+// The high bit of each of the eight bytes of `value` that does not stand as it is in a run of
+// the canonical spelling: a control byte, DEL, a high byte, a backslash or a double quote. Each
+// test works on the low seven bits of every byte, where no sum carries into the next byte, and
+// a high byte is marked by its own high bit.
+inline uint64_t spelled_byte_marks(uint64_t value) {
+  constexpr uint64_t kHigh = each_byte(0x80);
+  const uint64_t low = value & ~kHigh;
+  const uint64_t control = ~(low + each_byte(0x80 - 0x20)) & kHigh;
+  return (value & kHigh) | control | zero_byte_marks(low ^ each_byte(0x7F)) |
+         zero_byte_marks(low ^ each_byte('\\')) | zero_byte_marks(low ^ each_byte('"'));
+}
+
+// How many of the `size` bytes at `bytes` stand as they are, from the first on: printable
+// ASCII but for the backslash and the double quote. Eight at a time.
+size_t as_they_stand(const uint8_t* bytes, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    const uint64_t marks = spelled_byte_marks(word);
+    if (marks != 0) return i + static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+  }
+  for (; i < size; ++i) {
+    const uint8_t byte = bytes[i];
+    if (byte < 0x20 || byte > 0x7E || byte == '\\' || byte == '"') return i;
+  }
+  return i;
+}
 
 // Bytes that stand as they are in the canonical spelling, unless they follow a \xHH.
 bool is_printable_ascii(uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
@@ -47,6 +82,17 @@ size_t encode_escapes_part(EscapeEncoder* encoder, const uint8_t* bytes, size_t 
   size_t i = 0;
   while (i < size) {
     const uint8_t byte = bytes[i];
+    // Most of a string is a run of bytes that stand as they are, copied at once; behind a \xHH
+    // a hex digit starts none.
+    if (!(after_hex_escape && is_hex_digit(byte))) {
+      const size_t run = as_they_stand(bytes + i, size - i);
+      if (run > 0) {
+        text->append(reinterpret_cast<const char*>(bytes + i), run);
+        after_hex_escape = false;
+        i += run;
+        continue;
+      }
+    }
     // A high byte may begin a sequence whose end lies in the next part.
     if (byte >= 0x80 && !is_end && size - i < kLongestSequence) break;
     const char letter = letter_escape(byte);
