@@ -144,13 +144,41 @@ size_t scan_escape(const LineScan& scan, size_t position) {
   return position + escape.length;
 }
 
+// How many of the `size` bytes at `text` are below 0x80, from the first on; eight a step.
+size_t ascii_run(const uint8_t* text, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & each_byte(0x80)) != 0) break;
+  }
+  while (i < size && text[i] < 0x80) ++i;
+  return i;
+}
+
+// How many of the `size` bytes at `text` the scan passes over, from the first on: none is a
+// backslash, CR or 0x1A. Eight a step.
+size_t unremarkable_run(const uint8_t* text, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((zero_byte_marks(word ^ each_byte('\\')) | zero_byte_marks(word ^ each_byte(kCr)) |
+         zero_byte_marks(word ^ each_byte(kEndMarker))) != 0) {
+      break;
+    }
+  }
+  while (i < size && text[i] != '\\' && text[i] != kCr && text[i] != kEndMarker) ++i;
+  return i;
+}
+
 // Bytes 0x80 to 0xFF outside well-formed UTF-8: one note for the line.
 void note_non_utf8(const LineScan& scan) {
   size_t count = 0;
   size_t first = 0;
   for (size_t i = 0; i < scan.size;) {
     if (scan.text[i] < 0x80) {
-      ++i;
+      i += ascii_run(scan.text + i, scan.size - i);
       continue;
     }
     const size_t sequence = utf8_sequence_length(scan.text + i, scan.size - i);
@@ -176,6 +204,11 @@ void scan_text(const uint8_t* text, size_t size, uint32_t line, uint32_t column,
   const LineScan scan{text, size, line, column, string_number, findings, decoded};
   size_t i = 0;
   while (i < size) {
+    // Where nobody wants the decoded bytes, the bytes between escapes go by in runs.
+    if (decoded == nullptr) {
+      i += unremarkable_run(text + i, size - i);
+      if (i == size) break;
+    }
     const uint8_t byte = text[i];
     if (byte == '\\') {
       i = scan_escape(scan, i);
