@@ -246,6 +246,32 @@ bool is_plain_text(const uint8_t* text, size_t size) {
   return true;
 }
 
+// Whether the `size` bytes of a whole line hold none of the bytes that any of the line's checks
+// looks at: a backslash, CR, 0x1A, '&', 0x00 or a byte of 0x80 and above. Most lines hold none;
+// one pass of eight bytes a step then stands for the scan, the search for a NUL and the one
+// for an ampersand.
+bool is_quiet_line(const uint8_t* bytes, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & each_byte(0x80)) != 0 ||
+        (zero_byte_marks(word) | zero_byte_marks(word ^ each_byte('\\')) |
+         zero_byte_marks(word ^ each_byte(kCr)) | zero_byte_marks(word ^ each_byte(kEndMarker)) |
+         zero_byte_marks(word ^ each_byte('&'))) != 0) {
+      return false;
+    }
+  }
+  for (; i < size; ++i) {
+    const uint8_t byte = bytes[i];
+    if (byte == '\\' || byte == kCr || byte == kEndMarker || byte == '&' || byte == 0 ||
+        byte >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The bytes a line's string decodes to, with the offset in the line of the construct each comes
 // from; `text` has a NUL behind its `size` bytes.
 void decode_with_offsets(const uint8_t* text, size_t size, std::vector<uint8_t>* decoded,
@@ -304,6 +330,33 @@ void count_finding(const CheckFinding& finding, CheckProgress* progress) {
   }
 }
 
+// The checks of a line that holds something they look at: its string's scan, its decoded
+// bytes, and a NUL that cuts it.
+void check_line_text(const LineView& line, std::vector<CheckFinding>* findings,
+                     const SourceCheckSettings& settings, uint32_t string_number) {
+  const size_t text_size = line_string_length(line.bytes, line.length);
+  if (!is_plain_text(line.bytes, text_size)) {
+    uint8_t text[kLineBufferSize];
+    std::memcpy(text, line.bytes, text_size);
+    text[text_size] = 0;
+    scan_text(text, text_size, line.line_number, line.column, string_number, findings, nullptr);
+    // Bytes outside UTF-8 are what an encoding given is for; its own check judges them.
+    if (settings.encoding != nullptr && !findings->empty() &&
+        findings->back().kind == CheckKind::kNotUtf8) {
+      findings->pop_back();
+    }
+    check_decoded(line, text, text_size, settings, findings);
+  } else {
+    check_decoded(line, line.bytes, text_size, settings, findings);
+  }
+  if (text_size < line.length && line.bytes[text_size] == 0) {
+    CheckFinding finding{line.line_number, line.column + static_cast<uint32_t>(text_size),
+                         CheckKind::kNulCut};
+    finding.count = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
+    findings->push_back(finding);
+  }
+}
+
 }  // namespace
 
 Severity check_severity(CheckKind kind) {
@@ -339,31 +392,16 @@ void check_line(const LineView& line, CheckProgress* progress, std::vector<Check
     finding.count = string_number;
     findings->push_back(finding);
   }
-  const size_t text_size = line_string_length(line.bytes, line.length);
-  if (!is_plain_text(line.bytes, text_size)) {
-    uint8_t text[kLineBufferSize];
-    std::memcpy(text, line.bytes, text_size);
-    text[text_size] = 0;
-    scan_text(text, text_size, line.line_number, line.column, string_number, findings, nullptr);
-    // Bytes outside UTF-8 are what an encoding given is for; its own check judges them.
-    if (settings.encoding != nullptr && !findings->empty() &&
-        findings->back().kind == CheckKind::kNotUtf8) {
-      findings->pop_back();
-    }
-    check_decoded(line, text, text_size, settings, findings);
+  if (settings.encoding == nullptr && is_quiet_line(line.bytes, line.length)) {
+    // Nothing to scan, no NUL, no ampersand, no encoding to check.
   } else {
-    check_decoded(line, line.bytes, text_size, settings, findings);
-  }
-  if (text_size < line.length && line.bytes[text_size] == 0) {
-    CheckFinding finding{line.line_number, line.column + static_cast<uint32_t>(text_size),
-                         CheckKind::kNulCut};
-    finding.count = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
-    findings->push_back(finding);
+    check_line_text(line, findings, settings, string_number);
   }
   for (size_t i = first; i < findings->size(); ++i) count_finding((*findings)[i], progress);
   ++progress->strings;
   progress->split = !line.ends_at_lf;
 }
+
 
 void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* findings) {
   const uint64_t count = progress->strings;
