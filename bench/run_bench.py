@@ -372,25 +372,31 @@ def durable_bench(args):
                     times[name].append(float(out[0]))
                     rss[name] = max(rss[name], int(out[1]))
             median = {name: statistics.median(values) for name, values in times.items()}
-            copy = median["durable copy"]
-            compiler = median[f"vldstrc {fastest} fast"]
+            compiler_name = f"vldstrc {fastest} fast"
+
+            def peer_of(name):
+                return "durable copy" if name.startswith("vldstrc") else compiler_name
+
+            # The ratio to the peer within each round, whose median stands against the load
+            # of a shared machine drifting from one round to the next.
+            paired = {name: statistics.median(a / b for a, b in zip(times[name],
+                                                                   times[peer_of(name)]))
+                      for name in times if name != "durable copy"}
             print(f"\n{fmt_size(size)} source, medians of {runs} alternating rounds")
-            print(f"{'':<30}{'seconds':>9}{'ratio':>7}{'peer':>14}{'peak RSS':>12}")
+            print(f"{'':<30}{'seconds':>9}{'paired ratio':>14}  {'to':<22}{'peak RSS':>10}")
             for name, _, _ in variants:
-                peer, against = ("durable copy", copy) if name.startswith("vldstrc") else \
-                    ("vldstrc", compiler)
                 if name == "durable copy":
                     print(f"{name:<30}{median[name]:>9.4f}")
                     continue
-                print(f"{name:<30}{median[name]:>9.4f}{median[name] / against:>7.2f}{peer:>14}"
-                      f"{rss[name] / 1024:>8.2f} MiB")
+                print(f"{name:<30}{median[name]:>9.4f}{paired[name]:>14.2f}  {peer_of(name):<22}"
+                      f"{rss[name] / 1024:>6.2f} MiB")
             for path in paths:
-                ratio = median[f"vldstrc {path} fast"] / copy
+                ratio = paired[f"vldstrc {path} fast"]
                 goal = DURABLE_GOALS[path]
                 verdicts.append((ratio <= goal, f"{fmt_size(size)} {path}: {ratio:.2f} times the "
                                  f"durable copy, goal at most {goal}"))
             for command in ("check", "list", "decompile"):
-                ratio = median[f"vldstr {command}"] / compiler
+                ratio = paired[f"vldstr {command}"]
                 verdicts.append((ratio <= TOOLKIT_GOAL, f"{fmt_size(size)} {command}: "
                                  f"{ratio:.2f} times vldstrc, goal at most {TOOLKIT_GOAL}"))
             os.remove(source)

@@ -102,13 +102,25 @@ struct FastWrite {
   bool reserved;        // room past the table's end to give back
 };
 
-FastWrite fast_table_device(const TableFile& table, int source_fd) {
+FastWrite fast_table_device(const TableFile& table, int source_fd, TableBlock* block) {
   FastWrite fast{table.device, nullptr, false};
   if (table.in_place) return fast;
   const WriteFeatures& features = write_selection().features;
   fast.reserved = features.reserve && reserve_file_space(table.fd, largest_table_of(source_fd));
   fast.writer = start_table_writer(table.fd, features);
-  if (fast.writer != nullptr) fast.device = table_writer_device(fast.writer);
+  if (fast.writer == nullptr) return fast;
+  fast.device = table_writer_device(fast.writer);
+  // The second block is what the writer thread costs; where there is no memory for it, which
+  // is no failure of the run, the blocks go out in turn.
+  if (fast.device.start_write != nullptr) {
+    const std::new_handler handler = std::set_new_handler(nullptr);
+    const bool spare = add_spare_block(block);
+    std::set_new_handler(handler);
+    if (!spare) {
+      fast.device.start_write = nullptr;
+      fast.device.finish_write = nullptr;
+    }
+  }
   return fast;
 }
 
@@ -190,7 +202,7 @@ int run_compiler() {
     return kExitFailure;
   }
   g_failing_table = &table;
-  const FastWrite fast = fast_table_device(table, ::fileno(source));
+  const FastWrite fast = fast_table_device(table, ::fileno(source), &buffers.block);
   g_failing_writer = fast.writer;
   uint32_t string_count = 0;
   bool complete = compile_and_report(reader, buffers, fast.device, stdout, &string_count);

@@ -1,6 +1,7 @@
 #include "string_table.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -32,12 +33,17 @@ bool reserve_header(const TableDevice& table) {
 TableBlock make_table_block(const TableDevice& table) {
   return TableBlock{table,
                     std::unique_ptr<uint8_t[]>(new uint8_t[kTableBlockSize + kTableBlockSlack]),
-                    std::unique_ptr<uint8_t[]>(new uint8_t[kTableBlockSize + kTableBlockSlack]),
+                    nullptr,
                     0,
                     0,
                     kTableBlockSize - kHeaderSize,
                     false,
                     0};
+}
+
+bool add_spare_block(TableBlock* block) {
+  block->spare.reset(new (std::nothrow) uint8_t[kTableBlockSize + kTableBlockSlack]);
+  return block->spare != nullptr;
 }
 
 bool finish_table_block_write(TableBlock& block) {
@@ -48,7 +54,7 @@ bool finish_table_block_write(TableBlock& block) {
 
 bool write_full_table_block(TableBlock& block) {
   const size_t size = block.full_size;
-  if (block.table.start_write == nullptr) {
+  if (block.table.start_write == nullptr || block.spare == nullptr) {
     if (block.table.write(block.table.context, block.bytes.get(), size) != 0) return false;
     block.used -= size;
     std::memmove(block.bytes.get(), block.bytes.get() + size, block.used);

@@ -45,7 +45,8 @@ struct TableBlock {
   // kTableBlockSize + kTableBlockSlack bytes, left uninitialized: a small table touches only
   // the pages it fills, so that memory and start-up do not grow with the block.
   std::unique_ptr<uint8_t[]> bytes;
-  // As many bytes, touched only where the device writes beside its caller.
+  // As many bytes, or null: allocated by add_spare_block only for a device that writes beside
+  // its caller, without which every block is written in turn.
   std::unique_ptr<uint8_t[]> spare;
   size_t used;
   uint64_t written;  // bytes that went out before bytes[0]
@@ -65,6 +66,10 @@ TableBlock make_table_block(const TableDevice& table);
 // writes beside its caller, after the write of the block before has ended, and its own
 // begun. False when the device did not take them all or, then, the block before.
 bool write_full_table_block(TableBlock& block);
+
+// Allocates the block's spare, so that its full blocks go out beside the caller where the device
+// can write so. False when there is no memory for it (std::nothrow: the new-handler still runs).
+bool add_spare_block(TableBlock* block);
 
 // Waits for the write of a block under way; false when the device did not take it all. True
 // when none is.

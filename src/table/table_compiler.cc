@@ -50,6 +50,7 @@ CompileBuffers make_compile_buffers(const SourceReader& source) {
 
 CompileResult compile_table(SourceReader& source, const TableDevice& table) {
   CompileBuffers buffers = make_compile_buffers(source);
+  if (table.start_write != nullptr) add_spare_block(&buffers.block);
   return compile_table(source, buffers, table);
 }
 
