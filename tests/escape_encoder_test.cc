@@ -114,7 +114,7 @@ TEST(EncodeEscapes, DecodesBackForEveryShortString) {
 TEST(EncodeEscapes, SpellsEveryByteInARunAsAlone) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string alone = canonical(std::string(1, static_cast<char>(byte)));
-    for (size_t before = 0; before <= 17; ++before) {
+    for (size_t before = 0; before <= 40; ++before) {
       const std::string text = std::string(before, 'z') + static_cast<char>(byte) + "zzzzzzzzzz";
       ASSERT_EQ(canonical(text), std::string(before, 'z') + alone + "zzzzzzzzzz")
           << "byte " << byte << " behind " << before;

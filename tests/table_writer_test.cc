@@ -1,8 +1,10 @@
 // The table writer on the system's own files: the choice its force variable makes, the table
 // written through it with every feature the system takes, a failing file through it failing as
 // it would written in turn, and the room reserved past the table given back.
-#include <gtest/gtest.h>
+#include "table_writer.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include "scratch_dir.h"
 #include "source_reader.h"
 #include "table_compiler.h"
-#include "table_writer.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 #include "escape_encoder.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "escapes.h"
 #include "scan_bits.h"
@@ -24,6 +27,22 @@ inline uint64_t spelled_byte_marks(uint64_t value) {
 // ASCII but for the backslash and the double quote. Eight at a time.
 size_t as_they_stand(const uint8_t* bytes, size_t size) {
   size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen at a time where every x86-64 processor can: the printable bytes are those above
+  // 0x1F and below 0x7F as signed bytes, which leaves out every high byte.
+  const __m128i above = _mm_set1_epi8(0x1F);
+  const __m128i below = _mm_set1_epi8(0x7F);
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i quote = _mm_set1_epi8('"');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, above), _mm_cmplt_epi8(v, below));
+    const __m128i spelled = _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, quote));
+    const unsigned stand =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(spelled, printable)));
+    if (stand != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~stand));
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, 8);

@@ -31,14 +31,11 @@ bool reserve_header(const TableDevice& table) {
 }
 
 TableBlock make_table_block(const TableDevice& table) {
-  return TableBlock{table,
-                    std::unique_ptr<uint8_t[]>(new uint8_t[kTableBlockSize + kTableBlockSlack]),
-                    nullptr,
-                    0,
-                    0,
-                    kTableBlockSize - kHeaderSize,
-                    false,
-                    0};
+  TableBlock block{};
+  block.table = table;
+  block.bytes.reset(new uint8_t[kTableBlockSize + kTableBlockSlack]);
+  block.full_size = kTableBlockSize - kHeaderSize;
+  return block;
 }
 
 bool add_spare_block(TableBlock* block) {

@@ -1,8 +1,8 @@
 // The choice of the table writer's fast calls, the same on every system.
+#include "table_writer.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "table_writer.h"
 
 WriteSelection select_write_features(const char* forced_name) {
   WriteSelection selection;

@@ -24,7 +24,7 @@ struct WriteFeatures {
 
 struct WriteSelection {
   WriteFeatures features;
-  bool known = true;                // false when the variable names something else
+  bool known = true;                  // false when the variable names something else
   const char* forced_name = nullptr;  // the variable's value, or null when it is unset
 };
 

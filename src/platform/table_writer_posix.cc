@@ -21,8 +21,8 @@
 
 struct TableWriter {
   int fd = -1;
-  uint64_t position = 0;     // the device's write position
-  bool uncached = false;     // RWF_DONTCACHE still to be tried
+  uint64_t position = 0;  // the device's write position
+  bool uncached = false;  // RWF_DONTCACHE still to be tried
   bool has_thread = false;
   pthread_t thread{};
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -33,7 +33,7 @@ struct TableWriter {
   uint64_t offset = 0;
   bool pending = false;  // handed over and not yet done
   bool stopping = false;
-  int error = 0;         // of the last write done
+  int error = 0;  // of the last write done
 };
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "escapes.h"
 #include "product.h"
@@ -160,6 +163,18 @@ size_t ascii_run(const uint8_t* text, size_t size) {
 // backslash, CR or 0x1A. Eight a step.
 size_t unremarkable_run(const uint8_t* text, size_t size) {
   size_t i = 0;
+#ifdef __SSE2__
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i end_marker = _mm_set1_epi8(kEndMarker);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, cr)),
+                     _mm_cmpeq_epi8(v, end_marker))));
+    if (marks != 0) return i + static_cast<size_t>(__builtin_ctz(marks));
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, text + i, sizeof word);
@@ -252,6 +267,22 @@ bool is_plain_text(const uint8_t* text, size_t size) {
 // for an ampersand.
 bool is_quiet_line(const uint8_t* bytes, size_t size) {
   size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen at a time where every x86-64 processor can; a high byte marks itself.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i end_marker = _mm_set1_epi8(kEndMarker);
+  const __m128i ampersand = _mm_set1_epi8('&');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, end_marker))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, ampersand), v));
+    if (_mm_movemask_epi8(hits) != 0) return false;
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, sizeof word);
@@ -401,7 +432,6 @@ void check_line(const LineView& line, CheckProgress* progress, std::vector<Check
   ++progress->strings;
   progress->split = !line.ends_at_lf;
 }
-
 
 void check_string_count(CheckProgress* progress, std::vector<CheckFinding>* findings) {
   const uint64_t count = progress->strings;
