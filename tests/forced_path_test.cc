@@ -177,7 +177,9 @@ TEST(ForcedWrite, EveryChoiceWritesTheSameTable) {
   ASSERT_EQ(fastest.run.exit_status, 0) << fastest.run.out;
   EXPECT_EQ(fastest.run.out, std::string(kBanner) + success_message(kRequiredStrings));
   EXPECT_EQ(fastest.table.size(), kHeaderSize + kRequiredStrings * 1001);
-  for (const char* value : {"plain", "thread", "uncached", "reserve", "reserve,uncached,thread"}) {
+  // An empty value is no force, as for the processor path.
+  for (const char* value :
+       {"", "plain", "thread", "uncached", "reserve", "reserve,uncached,thread"}) {
     const Outcome forced = compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
     EXPECT_EQ(forced.run.exit_status, 0) << value;
     EXPECT_EQ(forced.run.out, fastest.run.out) << value;
@@ -193,7 +195,7 @@ TEST(ForcedWrite, EveryChoiceWritesTheSameTable) {
 }
 
 TEST(ForcedWrite, ANameOfNoFeatureIsRefusedBeforeAnyFileIsTouched) {
-  for (const char* value : {"bogus", "", "Plain", "thread,,reserve", "thread,thread"}) {
+  for (const char* value : {"bogus", "Plain", "thread,,reserve", "thread,thread", ","}) {
     ScratchDir scratch;
     write_file(scratch.path("VLDDLL.STR"), read_file(VLDSTRC_EXAMPLE));
     write_file(scratch.path(kTableName), kOldTable);

@@ -32,7 +32,7 @@ TEST(WriteSelection, KeepsTheFeaturesItNamesAndRefusesAnythingElse) {
       {"reserve", true, {false, false, true}},
       {"reserve,thread", true, {true, false, true}},
       {"thread,uncached,reserve", true, {true, true, true}},
-      {"", false, {false, false, false}},
+      {"", true, {true, true, true}},
       {"bogus", false, {false, false, false}},
       {"Thread", false, {false, false, false}},
       {"thread,", false, {false, false, false}},

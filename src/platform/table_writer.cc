@@ -7,7 +7,8 @@
 WriteSelection select_write_features(const char* forced_name) {
   WriteSelection selection;
   selection.forced_name = forced_name;
-  if (forced_name == nullptr) return selection;
+  // Empty is unset, as for the processor path's variable.
+  if (forced_name == nullptr || *forced_name == '\0') return selection;
   selection.features = WriteFeatures{false, false, false};
   if (std::strcmp(forced_name, "plain") == 0) return selection;
   // A comma-separated list of the features kept, each named once at most.

@@ -5,7 +5,8 @@
 // FALLOC_FL_KEEP_SIZE), cut to the written size at the end. Each is tried at run time; where the
 // system refuses it (an older kernel, another file system, another C library, Windows), the
 // write is a plain one. VLDSTRC_FORCE_WRITE keeps only the ones it names, for tests and
-// measurements: "plain" for none, or a comma-separated list of "thread", "uncached", "reserve".
+// measurements: "plain" for none, or a comma-separated list of "thread", "uncached", "reserve";
+// empty is unset.
 #ifndef VLDSTRC_TABLE_WRITER_H_
 #define VLDSTRC_TABLE_WRITER_H_
 
