@@ -34,13 +34,23 @@ size_t as_they_stand(const uint8_t* bytes, size_t size) {
   const __m128i below = _mm_set1_epi8(0x7F);
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i quote = _mm_set1_epi8('"');
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+  // The bytes of the sixteen at `at` that do not stand as they are, one bit each.
+  const auto spelled_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, above), _mm_cmplt_epi8(v, below));
     const __m128i spelled = _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, quote));
-    const unsigned stand =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(spelled, printable)));
-    if (stand != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~stand));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(spelled, printable))) &
+           0xFFFFu;
+  };
+  for (; i + 16 <= size; i += 16) {
+    const unsigned spelled = spelled_at(i);
+    if (spelled != 0) return i + static_cast<size_t>(__builtin_ctz(spelled));
+  }
+  // The rest in one step of the last sixteen bytes, those before `i` left out.
+  if (i < size && size >= 16) {
+    const size_t last = size - 16;
+    const unsigned spelled = spelled_at(last) & (~0u << (i - last));
+    return spelled != 0 ? last + static_cast<size_t>(__builtin_ctz(spelled)) : size;
   }
 #endif
   for (; i + 8 <= size; i += 8) {

@@ -167,12 +167,21 @@ size_t unremarkable_run(const uint8_t* text, size_t size) {
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i end_marker = _mm_set1_epi8(kEndMarker);
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(
+  const auto marks_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, cr)),
                      _mm_cmpeq_epi8(v, end_marker))));
+  };
+  for (; i + 16 <= size; i += 16) {
+    const unsigned marks = marks_at(i);
     if (marks != 0) return i + static_cast<size_t>(__builtin_ctz(marks));
+  }
+  // The rest in one step of the last sixteen bytes, those before `i` left out.
+  if (i < size && size >= 16) {
+    const size_t last = size - 16;
+    const unsigned marks = marks_at(last) & (~0u << (i - last));
+    return marks != 0 ? last + static_cast<size_t>(__builtin_ctz(marks)) : size;
   }
 #endif
   for (; i + 8 <= size; i += 8) {
@@ -274,14 +283,19 @@ bool is_quiet_line(const uint8_t* bytes, size_t size) {
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i end_marker = _mm_set1_epi8(kEndMarker);
   const __m128i ampersand = _mm_set1_epi8('&');
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+  const auto quiet_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     const __m128i hits = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, backslash)),
                      _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, end_marker))),
         _mm_or_si128(_mm_cmpeq_epi8(v, ampersand), v));
-    if (_mm_movemask_epi8(hits) != 0) return false;
+    return _mm_movemask_epi8(hits) == 0;
+  };
+  for (; i + 16 <= size; i += 16) {
+    if (!quiet_at(i)) return false;
   }
+  // The rest in one step of the last sixteen bytes, which may look at some twice.
+  if (i < size && size >= 16) return quiet_at(size - 16);
 #endif
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
