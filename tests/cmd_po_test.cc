@@ -250,7 +250,7 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
 TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
   const std::string encodings_gap = encodings_missing_under_emulation();
   if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
-  write("REF.STR", source_of({"&Open", "Line\\nbreak", "Delete %s?", "Close", "Help", "Quit"}));
+  write("REF.STR", source_of({"&Open", "Line break\\n", "Delete %s?", "Close", "Help", "Quit"}));
   write("de.po",
         "msgid \"\"\n"
         "msgstr \"\"\n"
@@ -259,7 +259,7 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
         "msgid \"&Open\"\n"
         "msgstr \"\xC3\x96\x66\x66nen\"\n"
         "\n"
-        "msgid \"Line\\nbreak\"\n"
+        "msgid \"Line break\\n\"\n"
         "msgstr \"Zeile umbrochen\"\n"
         "\n"
         "msgid \"Delete %s?\"\n"
@@ -275,8 +275,8 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
       "de.po:6:1: error: accelerator: string 0: no '&' where the reference has one: the "
       "item loses its accelerator\n";
   const std::string newlines =
-      "de.po:9:1: error: newlines: string 1: no newline where the reference has 1 "
-      "newline\n";
+      "de.po:9:1: error: newlines: string 1: ends with no newline where the reference ends "
+      "with 1 newline\n";
   const std::string all = source_of(
       {"\xC3\x96\x66\x66nen", "Zeile umbrochen", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"});
   const std::string summary =
@@ -301,14 +301,14 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
       // Written, for a release that must ship, with the two failing strings in English.
       {{"--keep-failing"},
        1,
-       source_of({"&Open", "Line\\nbreak", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
+       source_of({"&Open", "Line break\\n", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
        accelerator + newlines + "vldstr: de.po: 1 translated, 2 failed" + summary},
       {{"--keep-failing", "--list-untranslated"},
        1,
-       source_of({"&Open", "Line\\nbreak", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
+       source_of({"&Open", "Line break\\n", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
        accelerator + newlines +
            "de.po:6:1: note: failed: string 0: \"&Open\"\n"
-           "de.po:9:1: note: failed: string 1: \"Line\\nbreak\"\n"
+           "de.po:9:1: note: failed: string 1: \"Line break\\n\"\n"
            "de.po:16:1: note: fuzzy: string 3: \"Close\"\n"
            "de.po:19:1: note: untranslated: string 4: \"Help\"\n"
            "REF.STR:6:1: note: missing: string 5: \"Quit\"\n"
@@ -364,7 +364,7 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
       run({"import", "--keep-failing", "--list-untranslated", "REF.STR", "faults.po"});
   EXPECT_EQ(kept.status, 1);
   EXPECT_EQ(kept.out,
-            source_of({"&Open", "Line\\nbreak", "%s l\\x94schen?", "Close", "Help", "Quit"}));
+            source_of({"&Open", "Line break\\n", "%s l\\x94schen?", "Close", "Help", "Quit"}));
   EXPECT_EQ(
       kept.err,
       "faults.po:5:15: error: encoding: string 4: U+2026 '\xE2\x80\xA6' has no form in CP850\n"
@@ -372,7 +372,7 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
       "line, which holds 8190 bytes with its line end\n"
       "faults.po:11:11: error: encoding: byte 0xFF is not valid UTF-8\n"
       "REF.STR:1:1: note: missing: string 0: \"&Open\"\n"
-      "REF.STR:2:1: note: missing: string 1: \"Line\\nbreak\"\n"
+      "REF.STR:2:1: note: missing: string 1: \"Line break\\n\"\n"
       "faults.po:11:1: note: failed: string 3: \"Close\"\n"
       "faults.po:5:1: note: failed: string 4: \"Help\"\n"
       "faults.po:8:1: note: failed: string 5: \"Quit\"\n"
@@ -571,8 +571,8 @@ TEST_F(PoCommand, ExportOfATranslationWritesPairsThatFailACheckFuzzy) {
             "(string) at argument 1: its message is written fuzzy\n"
             "TR.STR:2:1: error: accelerator: string 1: no '&' where the reference has "
             "one: the item loses its accelerator: its message is written fuzzy\n"
-            "TR.STR:3:1: error: newlines: string 2: 2 newlines where the reference has "
-            "1 newline: its message is written fuzzy\n");
+            "TR.STR:3:1: error: newlines: string 2: ends with 1 newline where the reference "
+            "ends with no newline: its message is written fuzzy\n");
   PoFile parsed;
   PoError error;
   ASSERT_TRUE(parse_po(reinterpret_cast<const uint8_t*>(exported.out.data()), exported.out.size(),

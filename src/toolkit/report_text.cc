@@ -455,6 +455,10 @@ std::string describe_translation_finding(const TranslationFinding& f) {
   switch (f.kind) {
     case TranslationKind::kPrintf:
       return describe_printf_comparison(f.comparison);
+    case TranslationKind::kPrintfWithoutFormat:
+      return quoted(f.have_text) + " reads " + counted_or_none(f.have, "argument") +
+             " where the reference is no format: should the string be handed to printf, a " +
+             "percent sign is written '%%'";
     case TranslationKind::kAcceleratorLost:
       return "no " + mark + " where the reference has one: the item loses its accelerator";
     case TranslationKind::kAcceleratorLostLiteral:
@@ -474,10 +478,13 @@ std::string describe_translation_finding(const TranslationFinding& f) {
     case TranslationKind::kShortcutChanged:
       return "the shortcut " + quoted(f.have_text) + " where the reference has " +
              quoted(f.want_text);
+    case TranslationKind::kShortcutModifier:
+      return "the modifier " + quoted(f.have_text) + " where the reference has " +
+             quoted(f.want_text) + ", a name the keyboards of the language are not known to print";
     case TranslationKind::kColumnTabs:
       return counts_text(f, "tab") + ": its columns no longer line up";
     case TranslationKind::kNewlineCount:
-      return counts_text(f, "newline");
+      return counts_text(f, "newline") + " inside the text";
     case TranslationKind::kNewlinesAtStart:
       return ends_text(f, "starts", "newline");
     case TranslationKind::kNewlinesAtEnd:

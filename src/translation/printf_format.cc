@@ -331,6 +331,43 @@ void parse_printf_into(const uint8_t* bytes, size_t size, PrintfSignature* into)
   order_numbered_uses(&numbering.uses, &signature);
 }
 
+namespace {
+
+// Whether the directive is one of the kinds that is_likely_format takes for text: a space or
+// 'I' among its flags, neither a width nor a precision behind them, and a letter (of any
+// script) right behind its conversion.
+bool is_unlikely_directive(const PrintfDirective& directive, const uint8_t* bytes, size_t size) {
+  const std::string& spelling = directive.spelling;
+  const size_t behind = directive.offset + spelling.size();
+  if (behind >= size) return false;
+  const uint8_t next_byte = bytes[behind];
+  const bool letter = (next_byte >= 'a' && next_byte <= 'z') ||
+                      (next_byte >= 'A' && next_byte <= 'Z') || next_byte >= 0x80;
+  if (!letter) return false;
+  size_t at = 1;
+  size_t digits = at;
+  while (digits < spelling.size() && is_digit(static_cast<uint8_t>(spelling[digits]))) ++digits;
+  if (digits > at && digits < spelling.size() && spelling[digits] == '$') at = digits + 1;
+  bool suspect = false;
+  for (; at < spelling.size() && std::strchr("-+ #0'I", spelling[at]) != nullptr; ++at) {
+    if (spelling[at] == ' ' || spelling[at] == 'I') suspect = true;
+  }
+  if (!suspect || at >= spelling.size()) return false;
+  const uint8_t next = static_cast<uint8_t>(spelling[at]);
+  return !is_digit(next) && next != '*' && next != '.';
+}
+
+}  // namespace
+
+bool is_likely_format(const uint8_t* bytes, size_t size) {
+  const PrintfSignature& signature = printf_signature(bytes, size);
+  if (!signature.valid || signature.directives.empty()) return false;
+  for (const PrintfDirective& directive : signature.directives) {
+    if (is_unlikely_directive(directive, bytes, size)) return false;
+  }
+  return true;
+}
+
 const PrintfSignature& printf_signature(const uint8_t* bytes, size_t size) {
   // The checks of a pair, the blanking of directives for words and numbers, and the traits
   // and flags of a string each ask for the same few texts in turn: a few of the last parses

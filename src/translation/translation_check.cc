@@ -225,13 +225,24 @@ void check_printf(PairCheck& c) {
       printf_signature(c.pair.reference.data(), c.pair.reference.size());
   const PrintfSignature& translation =
       printf_signature(c.pair.translation.data(), c.pair.translation.size());
-  const PrintfComparison comparison = compare_printf(reference, translation);
-  // A reference that is no format is most likely never handed to printf; there is nothing to
-  // hold the translation to.
-  if (comparison.verdict == PrintfVerdict::kSame ||
-      comparison.verdict == PrintfVerdict::kNotFormat) {
+  // A reference that is no format ("80% make-up gain", "% of Original") is most likely never
+  // handed to printf, and its '%' is a percent sign: there is nothing to hold the translation
+  // to. A translation that reads as a format of its own may yet be handed arguments the
+  // reference does not show: a warning.
+  if (!is_likely_format(c.pair.reference.data(), c.pair.reference.size())) {
+    if (translation.arguments.empty() ||
+        !is_likely_format(c.pair.translation.data(), c.pair.translation.size())) {
+      return;
+    }
+    const PrintfDirective& directive = translation.directives[translation.arguments[0].directive];
+    TranslationFinding& finding =
+        c.add(TranslationCheck::kPrintf, TranslationKind::kPrintfWithoutFormat, directive.offset);
+    finding.have_text.assign(directive.spelling.begin(), directive.spelling.end());
+    finding.have = translation.arguments.size();
     return;
   }
+  const PrintfComparison comparison = compare_printf(reference, translation);
+  if (comparison.verdict == PrintfVerdict::kSame) return;
   c.add(TranslationCheck::kPrintf, TranslationKind::kPrintf, comparison.offset).comparison =
       comparison;
 }
@@ -264,6 +275,76 @@ void check_accelerator(PairCheck& c) {
   finding.want = want.count;
 }
 
+// A shortcut split into its modifiers and its key: "Ctrl+Shift+Num +" into Ctrl, Shift and
+// "Num +". A '+' divides where text stands on both sides of it, so that "Ctrl++" is Ctrl and +.
+struct ShortcutParts {
+  std::vector<std::pair<size_t, size_t>> modifiers;  // offset and length of each word
+  size_t key;                                        // where the key starts
+};
+
+ShortcutParts shortcut_parts(const Bytes& text, size_t begin) {
+  ShortcutParts parts{{}, begin};
+  for (size_t i = begin; i + 1 < text.size(); ++i) {
+    if (text[i] != '+' || i == parts.key) continue;
+    parts.modifiers.emplace_back(parts.key, i - parts.key);
+    parts.key = i + 1;
+  }
+  return parts;
+}
+
+// True when the shortcut of `translation` from `have` on presses the keys of the one of
+// `reference` from `want` on: the same key, by its English name, its name in `names` or as
+// written (ASCII letters without case), and as many modifiers, each the same as one of the
+// reference's or a word no table knows. The first such word goes to `modifier`, the reference's
+// modifier it most likely stands for to `stands_for`; both stay empty where every word is known.
+bool same_keys(const Bytes& reference, size_t want, const Bytes& translation, size_t have,
+               const KeyboardNames& names, std::vector<uint8_t>* modifier,
+               std::vector<uint8_t>* stands_for) {
+  static const KeyboardNames kEnglish{};
+  const ShortcutParts wanted = shortcut_parts(reference, want);
+  const ShortcutParts had = shortcut_parts(translation, have);
+  if (wanted.modifiers.size() != had.modifiers.size()) return false;
+  const uint8_t* want_key = reference.data() + wanted.key;
+  const size_t want_size = reference.size() - wanted.key;
+  const uint8_t* have_key = translation.data() + had.key;
+  const size_t have_size = translation.size() - had.key;
+  const ShortcutKey key = shortcut_key_named(want_key, want_size, kEnglish);
+  if (key != ShortcutKey::kNone) {
+    if (shortcut_key_named(have_key, have_size, names) != key) return false;
+  } else if (!starts_with_word(have_key, have_size,
+                               std::string(want_key, want_key + want_size).c_str()) ||
+             have_size != want_size) {
+    return false;
+  }
+  // The reference's modifiers not yet matched, then matched against the translation's words.
+  std::vector<std::pair<size_t, size_t>> left = wanted.modifiers;
+  std::vector<std::pair<size_t, size_t>> unknown;
+  for (const auto& word : had.modifiers) {
+    const ShortcutKey pressed =
+        shortcut_key_named(translation.data() + word.first, word.second, names);
+    if (pressed == ShortcutKey::kNone) {
+      unknown.push_back(word);
+      continue;
+    }
+    const auto match =
+        std::find_if(left.begin(), left.end(), [&](const std::pair<size_t, size_t>& w) {
+          return shortcut_key_named(reference.data() + w.first, w.second, kEnglish) == pressed;
+        });
+    if (match == left.end()) return false;
+    left.erase(match);
+  }
+  if (!unknown.empty()) {
+    const auto at = [](const Bytes& text, std::pair<size_t, size_t> word) {
+      return std::vector<uint8_t>(
+          text.begin() + static_cast<std::ptrdiff_t>(word.first),
+          text.begin() + static_cast<std::ptrdiff_t>(word.first + word.second));
+    };
+    *modifier = at(translation, unknown.front());
+    *stands_for = at(reference, left.front());
+  }
+  return true;
+}
+
 void check_shortcut(PairCheck& c) {
   const Bytes& reference = c.pair.reference;
   const Bytes& translation = c.pair.translation;
@@ -277,13 +358,25 @@ void check_shortcut(PairCheck& c) {
     c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutAdded, have).have_text =
         tail(translation, have);
   } else if (is_shortcut(reference.data() + want + 1, reference.size() - want - 1)) {
-    if (!std::equal(reference.begin() + want, reference.end(), translation.begin() + have,
-                    translation.end())) {
-      TranslationFinding& finding =
-          c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutChanged, have);
-      finding.have_text = tail(translation, have);
-      finding.want_text = tail(reference, want);
+    if (std::equal(reference.begin() + want, reference.end(), translation.begin() + have,
+                   translation.end())) {
+      return;
     }
+    std::vector<uint8_t> modifier;
+    std::vector<uint8_t> stands_for;
+    if (same_keys(reference, want + 1, translation, have + 1, c.settings.keyboard, &modifier,
+                  &stands_for)) {
+      if (modifier.empty()) return;
+      TranslationFinding& finding =
+          c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutModifier, have);
+      finding.have_text = std::move(modifier);
+      finding.want_text = std::move(stands_for);
+      return;
+    }
+    TranslationFinding& finding =
+        c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutChanged, have);
+    finding.have_text = tail(translation, have);
+    finding.want_text = tail(reference, want);
   } else {
     // Behind the tab stands a second column (a description, a field's value): it is
     // translated, and only the tabs that divide the columns must stay.
@@ -297,27 +390,38 @@ void check_shortcut(PairCheck& c) {
   }
 }
 
+// msgfmt's rule: both texts begin and end alike as to newlines, an error where they do not, as
+// the text then runs into what the product prints before or after it. Another count inside
+// the text is a warning only: a translator rewraps a long message for the words of the
+// language ("exists.\n\nReplace?" on one line).
 void check_newlines(PairCheck& c) {
   const Bytes& reference = c.pair.reference;
   const Bytes& translation = c.pair.translation;
-  const size_t want = static_cast<size_t>(std::count(reference.begin(), reference.end(), kLf));
-  const size_t have = static_cast<size_t>(std::count(translation.begin(), translation.end(), kLf));
-  if (want != have) {
-    c.add_counts(TranslationCheck::kNewlines, TranslationKind::kNewlineCount, kWholeString, have,
-                 want);
-    return;
-  }
   const struct {
     TranslationKind kind;
     size_t (*count)(const Bytes&, uint8_t);
   } kEnds[] = {{TranslationKind::kNewlinesAtStart, leading},
                {TranslationKind::kNewlinesAtEnd, trailing}};
+  bool ends_differ = false;
   for (const auto& end : kEnds) {
     const size_t reference_count = end.count(reference, kLf);
     const size_t translation_count = end.count(translation, kLf);
+    // A text of newlines alone has them all at its start.
+    if (end.kind == TranslationKind::kNewlinesAtEnd &&
+        (reference_count == reference.size() || translation_count == translation.size())) {
+      continue;
+    }
     if (reference_count == translation_count) continue;
+    ends_differ = true;
     c.add_counts(TranslationCheck::kNewlines, end.kind, kWholeString, translation_count,
                  reference_count);
+  }
+  if (ends_differ) return;
+  const size_t want = static_cast<size_t>(std::count(reference.begin(), reference.end(), kLf));
+  const size_t have = static_cast<size_t>(std::count(translation.begin(), translation.end(), kLf));
+  if (want != have) {
+    c.add_counts(TranslationCheck::kNewlines, TranslationKind::kNewlineCount, kWholeString, have,
+                 want);
   }
 }
 
@@ -561,6 +665,17 @@ const char* translation_check_name(TranslationCheck check) {
   return kCheckNames[static_cast<size_t>(check)];
 }
 
+bool translation_finding_is_error(const TranslationFinding& finding) {
+  switch (finding.kind) {
+    case TranslationKind::kPrintfWithoutFormat:
+    case TranslationKind::kNewlineCount:
+    case TranslationKind::kShortcutModifier:
+      return false;
+    default:
+      return translation_check_is_error(finding.check);
+  }
+}
+
 bool translation_check_is_error(TranslationCheck check) {
   switch (check) {
     case TranslationCheck::kCount:
@@ -664,7 +779,7 @@ std::string kept_marks(ByteView text, uint8_t accelerator) {
   if (!has_percent && !holds(accelerator) && !holds(kTab)) return key;
   const PrintfSignature* signature =
       has_percent ? &printf_signature(text.data(), text.size()) : nullptr;
-  if (signature != nullptr && signature->valid) {
+  if (signature != nullptr && is_likely_format(text.data(), text.size())) {
     for (const PrintfArgument& argument : signature->arguments) {
       key += "%" + std::to_string(static_cast<int>(argument.type.kind)) + "." +
              std::to_string(static_cast<int>(argument.type.size));
