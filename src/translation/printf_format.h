@@ -108,10 +108,10 @@ const PrintfSignature& printf_signature(const uint8_t* bytes, size_t size);
 
 // True when `size` decoded bytes read as a format that a programmer wrote, by the rules
 // xgettext marks a string c-format by: it has a directive, every '%' starts a valid one, and
-// none is of the kind that is text far more often than a conversion: a space flag or the 'I'
-// flag (which only a translation adds, for the locale's digits), with neither a width nor a
-// precision, whose conversion starts a word ("% of Original", "100% done", "50% less",
-// "~%Invalid"). "% d items" and "% i|" stay conversions.
+// none is of the kinds that are text far more often than a conversion: a space, '-' or 'I'
+// flag without width or precision before a word or a size letter ("% of Original", "100%
+// done", "50% less", "%-encoding", "~%Invalid"), or a capitalised word ("~%Select"). "% d
+// items" and "% i|" stay conversions.
 bool is_likely_format(const uint8_t* bytes, size_t size);
 
 // How a translation's conversions stand to its reference's.
