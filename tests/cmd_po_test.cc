@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "escapes.h"
 #include "memory_device.h"
 #include "po_bridge.h"
 #include "po_file.h"
@@ -911,6 +912,75 @@ TEST_F(PoReleaseEdits, NoStringGetsAnotherStringsTranslation) {
   if (!gettext_)
     GTEST_SKIP() << "msgmerge or msgfmt is not installed (Debian package gettext): "
                     "the msgmerge half of each edit was skipped";
+}
+
+}  // namespace
+
+namespace {
+
+// po import into CP932 spells the second byte 0x5C of a character so that the compiler reads it
+// back, and check and compare find nothing wrong in what it writes; the same text typed into a
+// source as it is is an error of both.
+TEST_F(PoCommand, ImportSpellsABackslashThatEndsACharacterSoThatItCompilesBack) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  write("REF.STR", source_of({"Software", "Display"}));
+  write("ja.po",
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+        "msgid \"Software\"\nmsgstr \"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\"\n\n"
+        "msgid \"Display\"\nmsgstr \"\xE8\xA1\xA8\xE7\xA4\xBA\"\n");
+  const Outcome imported = run({"import", "--encoding", "CP932", "REF.STR", "ja.po"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::vector<std::vector<uint8_t>> want = {{0x83, 0x5C, 0x83, 0x74, 0x83, 0x67},
+                                                  {0x95, 0x5C, 0x8E, 0xA6}};
+  std::vector<std::vector<uint8_t>> decoded;
+  size_t begin = 0;
+  for (size_t end = imported.out.find("\r\n"); end != std::string::npos;
+       begin = end + 2, end = imported.out.find("\r\n", begin)) {
+    std::vector<uint8_t> line(imported.out.begin() + static_cast<std::ptrdiff_t>(begin),
+                              imported.out.begin() + static_cast<std::ptrdiff_t>(end));
+    line.push_back(0);
+    line.resize(static_cast<size_t>(decode_escapes(line.data())));
+    decoded.push_back(line);
+  }
+  EXPECT_EQ(decoded, want);
+  write("ja.STR", imported.out);
+  std::string typed;
+  for (const auto& bytes : want) typed += std::string(bytes.begin(), bytes.end()) + "\r\n";
+  write("typed.STR", typed);
+  const struct {
+    std::vector<std::string> arguments;
+    int status;                    // -1: not looked at (check warns that two strings are few)
+    std::string backslash_errors;  // the lines of the errors about such a backslash
+  } kRuns[] = {
+      {{"check", "--encoding", "CP932", "ja.STR"}, -1, ""},
+      {{"compare", "--encoding", "CP932", "REF.STR", "ja.STR"}, 0, ""},
+      {{"check", "--encoding", "CP932", "typed.STR"}, 1, "1:1 2:1 "},  // errors
+      {{"compare", "--encoding", "CP932", "REF.STR", "typed.STR"}, 1, "1:1 2:1 "},
+  };
+  for (const auto& run_case : kRuns) {
+    RunOptions options;
+    options.program = VLDSTR_PROGRAM;
+    options.args = run_case.arguments;
+    const RunResult result = run_program(dir_.string(), options);
+    if (run_case.status >= 0) {
+      EXPECT_EQ(result.exit_status, run_case.status) << run_case.arguments[0] << result.out;
+    }
+    std::string places;
+    for (size_t at = result.out.find(".STR:"); at != std::string::npos;
+         at = result.out.find(".STR:", at + 1)) {
+      const size_t end = result.out.find('\n', at);
+      const std::string line = result.out.substr(at + 5, end - at - 5);
+      if (line.find("is 0x") == std::string::npos ||
+          line.find("0x5C in CP932") == std::string::npos) {
+        continue;
+      }
+      places += line.substr(0, line.find(": ")) + " ";
+    }
+    EXPECT_EQ(places, run_case.backslash_errors)
+        << testing::PrintToString(run_case.arguments) << "\n"
+        << result.out;
+  }
 }
 
 }  // namespace

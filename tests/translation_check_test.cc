@@ -683,6 +683,7 @@ TEST(CheckPair, JudgesTheBytesByTheEncoding) {
   using K = TranslationKind;
   const TextEncoding latin1 = describe_text_encoding("ISO-8859-1");
   const TextEncoding cp1252 = describe_text_encoding("CP1252");
+  const TextEncoding cp932 = describe_text_encoding("CP932");
   const struct {
     const char* comment;
     const TextEncoding* encoding;
@@ -738,6 +739,13 @@ TEST(CheckPair, JudgesTheBytesByTheEncoding) {
        "e",
        2,
        {}},
+      {"CP932: a character whose second byte is a backslash",
+       &cp932,
+       "Soft",
+       "\x83\x5C\x83t\x83g",
+       2,
+       {K::kBackslashTrail}},
+      {"the same with the backslash written \\\\", &cp932, "Soft", "\x83\\\\\x83t", 2, {}},
   };
   for (const auto& c : kCases) {
     const std::vector<uint8_t> want = bytes_of(c.reference);

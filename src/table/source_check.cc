@@ -256,6 +256,36 @@ void check_decoded(const LineView& line, const uint8_t* text, size_t size,
   }
 }
 
+// The escape whose backslash is at `at` of the `size` bytes, read without reading past them.
+Escape escape_at(const uint8_t* text, size_t size, size_t at) {
+  uint8_t copy[5] = {};
+  std::memcpy(copy, text + at, std::min<size_t>(4, size - at));
+  return read_escape(copy);
+}
+
+// Each character of a double-byte encoding whose second byte the compiler reads as a
+// backslash, an error in place of the warning about the escape it starts (at the same column,
+// among the line's findings from `first` on).
+void check_backslash_trails(const LineView& line, const uint8_t* text, size_t size,
+                            const TextEncoding& encoding, size_t first,
+                            std::vector<CheckFinding>* findings) {
+  CheckFinding finding{};
+  for (size_t at = next_backslash_trail(text, size, 0, encoding, &finding); at != SIZE_MAX;
+       at = next_backslash_trail(text, size, at + 2, encoding, &finding)) {
+    finding.line = line.line_number;
+    finding.column = line.column + static_cast<uint32_t>(at);
+    const uint32_t backslash = finding.column + 1;
+    findings->erase(
+        std::remove_if(findings->begin() + static_cast<std::ptrdiff_t>(first), findings->end(),
+                       [&](const CheckFinding& other) {
+                         return other.line == finding.line && other.column == backslash &&
+                                check_severity(other.kind) == Severity::kWarning;
+                       }),
+        findings->end());
+    findings->push_back(finding);
+  }
+}
+
 // Counts `finding` in `progress` by its severity.
 void count_finding(const CheckFinding& finding, CheckProgress* progress) {
   switch (check_severity(finding.kind)) {
@@ -277,6 +307,7 @@ Severity check_severity(CheckKind kind) {
   switch (kind) {
     case CheckKind::kZeroByte:
     case CheckKind::kNotInEncoding:
+    case CheckKind::kBackslashTrail:
       return Severity::kError;
     case CheckKind::kNotUtf8:
       return Severity::kNote;
@@ -318,6 +349,9 @@ void check_line(const LineView& line, CheckProgress* progress, std::vector<Check
       findings->pop_back();
     }
     check_decoded(line, text, text_size, settings, findings);
+    if (settings.encoding != nullptr) {
+      check_backslash_trails(line, text, text_size, *settings.encoding, first, findings);
+    }
   } else {
     check_decoded(line, line.bytes, text_size, settings, findings);
   }
@@ -372,8 +406,9 @@ bool check_string_encoding(const uint8_t* bytes, size_t size, const TextEncoding
   // Text in the encoding itself seldom is: a capital such as \xC3 would have to stand before a
   // symbol of \x80 to \xBF each time.
   size_t length = 0;
-  const size_t utf8 =
-      look_for_utf8 && encoding.single_byte ? first_multi_byte_utf8(bytes, size, &length) : SIZE_MAX;
+  const size_t utf8 = look_for_utf8 && encoding.single_byte
+                          ? first_multi_byte_utf8(bytes, size, &length)
+                          : SIZE_MAX;
   if (utf8 != SIZE_MAX) {
     static const uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
     uint32_t point = bytes[utf8] & kLeadMask[length];
@@ -395,6 +430,31 @@ bool check_string_encoding(const uint8_t* bytes, size_t size, const TextEncoding
   }
   *offset = bad;
   return true;
+}
+
+size_t next_backslash_trail(const uint8_t* text, size_t size, size_t from,
+                            const TextEncoding& encoding, CheckFinding* finding) {
+  for (size_t at = from; at < size;) {
+    const uint8_t byte = text[at];
+    if (byte == '\\') {
+      at += escape_at(text, size, at).length;
+    } else if (!encoding.lead_byte[byte] || at + 1 >= size) {
+      ++at;
+    } else if (text[at + 1] != '\\' || !encoding.backslash_trail[byte]) {
+      at += 2;
+    } else if (at + 2 < size && text[at + 2] == '\\') {
+      at += 3;  // the second byte spelled as the escape \\, which gives it
+    } else {
+      const Escape escape = escape_at(text, size, at + 1);
+      *finding = CheckFinding{0, 0, CheckKind::kBackslashTrail};
+      finding->byte = byte;
+      finding->value = escape.value;
+      std::memcpy(finding->escape, text + at + 1, escape.length);
+      finding->encoding = encoding.name.c_str();
+      return at;
+    }
+  }
+  return SIZE_MAX;
 }
 
 size_t lone_ampersand(const uint8_t* text, size_t size) {

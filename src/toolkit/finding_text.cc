@@ -1,10 +1,32 @@
 #include "finding_text.h"
 
+#include <cstring>
+
 #include "line_format.h"
 #include "product.h"
+#include "text_encoding.h"
 #include "text_format.h"
 
 namespace {
+
+// A character of two bytes whose second is 0x5C, as the compiler reads it.
+std::string backslash_trail_text(const CheckFinding& f) {
+  const uint8_t pair[] = {f.byte, 0x5C};
+  const ConversionResult character = convert_to_utf8(f.encoding, pair, 2);
+  const std::string shown =
+      character.error == ConversionError::kNone
+          ? "'" + std::string(character.output.begin(), character.output.end()) + "' "
+          : std::string();
+  std::string escape;
+  for (size_t i = 0; i < std::strlen(f.escape); ++i) {
+    escape += format_text(i == 0 ? "0x%02X" : " 0x%02X", static_cast<uint8_t>(f.escape[i]));
+  }
+  return format_text(
+      "%sis 0x%02X 0x5C in %s, but the compiler reads the 0x5C as a backslash: the escape %s "
+      "gives 0x%02X, and the string comes out garbled; the byte is written \\\\ (po import and "
+      "decompile write it so)",
+      shown.c_str(), f.byte, f.encoding, escape.c_str(), f.value);
+}
 
 // The sentence of a finding about one escape or byte of a line.
 std::string escape_text(const CheckFinding& f) {
@@ -99,11 +121,11 @@ void append_check_text(const CheckFinding& f, std::string* out) {
           "string 0");
       return;
     case CheckKind::kNotInEncoding:
-      out->append(f.number != 0 ? format_text("byte 0x%02X stands for the control character "
-                                              "U+%04X in %s, not for text",
-                                              f.byte, f.number, f.encoding)
-                                : format_text("byte 0x%02X is not valid in %s", f.byte,
-                                              f.encoding));
+      out->append(f.number != 0
+                      ? format_text("byte 0x%02X stands for the control character "
+                                    "U+%04X in %s, not for text",
+                                    f.byte, f.number, f.encoding)
+                      : format_text("byte 0x%02X is not valid in %s", f.byte, f.encoding));
       return;
     case CheckKind::kUtf8InEightBit:
       out->append(format_text(
@@ -111,6 +133,9 @@ void append_check_text(const CheckFinding& f, std::string* out) {
           "the text was saved in the wrong encoding",
           f.number, f.escape, static_cast<unsigned long long>(f.count), f.encoding,
           static_cast<unsigned long long>(f.count)));
+      return;
+    case CheckKind::kBackslashTrail:
+      out->append(backslash_trail_text(f));
       return;
     case CheckKind::kLoneAmpersand:
       out->append(

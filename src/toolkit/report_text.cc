@@ -44,6 +44,7 @@ const char* check_kind_name(CheckKind kind) {
     case CheckKind::kByteOrderMark:
       return "bom";
     case CheckKind::kNotInEncoding:
+    case CheckKind::kBackslashTrail:
       return "encoding";
     case CheckKind::kUtf8InEightBit:
       return "utf8";
@@ -527,6 +528,9 @@ std::string describe_translation_finding(const TranslationFinding& f) {
     case TranslationKind::kNotInEncoding:
     case TranslationKind::kUtf8InEightBit:
       return check_text(f.line);
+    case TranslationKind::kBackslashTrail:
+      return check_text(f.line) +
+             more_text(f.more, "such character in this string", "such characters in this string");
     case TranslationKind::kByteOrderMark:
       return "starts with a UTF-8 byte-order mark: the compiler keeps its bytes EF BB BF as "
              "the start of string 0";

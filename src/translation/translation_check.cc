@@ -532,7 +532,20 @@ void check_nul(PairCheck& c) {
 // finding for each surprise would make the report grow with the square of a line's length.
 // vldstr check lists them all.
 void check_escapes(PairCheck& c) {
-  const std::vector<CheckFinding> warnings = line_findings(c, Severity::kWarning);
+  std::vector<CheckFinding> warnings = line_findings(c, Severity::kWarning);
+  // The backslash that is the second byte of a character is the encoding check's error.
+  const TextEncoding* encoding = c.settings.encoding;
+  if (encoding != nullptr && !encoding->single_byte && !encoding->utf8 && !warnings.empty()) {
+    const ByteView& spelling = c.pair.spelling;
+    CheckFinding trail{};
+    for (size_t at = next_backslash_trail(spelling.data(), spelling.size(), 0, *encoding, &trail);
+         at != SIZE_MAX;
+         at = next_backslash_trail(spelling.data(), spelling.size(), at + 2, *encoding, &trail)) {
+      warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
+                                    [at](const CheckFinding& w) { return w.column == at + 2; }),
+                     warnings.end());
+    }
+  }
   const size_t total =
       (c.pair.split_before ? 1 : 0) + warnings.size() + (c.pair.cut_by_nul ? 1 : 0);
   if (total == 0) return;
@@ -555,6 +568,29 @@ void check_escapes(PairCheck& c) {
 // for the string, at its first fault.
 void check_encoding_of(PairCheck& c) {
   if (c.settings.encoding == nullptr) return;
+  // A character of a double-byte encoding whose second byte is a backslash, as the line spells
+  // it: the compiler reads an escape out of it, and the decoded text is garbled from there on.
+  if (c.wanted(TranslationCheck::kEncoding) && !c.settings.encoding->single_byte &&
+      !c.settings.encoding->utf8) {
+    const ByteView& spelling = c.pair.spelling;
+    CheckFinding line{};
+    const size_t at =
+        next_backslash_trail(spelling.data(), spelling.size(), 0, *c.settings.encoding, &line);
+    if (at != SIZE_MAX) {
+      TranslationFinding finding = new_finding(TranslationCheck::kEncoding,
+                                               TranslationKind::kBackslashTrail, at, c.pair.number);
+      CheckFinding other{};
+      for (size_t next = next_backslash_trail(spelling.data(), spelling.size(), at + 2,
+                                              *c.settings.encoding, &other);
+           next != SIZE_MAX; next = next_backslash_trail(spelling.data(), spelling.size(), next + 2,
+                                                         *c.settings.encoding, &other)) {
+        ++finding.more;
+      }
+      finding.line = line;
+      c.findings.push_back(std::move(finding));
+      return;
+    }
+  }
   const Bytes& translation = c.pair.translation;
   const Bytes& reference = c.pair.reference;
   const bool ascii_reference =

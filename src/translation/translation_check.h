@@ -124,6 +124,8 @@ enum class TranslationKind : uint8_t {
   kCutByNul,        // a NUL byte ends the line's string; `more` other warnings
   kNotInEncoding,   // `line` is check's finding of a byte that is no text in the encoding
   kUtf8InEightBit,  // `line` is check's finding of UTF-8 in a single-byte encoding
+  kBackslashTrail,  // `line` is check's finding of a character of a double-byte encoding whose
+                    // second byte the compiler reads as a backslash; `more` others like it
   kByteOrderMark,   // the translation starts with a UTF-8 byte-order mark
   kReferenceByteOrderMark,  // the reference starts with one
   kDoubledWord,             // the word `have_text` twice in a row
