@@ -472,6 +472,9 @@ std::string describe_translation_finding(const TranslationFinding& f) {
              " marks where the reference has one; a literal one is written doubled";
     case TranslationKind::kAcceleratorAdded:
       return mark + " where the reference has none; a literal one is written doubled";
+    case TranslationKind::kAcceleratorAddedLiteral:
+      return mark + " where the reference has none, before a space or at the end: it marks no " +
+             "letter and is not shown; a literal one is written doubled";
     case TranslationKind::kShortcutLost:
       return "no tab where the reference has the shortcut " + quoted(f.want_text);
     case TranslationKind::kShortcutAdded:

@@ -264,7 +264,10 @@ void check_accelerator(PairCheck& c) {
     kind = TranslationKind::kAcceleratorExtra;
     offset = have.second;
   } else if (want.count == 0 && have.count > 0) {
-    kind = TranslationKind::kAcceleratorAdded;
+    // A mark before a space or at the end marks no letter: the character meant is lost.
+    const size_t next = have.first + 1;
+    const bool literal = next == c.pair.translation.size() || c.pair.translation[next] == kSpace;
+    kind = literal ? TranslationKind::kAcceleratorAddedLiteral : TranslationKind::kAcceleratorAdded;
     offset = have.first;
   } else {
     return;
@@ -351,7 +354,11 @@ void check_shortcut(PairCheck& c) {
   const size_t want = first_tab(reference);
   const size_t have = first_tab(translation);
   if (want == SIZE_MAX && have == SIZE_MAX) return;
-  if (have == SIZE_MAX) {
+  if (have == SIZE_MAX && !is_shortcut(reference.data() + want + 1, reference.size() - want - 1)) {
+    // The tabs of columns lost, not a shortcut.
+    c.add_counts(TranslationCheck::kShortcut, TranslationKind::kColumnTabs, kWholeString, 0,
+                 static_cast<size_t>(std::count(reference.begin(), reference.end(), kTab)));
+  } else if (have == SIZE_MAX) {
     c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutLost, kWholeString).want_text =
         tail(reference, want);
   } else if (want == SIZE_MAX) {
@@ -704,6 +711,7 @@ const char* translation_check_name(TranslationCheck check) {
 bool translation_finding_is_error(const TranslationFinding& finding) {
   switch (finding.kind) {
     case TranslationKind::kPrintfWithoutFormat:
+    case TranslationKind::kAcceleratorAdded:
     case TranslationKind::kNewlineCount:
     case TranslationKind::kShortcutModifier:
       return false;

@@ -49,7 +49,7 @@ bool translation_check_is_error(TranslationCheck check);
 // True for a finding that is an error: one of an error check, but for the kinds that are
 // warnings of their check (another count of newlines inside texts that begin and end alike, a
 // modifier word the language's table does not know, a conversion where the reference is no
-// format).
+// format, an accelerator mark where the reference has none).
 struct TranslationFinding;
 bool translation_finding_is_error(const TranslationFinding& finding);
 
@@ -91,34 +91,37 @@ constexpr size_t kWholeString = SIZE_MAX;
 
 // What a finding found, one kind for each thing a check can object to.
 enum class TranslationKind : uint8_t {
-  kPrintf,                  // the arguments differ: `comparison` says how
-  kPrintfWithoutFormat,     // `have` arguments, the first read by the directive `have_text`, where
-                            // the reference is no format; a warning
-  kAcceleratorLost,         // no mark where the reference has one
-  kAcceleratorLostLiteral,  // the same, where the reference's mark stands before a space or at
-                            // the end, so that it most likely means the literal character
-  kAcceleratorExtra,        // `have` marks where the reference has one
-  kAcceleratorAdded,        // a mark where the reference has none
-  kShortcutLost,            // no tab; `want_text` is the reference's, from its first tab on
-  kShortcutAdded,           // `have_text`, from the first tab on, where the reference has no tab
-  kShortcutChanged,         // `have_text` where the reference has `want_text`, each from its tab
-  kShortcutModifier,        // the same key, behind the modifier `have_text` that is no name of the
-                            // reference's `want_text` the language's keyboards are known to print;
-                            // a warning
-  kColumnTabs,              // `have` tabs where the reference has `want`
-  kNewlineCount,            // `have` newlines where the reference has `want`, both texts beginning
-                            // and ending alike; a warning
-  kNewlinesAtStart,         // `have` leading newlines where the reference has `want`
-  kNewlinesAtEnd,           // `have` trailing newlines where the reference has `want`
-  kNulsLost,                // `have` 0x00 bytes, fewer than the reference's `want`
-  kNulEscape,               // `line` is an escape that gives 0x00; `more` others, `want` as above
-  kSpacesAtStart,           // `have` leading spaces where the reference has `want`
-  kSpacesAtEnd,             // `have` trailing spaces where the reference has `want`
-  kPunctuation,             // ends in the mark `have_text` where the reference ends in `want_text`
-  kDoubledSpaces,           // `have` doubled spaces inside the text where the reference has `want`
-  kEmpty,                   // empty where the reference has text
-  kBlank,                   // only spaces, tabs or newlines where the reference has text
-  kLength,                  // `have` characters, more than three times the reference's `want`
+  kPrintf,                   // the arguments differ: `comparison` says how
+  kPrintfWithoutFormat,      // `have` arguments, the first read by the directive `have_text`, where
+                             // the reference is no format; a warning
+  kAcceleratorLost,          // no mark where the reference has one
+  kAcceleratorLostLiteral,   // the same, where the reference's mark stands before a space or at
+                             // the end, so that it most likely means the literal character
+  kAcceleratorExtra,         // `have` marks where the reference has one
+  kAcceleratorAdded,         // a mark where the reference has none; a warning: the item gains
+                             // a key, which at most clashes with another's
+  kAcceleratorAddedLiteral,  // the same before a space or at the end ("Tom & Jerry"), where it
+                             // marks no letter and the character meant is not shown; an error
+  kShortcutLost,             // no tab; `want_text` is the reference's, from its first tab on
+  kShortcutAdded,            // `have_text`, from the first tab on, where the reference has no tab
+  kShortcutChanged,          // `have_text` where the reference has `want_text`, each from its tab
+  kShortcutModifier,         // the same key, behind the modifier `have_text` that is no name of the
+                             // reference's `want_text` the language's keyboards are known to print;
+                             // a warning
+  kColumnTabs,               // `have` tabs where the reference has `want`
+  kNewlineCount,             // `have` newlines where the reference has `want`, both texts beginning
+                             // and ending alike; a warning
+  kNewlinesAtStart,          // `have` leading newlines where the reference has `want`
+  kNewlinesAtEnd,            // `have` trailing newlines where the reference has `want`
+  kNulsLost,                 // `have` 0x00 bytes, fewer than the reference's `want`
+  kNulEscape,                // `line` is an escape that gives 0x00; `more` others, `want` as above
+  kSpacesAtStart,            // `have` leading spaces where the reference has `want`
+  kSpacesAtEnd,              // `have` trailing spaces where the reference has `want`
+  kPunctuation,              // ends in the mark `have_text` where the reference ends in `want_text`
+  kDoubledSpaces,            // `have` doubled spaces inside the text where the reference has `want`
+  kEmpty,                    // empty where the reference has text
+  kBlank,                    // only spaces, tabs or newlines where the reference has text
+  kLength,                   // `have` characters, more than three times the reference's `want`
   kSplitLine,       // the line is the rest of one split at its length; `more` other warnings
   kLineWarning,     // `line` is what check warns about; `more` other warnings in the line
   kCutByNul,        // a NUL byte ends the line's string; `more` other warnings
