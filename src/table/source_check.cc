@@ -269,21 +269,29 @@ Escape escape_at(const uint8_t* text, size_t size, size_t at) {
 void check_backslash_trails(const LineView& line, const uint8_t* text, size_t size,
                             const TextEncoding& encoding, size_t first,
                             std::vector<CheckFinding>* findings) {
+  std::vector<CheckFinding> trails;
   CheckFinding finding{};
   for (size_t at = next_backslash_trail(text, size, 0, encoding, &finding); at != SIZE_MAX;
        at = next_backslash_trail(text, size, at + 2, encoding, &finding)) {
     finding.line = line.line_number;
     finding.column = line.column + static_cast<uint32_t>(at);
-    const uint32_t backslash = finding.column + 1;
-    findings->erase(
-        std::remove_if(findings->begin() + static_cast<std::ptrdiff_t>(first), findings->end(),
-                       [&](const CheckFinding& other) {
-                         return other.line == finding.line && other.column == backslash &&
-                                check_severity(other.kind) == Severity::kWarning;
-                       }),
-        findings->end());
-    findings->push_back(finding);
+    trails.push_back(finding);
   }
+  if (trails.empty()) return;
+  // The backslashes stand in the order of their columns, one byte behind each character.
+  const auto is_replaced = [&](const CheckFinding& other) {
+    if (other.line != line.line_number || check_severity(other.kind) != Severity::kWarning) {
+      return false;
+    }
+    const auto behind = std::lower_bound(
+        trails.begin(), trails.end(), other.column,
+        [](const CheckFinding& trail, uint32_t column) { return trail.column + 1 < column; });
+    return behind != trails.end() && behind->column + 1 == other.column;
+  };
+  findings->erase(std::remove_if(findings->begin() + static_cast<std::ptrdiff_t>(first),
+                                 findings->end(), is_replaced),
+                  findings->end());
+  findings->insert(findings->end(), trails.begin(), trails.end());
 }
 
 // Counts `finding` in `progress` by its severity.

@@ -1,6 +1,8 @@
 #include "finding_text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "line_format.h"
 #include "product.h"
@@ -11,12 +13,25 @@ namespace {
 
 // A character of two bytes whose second is 0x5C, as the compiler reads it.
 std::string backslash_trail_text(const CheckFinding& f) {
-  const uint8_t pair[] = {f.byte, 0x5C};
-  const ConversionResult character = convert_to_utf8(f.encoding, pair, 2);
-  const std::string shown =
-      character.error == ConversionError::kNone
-          ? "'" + std::string(character.output.begin(), character.output.end()) + "' "
-          : std::string();
+  // A source with many such characters names the same few over and over: each is converted
+  // once for the encoding.
+  static thread_local std::string cached_encoding;
+  static thread_local std::string shown_of[256];
+  static thread_local bool known[256];
+  if (cached_encoding != f.encoding) {
+    cached_encoding = f.encoding;
+    std::fill(std::begin(known), std::end(known), false);
+  }
+  if (!known[f.byte]) {
+    const uint8_t pair[] = {f.byte, 0x5C};
+    const ConversionResult character = convert_to_utf8(f.encoding, pair, 2);
+    shown_of[f.byte] =
+        character.error == ConversionError::kNone
+            ? "'" + std::string(character.output.begin(), character.output.end()) + "' "
+            : std::string();
+    known[f.byte] = true;
+  }
+  const std::string& shown = shown_of[f.byte];
   std::string escape;
   for (size_t i = 0; i < std::strlen(f.escape); ++i) {
     escape += format_text(i == 0 ? "0x%02X" : " 0x%02X", static_cast<uint8_t>(f.escape[i]));

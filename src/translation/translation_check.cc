@@ -544,14 +544,19 @@ void check_escapes(PairCheck& c) {
   const TextEncoding* encoding = c.settings.encoding;
   if (encoding != nullptr && !encoding->single_byte && !encoding->utf8 && !warnings.empty()) {
     const ByteView& spelling = c.pair.spelling;
+    std::vector<size_t> backslashes;  // the columns of those backslashes, in order
     CheckFinding trail{};
     for (size_t at = next_backslash_trail(spelling.data(), spelling.size(), 0, *encoding, &trail);
          at != SIZE_MAX;
          at = next_backslash_trail(spelling.data(), spelling.size(), at + 2, *encoding, &trail)) {
-      warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
-                                    [at](const CheckFinding& w) { return w.column == at + 2; }),
-                     warnings.end());
+      backslashes.push_back(at + 2);
     }
+    warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
+                                  [&](const CheckFinding& w) {
+                                    return std::binary_search(backslashes.begin(),
+                                                              backslashes.end(), w.column);
+                                  }),
+                   warnings.end());
   }
   const size_t total =
       (c.pair.split_before ? 1 : 0) + warnings.size() + (c.pair.cut_by_nul ? 1 : 0);
