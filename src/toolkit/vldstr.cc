@@ -13,6 +13,7 @@
 #include "output.h"
 #include "platform.h"
 #include "product.h"
+#include "report_glance.h"
 #include "report_options.h"
 #include "text_format.h"
 
@@ -46,7 +47,8 @@ constexpr ArgumentRules files_only(size_t max_files) {
 
 const OptionSpec kCheckOptions[] = {
     {"--encoding", true, check_usable_encoding},
-    {"--format", true, check_report_format},
+    {"--format", true, check_page_report_format},
+    {"--statistics", false, nullptr},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
 };
@@ -59,7 +61,8 @@ const OptionSpec kCompareOptions[] = {
     {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
     {"--list-identical", false, nullptr},
-    {"--format", true, check_report_format},
+    {"--format", true, check_page_report_format},
+    {"--statistics", false, nullptr},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
 };
@@ -71,6 +74,13 @@ const OptionSpec kPoExportOptions[] = {
 
 const OptionSpec kPoUpdateOptions[] = {
     {"--encoding", true, check_encoding_name},
+    {"--only", true, check_check_list},
+    {"--skip", true, check_check_list},
+    {"--accept", true, nullptr},
+    {"--accelerator", true, check_accelerator},
+    {"--list-identical", false, nullptr},
+    {"--format", true, check_report_format},
+    {"-q", false, nullptr},
 };
 
 const OptionSpec kPoImportOptions[] = {
@@ -83,6 +93,7 @@ const OptionSpec kPoImportOptions[] = {
     {"--format", true, check_report_format},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
+    {"--accelerator", true, check_accelerator},
 };
 
 // The command table: every command once, with what its usage lists, its --help, how its
@@ -136,12 +147,12 @@ const Command kCommands[] = {
                    "'po import' takes a reference source and a PO file",
                    "option '%s' needs a value", nullptr},
      cmd_po_import},
-    {"po", "update", "[--encoding NAME] OLD_REFERENCE OLD_TRANSLATION NEW_REFERENCE",
+    {"po", "update", "[OPTIONS] OLD_REFERENCE OLD_PO NEW_REFERENCE",
      "write a PO file of NEW_REFERENCE with the translation carried over\nfrom the last release",
      kPoHelp,
      ArgumentRules{kPoUpdateOptions, std::size(kPoUpdateOptions), 3, 3,
-                   "'po update' takes the old reference, its translation and the new reference",
-                   "'po update' takes the old reference, its translation and the new reference",
+                   "'po update' takes the old reference, its PO file and the new reference",
+                   "'po update' takes the old reference, its PO file and the new reference",
                    "option '%s' needs a value", nullptr},
      cmd_po_update},
 };

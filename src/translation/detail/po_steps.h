@@ -78,6 +78,27 @@ bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
                         const CompareSettings& settings, std::vector<PoMessage>* messages);
 
+// How the bytes of a string converted from the PO file's charset to UTF-8 stand for those the
+// file spells: the same bytes (a UTF-8 file), one character for each byte (a single-byte
+// charset), or no longer to be told apart.
+enum class Recoding : uint8_t { kSame, kCharacterPerByte, kUntold };
+
+// The place in `po` of byte `offset` of a string read from it and converted by `recoding`.
+PoPlace place_in(const NamedBytes& po, const PoFile& file, const PoString& string,
+                 Recoding recoding, size_t offset);
+
+// A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
+// bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
+bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
+                       PoString* string, Recoding* recoding, std::vector<PoMessage>* messages,
+                       bool* no_memory);
+
+// The settings of the checks of a translation: `checks` with `accelerator` as the mark, and
+// the punctuation of `language` (the PO header's Language, "" for none) spelled in `encoding`,
+// the strings'.
+CompareSettings import_settings(const std::string& language, const std::string& encoding,
+                                CheckSet checks, uint8_t accelerator);
+
 }  // namespace po_steps
 
 #endif  // VLDSTRC_DETAIL_PO_STEPS_H_
