@@ -458,6 +458,16 @@ TEST(KeptMarks, AreWhatAFaithfulTranslationKeeps) {
       {"%d files", "%u Dateien", false},  // another type
       {"&Pack...\tAlt+F5", "&Packen...\tAlt+F5", true},
       {"&Pack...\tAlt+F5", "&Packen...\tAlt+F6", false},
+      {"&Undo\tCtrl+Z",
+       "&R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tStrg+Z",
+       true},  // the keyboard's names
+      {"Redo\tCtrl+Shift+Z", "Wiederholen\tUmschalt+Strg+Z", true},
+      {"Delete\tDel", "L\xC3\xB6schen\tEntf", true},
+      {"Undo\tCtrl+Z",
+       "R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tStrg+Y",
+       false},
       {"F2\tReread the list", "F2\tListe neu lesen", true},  // columns: only their tabs count
       {"Line\nline", "Zeile Zeile", true},  // newlines are a trait of the alignment's own
   };

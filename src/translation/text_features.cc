@@ -896,17 +896,25 @@ KeyboardNames keyboard_names(const std::string& code, const TextEncoding* encodi
 }
 
 ShortcutKey shortcut_key_named(const uint8_t* text, size_t size, const KeyboardNames& names) {
-  for (size_t key = 0; key < static_cast<size_t>(ShortcutKey::kNone); ++key) {
-    bool found = false;
-    const char* list = kEnglishKeyNames[key];
-    for_each_spelling(list, std::strlen(list), [&](const char* name, size_t length) {
-      found = found || is_name(text, size, name, length);
-    });
-    if (found) return static_cast<ShortcutKey>(key);
-  }
-  for (const auto& name : names.names) {
-    if (is_name(text, size, reinterpret_cast<const char*>(name.first.data()), name.first.size())) {
-      return name.second;
+  // The English names, made once: every spelling with its key.
+  static const KeyboardNames kEnglish = [] {
+    KeyboardNames english;
+    for (size_t key = 0; key < static_cast<size_t>(ShortcutKey::kNone); ++key) {
+      const char* list = kEnglishKeyNames[key];
+      for_each_spelling(list, std::strlen(list), [&](const char* name, size_t length) {
+        english.names.emplace_back(std::vector<uint8_t>(name, name + length),
+                                   static_cast<ShortcutKey>(key));
+      });
+    }
+    return english;
+  }();
+  if (size == 0) return ShortcutKey::kNone;
+  for (const KeyboardNames* table : {&kEnglish, &names}) {
+    for (const auto& name : table->names) {
+      if (name.first.size() == size &&
+          is_name(text, size, reinterpret_cast<const char*>(name.first.data()), size)) {
+        return name.second;
+      }
     }
   }
   return ShortcutKey::kNone;

@@ -76,6 +76,12 @@ bool starts_with_word(const uint8_t* text, size_t size, const char* word) {
   return true;
 }
 
+// The names of the keys in every language of the table, spelled in UTF-8.
+const KeyboardNames& every_keyboard() {
+  static const KeyboardNames names = keyboard_names("", nullptr);
+  return names;
+}
+
 // True when `size` bytes name one key: a function key F1 to F24, a key of the numeric keypad
 // ("Num +"), a named key, or a single character.
 bool is_key(const uint8_t* text, size_t size) {
@@ -99,7 +105,9 @@ bool is_key(const uint8_t* text, size_t size) {
   for (const char* name : kNamedKeys) {
     if (std::strlen(name) == size && starts_with_word(text, size, name)) return true;
   }
-  return false;
+  // A key as the keyboards of some language name it ("Entf", "Bild ab", "Suppr").
+  const ShortcutKey key = shortcut_key_named(text, size, every_keyboard());
+  return key != ShortcutKey::kNone && !is_modifier_key(key);
 }
 
 // True when `size` bytes read as a keyboard shortcut: a key, behind any number of modifiers
@@ -120,7 +128,18 @@ bool is_shortcut(const uint8_t* text, size_t size) {
         break;
       }
     }
-    if (!found) break;
+    if (!found) {
+      // A modifier as the keyboards of some language name it ("Strg+", "Umschalt+", "Maj+").
+      const uint8_t* plus = std::find(text, text + size, static_cast<uint8_t>('+'));
+      const size_t length = static_cast<size_t>(plus - text);
+      if (length == 0 || length + 1 >= size ||
+          !is_modifier_key(shortcut_key_named(text, length, every_keyboard()))) {
+        break;
+      }
+      text += length + 1;
+      size -= length + 1;
+      modified = true;
+    }
   }
   if (is_key(text, size)) return true;
   return modified && size > 0 && std::find(text, text + size, kSpace) == text + size;
@@ -818,6 +837,34 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
   return c.findings;
 }
 
+namespace {
+
+// The keys a shortcut presses, the same however the keyboards of a language name them: each
+// modifier and a named key as its number in ShortcutKey, the modifiers in order, another key or
+// word as written, ASCII letters in lower case.
+std::string shortcut_key(const Bytes& text, size_t begin) {
+  const KeyboardNames& kEveryLanguage = every_keyboard();
+  const ShortcutParts parts = shortcut_parts(text, begin);
+  const auto named = [&](size_t at, size_t size) {
+    const ShortcutKey key = shortcut_key_named(text.data() + at, size, kEveryLanguage);
+    if (key != ShortcutKey::kNone) return "#" + std::to_string(static_cast<int>(key));
+    std::string word(text.begin() + static_cast<std::ptrdiff_t>(at),
+                     text.begin() + static_cast<std::ptrdiff_t>(at + size));
+    for (char& byte : word) {
+      if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte + 32);
+    }
+    return word;
+  };
+  std::vector<std::string> modifiers;
+  for (const auto& word : parts.modifiers) modifiers.push_back(named(word.first, word.second));
+  std::sort(modifiers.begin(), modifiers.end());
+  std::string key;
+  for (const std::string& modifier : modifiers) key += modifier + "+";
+  return key + named(parts.key, text.size() - parts.key);
+}
+
+}  // namespace
+
 std::string kept_marks(ByteView text, uint8_t accelerator) {
   std::string key;
   // Most strings hold none of the bytes that start a mark, and need no closer look.
@@ -838,8 +885,7 @@ std::string kept_marks(ByteView text, uint8_t accelerator) {
   if (marks > 0) key += "&" + std::to_string(marks);
   const size_t tab = first_tab(text);
   if (tab != SIZE_MAX && is_shortcut(text.data() + tab + 1, text.size() - tab - 1)) {
-    key += "\t";
-    key.append(text.begin() + static_cast<std::ptrdiff_t>(tab) + 1, text.end());
+    key += "\t" + shortcut_key(text, tab + 1);
   } else if (tab != SIZE_MAX) {
     key += "\t" + std::to_string(std::count(text.begin(), text.end(), kTab));
   }
