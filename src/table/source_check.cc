@@ -360,6 +360,44 @@ void check_decoded(const LineView& line, const uint8_t* text, size_t size,
   }
 }
 
+// The escape whose backslash is at `at` of the `size` bytes, read without reading past them.
+Escape escape_at(const uint8_t* text, size_t size, size_t at) {
+  uint8_t copy[5] = {};
+  std::memcpy(copy, text + at, std::min<size_t>(4, size - at));
+  return read_escape(copy);
+}
+
+// Each character of a double-byte encoding whose second byte the compiler reads as a
+// backslash, an error in place of the warning about the escape it starts (at the same column,
+// among the line's findings from `first` on).
+void check_backslash_trails(const LineView& line, const uint8_t* text, size_t size,
+                            const TextEncoding& encoding, size_t first,
+                            std::vector<CheckFinding>* findings) {
+  std::vector<CheckFinding> trails;
+  CheckFinding finding{};
+  for (size_t at = next_backslash_trail(text, size, 0, encoding, &finding); at != SIZE_MAX;
+       at = next_backslash_trail(text, size, at + 2, encoding, &finding)) {
+    finding.line = line.line_number;
+    finding.column = line.column + static_cast<uint32_t>(at);
+    trails.push_back(finding);
+  }
+  if (trails.empty()) return;
+  // The backslashes stand in the order of their columns, one byte behind each character.
+  const auto is_replaced = [&](const CheckFinding& other) {
+    if (other.line != line.line_number || check_severity(other.kind) != Severity::kWarning) {
+      return false;
+    }
+    const auto behind = std::lower_bound(
+        trails.begin(), trails.end(), other.column,
+        [](const CheckFinding& trail, uint32_t column) { return trail.column + 1 < column; });
+    return behind != trails.end() && behind->column + 1 == other.column;
+  };
+  findings->erase(std::remove_if(findings->begin() + static_cast<std::ptrdiff_t>(first),
+                                 findings->end(), is_replaced),
+                  findings->end());
+  findings->insert(findings->end(), trails.begin(), trails.end());
+}
+
 // Counts `finding` in `progress` by its severity.
 void count_finding(const CheckFinding& finding, CheckProgress* progress) {
   switch (check_severity(finding.kind)) {
@@ -378,7 +416,7 @@ void count_finding(const CheckFinding& finding, CheckProgress* progress) {
 // The checks of a line that holds something they look at: its string's scan, its decoded
 // bytes, and a NUL that cuts it.
 void check_line_text(const LineView& line, std::vector<CheckFinding>* findings,
-                     const SourceCheckSettings& settings, uint32_t string_number) {
+                     const SourceCheckSettings& settings, uint32_t string_number, size_t first) {
   const size_t text_size = line_string_length(line.bytes, line.length);
   if (!is_plain_text(line.bytes, text_size)) {
     uint8_t text[kLineBufferSize];
@@ -391,6 +429,9 @@ void check_line_text(const LineView& line, std::vector<CheckFinding>* findings,
       findings->pop_back();
     }
     check_decoded(line, text, text_size, settings, findings);
+    if (settings.encoding != nullptr) {
+      check_backslash_trails(line, text, text_size, *settings.encoding, first, findings);
+    }
   } else {
     check_decoded(line, line.bytes, text_size, settings, findings);
   }
@@ -436,6 +477,7 @@ const char* check_kind_name(CheckKind kind) {
     case CheckKind::kByteOrderMark:
       return "bom";
     case CheckKind::kNotInEncoding:
+    case CheckKind::kBackslashTrail:
       return "encoding";
     case CheckKind::kUtf8InEightBit:
       return "utf8";
@@ -489,7 +531,7 @@ void check_line(const LineView& line, CheckProgress* progress, std::vector<Check
   if (settings.encoding == nullptr && is_quiet_line(line.bytes, line.length)) {
     // Nothing to scan, no NUL, no ampersand, no encoding to check.
   } else {
-    check_line_text(line, findings, settings, string_number);
+    check_line_text(line, findings, settings, string_number, first);
   }
   for (size_t i = first; i < findings->size(); ++i) count_finding((*findings)[i], progress);
   ++progress->strings;
@@ -536,8 +578,9 @@ bool check_string_encoding(const uint8_t* bytes, size_t size, const TextEncoding
   // Text in the encoding itself seldom is: a capital such as \xC3 would have to stand before a
   // symbol of \x80 to \xBF each time.
   size_t length = 0;
-  const size_t utf8 =
-      look_for_utf8 && encoding.single_byte ? first_multi_byte_utf8(bytes, size, &length) : SIZE_MAX;
+  const size_t utf8 = look_for_utf8 && encoding.single_byte
+                          ? first_multi_byte_utf8(bytes, size, &length)
+                          : SIZE_MAX;
   if (utf8 != SIZE_MAX) {
     static const uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
     uint32_t point = bytes[utf8] & kLeadMask[length];
@@ -559,6 +602,31 @@ bool check_string_encoding(const uint8_t* bytes, size_t size, const TextEncoding
   }
   *offset = bad;
   return true;
+}
+
+size_t next_backslash_trail(const uint8_t* text, size_t size, size_t from,
+                            const TextEncoding& encoding, CheckFinding* finding) {
+  for (size_t at = from; at < size;) {
+    const uint8_t byte = text[at];
+    if (byte == '\\') {
+      at += escape_at(text, size, at).length;
+    } else if (!encoding.lead_byte[byte] || at + 1 >= size) {
+      ++at;
+    } else if (text[at + 1] != '\\' || !encoding.backslash_trail[byte]) {
+      at += 2;
+    } else if (at + 2 < size && text[at + 2] == '\\') {
+      at += 3;  // the second byte spelled as the escape \\, which gives it
+    } else {
+      const Escape escape = escape_at(text, size, at + 1);
+      *finding = CheckFinding{0, 0, CheckKind::kBackslashTrail};
+      finding->byte = byte;
+      finding->value = escape.value;
+      std::memcpy(finding->escape, text + at + 1, escape.length);
+      finding->encoding = encoding.name.c_str();
+      return at;
+    }
+  }
+  return SIZE_MAX;
 }
 
 size_t lone_ampersand(const uint8_t* text, size_t size) {

@@ -1,8 +1,13 @@
 #include "table_text.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include "line_format.h"
 #include "product.h"
 #include "report.h"
+#include "text_encoding.h"
 #include "text_format.h"
 
 namespace {
@@ -38,6 +43,38 @@ void append_quoted_escape(const CheckFinding& f, const char* rest, std::string* 
   out->append(f.escape);
   out->push_back('\'');
   out->append(rest);
+}
+
+// A character of two bytes whose second is 0x5C, as the compiler reads it.
+std::string backslash_trail_text(const CheckFinding& f) {
+  // A source with many such characters names the same few over and over: each is converted
+  // once for the encoding.
+  static thread_local std::string cached_encoding;
+  static thread_local std::string shown_of[256];
+  static thread_local bool known[256];
+  if (cached_encoding != f.encoding) {
+    cached_encoding = f.encoding;
+    std::fill(std::begin(known), std::end(known), false);
+  }
+  if (!known[f.byte]) {
+    const uint8_t pair[] = {f.byte, 0x5C};
+    const ConversionResult character = convert_to_utf8(f.encoding, pair, 2);
+    shown_of[f.byte] =
+        character.error == ConversionError::kNone
+            ? "'" + std::string(character.output.begin(), character.output.end()) + "' "
+            : std::string();
+    known[f.byte] = true;
+  }
+  const std::string& shown = shown_of[f.byte];
+  std::string escape;
+  for (size_t i = 0; i < std::strlen(f.escape); ++i) {
+    escape += format_text(i == 0 ? "0x%02X" : " 0x%02X", static_cast<uint8_t>(f.escape[i]));
+  }
+  return format_text(
+      "%sis 0x%02X 0x5C in %s, but the compiler reads the 0x5C as a backslash: the escape %s "
+      "gives 0x%02X, and the string comes out garbled; the byte is written \\\\ (po import and "
+      "decompile write it so)",
+      shown.c_str(), f.byte, f.encoding, escape.c_str(), f.value);
 }
 
 // The sentence of a finding about one escape or byte of a line.
@@ -162,6 +199,9 @@ void append_check_text(const CheckFinding& f, std::string* out) {
           "the text was saved in the wrong encoding",
           f.number, f.escape, static_cast<unsigned long long>(f.count), f.encoding,
           static_cast<unsigned long long>(f.count)));
+      return;
+    case CheckKind::kBackslashTrail:
+      out->append(backslash_trail_text(f));
       return;
     case CheckKind::kLoneAmpersand:
       out->append(
