@@ -637,16 +637,20 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, b
   *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
   Reader reader{bytes,           file,    error, false, empty_entry(), false,
                 Stage::kBetween, nullptr, {},    0,     keep_comments};
-  // Room for about as many messages as the file has msgid lines, so that they are not moved
-  // as the list grows.
+  // Room for about as many messages as the file has msgid lines, and for as many quoted pieces
+  // as it has lines, so that neither list is moved as it grows: a list moved holds its old room
+  // and its new at once. Room never written takes no memory.
   size_t msgids = 0;
+  size_t lines = 1;
   for (const uint8_t* at = bytes; at != nullptr && at < bytes + size;) {
     at = static_cast<const uint8_t*>(std::memchr(at, kLf, static_cast<size_t>(bytes + size - at)));
     if (at == nullptr) break;
     ++at;
+    ++lines;
     msgids += static_cast<size_t>(bytes + size - at) > 5 && std::memcmp(at, "msgid", 5) == 0;
   }
   file->entries.reserve(msgids);
+  file->segments.reserve(lines);
   clear_key_table(msgids, &reader.seen);
   size_t begin = 0;
   uint32_t number = 1;

@@ -201,6 +201,10 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
   if (!run->target_is_utf8) run->imported.resize(string_count(run->strings));
   run->translations.assign(string_count(run->strings), ByteView());
   run->spelling_at.assign(string_count(run->strings), kNoSpan);
+  // The spellings of the translations take about what their msgstr take in the file: room for
+  // that once, so that the spellings are not moved as they grow. Room never written takes no
+  // memory.
+  run->spellings.reserve(run->po.bytes.size());
   run->po_lines.assign(string_count(run->strings), 0);
   run->found.assign(string_count(run->strings), false);
   run->msgstr_lines.assign(string_count(run->strings), 0);
