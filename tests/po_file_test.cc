@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -159,6 +160,51 @@ TEST(PoReader, ReadsTheSameWithoutKeepingComments) {
   EXPECT_FALSE(parse_po(reinterpret_cast<const uint8_t*>(misplaced.data()), misplaced.size(), &lean,
                         &error, false));
   EXPECT_EQ(error.fault, PoFault::kCommentInEntry);
+}
+
+// A read of the strings alone gives each message's strings, places and fuzzy flag as the full
+// read does, a message behind a fuzzy one not fuzzy, and the same faults.
+TEST(PoReader, ReadsTheSameStringsAlone) {
+  const auto strings = [](const std::string& text, PoFile* file, PoError* error) {
+    return parse_po_strings(reinterpret_cast<const uint8_t*>(text.data()), text.size(), file,
+                            error);
+  };
+  // The fuzzy message stands between two that are not.
+  const std::string text = std::string(kCatalog) + "\nmsgid \"Last\"\nmsgstr \"Letzte\"\n";
+  PoFile lean;
+  PoError error;
+  ASSERT_TRUE(strings(text, &lean, &error));
+  const PoFile full = parse(text).file;
+  EXPECT_TRUE(lean.entries.empty());
+  EXPECT_EQ(lean.header.msgstr.text, full.header.msgstr.text);
+  EXPECT_EQ(lean.obsolete_lines, full.obsolete_lines);
+  ASSERT_EQ(lean.messages.size(), full.entries.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t i = 0; i < full.entries.size(); ++i) {
+    const PoMessageStrings& message = lean.messages[i];
+    const PoEntry& entry = full.entries[i];
+    EXPECT_EQ(message.fuzzy, has_flag(entry, "fuzzy")) << i;
+    EXPECT_EQ(message.has_context, entry.has_context) << i;
+    for (const auto& [got, want] : {std::make_pair(&message.context, &entry.context),
+                                    std::make_pair(&message.msgid, &entry.msgid),
+                                    std::make_pair(&message.msgstr, &entry.msgstr)}) {
+      EXPECT_EQ(got->text, want->text) << i;
+      EXPECT_EQ(got->line, want->line) << i;
+      for (size_t offset = 0; offset < want->text.size(); ++offset) {
+        const PoPlace a = po_string_place(bytes, text.size(), lean, *got, offset);
+        const PoPlace b = po_string_place(bytes, text.size(), full, *want, offset);
+        EXPECT_TRUE(a.line == b.line && a.column == b.column) << i << " " << offset;
+      }
+    }
+  }
+  EXPECT_TRUE(std::any_of(lean.messages.begin(), lean.messages.end(),
+                          [](const PoMessageStrings& message) { return message.fuzzy; }));
+  EXPECT_FALSE(lean.messages.back().fuzzy);
+  const std::string twice = "msgid \"a\"\nmsgstr \"\"\n\nmsgid \"b\"\nmsgstr \"\"\n\nmsgid \"a\"\nmsgstr \"\"\n";
+  ASSERT_FALSE(strings(twice, &lean, &error));
+  EXPECT_EQ(error.fault, PoFault::kDuplicateMessage);
+  EXPECT_EQ(error.place.line, 7u);
+  EXPECT_EQ(error.other_line, 1u);
 }
 
 TEST(PoReader, ReadsCrLfFilesAsLfFiles) {

@@ -44,6 +44,7 @@ struct Reader {
   PoKeyTable seen;
   uint32_t header_line;
   bool keep_comments;  // the comments other than flags are kept in the entries
+  bool strings_only;   // the messages go to the file's `messages`, with their strings alone
   // The first of the comment lines pending for the entry being read, or null: an obsolete
   // entry keeps them, as they stand, among its lines.
   const uint8_t* comments_from = nullptr;
@@ -240,14 +241,37 @@ bool finish_entry(Reader* reader) {
   } else {
     const size_t hash =
         PoMessageKeyHash{}.key_hash(entry.has_context, entry.context.text, entry.msgid.text);
+    const bool lean = reader->strings_only;
     const PoKeyTable::Slot* twin = find_key(hash, &reader->seen, [&](uint32_t other) {
+      if (lean) {
+        const PoMessageStrings& seen = file.messages[other];
+        return seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
+               seen.context.text == entry.context.text;
+      }
       const PoEntry& seen = file.entries[other];
       return seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
              seen.context.text == entry.context.text;
     });
     if (twin != nullptr) {
       return fail(reader, msgid_line, 1, PoFault::kDuplicateMessage, 0,
-                  file.entries[twin->item].msgid.line);
+                  lean ? file.messages[twin->item].msgid.line
+                       : file.entries[twin->item].msgid.line);
+    }
+    if (lean) {
+      add_key(hash, static_cast<uint32_t>(file.messages.size()), &reader->seen);
+      file.messages.push_back(PoMessageStrings{entry.has_context, has_flag(entry, "fuzzy"),
+                                               std::move(entry.context), std::move(entry.msgid),
+                                               std::move(entry.msgstr)});
+      // The entry's lists keep their room for the next message.
+      entry.flags.clear();
+      entry.has_context = false;
+      entry.context = PoString{"", 0, {}};
+      entry.msgid = PoString{"", 0, {}};
+      entry.msgstr = PoString{"", 0, {}};
+      reader->entry_has_comments = false;
+      reader->stage = Stage::kBetween;
+      reader->continued = nullptr;
+      return true;
     }
     add_key(hash, static_cast<uint32_t>(file.entries.size()), &reader->seen);
     file.entries.push_back(std::move(entry));
@@ -632,11 +656,14 @@ void append_po_entry(const PoEntry& entry, std::string* out) {
   append_po_string("msgstr", entry.msgstr.text, out);
 }
 
-bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bool keep_comments) {
-  *file = PoFile{false, empty_entry(), {}, {}, {}};
+namespace {
+
+bool read_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bool keep_comments,
+             bool strings_only) {
+  *file = PoFile{false, empty_entry(), {}, {}, {}, {}};
   *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
   Reader reader{bytes,           file,    error, false, empty_entry(), false,
-                Stage::kBetween, nullptr, {},    0,     keep_comments};
+                Stage::kBetween, nullptr, {},    0,     keep_comments, strings_only};
   // Room for about as many messages as the file has msgid lines, and for as many quoted pieces
   // as it has lines, so that neither list is moved as it grows: a list moved holds its old room
   // and its new at once. Room never written takes no memory.
@@ -649,7 +676,11 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, b
     ++lines;
     msgids += static_cast<size_t>(bytes + size - at) > 5 && std::memcmp(at, "msgid", 5) == 0;
   }
-  file->entries.reserve(msgids);
+  if (strings_only) {
+    file->messages.reserve(msgids);
+  } else {
+    file->entries.reserve(msgids);
+  }
   file->segments.reserve(lines);
   clear_key_table(msgids, &reader.seen);
   size_t begin = 0;
@@ -672,6 +703,16 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, b
   }
   if (reader.stage == Stage::kAfterMsgstr) finish_entry(&reader);
   return !reader.failed;
+}
+
+}  // namespace
+
+bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bool keep_comments) {
+  return read_po(bytes, size, file, error, keep_comments, false);
+}
+
+bool parse_po_strings(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
+  return read_po(bytes, size, file, error, false, true);
 }
 
 PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,

@@ -99,10 +99,21 @@ PoKeyTable::Slot* find_key(size_t hash, PoKeyTable* table, Same same) {
   }
 }
 
+// One message as a reader of its strings alone needs it: its keywords' strings and whether it
+// is fuzzy, a third of a PoEntry's size and no list of comments to allocate.
+struct PoMessageStrings {
+  bool has_context;
+  bool fuzzy;
+  PoString context;
+  PoString msgid;
+  PoString msgstr;
+};
+
 struct PoFile {
   bool has_header;
   PoEntry header;
   std::vector<PoEntry> entries;
+  std::vector<PoMessageStrings> messages;  // the messages instead of `entries`, read by parse_po_strings
   std::vector<std::string> obsolete_lines;
   std::vector<PoSegment> segments;  // the quoted pieces of every string, in the file's order
 };
@@ -155,6 +166,11 @@ struct PoError {
 // needs only their flags, keywords and strings; the obsolete lines are kept either way.
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error,
               bool keep_comments = true);
+
+// Reads a PO file as parse_po does with `keep_comments` false, with the same faults, but puts
+// each message in `file->messages` with its strings and fuzzy flag only, and leaves
+// `file->entries` empty; the header is read as parse_po reads it.
+bool parse_po_strings(const uint8_t* bytes, size_t size, PoFile* file, PoError* error);
 
 // The place in the file `bytes[0, size)`, read into `file`, of the character or escape that
 // gave byte `offset` of the text of `string`, one of the file's strings: that of the last byte

@@ -123,15 +123,24 @@ std::vector<std::string> occurrence_contexts(const std::vector<std::string>& tex
   return contexts;
 }
 
-bool uses_occurrence_contexts(const PoFile& file) {
+namespace {
+
+// Whether a message's msgctxt is "occurrence N".
+bool is_occurrence_context(bool has_context, const std::string& context) {
   static const std::string kPrefix = "occurrence ";
+  return has_context && context.size() > kPrefix.size() &&
+         context.compare(0, kPrefix.size(), kPrefix) == 0 &&
+         context.find_first_not_of("0123456789", kPrefix.size()) == std::string::npos;
+}
+
+}  // namespace
+
+bool uses_occurrence_contexts(const PoFile& file) {
   for (const PoEntry& entry : file.entries) {
-    const std::string& context = entry.context.text;
-    if (!entry.has_context || context.size() <= kPrefix.size() ||
-        context.compare(0, kPrefix.size(), kPrefix) != 0) {
-      continue;
-    }
-    if (context.find_first_not_of("0123456789", kPrefix.size()) == std::string::npos) return true;
+    if (is_occurrence_context(entry.has_context, entry.context.text)) return true;
+  }
+  for (const PoMessageStrings& message : file.messages) {
+    if (is_occurrence_context(message.has_context, message.context.text)) return true;
   }
   return false;
 }

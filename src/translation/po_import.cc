@@ -236,7 +236,7 @@ void fail_translation(size_t index, ImportRun* run) {
 
 // Takes the translation `text` of string `index` from the msgstr of `entry`, converted to the
 // strings' encoding, unless it does not convert or is too long for a line.
-ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t index, ImportRun* run) {
+ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, size_t index, ImportRun* run) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
   const size_t size = entry.msgstr.text.size();
   // A msgstr is well-formed UTF-8 by now: for UTF-8 strings it is their text as it stands, read
@@ -284,7 +284,7 @@ ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t inde
 
 // Reads one message of the PO file: converts it from the charset, finds its string and takes
 // its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
-ImportStep import_entry(PoEntry* entry, ImportRun* run) {
+ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
   const std::string& po = run->po.name;
   bool no_memory = false;
   Recoding recoding = Recoding::kSame;
@@ -313,7 +313,7 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
   const size_t index = match->item;
   run->found[index] = true;
   run->msgstr_lines[index] = entry->msgstr.line;
-  const bool fuzzy = has_flag(*entry, "fuzzy");
+  const bool fuzzy = entry->fuzzy;
   // A msgstr that is not valid in the file's charset is a fault of this translation alone.
   if (!po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgstr, &recoding,
                          &run->outcome.messages, &no_memory)) {
@@ -417,8 +417,8 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
   run->file = file;
   ImportStep step = choose_import_encodings(*file, encoding, run);
   if (step == ImportStep::kGoOn) step = index_reference(*file, run);
-  for (size_t i = 0; step == ImportStep::kGoOn && i < file->entries.size(); ++i) {
-    step = import_entry(&file->entries[i], run);
+  for (size_t i = 0; step == ImportStep::kGoOn && i < file->messages.size(); ++i) {
+    step = import_entry(&file->messages[i], run);
   }
   if (step != ImportStep::kGoOn) return step;
   finish_import(*file, run);
@@ -446,8 +446,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   }
   PoFile file;
   PoError error;
-  // Import reads of each message only its flags, keywords and strings.
-  if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error, false)) {
+  // Import reads of each message only its fuzzy flag and its strings.
+  if (!parse_po_strings(po.bytes.data(), po.bytes.size(), &file, &error)) {
     add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
     outcome.status = kPoFindings;
     return std::move(outcome);
