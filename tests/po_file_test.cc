@@ -207,6 +207,40 @@ TEST(PoReader, ReadsTheSameStringsAlone) {
   EXPECT_EQ(error.other_line, 1u);
 }
 
+// A read without the messages' locations keeps the header's "#." and "#:" lines and every other
+// comment and string of the messages, and the next message starts with no location of its own.
+TEST(PoReader, ReadsWithoutTheMessagesLocations) {
+  const std::string text = "#. about the header\n#: header.txt:1\nmsgid \"\"\nmsgstr \"\"\n\n" +
+                           std::string(kCatalog).substr(std::string(kCatalog).find("\n\n") + 2);
+  PoFile file;
+  PoError error;
+  ASSERT_TRUE(parse_po_without_locations(reinterpret_cast<const uint8_t*>(text.data()),
+                                         text.size(), &file, &error));
+  const PoFile full = parse(text).file;
+  EXPECT_EQ(file.header.extracted_comments, std::vector<std::string>{"about the header"});
+  EXPECT_EQ(file.header.references, std::vector<std::string>{"header.txt:1"});
+  EXPECT_EQ(file.obsolete_lines, full.obsolete_lines);
+  ASSERT_EQ(file.entries.size(), full.entries.size());
+  bool any_location = false;
+  for (size_t i = 0; i < full.entries.size(); ++i) {
+    const PoEntry& entry = file.entries[i];
+    const PoEntry& want = full.entries[i];
+    any_location = any_location || !want.references.empty() || !want.extracted_comments.empty();
+    EXPECT_TRUE(entry.references.empty() && entry.extracted_comments.empty()) << i;
+    EXPECT_EQ(entry.translator_comments, want.translator_comments) << i;
+    EXPECT_EQ(entry.flags, want.flags) << i;
+    EXPECT_EQ(entry.previous, want.previous) << i;
+    EXPECT_EQ(entry.msgid.text, want.msgid.text) << i;
+    EXPECT_EQ(entry.msgstr.text, want.msgstr.text) << i;
+  }
+  EXPECT_TRUE(any_location);
+  // A message's locations are not given to a header behind it.
+  const std::string late = "#: a.c:1\nmsgid \"a\"\nmsgstr \"\"\n\nmsgid \"\"\nmsgstr \"\"\n";
+  ASSERT_TRUE(parse_po_without_locations(reinterpret_cast<const uint8_t*>(late.data()),
+                                         late.size(), &file, &error));
+  EXPECT_TRUE(file.has_header && file.header.references.empty());
+}
+
 TEST(PoReader, ReadsCrLfFilesAsLfFiles) {
   std::string crlf;
   for (const char* c = kCatalog; *c != '\0'; ++c) {

@@ -45,6 +45,11 @@ struct Reader {
   uint32_t header_line;
   bool keep_comments;  // the comments other than flags are kept in the entries
   bool strings_only;   // the messages go to the file's `messages`, with their strings alone
+  // The messages' "#." and "#:" comments are not kept, the header's are: they wait here, in
+  // lists whose room serves every entry, until the entry is known to be the header or not.
+  bool drop_locations;
+  std::vector<std::string> pending_extracted;
+  std::vector<std::string> pending_references;
   // The first of the comment lines pending for the entry being read, or null: an obsolete
   // entry keeps them, as they stand, among its lines.
   const uint8_t* comments_from = nullptr;
@@ -236,6 +241,10 @@ bool finish_entry(Reader* reader) {
       return fail(reader, msgid_line, 1, PoFault::kSecondHeader, 0, reader->header_line);
     }
     reader->header_line = msgid_line;
+    if (reader->drop_locations) {
+      entry.extracted_comments = reader->pending_extracted;
+      entry.references = reader->pending_references;
+    }
     file.has_header = true;
     file.header = std::move(entry);
   } else {
@@ -277,6 +286,8 @@ bool finish_entry(Reader* reader) {
     file.entries.push_back(std::move(entry));
   }
   reader->entry = empty_entry();
+  reader->pending_extracted.clear();
+  reader->pending_references.clear();
   reader->entry_has_comments = false;
   reader->stage = Stage::kBetween;
   reader->continued = nullptr;
@@ -327,6 +338,8 @@ bool read_comment(Reader* reader, const Line& line, size_t at) {
     reader->comments_from = nullptr;
     lines.push_back(std::string(reinterpret_cast<const char*>(line.bytes) + at, line.size - at));
     entry = empty_entry();
+    reader->pending_extracted.clear();
+    reader->pending_references.clear();
     reader->entry_has_comments = false;
     return true;
   }
@@ -335,10 +348,12 @@ bool read_comment(Reader* reader, const Line& line, size_t at) {
   if (!reader->keep_comments && marker != ',') return true;
   switch (marker) {
     case '.':
-      entry.extracted_comments.push_back(comment_text(line, at + 2));
+      (reader->drop_locations ? reader->pending_extracted : entry.extracted_comments)
+          .push_back(comment_text(line, at + 2));
       break;
     case ':':
-      entry.references.push_back(comment_text(line, at + 2));
+      (reader->drop_locations ? reader->pending_references : entry.references)
+          .push_back(comment_text(line, at + 2));
       break;
     case ',':
       add_flags(comment_text(line, at + 2), &entry.flags);
@@ -659,11 +674,12 @@ void append_po_entry(const PoEntry& entry, std::string* out) {
 namespace {
 
 bool read_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bool keep_comments,
-             bool strings_only) {
+             bool strings_only, bool drop_locations) {
   *file = PoFile{false, empty_entry(), {}, {}, {}, {}};
   *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
   Reader reader{bytes,           file,    error, false, empty_entry(), false,
-                Stage::kBetween, nullptr, {},    0,     keep_comments, strings_only};
+                Stage::kBetween, nullptr, {},    0,     keep_comments, strings_only,
+                drop_locations,  {},      {}};
   // Room for about as many messages as the file has msgid lines, and for as many quoted pieces
   // as it has lines, so that neither list is moved as it grows: a list moved holds its old room
   // and its new at once. Room never written takes no memory.
@@ -708,11 +724,16 @@ bool read_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bo
 }  // namespace
 
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bool keep_comments) {
-  return read_po(bytes, size, file, error, keep_comments, false);
+  return read_po(bytes, size, file, error, keep_comments, false, false);
 }
 
 bool parse_po_strings(const uint8_t* bytes, size_t size, PoFile* file, PoError* error) {
-  return read_po(bytes, size, file, error, false, true);
+  return read_po(bytes, size, file, error, false, true, false);
+}
+
+bool parse_po_without_locations(const uint8_t* bytes, size_t size, PoFile* file,
+                                PoError* error) {
+  return read_po(bytes, size, file, error, true, false, true);
 }
 
 PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,

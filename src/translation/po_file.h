@@ -172,6 +172,11 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error,
 // `file->entries` empty; the header is read as parse_po reads it.
 bool parse_po_strings(const uint8_t* bytes, size_t size, PoFile* file, PoError* error);
 
+// Reads a PO file as parse_po does, with the same faults, but keeps of the messages (not of the
+// header) no "#." and "#:" comments: those a program writes anew for each message it writes.
+bool parse_po_without_locations(const uint8_t* bytes, size_t size, PoFile* file,
+                                PoError* error);
+
 // The place in the file `bytes[0, size)`, read into `file`, of the character or escape that
 // gave byte `offset` of the text of `string`, one of the file's strings: that of the last byte
 // for an offset past the end, and the keyword's line, column 1, for a string without text or

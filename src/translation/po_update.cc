@@ -506,7 +506,9 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
   run.from_po = looks_like_po(old_translation.bytes);
   if (run.from_po) {
     PoError error;
-    if (!parse_po(old_translation.bytes.data(), old_translation.bytes.size(), &run.file, &error)) {
+    // The messages' "#." and "#:" comments are written anew for the new release's strings.
+    if (!parse_po_without_locations(old_translation.bytes.data(), old_translation.bytes.size(),
+                                    &run.file, &error)) {
       add_message(&run.outcome.messages, PoMessageKind::kPoSyntax, old_translation.name).syntax =
           error;
       run.outcome.status = kPoFindings;
