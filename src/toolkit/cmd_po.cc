@@ -5,10 +5,12 @@
 #include "commands.h"
 #include "platform.h"
 #include "po_bridge.h"
+#include "po_file.h"
 #include "product.h"
 #include "report_options.h"
 #include "report_text.h"
 #include "shell_quote.h"
+#include "source_lines.h"
 #include "table_input.h"
 #include "text_encoding.h"
 #include "text_format.h"
@@ -49,6 +51,9 @@ const char kPoHelp[] =
     "On any error nothing is written, unless --keep-failing is given.\n"
     "\n"
     "Options:\n"
+    "  -o FILE           write FILE instead of standard output: beside it first, then\n"
+    "                    renamed over it once whole, so that a failure leaves the old FILE\n"
+    "                    as it was, and FILE may be one of the inputs (update -o de.po)\n"
     "  --encoding NAME   the strings' encoding, any name iconv knows (ISO-8859-1, CP1252,\n"
     "                    CP850, ...); export and update default to UTF-8, import to the PO\n"
     "                    header's X-Veldra-Encoding, then UTF-8; the option wins over the\n"
@@ -74,7 +79,9 @@ const char kPoHelp[] =
     "  -q                (import) print only the summary\n"
     "  --accept FILE     (import) leave out the findings FILE accepts, lines 'STRING CHECK';\n"
     "                    an accepted error neither stops the import nor fails the string\n"
-    "REFERENCE, PO or SOURCE - reads standard input.\n"
+    "REFERENCE, PO or SOURCE - reads standard input. Standard output that is one of the\n"
+    "inputs (> VLDDLL.STR) is refused before anything is written; a reference of 0\n"
+    "strings and an empty PO file are errors.\n"
     "\n"
     "Findings go to standard error as FILE:LINE:COLUMN: error|warning: CHECK: message: bytes\n"
     "that are not valid in the encoding, characters the encoding cannot hold, malformed PO\n"
@@ -92,11 +99,12 @@ bool check_encoding_name(const char* name, const std::string& value, std::string
 namespace {
 
 // Reads a whole file for a command; false with a message when it cannot.
-bool read_named_file(const char* name, NamedBytes* file, std::vector<std::string>* messages) {
+bool read_named_file(const char* name, const Output& output, NamedBytes* file,
+                     std::vector<std::string>* messages) {
   // Names are shown as the other commands show them, quoted when they hold control bytes.
   file->name = shown_input_name(name);
   std::string error;
-  if (read_whole_file(name, file->name, &file->bytes, &error)) return true;
+  if (read_whole_file(name, file->name, output.out_file, &file->bytes, &error)) return true;
   messages->push_back(error);
   return false;
 }
@@ -126,6 +134,37 @@ std::vector<AcceptedCheck> accepted_checks(const AcceptList& list) {
     }
   }
   return checks;
+}
+
+// Whether the reference `source` has no strings, which leaves nothing to translate (the
+// compiler refuses such a file, as check says); says so, as an error. An empty reference is
+// most often a file that the shell emptied for the output (`> VLDDLL.STR`).
+bool is_empty_reference(const NamedBytes& source, Output* output) {
+  SourceStrings strings;
+  if (!read_source_strings(source.bytes, &strings) || string_count(strings) > 0) return false;
+  write_to(output, output->err,
+           source.name +
+               ":1:1: error: string-count: 0 strings: there is nothing to translate, and the "
+               "compiler refuses the file\n");
+  return true;
+}
+
+// Whether the PO file `po` is empty: neither a header entry (msgid "") nor any message, as a
+// file the shell emptied for the output (`> de.po`) is. The import would otherwise give every
+// string the reference's text and succeed; says so, as an error. A file the reader refuses is
+// left to the import, which says where.
+bool is_empty_catalog(const NamedBytes& po, Output* output) {
+  PoFile file;
+  PoError error;
+  if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error, false) || file.has_header ||
+      !file.entries.empty()) {
+    return false;
+  }
+  write_to(output, output->err,
+           po.name +
+               ":1:1: error: header: an empty PO file: no header entry (msgid \"\") and no "
+               "message\n");
+  return true;
 }
 
 // Whether two of the files would both be standard input, which can be read once; says so.
@@ -184,6 +223,7 @@ int finish_po(const PoOutcome& outcome, CommandReport* report, Output* output) {
   if (outcome.status == kPoFindings) return kVldstrFindings;
   if (outcome.status == kPoUnusable) return kVldstrUsage;
   write_output(output, outcome.output.data(), outcome.output.size());
+  output->complete = true;
   return outcome.status == kPoKeptFailing ? kVldstrFindings : kVldstrOk;
 }
 
@@ -204,11 +244,12 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
   std::vector<std::string> messages;
   NamedBytes source;
   NamedBytes translated;
-  if (!read_named_file(source_name, &source, &messages) ||
-      (translation != nullptr && !read_named_file(translation->c_str(), &translated, &messages))) {
+  if (!read_named_file(source_name, *output, &source, &messages) ||
+      (translation != nullptr && !read_named_file(translation->c_str(), *output, &translated, &messages))) {
     print_messages(messages, output);
     return kVldstrUsage;
   }
+  if (is_empty_reference(source, output)) return kVldstrFindings;
   return finish_po(export_po(source, translated, encoding), &report, output);
 }
 
@@ -228,10 +269,13 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   std::vector<std::string> messages;
   NamedBytes reference;
   NamedBytes catalog;
-  if (!read_named_file(arguments.files[0], &reference, &messages) ||
-      !read_named_file(arguments.files[1], &catalog, &messages)) {
+  if (!read_named_file(arguments.files[0], *output, &reference, &messages) ||
+      !read_named_file(arguments.files[1], *output, &catalog, &messages)) {
     print_messages(messages, output);
     return kVldstrUsage;
+  }
+  if (is_empty_reference(reference, output) || is_empty_catalog(catalog, output)) {
+    return kVldstrFindings;
   }
   ImportOptions options;
   options.use_fuzzy = has_option(arguments, "--use-fuzzy");
@@ -254,10 +298,13 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   std::vector<std::string> messages;
   NamedBytes files[3];
   for (size_t k = 0; k < 3; ++k) {
-    if (!read_named_file(arguments.files[k], &files[k], &messages)) {
+    if (!read_named_file(arguments.files[k], *output, &files[k], &messages)) {
       print_messages(messages, output);
       return kVldstrUsage;
     }
+  }
+  if (is_empty_reference(files[0], output) || is_empty_reference(files[2], output)) {
+    return kVldstrFindings;
   }
   return finish_po(update_po(files[0], files[1], files[2], encoding), &report, output);
 }
