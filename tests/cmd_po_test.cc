@@ -732,6 +732,54 @@ TEST_F(PoGettextTools, FilesMsgcatRewroteImportAlike) {
   }
 }
 
+// Every file the po commands write is one msgcat leaves as it is, so that it does not churn
+// in version control between the tools: the shipped German translation (whose network path
+// msgcat breaks between two backslashes), an update with fuzzy messages whose previous msgids
+// are wrapped behind "#| " and obsolete ones behind "#~ ", and strings of the kinds its
+// line breaking treats apart.
+TEST_F(PoGettextTools, EveryWrittenFileIsAFixedPointOfMsgcat) {
+  fs::copy_file(VLDSTRC_EXAMPLE, dir_ / "VLDDLL.STR");
+  fs::copy_file(VLDSTRC_EXAMPLE_DE, dir_ / "DE.STR");
+  write_outcome("de.po", run({"export", "--encoding", "CP1252", "--translation", "DE.STR"}));
+  // The next release rewords every tenth string and drops every 97th.
+  const std::string reference = read_file_at(dir_ / "VLDDLL.STR");
+  std::string next;
+  size_t line = 0;
+  for (size_t at = 0; at < reference.size(); ++line) {
+    const size_t end = reference.find("\r\n", at);
+    const std::string text = reference.substr(at, end - at);
+    at = end + 2;
+    if (line % 97 == 50) continue;
+    next += text + (line % 10 == 3 && text.size() > 3 ? " (revised edition)" : "") + "\r\n";
+  }
+  write("NEW.STR", next);
+  const Outcome updated =
+      run({"update", "--encoding", "CP1252", "VLDDLL.STR", "DE.STR", "NEW.STR"});
+  write_outcome("update.po", updated);
+  ASSERT_NE(updated.out.find("\n#| msgid \"\"\n#| \""), std::string::npos);
+  ASSERT_NE(updated.out.find("\n#~ msgid \""), std::string::npos);
+  write("KINDS.STR",
+        source_of({std::string(70, 'x') + " \xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9\xE4\xB8\xAD"
+                                          "\xE7\x9A\x84\xE6\x96\x87\xE4\xBB\xB6",
+                   "Audio hochladen erfordert ein kostenloser %s Konto mit Audacity verkn\xC3\xBCpft. "
+                   "%%Dr\xC3\xBC" "cken Sie oben",
+                   "Audio hochladen erfordert ein kostenloser Konto mit Audacity verkn\xC3\xBCpft. "
+                   "100%%Dr\xC3\xBC" "cken Sie oben",
+                   "  bs=BYTES        read and write up to BYTES bytes at a time (default: 512);\\n",
+                   "Pfad (z. B. C:\\\\DATEN oder \\\\\\\\SERVER\\\\DATEN), [Optionen] {mehr} "
+                   "\"zitiert\" 'so' - und \xE2\x80\x94 so\xE2\x80\xA6 \xC2\xBB" "da\xC2\xAB!?",
+                   "\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C \xD1\x84\xD0\xB0"
+                   "\xD0\xB9\xD0\xBB: %s \xE2\x80\x93 \xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xD1\x8B "
+                   "\xD0\xBD\xD0\xB5 \xD0\xBD\xD0\xB0\xD0\xB9\xD0\xB4\xD0\xB5\xD0\xBD\xD1\x8B "
+                   "(\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0 %d)"}));
+  write_outcome("kinds.pot", run({"export", "KINDS.STR"}));
+  for (const char* name : {"de.po", "update.po", "kinds.pot"}) {
+    std::string messages;
+    ASSERT_EQ(shell(std::string("msgcat -o cat.po ") + name, &messages), 0) << messages;
+    EXPECT_EQ(read_file_at(dir_ / "cat.po"), read_file_at(dir_ / name)) << name;
+  }
+}
+
 // Release edits on the German example, each carried through both ways a translator takes
 // across a release: po update, and export, msgmerge and import. Whatever the edit, every
 // string the edit left alone keeps its own translation or, fuzzy, the reference's text; no

@@ -463,8 +463,10 @@ namespace {
 // and without its line end: "#~ " for an obsolete message, "" for the "#|" comments of a
 // previous msgid, whose marker the writer puts in front.
 void append_keyword_lines(const std::string& prefix, const std::string& keyword,
-                          const std::string& text, std::vector<std::string>* lines) {
-  const std::string formatted = format_po_string(keyword, text);
+                          const std::string& text, std::vector<std::string>* lines,
+                          bool c_format = false) {
+  // The marker and its blank take their columns of the page.
+  const std::string formatted = format_po_string(keyword, text, kPoPageWidth - 3, c_format);
   size_t begin = 0;
   while (begin < formatted.size()) {
     const size_t end = formatted.find('\n', begin);
@@ -586,7 +588,8 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
       if (!old_contexts[old].empty()) {
         append_keyword_lines("", "msgctxt", old_contexts[old], &entry.previous);
       }
-      append_keyword_lines("", "msgid", old_ref.texts[old], &entry.previous);
+      append_keyword_lines("", "msgid", old_ref.texts[old], &entry.previous,
+                           has_flag(entry, "c-format"));
       ++counts.fuzzy;
     }
     append_po_entry(entry, &outcome.output);
