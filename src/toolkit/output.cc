@@ -7,7 +7,8 @@
 #include "platform.h"
 
 const char kProgramName[] = "vldstr";
-const char kProgramVersion[] = "1.0";
+// The project's one version number, from CMake's project().
+const char kProgramVersion[] = VLDSTRC_VERSION;
 
 namespace {
 

@@ -212,10 +212,13 @@ std::string help_text(const char* name) {
   return text + help + "\n";
 }
 
-// The version line, the same for every command.
+// The version line and the licence, the same for every command.
 void print_version(Output* output) {
-  print_output(output, "%s %s, for the string tables of Veldra %d.%d\n", kProgramName,
-               kProgramVersion, kVersionMajor, kVersionMinor);
+  print_output(output,
+               "%s %s, for the string tables of Veldra %d.%d\n"
+               "Copyright (c) 2027 the vldstrc authors\n"
+               "Licensed under the MIT License; there is no warranty.\n",
+               kProgramName, kProgramVersion, kVersionMajor, kVersionMinor);
 }
 
 // The row of `name` and, for a command of several actions, of `action`; nullptr when none has

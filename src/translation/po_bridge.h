@@ -1,6 +1,8 @@
 // The bridge between sources and PO files, on bytes in memory: export makes a template, or a
-// translation from an existing translated source; import makes a source from the reference and
-// a translated PO file, in the canonical spelling of decompile.
+// translation from an existing translated source (po_export.cc); update carries a translation
+// to a new release (po_update.cc, by the plan of po_update_plan.h); import makes a source from
+// the reference and a translated PO file, in the canonical spelling of decompile
+// (po_import.cc). The steps they share are in po_bridge.cc.
 #ifndef VLDSTRC_PO_BRIDGE_H_
 #define VLDSTRC_PO_BRIDGE_H_
 
@@ -157,7 +159,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                     const std::string& encoding);
 
 // update: the translation `old_translation` of `old_reference` (paired by number) carried to
-// the strings of `new_reference`, as po_update.h plans it: kept, fuzzy with the old msgid as
+// the strings of `new_reference`, as po_update_plan.h plans it: kept, fuzzy with the old msgid as
 // "#| msgid", or untranslated; old translations of texts the new reference lacks that no string
 // took are written as obsolete messages. `encoding` is that of all three sources.
 PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_translation,

@@ -20,8 +20,8 @@
 // amount of text for every byte of input and counts at most a fixed number of index entries
 // for every byte of the string, so a release of any size is planned in time linear in its
 // strings; a similar old string that shares few rare runs with the string can be missed.
-#ifndef VLDSTRC_PO_UPDATE_H_
-#define VLDSTRC_PO_UPDATE_H_
+#ifndef VLDSTRC_PO_UPDATE_PLAN_H_
+#define VLDSTRC_PO_UPDATE_PLAN_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -65,4 +65,4 @@ double text_similarity(const std::string& a, const std::string& b);
 // The least similarity at which a string takes a fuzzy translation, msgmerge's.
 constexpr double kFuzzySimilarity = 0.6;
 
-#endif  // VLDSTRC_PO_UPDATE_H_
+#endif  // VLDSTRC_PO_UPDATE_PLAN_H_

@@ -1,6 +1,6 @@
 // The plan of an update and the identity of repeated texts, on texts in memory: what each new
 // string gets, from which old string, and what is kept as obsolete.
-#include "po_update.h"
+#include "po_update_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +35,30 @@ Texts translations_of(const Texts& texts) {
   return translations;
 }
 
+// Texts "Item 1" to "Item n", behind `before`.
+Texts items(Texts before, int n) {
+  for (int k = 1; k <= n; ++k) before.push_back("Item " + std::to_string(k));
+  return before;
+}
+
+Texts with_last(Texts texts, const std::string& last) {
+  texts.push_back(last);
+  return texts;
+}
+
+// The plan of `n` new strings: "N N N".
+std::string all_new(int n) {
+  std::string text;
+  for (int k = 0; k < n; ++k) text += k == 0 ? "N" : " N";
+  return text;
+}
+
 TEST(PoUpdate, PlansEachKindOfReleaseEdit) {
   const struct {
     const char* what;
     Texts old_texts;
     Texts new_texts;
-    const char* plan;
+    std::string plan;
   } kCases[] = {
       {"nothing changed", {"Open", "", "Save"}, {"Open", "", "Save"}, "K0 E K2"},
       {"a string deleted, one inserted elsewhere",
@@ -75,6 +93,22 @@ TEST(PoUpdate, PlansEachKindOfReleaseEdit) {
        {"A", "Edit", "B", "C", "Edit", "D"},
        {"X", "Edit", "B", "Y", "Edit", "D"},
        "N K1 K2 N K4 K5 | 0 3"},
+      // The commonest release: strings appended at the end, far past the last old string,
+      // which the search near the expected place must not read beyond.
+      {"strings appended at the end", {"Open"}, items({"Open"}, 100), "K0 " + all_new(100)},
+      {"strings appended behind two old ones",
+       {"Open", "Save"},
+       items({"Open", "Save"}, 12),
+       "K0 K1 " + all_new(12)},
+      {"strings prepended", {"Open"}, with_last(items({}, 12), "Open"), all_new(12) + " K0"},
+      {"a text deleted and re-added elsewhere keeps its translation",
+       {"Open", "Delete the selected files?", "Save", "Quit"},
+       {"Open", "Save", "Quit", "Delete the selected files?"},
+       "K0 K2 K3 K1"},
+      {"a repeat deleted and re-added: the one whose neighbour behind is the same keeps its own",
+       {"Menu", "&Start", "Help", "&Start"},
+       {"Menu", "Help", "Quit", "&Start", "&Start"},
+       "K0 K2 N F1 K3"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(plan_text(plan_update(c.old_texts, translations_of(c.old_texts), c.new_texts)),

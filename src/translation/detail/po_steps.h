@@ -1,0 +1,83 @@
+// The steps that export, update and import of PO files share: the messages for standard error,
+// the sources read and converted to UTF-8, and the entries of the PO files they write. Included
+// only by the files of those commands (po_bridge.cc, po_export.cc, po_update.cc, po_import.cc).
+#ifndef VLDSTRC_DETAIL_PO_STEPS_H_
+#define VLDSTRC_DETAIL_PO_STEPS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "po_bridge.h"
+#include "po_file.h"
+#include "source_reader.h"
+#include "text_encoding.h"
+#include "translation_check.h"
+
+namespace po_steps {
+
+// Adds a message of `kind` about `file` and returns it, for the rest of its facts.
+PoMessage& add_message(std::vector<PoMessage>* messages, PoMessageKind kind,
+                       const std::string& file);
+
+// Adds a message of `kind` at `place` in `file` about string `string_index`, whose reference
+// source is `other_file`.
+void add_string_message(std::vector<PoMessage>* messages, PoMessageKind kind,
+                        const std::string& file, PoPlace place, size_t string_index,
+                        const std::string& other_file);
+
+// Adds the error of a text at `place` in `file` that does not convert between `encoding` and
+// UTF-8; `string_index` names its string unless it is SIZE_MAX.
+void add_unconvertible(std::vector<PoMessage>* messages, const std::string& file, PoPlace place,
+                       size_t string_index, const std::string& encoding,
+                       const ConversionResult& result, const uint8_t* bytes, size_t size);
+
+// An outcome that ends the command for want of memory, as the program says it elsewhere.
+PoOutcome out_of_memory();
+
+// Ends `outcome` for an encoding that cannot serve, saying why.
+void refuse_encoding(const std::string& encoding, EncodingCheck check, PoOutcome* outcome);
+
+std::string text_of(const std::vector<uint8_t>& bytes);
+
+// Converts each string of a source to UTF-8; every string that cannot be converted, or that
+// holds a 0x00 byte, is an error at its place. Returns false after any error, and at once, with
+// `no_memory` set, when memory ran out.
+bool strings_to_utf8(const std::string& name, const SourceStrings& strings,
+                     const std::string& encoding, std::vector<std::string>* texts,
+                     std::vector<PoMessage>* messages, bool* no_memory);
+
+// Reads a source given to a command; false, with the message that says so, when it cannot be
+// split into lines.
+bool load_source(const NamedBytes& source, SourceStrings* strings,
+                 std::vector<PoMessage>* messages);
+
+PoString program_string(const std::string& text);
+
+PoEntry blank_entry();
+
+// The header entry of a file that `command` ("export", "update") writes.
+PoEntry export_header(const std::string& encoding, const char* command = "export");
+
+// Makes `string` the program's text `text`, keeping its room.
+void set_program_string(const std::string& text, PoString* string);
+
+// Makes `entry` the message of string `index` of the source `name`, with its number, its line,
+// its text and msgctxt, and the c-format flag where it is one; its msgstr is empty. The entry's
+// lists and texts keep their room from the message it held before, so that one entry serves
+// every message of a file.
+void fill_string_entry(const std::string& name, const SourceString& string, size_t index,
+                       const std::string& text, const std::string& context, PoEntry* entry);
+
+// Runs the checks of compare on string `index` of a translation about to be written and adds
+// each error they find at its place in `translation_name`; true when there is one, so that the
+// message is written fuzzy rather than as a finished translation msgfmt -c may refuse.
+// `settings` are compare's defaults, made once for all the pairs.
+bool check_written_pair(const std::string& translation_name, size_t index,
+                        const SourceString& reference, const SourceString& translation,
+                        const CompareSettings& settings, std::vector<PoMessage>* messages);
+
+}  // namespace po_steps
+
+#endif  // VLDSTRC_DETAIL_PO_STEPS_H_

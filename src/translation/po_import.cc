@@ -1,0 +1,554 @@
+// import: the reference's strings, each replaced by its translation from a PO file, checked
+// as compare checks a pair, written as a source.
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "decompiler.h"
+#include "detail/po_steps.h"
+#include "escape_encoder.h"
+#include "po_bridge.h"
+#include "po_file.h"
+#include "po_identity.h"
+#include "source_lines.h"
+#include "source_reader.h"
+#include "text_encoding.h"
+#include "translation_check.h"
+
+using namespace po_steps;
+
+namespace {
+
+// How the bytes of a string converted from the PO file's charset to UTF-8 stand for those the
+// file spells: the same bytes (a UTF-8 file), one character for each byte (a single-byte
+// charset), or no longer to be told apart.
+enum class Recoding : uint8_t { kSame, kCharacterPerByte, kUntold };
+
+// The place in `po` of byte `offset` of a string read from it and converted by `recoding`.
+PoPlace place_in(const NamedBytes& po, const PoFile& file, const PoString& string,
+                 Recoding recoding, size_t offset) {
+  if (recoding == Recoding::kUntold)
+    return po_string_place(po.bytes.data(), po.bytes.size(), file, string, 0);
+  if (recoding == Recoding::kCharacterPerByte) {
+    // The character that holds the byte is the one the file's byte gave.
+    size_t character = 0;
+    for (size_t i = 1; i <= offset && i < string.text.size(); ++i) {
+      if ((static_cast<uint8_t>(string.text[i]) & 0xC0) != 0x80) ++character;
+    }
+    offset = character;
+  }
+  return po_string_place(po.bytes.data(), po.bytes.size(), file, string, offset);
+}
+
+// A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
+// bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
+bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
+                       PoString* string, Recoding* recoding, std::vector<PoMessage>* messages,
+                       bool* no_memory) {
+  *recoding = Recoding::kSame;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
+  const size_t size = string->text.size();
+  const bool utf8 = is_utf8_name(charset);
+  // A UTF-8 file's strings need only be well-formed.
+  const size_t invalid = utf8 ? first_invalid_utf8(bytes, size) : size;
+  const ConversionResult result =
+      !utf8 ? convert_to_utf8(charset, bytes, size)
+            : ConversionResult{
+                  {},
+                  invalid < size ? ConversionError::kInvalidInput : ConversionError::kNone,
+                  invalid < size ? invalid : 0};
+  if (result.error == ConversionError::kOutOfMemory) {
+    *no_memory = true;
+    return false;
+  }
+  if (result.error != ConversionError::kNone) {
+    const PoPlace place = place_in(po, file, *string, Recoding::kSame, result.offset);
+    add_unconvertible(messages, po.name, place, SIZE_MAX, charset, result, bytes, size);
+    return false;
+  }
+  if (utf8) return true;
+  size_t characters = 0;
+  for (const uint8_t byte : result.output) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+  *recoding = characters == size ? Recoding::kCharacterPerByte : Recoding::kUntold;
+  string->text = text_of(result.output);
+  return true;
+}
+
+// The msgctxt of a message without one, as the key by which it finds its string.
+const std::string kNoContext;
+
+// The encoding of the strings for an import: the option, the header's field, or UTF-8.
+std::string import_encoding(const PoFile& file, const std::string& option, const std::string& po,
+                            std::vector<PoMessage>* messages) {
+  std::string field;
+  const bool in_header = header_field(file, kEncodingField, &field) && !field.empty();
+  if (option.empty()) return in_header ? field : kUtf8;
+  if (in_header && field != option) {
+    PoMessage& message = add_message(messages, PoMessageKind::kEncodingOverridden, po);
+    message.header_value = field;
+    message.encoding = option;
+  }
+  return option;
+}
+
+// The settings of the checks of an import: `checks`, and the punctuation of `language` (the PO
+// header's Language, "" for none) spelled in `encoding`, the strings'.
+CompareSettings import_settings(const std::string& language, const std::string& encoding,
+                                CheckSet checks) {
+  CompareSettings settings;
+  settings.checks = checks;
+  if (is_language_code(language)) {
+    const TextEncoding text_encoding = describe_text_encoding(encoding);
+    settings.punctuation = punctuation_rules(language, &text_encoding);
+    settings.language = language;
+  }
+  return settings;
+}
+
+// The checks of compare on one imported string, `imported` of string `index` against its
+// `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `ready` is its
+// canonical spelling, of `ready_size` bytes, when it is known, or nullptr; `spelled_room` and
+// `spelling` are room for the string's spelling.
+void check_imported_string(size_t index, ByteView reference, ByteView imported, uint32_t po_line,
+                           const CompareSettings& settings, const char* ready, size_t ready_size,
+                           std::string* spelled_room, std::vector<uint8_t>* spelling,
+                           std::vector<ImportFinding>* findings) {
+  // The source gets the canonical spelling, which is what the checks of the spelling see.
+  if (ready != nullptr) {
+    spelling->assign(ready, ready + ready_size);
+  } else {
+    std::string& spelled = *spelled_room;
+    spelled.clear();
+    EscapeEncoder encoder;
+    encode_escapes_part(&encoder, imported.data(), imported.size(), true, &spelled);
+    spelling->assign(spelled.begin(), spelled.end());
+  }
+  const auto number = static_cast<uint32_t>(index);
+  const StringPair pair{number, reference, imported, *spelling, false};
+  for (const TranslationFinding& finding : check_pair(pair, settings)) {
+    findings->push_back(
+        ImportFinding{number, po_line, translation_check_is_error(finding.check), finding});
+  }
+}
+
+}  // namespace
+
+std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& reference,
+                                                  const std::vector<ByteView>& imported,
+                                                  const std::vector<uint32_t>& po_lines,
+                                                  const std::string& language,
+                                                  const std::string& encoding, CheckSet checks) {
+  std::vector<ImportFinding> findings;
+  const CompareSettings settings = import_settings(language, encoding, checks);
+  std::string spelled;
+  std::vector<uint8_t> spelling;
+  for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
+    if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
+    check_imported_string(index, reference[index], imported[index], po_lines[index], settings,
+                          nullptr, 0, &spelled, &spelling, &findings);
+  }
+  return findings;
+}
+
+namespace {
+
+// Where a string's spelling stands among the spellings of an import.
+struct Span {
+  size_t start;
+  size_t size;
+};
+constexpr Span kNoSpan{SIZE_MAX, 0};
+
+// How an import step ends: the import goes on, it stops with what the outcome holds, or
+// memory ran out.
+enum class ImportStep { kGoOn, kStop, kOutOfMemory };
+
+// What an import works on and gathers: the two files, the encodings, the reference's strings
+// and their texts in UTF-8, each string's translation so far, and the outcome's messages.
+struct ImportRun {
+  const NamedBytes& reference;
+  const NamedBytes& po;
+  const ImportOptions& options;
+  const PoFile* file;  // the PO file, once read
+  std::string target;  // the strings' encoding
+  bool target_is_utf8;
+  std::string charset;  // the PO file's
+  SourceStrings strings;
+  std::vector<std::string> texts;
+  std::vector<std::string> contexts;  // the msgctxt of each string
+  // Each string's translation where it has one, as the strings' encoding holds it; empty
+  // where po_lines is 0 and the string keeps the reference's text.
+  std::vector<std::vector<uint8_t>> imported;
+  // Each string's translation where it has one: its msgstr in the PO file when the strings are
+  // UTF-8, which is not copied, and otherwise its bytes in `imported`.
+  std::vector<ByteView> translations;
+  std::vector<uint32_t> po_lines;  // the msgstr line each imported string came from
+  std::vector<bool> found;
+  // Each string's message: the line of its msgstr, and whether it stays at the reference's
+  // text or fuzzy, for the list of those strings.
+  std::vector<uint32_t> msgstr_lines;
+  std::vector<LeftReason> left;
+  std::vector<bool> is_left;
+  std::string line;  // room for spelling one translation
+  // The canonical spellings of the translations, one behind the other, and where each string's
+  // stands; a string without one there is spelled when the source is written.
+  std::string spellings;
+  std::vector<Span> spelling_at;
+  ImportCounts counts;
+  PoOutcome outcome;
+  bool ok;  // no error so far
+  // The string of each msgctxt and msgid, by their hash.
+  PoKeyTable index_of;
+};
+
+// Settles the strings' encoding and the PO file's charset from `encoding` and the header, and
+// checks that iconv knows both and that the strings can be held in the first.
+ImportStep choose_import_encodings(const PoFile& file, const std::string& encoding,
+                                   ImportRun* run) {
+  run->target = import_encoding(file, encoding, run->po.name, &run->outcome.messages);
+  run->target_is_utf8 = is_utf8_name(run->target);
+  run->charset = header_charset(file);
+  if (run->charset.empty() || run->charset == "CHARSET") run->charset = kUtf8;
+  // The charset only says how the PO file is to be read; the strings' encoding must also hold
+  // them as the product reads them.
+  const EncodingCheck target_check = check_encoding(run->target);
+  const bool charset_known = encoding_is_known(run->charset);
+  if (target_check == EncodingCheck::kOutOfMemory ||
+      (!charset_known && check_encoding(run->charset) == EncodingCheck::kOutOfMemory)) {
+    return ImportStep::kOutOfMemory;
+  }
+  for (const auto& [name, field, known] :
+       {std::make_tuple(run->target, std::string(kEncodingField),
+                        target_check != EncodingCheck::kUnknown),
+        std::make_tuple(run->charset, std::string("charset"), charset_known)}) {
+    if (known) continue;
+    PoMessage& message =
+        add_message(&run->outcome.messages, PoMessageKind::kUnknownHeaderName, run->po.name);
+    message.field = field;
+    message.encoding = name;
+    return ImportStep::kStop;
+  }
+  if (target_check != EncodingCheck::kUsable) {
+    PoMessage& message =
+        add_message(&run->outcome.messages, PoMessageKind::kUnusableHeaderEncoding, run->po.name);
+    message.encoding = run->target;
+    message.check = target_check;
+    return ImportStep::kStop;
+  }
+  return ImportStep::kGoOn;
+}
+
+// Converts the reference's strings to UTF-8 and indexes them by the msgctxt and msgid that
+// export gives them (or, for a file of an earlier version, gave them); each string keeps its
+// own text until a translation replaces it.
+ImportStep index_reference(const PoFile& file, ImportRun* run) {
+  bool no_memory = false;
+  run->ok = strings_to_utf8(run->reference.name, run->strings, run->target, &run->texts,
+                            &run->outcome.messages, &no_memory);
+  if (no_memory) return ImportStep::kOutOfMemory;
+  run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->texts)
+                                                 : message_contexts(run->texts);
+  const std::vector<std::string>& contexts = run->contexts;
+  clear_key_table(run->texts.size(), &run->index_of);
+  for (size_t index = 0; index < run->texts.size(); ++index) {
+    const std::string& text = run->texts[index];
+    if (text.empty()) continue;
+    const bool has_context = !contexts[index].empty();
+    const size_t hash = PoMessageKeyHash{}.key_hash(has_context, contexts[index], text);
+    // Of two strings with one key, the later is the one the message finds.
+    PoKeyTable::Slot* same = find_key(hash, &run->index_of, [&](uint32_t other) {
+      return contexts[other] == contexts[index] && run->texts[other] == text;
+    });
+    if (same != nullptr) {
+      same->item = static_cast<uint32_t>(index);
+    } else {
+      add_key(hash, static_cast<uint32_t>(index), &run->index_of);
+    }
+  }
+  // Strings in UTF-8 read their translations where they stand, and need no copies.
+  if (!run->target_is_utf8) run->imported.resize(string_count(run->strings));
+  run->translations.assign(string_count(run->strings), ByteView());
+  run->spelling_at.assign(string_count(run->strings), kNoSpan);
+  run->po_lines.assign(string_count(run->strings), 0);
+  run->found.assign(string_count(run->strings), false);
+  run->msgstr_lines.assign(string_count(run->strings), 0);
+  run->left.assign(string_count(run->strings), LeftReason::kMissing);
+  run->is_left.assign(string_count(run->strings), false);
+  return ImportStep::kGoOn;
+}
+
+// The text string `index` gets: its translation, or the reference's own.
+ByteView imported_text(const ImportRun& run, size_t index) {
+  return run.po_lines[index] != 0 ? run.translations[index] : string_at(run.strings, index).decoded;
+}
+
+// Records that the translation of string `index` has an error: it keeps the reference's text
+// when failing translations are kept, and otherwise the import fails.
+void fail_translation(size_t index, ImportRun* run) {
+  if (!run->options.keep_failing) {
+    run->ok = false;
+    return;
+  }
+  if (!run->target_is_utf8) run->imported[index].clear();
+  run->translations[index] = ByteView();
+  run->spelling_at[index] = kNoSpan;
+  run->po_lines[index] = 0;
+  run->left[index] = LeftReason::kFailed;
+  run->is_left[index] = true;
+  ++run->counts.failed;
+}
+
+// Takes the translation `text` of string `index` from the msgstr of `entry`, converted to the
+// strings' encoding, unless it does not convert or is too long for a line.
+ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t index, ImportRun* run) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
+  const size_t size = entry.msgstr.text.size();
+  // A msgstr is well-formed UTF-8 by now: for UTF-8 strings it is their text as it stands, read
+  // where it stands in the file's entry, which outlives the import.
+  ConversionResult result = run->target_is_utf8 ? ConversionResult{{}, ConversionError::kNone, 0}
+                                                : convert_from_utf8(run->target, bytes, size);
+  if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
+  const std::string& po = run->po.name;
+  if (result.error != ConversionError::kNone) {
+    const PoPlace place = place_in(run->po, *run->file, entry.msgstr, recoding, result.offset);
+    add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
+    fail_translation(index, run);
+    return ImportStep::kGoOn;
+  }
+  const ByteView text = run->target_is_utf8 ? ByteView(bytes, size) : ByteView(result.output);
+  // The canonical spelling goes into the spellings, once for the checks and the source; one
+  // too long for a line is spelled again, in its shortest form, where the source is written.
+  const size_t start = run->spellings.size();
+  EscapeEncoder encoder;
+  encode_escapes_part(&encoder, text.data(), text.size(), true, &run->spellings);
+  const size_t spelled = run->spellings.size() - start;
+  if (spelled <= kMaxLineLength - 1) {
+    run->spelling_at[index] = Span{start, spelled};
+  } else {
+    run->spellings.resize(start);
+    std::string& line = run->line;
+    line.clear();
+    if (!append_source_line(text.data(), text.size(), false, &line)) {
+      add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
+                         PoPlace{entry.msgstr.line, 1}, index, "");
+      fail_translation(index, run);
+      return ImportStep::kGoOn;
+    }
+  }
+  if (run->target_is_utf8) {
+    run->translations[index] = text;
+  } else {
+    run->imported[index] = std::move(result.output);
+    run->translations[index] = ByteView(run->imported[index]);
+  }
+  run->po_lines[index] = entry.msgstr.line;
+  ++run->counts.translated;
+  return ImportStep::kGoOn;
+}
+
+// Reads one message of the PO file: converts it from the charset, finds its string and takes
+// its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
+ImportStep import_entry(PoEntry* entry, ImportRun* run) {
+  const std::string& po = run->po.name;
+  bool no_memory = false;
+  Recoding recoding = Recoding::kSame;
+  if (!po_string_to_utf8(run->po, *run->file, run->charset, &entry->context, &recoding,
+                         &run->outcome.messages, &no_memory) ||
+      !po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgid, &recoding,
+                         &run->outcome.messages, &no_memory)) {
+    if (no_memory) return ImportStep::kOutOfMemory;
+    run->ok = false;
+    return ImportStep::kGoOn;
+  }
+  const std::string& context = entry->has_context ? entry->context.text : kNoContext;
+  const PoKeyTable::Slot* match =
+      find_key(PoMessageKeyHash{}.key_hash(entry->has_context, context, entry->msgid.text),
+               &run->index_of, [&](uint32_t other) {
+                 return run->contexts[other].empty() != entry->has_context &&
+                        run->contexts[other] == context && run->texts[other] == entry->msgid.text;
+               });
+  if (match == nullptr) {
+    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
+    message.place = PoPlace{entry->msgid.line, 1};
+    message.other_file = run->reference.name;
+    message.has_context = entry->has_context;
+    return ImportStep::kGoOn;
+  }
+  const size_t index = match->item;
+  run->found[index] = true;
+  run->msgstr_lines[index] = entry->msgstr.line;
+  const bool fuzzy = has_flag(*entry, "fuzzy");
+  // A msgstr that is not valid in the file's charset is a fault of this translation alone.
+  if (!po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgstr, &recoding,
+                         &run->outcome.messages, &no_memory)) {
+    if (no_memory) return ImportStep::kOutOfMemory;
+    fail_translation(index, run);
+    return ImportStep::kGoOn;
+  }
+  if (entry->msgstr.text.empty()) {
+    ++run->counts.untranslated;
+    run->left[index] = LeftReason::kUntranslated;
+    run->is_left[index] = true;
+    return ImportStep::kGoOn;
+  }
+  if (fuzzy && !run->options.use_fuzzy) {
+    ++run->counts.fuzzy_kept;
+    run->left[index] = LeftReason::kFuzzy;
+    run->is_left[index] = true;
+    return ImportStep::kGoOn;
+  }
+  const uint32_t translated = run->counts.translated;
+  const ImportStep step = take_translation(*entry, recoding, index, run);
+  if (fuzzy && run->counts.translated > translated) {
+    ++run->counts.fuzzy_used;
+    run->left[index] = LeftReason::kFuzzyUsed;
+    run->is_left[index] = true;
+  }
+  return step;
+}
+
+// Whether the translator has accepted what `finding` found.
+bool is_accepted(const ImportOptions& options, const ImportFinding& finding) {
+  for (const AcceptedCheck& accepted : options.accepted) {
+    if (accepted.string_index == finding.string_index && accepted.check == finding.finding.check) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Counts the empty strings and those the PO file lacks, and checks every translation against
+// its reference; errors among those findings fail the import, or, when failing translations
+// are kept, give those strings the reference's text.
+void finish_import(const PoFile& file, ImportRun* run) {
+  std::string language;
+  if (!header_field(file, "Language", &language)) language.clear();
+  std::vector<ImportFinding> findings;
+  const CompareSettings settings = import_settings(language, run->target, run->options.checks);
+  std::string spelled;
+  std::vector<uint8_t> spelling;
+  for (size_t index = 0; index < string_count(run->strings); ++index) {
+    if (run->po_lines[index] != 0) {
+      const Span span = run->spelling_at[index];
+      const char* ready = span.start != SIZE_MAX ? run->spellings.data() + span.start : nullptr;
+      check_imported_string(index, string_at(run->strings, index).decoded, run->translations[index],
+                            run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
+                            &findings);
+    }
+    if (run->texts[index].empty() && run->strings.records[index].decoded_size == 0) {
+      ++run->counts.empty;
+    }
+    if (!run->texts[index].empty() && !run->found[index]) {
+      ++run->counts.missing;
+      run->is_left[index] = true;
+    }
+  }
+  for (ImportFinding& finding : findings) {
+    const size_t index = finding.string_index;
+    if (finding.is_error && run->po_lines[index] != 0 && !is_accepted(run->options, finding)) {
+      if (run->options.keep_failing) {
+        if (run->left[index] == LeftReason::kFuzzyUsed) --run->counts.fuzzy_used;
+        --run->counts.translated;
+      }
+      fail_translation(index, run);
+    }
+    add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
+        std::move(finding);
+  }
+}
+
+// The list of the strings left at the reference's text or still fuzzy: each at its message's
+// msgstr, or at its line in the reference when the PO file has no message for it.
+void list_left_strings(ImportRun* run) {
+  for (size_t index = 0; index < string_count(run->strings); ++index) {
+    if (!run->is_left[index]) continue;
+    const SourceString string = string_at(run->strings, index);
+    const bool missing = run->left[index] == LeftReason::kMissing;
+    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kLeftString,
+                                     missing ? run->reference.name : run->po.name);
+    message.place =
+        missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1};
+    message.names_string = true;
+    message.string_index = static_cast<uint32_t>(index);
+    message.left = run->left[index];
+    message.text = bytes_of(string.decoded);
+  }
+}
+
+// Runs the steps of an import on the parsed PO file.
+ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run) {
+  run->file = file;
+  ImportStep step = choose_import_encodings(*file, encoding, run);
+  if (step == ImportStep::kGoOn) step = index_reference(*file, run);
+  for (size_t i = 0; step == ImportStep::kGoOn && i < file->entries.size(); ++i) {
+    step = import_entry(&file->entries[i], run);
+  }
+  if (step != ImportStep::kGoOn) return step;
+  finish_import(*file, run);
+  if (!run->ok) return ImportStep::kStop;
+  if (run->options.list_left) list_left_strings(run);
+  return ImportStep::kGoOn;
+}
+
+}  // namespace
+
+PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
+                    bool use_fuzzy) {
+  ImportOptions options;
+  options.use_fuzzy = use_fuzzy;
+  return import_po(reference, po, encoding, options);
+}
+
+PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
+                    const ImportOptions& options) {
+  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {},
+                {},        {}, {},      {},      {}, {},    "", "", {}, {}, {"", {}, kPoDone},
+                true,      {}};
+  PoOutcome& outcome = run.outcome;
+  const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
+  if (check != EncodingCheck::kUsable) {
+    refuse_encoding(encoding, check, &outcome);
+    return std::move(outcome);
+  }
+  if (!load_source(reference, &run.strings, &outcome.messages)) {
+    outcome.status = kPoUnusable;
+    return std::move(outcome);
+  }
+  PoFile file;
+  PoError error;
+  // Import reads of each message only its flags, keywords and strings.
+  if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error, false)) {
+    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
+    outcome.status = kPoFindings;
+    return std::move(outcome);
+  }
+  const ImportStep step = run_import(&file, encoding, &run);
+  if (step == ImportStep::kOutOfMemory) return out_of_memory();
+  if (step == ImportStep::kStop) {
+    outcome.status = kPoFindings;
+    return std::move(outcome);
+  }
+  size_t estimate = 0;
+  for (size_t index = 0; index < string_count(run.strings); ++index) {
+    estimate += imported_text(run, index).size() + 8;
+  }
+  outcome.output.reserve(estimate + estimate / 4);
+  for (size_t index = 0; index < string_count(run.strings); ++index) {
+    const Span span = run.spelling_at[index];
+    if (span.start != SIZE_MAX) {
+      // A canonical spelling short enough for a line ends with the line end.
+      outcome.output.append(run.spellings, span.start, span.size);
+      outcome.output.append(kSourceLineEnd);
+      continue;
+    }
+    const ByteView text = imported_text(run, index);
+    append_source_line(text.data(), text.size(), index + 1 == string_count(run.strings),
+                       &outcome.output);
+  }
+  PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
+  summary.other_file = reference.name;
+  summary.counts = run.counts;
+  if (run.counts.failed > 0) outcome.status = kPoKeptFailing;
+  return std::move(outcome);
+}
