@@ -732,6 +732,45 @@ TEST_F(PoGettextTools, FilesMsgcatRewroteImportAlike) {
   }
 }
 
+// With --language, export and update fill the header fields msgfmt -c asks of a translation,
+// as msginit fills them, the date from SOURCE_DATE_EPOCH where it is set: msgfmt -c then
+// warns about none of them.
+TEST_F(PoGettextTools, ALanguageFillsTheHeaderFieldsMsgfmtAsksFor) {
+  write("REF.STR", source_of({"Open", "&Files"}));
+  write("DE.STR", source_of({"Oeffnen", "&Dateien"}));
+  write("NEW.STR", source_of({"Open", "&Files", "Close"}));
+#ifndef _WIN32
+  ::setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
+#endif
+  const Outcome exported = run({"export", "--language", "de_AT", "--translation", "DE.STR",
+                                "REF.STR"});
+  const Outcome updated = run({"update", "--language=de", "REF.STR", "DE.STR", "NEW.STR"});
+  const Outcome plain = run({"export", "REF.STR"});
+#ifndef _WIN32
+  ::unsetenv("SOURCE_DATE_EPOCH");
+#endif
+  write_outcome("export.po", exported);
+  write_outcome("update.po", updated);
+  EXPECT_NE(exported.out.find("\"Project-Id-Version: Veldra 3.4\\n\"\n"
+                              "\"PO-Revision-Date: 2026-01-01 00:00+0000\\n\"\n"
+                              "\"Last-Translator: Automatically generated\\n\"\n"
+                              "\"Language-Team: German\\n\"\n"
+                              "\"Language: de_AT\\n\"\n"),
+            std::string::npos)
+      << exported.out;
+  EXPECT_NE(updated.out.find("\"Language: de\\n\""), std::string::npos) << updated.out;
+  // A template names no language, and so none of the translation's fields.
+  EXPECT_EQ(plain.out.find("Language"), std::string::npos) << plain.out;
+  for (const char* name : {"export.po", "update.po"}) {
+    std::string messages;
+    EXPECT_EQ(shell(std::string("msgfmt -c -o /dev/null ") + name, &messages), 0) << messages;
+    EXPECT_EQ(messages, "") << name;
+  }
+  const Outcome unknown = run({"export", "--language", "zz_ZZ@bogus", "REF.STR"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+}
+
 // Every file the po commands write is one msgcat leaves as it is, so that it does not churn
 // in version control between the tools: the shipped German translation (whose network path
 // msgcat breaks between two backslashes), an update with fuzzy messages whose previous msgids

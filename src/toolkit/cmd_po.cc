@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,10 @@ const char kPoHelp[] =
     "                    whose bytes below 0x80 are not always ASCII is refused: a stateful\n"
     "                    one (ISO-2022-JP, UTF-7) or UTF-16 and the like\n"
     "  --translation TRANSLATED  (export) take each msgstr from this translated source\n"
+    "  --language CODE   (export, update) the translation's language (de, pt_BR, sr@latin;\n"
+    "                    an ISO 639 code): the header gets Language, Language-Team,\n"
+    "                    PO-Revision-Date (now, or SOURCE_DATE_EPOCH) and Last-Translator\n"
+    "                    \"Automatically generated\", the fields msgfmt -c asks for\n"
     "  --use-fuzzy       (import) use fuzzy translations too\n"
     "  --only CHECKS     (import) run only these checks of compare (names separated by\n"
     "                    commas, as compare takes them; see vldstr compare --help)\n"
@@ -213,6 +219,27 @@ std::string encoding_or(const Arguments& arguments, const char* fallback) {
   return given != nullptr ? *given : fallback;
 }
 
+// The header fields of the file export or update writes: the --language given, and the
+// revision date, now or, for a reproducible build, the time SOURCE_DATE_EPOCH gives.
+PoHeaderFields header_fields(const Arguments& arguments) {
+  PoHeaderFields fields;
+  const std::string* language = last_option_value(arguments, "--language");
+  if (language == nullptr) return fields;
+  fields.language = *language;
+  std::time_t now = std::time(nullptr);
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
+  }
+  char date[32] = "YEAR-MO-DA HO:MI+ZONE";
+  const std::tm* utc = std::gmtime(&now);
+  if (utc != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M+0000", utc);
+  fields.revision_date = date;
+  return fields;
+}
+
 // Ends a po command: its messages, then, when it wrote anything, the file on the output.
 int finish_po(const PoOutcome& outcome, CommandReport* report, Output* output) {
   if (is_unusable(outcome)) {
@@ -250,7 +277,8 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
     return kVldstrUsage;
   }
   if (is_empty_reference(source, output)) return kVldstrFindings;
-  return finish_po(export_po(source, translated, encoding), &report, output);
+  return finish_po(export_po(source, translated, encoding, header_fields(arguments)), &report,
+                   output);
 }
 
 int cmd_po_import(const Arguments& arguments, Output* output) {
@@ -306,5 +334,6 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   if (is_empty_reference(files[0], output) || is_empty_reference(files[2], output)) {
     return kVldstrFindings;
   }
-  return finish_po(update_po(files[0], files[1], files[2], encoding), &report, output);
+  return finish_po(update_po(files[0], files[1], files[2], encoding, header_fields(arguments)),
+                   &report, output);
 }

@@ -80,12 +80,14 @@ const OptionSpec kDecompileOptions[] = {
 const OptionSpec kPoExportOptions[] = {
     {"-o", true, check_output_name},
     {"--encoding", true, check_encoding_name},
+    {"--language", true, check_language},
     {"--translation", true, nullptr},
 };
 
 const OptionSpec kPoUpdateOptions[] = {
     {"-o", true, check_output_name},
     {"--encoding", true, check_encoding_name},
+    {"--language", true, check_language},
 };
 
 const OptionSpec kPoImportOptions[] = {

@@ -152,18 +152,28 @@ struct PoOutcome {
   PoStatus status;
 };
 
+// What the header of a file that export or update writes says of its translation. With a
+// language, the fields msgfmt -c asks of a translation, as msginit fills them: Language, the
+// language's team by name, PO-Revision-Date, and Last-Translator as "Automatically generated"
+// until a translator names themself. Without one (a template) none of them.
+struct PoHeaderFields {
+  std::string language;       // "de", "pt_BR"; a code language_codes.h knows, or ""
+  std::string revision_date;  // "2027-01-03 19:20+0000"
+};
+
 // export: one entry per non-empty string of `reference`, msgstr from `translation` when it has
 // a name, paired by number; each pair goes through the checks of compare, and one with an
 // error is written fuzzy. `encoding` is that of the sources.
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
-                    const std::string& encoding);
+                    const std::string& encoding, const PoHeaderFields& fields = {});
 
 // update: the translation `old_translation` of `old_reference` (paired by number) carried to
 // the strings of `new_reference`, as po_update_plan.h plans it: kept, fuzzy with the old msgid as
 // "#| msgid", or untranslated; old translations of texts the new reference lacks that no string
 // took are written as obsolete messages. `encoding` is that of all three sources.
 PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_translation,
-                    const NamedBytes& new_reference, const std::string& encoding);
+                    const NamedBytes& new_reference, const std::string& encoding,
+                    const PoHeaderFields& fields = {});
 
 // import: the reference's strings, each replaced by its translation from `po` where it has
 // one (fuzzy ones only with `use_fuzzy`). `encoding` empty means the header's X-Veldra-Encoding,

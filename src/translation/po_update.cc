@@ -76,7 +76,8 @@ void append_obsolete(const std::string& context, const std::string& text,
 }  // namespace
 
 PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_translation,
-                    const NamedBytes& new_reference, const std::string& encoding) {
+                    const NamedBytes& new_reference, const std::string& encoding,
+                    const PoHeaderFields& fields) {
   PoOutcome outcome{"", {}, kPoDone};
   const EncodingCheck check = check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
@@ -115,7 +116,7 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
                 (old < old_tr.texts.size() ? 2 * old_tr.texts[old].size() : 0);
   }
   outcome.output.reserve(estimate + 96 * next.texts.size() + 512);
-  append_po_entry(export_header(encoding, "update"), &outcome.output);
+  append_po_entry(export_header(encoding, "update", fields), &outcome.output);
   std::vector<std::string> obsolete_lines;
   PoEntry entry = blank_entry();
   for (size_t index = 0; index < next.texts.size(); ++index) {

@@ -57,8 +57,9 @@ PoString program_string(const std::string& text);
 
 PoEntry blank_entry();
 
-// The header entry of a file that `command` ("export", "update") writes.
-PoEntry export_header(const std::string& encoding, const char* command = "export");
+// The header entry of a file that `command` ("export", "update") writes, with `fields`.
+PoEntry export_header(const std::string& encoding, const char* command = "export",
+                      const PoHeaderFields& fields = {});
 
 // Makes `string` the program's text `text`, keeping its room.
 void set_program_string(const std::string& text, PoString* string);
