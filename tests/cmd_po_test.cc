@@ -180,6 +180,32 @@ TEST(PoFormat, FlagsStringsWithAPrintfConversion) {
   for (const auto& c : kCases) EXPECT_EQ(is_c_format(c.text), c.c_format) << c.text;
 }
 
+// A translated message that matches no string is work the import would lose (a msgctxt a
+// converter rewrote, a PO file of another release): the import fails and writes nothing, or,
+// with --keep-failing, writes the source and fails all the same. An untranslated one loses
+// nothing and is only warned about.
+TEST_F(PoCommand, ATranslationThatMatchesNoStringFailsTheImport) {
+  write("REF.STR", source_of({"Open", "Save"}));
+  write("de.po",
+        "msgid \"Open\"\nmsgstr \"Oeffnen\"\n\n"
+        "msgctxt \"VLDDLL.STR:2\"\nmsgid \"Save\"\nmsgstr \"Speichern\"\n\n"
+        "msgid \"Gone\"\nmsgstr \"\"\n");
+  const std::string kLost =
+      "de.po:5:1: error: unmatched: no string of REF.STR has this msgctxt and msgid; its "
+      "translation would be lost\n";
+  const std::string kIgnored =
+      "de.po:8:1: warning: unmatched: no string of REF.STR has this msgid; the message is "
+      "ignored\n";
+  const Outcome strict = run({"import", "REF.STR", "de.po"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, "");
+  EXPECT_EQ(strict.err, kLost + kIgnored);
+  const Outcome kept = run({"import", "--keep-failing", "REF.STR", "de.po"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.out, source_of({"Oeffnen", "Save"}));
+  EXPECT_EQ(kept.err.substr(0, kLost.size() + kIgnored.size()), kLost + kIgnored);
+}
+
 // Every kind of message: translated, fuzzy, untranslated, missing, obsolete, matching no string;
 // a PO file in another charset than UTF-8; the canonical spelling of what comes out.
 TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
@@ -207,7 +233,7 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
         "msgstr \"Kopie\"\n"
         "\n"
         "msgid \"Gone\"\n"
-        "msgstr \"Weg\"\n"
+        "msgstr \"\"\n"
         "\n"
         "#~ msgid \"Quit\"\n"
         "#~ msgstr \"Beenden\"\n");

@@ -770,10 +770,11 @@ ReportFinding po_report_finding(const PoMessage& m) {
                            "the translation is too long for a source line, which holds " +
                                std::to_string(kMaxLineLength - 1) + " bytes with its line end");
     case PoMessageKind::kNoSuchString:
-      return po_finding_at(about_file, m.place, kW, "unmatched",
+      return po_finding_at(about_file, m.place, m.translated ? kE : kW, "unmatched",
                            "no string of " + m.other_file + " has this " +
                                (m.has_context ? "msgctxt and msgid" : "msgid") +
-                               "; the message is ignored");
+                               (m.translated ? "; its translation would be lost"
+                                             : "; the message is ignored"));
     case PoMessageKind::kPoSyntax:
       return po_finding_at(about_file, m.syntax.place, kE, "po-syntax",
                            describe_po_error(m.syntax));

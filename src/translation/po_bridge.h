@@ -109,7 +109,8 @@ enum class PoMessageKind : uint8_t {
   kUnknownHeaderName,       // the header's `field` names `encoding`, which iconv does not know
   kUnusableHeaderEncoding,  // the header's encoding field names `encoding`, for `check`
   kTooLong,                 // the translation at `place` is too long for a source line
-  kNoSuchString,            // no string of `other_file` has the message at `place`
+  kNoSuchString,            // no string of `other_file` has the message at `place`; an error
+                            // when it has a translation (`translated`), which would be lost
   kPoSyntax,                // `file` is no PO file the reader accepts, for `syntax`
   kImportFinding,           // `finding` is what the checks found in a string imported from `file`
   kLeftString,              // string `string_index` at `place` in `file` was left for `left`;
@@ -135,6 +136,7 @@ struct PoMessage {
   size_t have;
   size_t want;
   bool has_context;  // kNoSuchString: the message has a msgctxt
+  bool translated;   // kNoSuchString: the message has a msgstr
   ConversionFault conversion;
   PoError syntax;
   ImportFinding finding;

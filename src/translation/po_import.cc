@@ -200,6 +200,7 @@ struct ImportRun {
   bool ok;  // no error so far
   // The string of each msgctxt and msgid, by their hash.
   PoKeyTable index_of;
+  bool unmatched_kept = false;  // a translated message matched no string (keep_failing)
 };
 
 // Settles the strings' encoding and the PO file's charset from `encoding` and the header, and
@@ -373,6 +374,17 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
     message.place = PoPlace{entry->msgid.line, 1};
     message.other_file = run->reference.name;
     message.has_context = entry->has_context;
+    // A translation that reaches no string is lost work (a msgctxt that a converter rewrote,
+    // a PO file of another release): the import fails, or with --keep-failing is written and
+    // fails all the same. An untranslated message that matches nothing loses nothing.
+    message.translated = !entry->msgstr.text.empty();
+    if (message.translated) {
+      if (run->options.keep_failing) {
+        run->unmatched_kept = true;
+      } else {
+        run->ok = false;
+      }
+    }
     return ImportStep::kGoOn;
   }
   const size_t index = match->item;
@@ -549,6 +561,6 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
   summary.other_file = reference.name;
   summary.counts = run.counts;
-  if (run.counts.failed > 0) outcome.status = kPoKeptFailing;
+  if (run.counts.failed > 0 || run.unmatched_kept) outcome.status = kPoKeptFailing;
   return std::move(outcome);
 }
