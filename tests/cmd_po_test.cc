@@ -180,6 +180,42 @@ TEST(PoFormat, FlagsStringsWithAPrintfConversion) {
   for (const auto& c : kCases) EXPECT_EQ(is_c_format(c.text), c.c_format) << c.text;
 }
 
+// A PO file that went through XLIFF and back (Translate Toolkit's po2xliff and xliff2po) has
+// lost the "after:" msgctxt, which comes back as none or as SOURCE:LINE, and has the control
+// bytes XML cannot hold as C escapes, their backslash doubled; its "#. string N" comment
+// survives. Import finds each such message's string by that number where the string has the
+// message's text, with or without those escapes, and undoes them in the translation; where
+// it has not, the message matches no string and the import fails.
+TEST_F(PoCommand, ImportFindsTheStringsOfAFileThatWentThroughXliff) {
+  write("REF.STR", source_of({"Open", "Open", "Bell\\aX\\fY", "One\\x01X", "Tab\\tZ", "Open"}));
+  const std::string header =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  write("back.po", header +
+                       "#. string 0\nmsgctxt \"REF.STR:1\"\nmsgid \"Open\"\nmsgstr \"Offen\"\n\n"
+                       "#. string 1\nmsgctxt \"REF.STR:2\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n\n"
+                       "#. string 2\nmsgid \"Bell\\\\aX\\\\fY\"\nmsgstr \"Glocke\\\\aX\\\\fY\"\n\n"
+                       "#. string 3\nmsgid \"One\\\\001X\"\nmsgstr \"Eins\\\\001X\"\n\n"
+                       "#. string 4\nmsgid \"Tab\\tZ\"\nmsgstr \"Tabulator\\tZ\"\n\n"
+                       "#. string 5\nmsgctxt \"REF.STR:6\"\nmsgid \"Open\"\nmsgstr \"Oeffnen\"\n");
+  const Outcome back = run({"import", "REF.STR", "back.po"});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, source_of({"Offen", "Auf", "Glocke\\x07X\\x0CY", "Eins\\x01X",
+                                 "Tabulator\\tZ", "Oeffnen"}));
+  // A number whose string has another text, or that a message took already, finds nothing.
+  write("wrong.po", header +
+                        "#. string 0\nmsgctxt \"REF.STR:1\"\nmsgid \"Open\"\nmsgstr \"Offen\"\n\n"
+                        "#. string 0\nmsgctxt \"REF.STR:2\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n\n"
+                        "#. string 4\nmsgid \"Bell\\\\aX\\\\fY\"\nmsgstr \"Glocke\"\n");
+  const Outcome wrong = run({"import", "REF.STR", "wrong.po"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err,
+            "wrong.po:11:1: error: unmatched: no string of REF.STR has this msgctxt and msgid; its "
+            "translation would be lost\n"
+            "wrong.po:15:1: error: unmatched: no string of REF.STR has this msgid; its translation "
+            "would be lost\n");
+}
+
 // A translated message that matches no string is work the import would lose (a msgctxt a
 // converter rewrote, a PO file of another release): the import fails and writes nothing, or,
 // with --keep-failing, writes the source and fails all the same. An untranslated one loses
@@ -756,6 +792,40 @@ TEST_F(PoGettextTools, FilesMsgcatRewroteImportAlike) {
     ASSERT_EQ(shell(std::string("msgcat -o cat.po ") + name, &messages), 0) << messages;
     EXPECT_EQ(read_file_at(dir_ / "cat.po"), read_file_at(dir_ / name)) << name;
   }
+}
+
+// The way to XLIFF and back is Translate Toolkit's: po2xliff and xliff2po. On the shipped
+// German translation, whose repeated texts have msgctxts and whose strings hold \\f and \\a,
+// the file that comes back imports to the very source the file that went imports to, every
+// one of its 985 translations kept.
+TEST_F(PoCommand, TheShippedTranslationGoesThroughXliffAndBackWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Translate Toolkit is run through a POSIX shell, which Windows lacks";
+#else
+  if (std::system("po2xliff --version >/dev/null 2>&1 && xliff2po --version >/dev/null 2>&1") !=
+      0) {
+    GTEST_SKIP() << "po2xliff and xliff2po are not installed (Debian package translate-toolkit)";
+  }
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  fs::copy_file(VLDSTRC_EXAMPLE, dir_ / "VLDDLL.STR");
+  fs::copy_file(VLDSTRC_EXAMPLE_DE, dir_ / "DE.STR");
+  const Outcome exported = run({"export", "--encoding", "CP1252", "--translation", "DE.STR"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  write("de.po", exported.out);
+  const std::string command = "cd '" + dir_.string() +
+                              "' && po2xliff --progress=none de.po de.xlf >/dev/null 2>&1 && "
+                              "xliff2po --progress=none de.xlf back.po >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Outcome direct = run({"import", "VLDDLL.STR", "de.po"});
+  const Outcome back = run({"import", "VLDDLL.STR", "back.po"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(back.out == direct.out);
+  EXPECT_TRUE(back.out == read_file_at(dir_ / "DE.STR"));
+  EXPECT_NE(back.err.find(": 985 translated, 0 untranslated, 0 fuzzy, 0 missing, 7 empty"),
+            std::string::npos)
+      << back.err;
+#endif
 }
 
 // With --language, export and update fill the header fields msgfmt -c asks of a translation,

@@ -144,9 +144,15 @@ TEST(PoReader, ReadsTheSameWithoutKeepingComments) {
   EXPECT_EQ(lean.header.msgstr.text, full.header.msgstr.text);
   for (size_t i = 0; i < lean.entries.size(); ++i) {
     const PoEntry& entry = lean.entries[i];
-    EXPECT_TRUE(entry.extracted_comments.empty() && entry.references.empty() &&
-                entry.previous.empty() && entry.translator_comments.empty())
+    EXPECT_TRUE(entry.references.empty() && entry.previous.empty() &&
+                entry.translator_comments.empty())
         << i;
+    // Of the extracted comments only the one that numbers the message's string stays.
+    std::vector<std::string> numbers;
+    for (const std::string& comment : full.entries[i].extracted_comments) {
+      if (comment.rfind("string ", 0) == 0 && comment.size() > 7) numbers.push_back(comment);
+    }
+    EXPECT_EQ(entry.extracted_comments, numbers) << i;
     EXPECT_EQ(entry.flags, full.entries[i].flags) << i;
     EXPECT_EQ(entry.msgid.text, full.entries[i].msgid.text) << i;
     EXPECT_EQ(entry.msgstr.line, full.entries[i].msgstr.line) << i;

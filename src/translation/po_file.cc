@@ -293,7 +293,12 @@ bool read_comment(Reader* reader, const Line& line, size_t at) {
     return true;
   }
   reader->entry_has_comments = true;
-  if (!reader->keep_comments && marker != ',') return true;
+  // Without the comments, the flags are still read, and so is a "#. string N" that names the
+  // message's string, which import falls back on where a converter rewrote the msgctxt.
+  if (!reader->keep_comments && marker != ',' &&
+      !(marker == '.' && line.size - at > 10 && std::memcmp(line.bytes + at, "#. string ", 10) == 0)) {
+    return true;
+  }
   switch (marker) {
     case '.':
       entry.extracted_comments.push_back(comment_text(line, at + 2));

@@ -151,7 +151,8 @@ struct PoError {
 // msgstr without msgid or msgid without msgstr, a second header, two messages with the same
 // msgctxt and msgid, a CR that does not end a line, a 0x00 byte.
 // With `keep_comments` false the messages' comments are read but not kept, for a caller that
-// needs only their flags, keywords and strings; the obsolete lines are kept either way.
+// needs only their flags, keywords, strings and the "#. string N" comment that numbers their
+// string; the obsolete lines are kept either way.
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error,
               bool keep_comments = true);
 
