@@ -11,6 +11,26 @@ strings all through the file. Lines end in CR LF, as bench/make_pair.py writes t
 import sys
 
 
+def next_release(lines):
+    """The new release of `lines` (bytes, without line ends), and for each of its lines the
+    number of the old line it is unchanged (None for an inserted or reworded one)."""
+    release = []
+    origins = []
+    for number, line in enumerate(lines):
+        if number % 1000 == 999:
+            continue
+        if number % 700 == 0:
+            release.append(b"Inserted string number %d of the release" % number)
+            origins.append(None)
+        if number % 500 == 250 and line:
+            line += b" again"
+            origins.append(None)
+        else:
+            origins.append(number)
+        release.append(line)
+    return release, origins
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -18,15 +38,7 @@ def main():
         lines = source.read().split(b"\r\n")
     if lines and lines[-1] == b"":
         lines.pop()
-    release = []
-    for number, line in enumerate(lines):
-        if number % 1000 == 999:
-            continue
-        if number % 700 == 0:
-            release.append(b"Inserted string number %d of the release" % number)
-        if number % 500 == 250 and line:
-            line += b" again"
-        release.append(line)
+    release, _ = next_release(lines)
     with open(sys.argv[2], "wb") as out:
         out.write(b"\r\n".join(release) + b"\r\n")
 

@@ -11,6 +11,7 @@
 #include "fuzz_check.h"
 #include "po_bridge.h"
 #include "po_file.h"
+#include "po_writer.h"
 
 namespace {
 
@@ -75,9 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(write_po(second) == written);
 
   static const std::string kReference = "Open\r\nCopy\r\n\r\nCopy\r\nDelete %s?\r\n";
+  ImportOptions with_fuzzy;
+  with_fuzzy.use_fuzzy = true;
   const PoOutcome imported =
       import_po(NamedBytes{"REF.STR", std::vector<uint8_t>(kReference.begin(), kReference.end())},
-                NamedBytes{"fuzz.po", std::vector<uint8_t>(data, data + size)}, "", true);
+                NamedBytes{"fuzz.po", std::vector<uint8_t>(data, data + size)}, "", with_fuzzy);
   FUZZ_CHECK(imported.status == 0 || imported.status == 1 || imported.status == 2);
   FUZZ_CHECK(imported.status == 0 || imported.output.empty());
   return 0;

@@ -653,6 +653,120 @@ TEST_F(PoCommand, ExportOfATranslationWritesPairsThatFailACheckFuzzy) {
   EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
+// A kept translation that fails a check stays translated, its findings reported at its place in
+// the old translation; import judges it as it judges any translation, --accept included.
+TEST_F(PoCommand, UpdateNeverDemotesAKeptTranslation) {
+  write("O.STR", source_of({"Set De&fault", "Open", "Save _As"}));
+  write("OD.STR", source_of({"Als Standard", "Oeffnen", "Speichern _unter"}));
+  write("N.STR", source_of({"Set De&fault", "Open", "Save _As", "Close"}));
+  const Outcome updated = run({"update", "O.STR", "OD.STR", "N.STR"});
+  ASSERT_EQ(updated.status, 0) << updated.err;
+  EXPECT_EQ(updated.err,
+            "OD.STR:1:1: error: accelerator: string 0: no '&' where the reference has one: the "
+            "item loses its accelerator\n"
+            "vldstr: OD.STR carried to N.STR: 3 kept (1 of them failing a check), 0 fuzzy, 1 "
+            "untranslated, 0 obsolete, 0 empty\n");
+  EXPECT_EQ(updated.out.find("fuzzy"), std::string::npos) << updated.out;
+  write("d.po", updated.out);
+  const Outcome judged = run({"import", "N.STR", "d.po"});
+  EXPECT_EQ(judged.status, 1);
+  EXPECT_NE(judged.err.find("error: accelerator: string 0"), std::string::npos) << judged.err;
+  write("accepted.txt", "0 accelerator\n");
+  const Outcome accepted = run({"import", "--accept", "accepted.txt", "N.STR", "d.po"});
+  EXPECT_EQ(accepted.status, 0) << accepted.err;
+  EXPECT_EQ(accepted.out,
+            source_of({"Als Standard", "Oeffnen", "Speichern _unter", "Close"}));
+
+  // The options of the checks: --skip and --accept leave the finding out, --accelerator reads
+  // another mark, under which the '_' of string 2 is checked and the '&' of string 0 is not.
+  const struct {
+    std::vector<std::string> options;
+    const char* findings;
+  } kOptions[] = {
+      {{"--skip", "accelerator"}, ""},
+      {{"--accept", "accepted.txt"}, ""},
+      {{"--accelerator", "_"}, ""},
+  };
+  for (const auto& row : kOptions) {
+    std::vector<std::string> arguments{"update"};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    arguments.insert(arguments.end(), {"O.STR", "OD.STR", "N.STR"});
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(0, outcome.err.find("vldstr: ")), row.findings)
+        << row.options[0];
+    EXPECT_EQ(outcome.out, updated.out) << row.options[0];
+  }
+  write("OD_.STR", source_of({"Als Standard", "Oeffnen", "Speichern unter"}));
+  const Outcome underscore = run({"update", "--accelerator", "_", "O.STR", "OD_.STR", "N.STR"});
+  EXPECT_NE(underscore.err.find("OD_.STR:3:1: error: accelerator: string 2: no '_'"),
+            std::string::npos)
+      << underscore.err;
+}
+
+// A translated source cannot tell a string left in English from one translated the same: the
+// summary counts the kept strings that are their reference's very text, and --list-identical
+// names them as compare does.
+TEST_F(PoCommand, UpdateFromASourceCountsAndListsIdenticalStrings) {
+  write("O.STR", source_of({"Open", "OK", "Quit", "%s"}));
+  write("OD.STR", source_of({"Oeffnen", "OK", "Quit", "%s"}));
+  write("N.STR", source_of({"Open", "OK", "Quit", "%s"}));
+  const Outcome listed = run({"update", "--list-identical", "O.STR", "OD.STR", "N.STR"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.err,
+            "OD.STR:2:1: note: identical: string 1: identical to the reference: \"OK\"\n"
+            "OD.STR:3:1: note: identical: string 2: identical to the reference: \"Quit\"\n"
+            "vldstr: OD.STR carried to N.STR: 4 kept, 0 fuzzy, 0 untranslated, 0 obsolete, 0 "
+            "empty; 2 kept identical to their reference, untranslated or translated the same "
+            "(--list-identical names them)\n");
+  // From the PO file the state is known, and nothing is counted so.
+  write("od.po", run({"export", "--translation", "OD.STR", "O.STR"}).out);
+  const Outcome from_po = run({"update", "O.STR", "od.po", "N.STR"});
+  EXPECT_EQ(from_po.err,
+            "vldstr: od.po carried to N.STR: 4 kept, 0 fuzzy, 0 untranslated, 0 obsolete, 0 "
+            "empty\n");
+}
+
+// What update makes of the old PO file's messages beyond the plain translated ones: a message
+// that matches no old string is kept obsolete and said; a PO file with a syntax error is one,
+// at its place; a repeat whose own message was untranslated gets its text's translation fuzzy.
+TEST_F(PoCommand, UpdateCarriesEveryMessageOfThePoFile) {
+  write("O.STR", source_of({"Menu", "&Start", "Help", "&Start"}));
+  write("N.STR", source_of({"Menu", "&Start", "Help", "&Start", "Quit!"}));
+  write("old.po", run({"export", "O.STR"}).out);
+  std::string po = read_file_at(dir_ / "old.po");
+  // Translate all but the first "&Start", and add a message of a string that is not there.
+  const auto translate = [&po](const std::string& msgid_line, const std::string& msgstr) {
+    const size_t at = po.find(msgid_line);
+    ASSERT_NE(at, std::string::npos) << msgid_line;
+    const size_t empty = po.find("msgstr \"\"", at);
+    po.replace(empty, 9, "msgstr \"" + msgstr + "\"");
+  };
+  translate("msgid \"Menu\"", "Menue");
+  translate("msgid \"Help\"", "Hilfe");
+  translate("msgctxt \"after: Help\"", "&Starten");
+  po += "\nmsgid \"Quit\"\nmsgstr \"Beenden\"\n";
+  write("old.po", po);
+  const Outcome updated = run({"update", "O.STR", "old.po", "N.STR"});
+  ASSERT_EQ(updated.status, 0) << updated.err;
+  EXPECT_NE(updated.err.find(": warning: unmatched: no string of O.STR has this msgid; it is "
+                             "kept as an obsolete message\n"),
+            std::string::npos)
+      << updated.err;
+  EXPECT_NE(updated.out.find("#, fuzzy\n#| msgctxt \"after: Help\"\n#| msgid \"&Start\"\n"
+                             "msgctxt \"after: Menu\"\nmsgid \"&Start\"\nmsgstr \"&Starten\"\n"),
+            std::string::npos)
+      << updated.out;
+  EXPECT_NE(updated.out.find("#~ msgid \"Quit\"\n#~ msgstr \"Beenden\"\n"), std::string::npos)
+      << updated.out;
+
+  write("broken.po", "msgid \"Menu\"\nmsgstr \"Men\\q\"\n");
+  const Outcome broken = run({"update", "O.STR", "broken.po", "N.STR"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.out, "");
+  EXPECT_EQ(broken.err.rfind("broken.po:2:", 0), 0u) << broken.err;
+}
+
 // The gettext tools as peers: msgfmt -c accepts what export writes, msgmerge of a template with
 // one string more leaves only that string untranslated, and files msgcat rewrote import alike.
 class PoGettextTools : public PoCommand {
@@ -939,6 +1053,14 @@ void change_line(EditedLines* lines, int at, const std::string& spelling) {
   (*lines)[at] = EditedLine{spelling, kChangedLine};
 }
 
+// Moves line `from` to stand before line `to` of the lines as they were: the text deleted in
+// one place and added again in another, still the example's line it was.
+void move_line(EditedLines* lines, int from, int to) {
+  const EditedLine line = (*lines)[from];
+  lines->insert(lines->begin() + to, line);
+  lines->erase(lines->begin() + (from < to ? from : from + 1));
+}
+
 // Splits line `at` behind its first "\n" into two lines.
 void split_line(EditedLines* lines, int at) {
   const std::string spelling = (*lines)[at].spelling;
@@ -951,6 +1073,20 @@ const struct {
   const char* what;
   void (*edit)(EditedLines*);
 } kReleaseEdits[] = {
+    // The commonest release first: strings appended behind the last, far past the place of
+    // any old string.
+    {"append strings at the end",
+     [](EditedLines* l) {
+       for (int k = 1; k <= 100; ++k) {
+         insert_line(l, static_cast<int>(l->size()), "Item " + std::to_string(k));
+       }
+     }},
+    {"prepend strings",
+     [](EditedLines* l) {
+       for (int k = 0; k < 12; ++k) insert_line(l, 0, "Opening item " + std::to_string(k));
+     }},
+    {"delete a text and add it again elsewhere",
+     [](EditedLines* l) { move_line(l, 232, 800); }},
     {"delete one string and insert one elsewhere",
      [](EditedLines* l) {
        delete_line(l, 479);  // "Newer on the left"
@@ -1074,14 +1210,25 @@ TEST_F(PoReleaseEdits, NoStringGetsAnotherStringsTranslation) {
     EXPECT_EQ(check_imported(std::string(row.what) + ", po update", edited, next, from_update.out),
               0u)
         << row.what;
+
+    // po update of the PO file, then import.
+    write("old.po",
+          run({"export", "--encoding", "ISO-8859-1", "--translation", "DE.STR", "OLD.STR"}).out);
+    const Outcome carried = run({"update", "OLD.STR", "old.po", "NEW.STR"});
+    ASSERT_EQ(carried.status, 0) << row.what << ": " << carried.err;
+    write("carried.po", carried.out);
+    const Outcome from_carried = run({"import", "NEW.STR", "carried.po"});
+    ASSERT_EQ(from_carried.status, 0) << row.what << ": " << from_carried.err;
+    EXPECT_EQ(check_imported(std::string(row.what) + ", po update of the PO file", edited, next,
+                             from_carried.out),
+              0u)
+        << row.what;
     if (!gettext_) continue;
     std::string messages;
     EXPECT_EQ(run_shell(dir_, "msgfmt -c -o /dev/null updated.po", &messages), 0)
         << row.what << ": " << messages;
 
     // export, msgmerge, then import.
-    write("old.po",
-          run({"export", "--encoding", "ISO-8859-1", "--translation", "DE.STR", "OLD.STR"}).out);
     write("new.pot", run({"export", "--encoding", "ISO-8859-1", "NEW.STR"}).out);
     ASSERT_EQ(run_shell(dir_, "msgmerge --quiet -o merged.po old.po new.pot", &messages), 0)
         << messages;

@@ -38,6 +38,13 @@ inline std::string success_message(size_t count) {
          " strings).\n";
 }
 
+// What a run says once when another has held the table's directory for about a second: with
+// that run's process id, or without one (`pid` 0) where the system cannot tell it.
+inline std::string waiting_message(long pid) {
+  return "\nWaiting for another run writing in the directory of VLDRES.STR" +
+         (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) + "...\n";
+}
+
 // `count` copies of `line` one after another, for sources of many alike lines.
 inline std::string repeated(size_t count, const std::string& line) {
   std::string text;

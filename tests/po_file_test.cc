@@ -1,6 +1,7 @@
 // The PO reader on what the gettext tools write and on malformed files, and the writer's quoting
 // and wrapping against what msgcat writes.
 #include "po_file.h"
+#include "po_writer.h"
 
 #include <gtest/gtest.h>
 

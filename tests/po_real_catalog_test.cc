@@ -15,6 +15,7 @@
 
 #include "decompiler.h"
 #include "po_file.h"
+#include "po_writer.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 #include "source_lines.h"

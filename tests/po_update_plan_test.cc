@@ -126,6 +126,35 @@ TEST(PoUpdate, UntranslatedOldStringsLendNothing) {
             "K0 N K2");
 }
 
+TEST(PoUpdate, DraftsAsMsgmergeMakesThem) {
+  const struct {
+    const char* what;
+    Texts old_texts;
+    Texts translations;
+    Texts new_texts;
+    const char* plan;
+  } kCases[] = {
+      {"a kept string's translation is proposed to a similar new string",
+       {"Open", "Quit", "Save"},
+       {"de:Open", "de:Quit", "de:Save"},
+       {"Open", "Quit", "Quit!", "Save"},
+       "K0 K1 F1 K2"},
+      {"a repeat whose own translation is empty gets its text's translation, fuzzy",
+       {"Menu", "&Start", "Help", "&Start"},
+       {"de:Menu", "", "de:Help", "de:&Start"},
+       {"Menu", "&Start", "Help", "&Start"},
+       "K0 F3 K2 K3"},
+      {"a text that occurs once with no translation stays untranslated",
+       {"Menu", "&Start", "Help"},
+       {"de:Menu", "", "de:Help"},
+       {"Menu", "&Start", "Help"},
+       "K0 K1 K2"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(plan_text(plan_update(c.old_texts, c.translations, c.new_texts)), c.plan) << c.what;
+  }
+}
+
 TEST(PoUpdate, NoOldStringIsEverGivenToTwoKeptStrings) {
   // Three new repeats of a text that had two: at most two kept, each old string once.
   const Texts old_texts{"a", "x", "b", "x"};

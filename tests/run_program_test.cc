@@ -177,7 +177,8 @@ TEST(RunProgram, StandardInputComesFromAFileOrFromBytes) {
 TEST(RunProgram, ARunThatHangsIsKilledAtItsTimeout) {
   ScratchDir scratch;
   Directory held;
-  ASSERT_TRUE(open_locked_directory(scratch.dir().c_str(), &held));
+  ASSERT_TRUE(open_directory(scratch.dir().c_str(), &held));
+  ASSERT_TRUE(lock_directory(&held, "VLDRES.STR.lock", nullptr));
   write_file(scratch.path(kSourceName), repeated(kRequiredStrings, "ab\n"));
   RunOptions options;
   options.timeout = std::chrono::milliseconds(500);

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "detail/source_cursor.h"
 #include "line_sources.h"
 #include "memory_device.h"
 #include "reference.h"
 #include "scan_paths.h"
-#include "detail/source_cursor.h"
 
 namespace {
 
@@ -100,7 +100,8 @@ ReadResult read_all(const std::string& bytes, size_t block_size, size_t fail_aft
     result.offsets.push_back(source_offset(source));
   }
   result.failed = source_failed(source);
-  result.error = source_error(source);
+  // The reader keeps the errno value of a failed read in its state, for no caller but this.
+  result.error = source.state->error;
   return result;
 }
 

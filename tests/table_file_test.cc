@@ -11,14 +11,19 @@
 #include <winternl.h>
 #else
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,6 +43,7 @@ namespace {
 constexpr char kSourceName[] = "VLDDLL.STR";
 constexpr char kTableName[] = "VLDRES.STR";
 constexpr char kTableTempName[] = "VLDRES.STR.tmp";
+constexpr char kTableLockName[] = "VLDRES.STR.lock";
 constexpr char kOutOfMemory[] = "\n **Out of memory!\n";
 constexpr char kOldTable[] = "the old table";
 
@@ -130,11 +136,17 @@ bool in_system_call(const StartedProgram& program, long number) {
   return current == std::to_string(number);
 }
 
-// Whether the program waits for a lock: blocked in flock, or, under an emulator, whose system
-// calls are this machine's and not the build's, the holder of a flock request that waits, as
-// /proc/locks lists it ("1: -> FLOCK  ADVISORY  WRITE <pid> ...").
+// Whether the program waits for the lock of its directory, as it does once it has told the user
+// so: blocked in fcntl, or, under an emulator, whose system calls are this machine's and not the
+// build's, the holder of a POSIX lock request that waits, as /proc/locks lists it
+// ("1: POSIX  ADVISORY  WRITE <pid> ..." behind "->").
 bool waits_for_lock(const StartedProgram& program) {
-  if (!programs_run_emulated()) return in_system_call(program, SYS_flock);
+#ifdef SYS_fcntl64
+  constexpr long kFcntl = SYS_fcntl64;
+#else
+  constexpr long kFcntl = SYS_fcntl;
+#endif
+  if (!programs_run_emulated()) return in_system_call(program, kFcntl);
   std::ifstream locks("/proc/locks");
   std::string line;
   while (std::getline(locks, line)) {
@@ -142,7 +154,7 @@ bool waits_for_lock(const StartedProgram& program) {
     std::string number, arrow, kind, advice, mode;
     long pid = 0;
     if (fields >> number >> arrow >> kind >> advice >> mode >> pid && arrow == "->" &&
-        kind == "FLOCK" && pid == program.pid) {
+        kind == "POSIX" && pid == program.pid) {
       return true;
     }
   }
@@ -159,7 +171,10 @@ off_t size_of(const std::string& path) {
 class DirectoryLock {
  public:
   explicit DirectoryLock(const std::string& dir) {
-    if (!open_locked_directory(dir.c_str(), &directory_)) ADD_FAILURE() << "cannot lock " << dir;
+    if (!open_directory(dir.c_str(), &directory_) ||
+        !lock_directory(&directory_, kTableLockName, nullptr)) {
+      ADD_FAILURE() << "cannot lock " << dir;
+    }
   }
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
@@ -201,6 +216,7 @@ TEST(TableFileOverlap, ASecondRunWaitsAndTheFirstKeepsItsTable) {
   FifoSource second_input(scratch.path(kSourceName));
 
   StartedProgram first = start_program(first_dir);
+  const long first_pid = static_cast<long>(first.pid);
   first_input.write(first_source.substr(0, first_source.size() / 2));
   ASSERT_TRUE(wait_until(first, [&] { return size_of(scratch.path(kTableTempName)) > 12; }));
   EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable) << "a reader saw a partial table";
@@ -220,7 +236,7 @@ TEST(TableFileOverlap, ASecondRunWaitsAndTheFirstKeepsItsTable) {
   second_input.write(lines_of(numbered_strings(kRequiredStrings, 20)));
   second_input.close();
   const RunResult second_result = finish_program(&second);
-  EXPECT_EQ(second_result.out, kBanner + std::string(kWriteError));
+  EXPECT_EQ(second_result.out, kBanner + waiting_message(first_pid) + kWriteError);
   EXPECT_EQ(second_result.exit_status, 1);
   EXPECT_FALSE(path_exists(scratch.path(kTableName)));
   EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
@@ -230,7 +246,8 @@ TEST(TableFileOverlap, ASecondRunWaitsAndTheFirstKeepsItsTable) {
 // ---- Interrupts --------------------------------------------------------------------------------
 
 // An interrupt at any point of a run ends the program by its signal, with the banner out and the
-// old table as it was (or still no table), and nothing unfinished left behind.
+// old table as it was (or still no table), and nothing unfinished left behind: so does every
+// other signal whose default action ends a program, part way through the table.
 TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
 #ifdef _WIN32
   GTEST_SKIP()
@@ -250,8 +267,21 @@ TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
       {"after some blocks, no table before", kAfterSomeBlocks, false},
       {"after some blocks", kAfterSomeBlocks, true},
   };
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  struct Signal {
+    int number;
+    bool every_point;  // or only part way through the table
+  };
+  const Signal signals[] = {
+      {SIGINT, true},    {SIGTERM, true},   {SIGHUP, true},     {SIGUSR1, false},
+      {SIGUSR2, false},  {SIGALRM, false},  {SIGVTALRM, false}, {SIGXCPU, false},
+#ifdef SIGRTMIN
+      {SIGRTMIN, false}, {SIGRTMAX, false},
+#endif
+  };
+  for (const Signal& signal : signals) {
     for (const Case& c : cases) {
+      if (!signal.every_point && (c.point != kAfterSomeBlocks || !c.old_table)) continue;
+      const int signal_number = signal.number;
       SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal_number));
       ScratchDir scratch;
       if (c.old_table) write_file(scratch.path(kTableName), kOldTable);
@@ -274,7 +304,10 @@ TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
         ::kill(program.pid, signal_number);
         const RunResult result = finish_program(&program);
         EXPECT_EQ(result.signal, signal_number);
-        EXPECT_EQ(result.out, kBanner);
+        // The lock is this process's, which the waiting run names.
+        EXPECT_EQ(result.out, c.point == kWaitingForLock
+                                  ? kBanner + waiting_message(static_cast<long>(::getpid()))
+                                  : std::string(kBanner));
         EXPECT_EQ(result.err, "");
       }
       if (c.old_table) {
@@ -319,10 +352,13 @@ TEST(TableFileInterrupt, AtTheConsoleLeavesTheOldTableWhole) {
 #ifdef _WIN32
   // The program ends itself once it has cleaned up, with the status of an interrupted program.
   EXPECT_EQ(result.exit_status, kInterruptedExitStatus);
+  // Windows names no holder of a mutex, and the run may be interrupted before its second of
+  // waiting is over.
+  EXPECT_TRUE(result.out == kBanner || result.out == kBanner + waiting_message(0)) << result.out;
 #else
   EXPECT_EQ(result.signal, SIGINT);
+  EXPECT_EQ(result.out, kBanner + waiting_message(static_cast<long>(::getpid())));
 #endif
-  EXPECT_EQ(result.out, kBanner);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable);
   EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
@@ -355,12 +391,213 @@ TEST(TableFileInterrupt, AKilledRunLeavesOnlyTheTemporaryFileWhichTheNextRunRemo
   EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
   EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
 
-  // Someone else's file behind a link of the temporary file's name stays as it was.
+  // A link of the temporary file's name is no file the program left: it is not followed or
+  // removed, and the old table stays.
   write_file(scratch.path("victim"), "not a table");
   ASSERT_EQ(::symlink("victim", scratch.path(kTableTempName).c_str()), 0);
-  EXPECT_EQ(run_program(scratch.dir()).exit_status, 0);
+  const RunResult refused = run_program(scratch.dir());
+  EXPECT_EQ(refused.out, kBanner + std::string(kCannotCreate));
+  EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(read_file(scratch.path("victim")), "not a table");
   EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+  char target[16] = {};
+  EXPECT_GT(::readlink(scratch.path(kTableTempName).c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "victim");
+#endif
+}
+
+// ---- What stands at the temporary file's name ---------------------------------------------------
+
+// Only a regular file of the user's at the temporary file's name is taken for one that a killed
+// run left and removed. Anything else there, or a file that cannot be made there, is "Can't
+// create": the old table stays whole, never written in place instead, and what stood there stays.
+TEST(TableFileTemp, WhatIsNoFileOfTheUsersIsLeftAndTheOldTableStaysWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and file owners are POSIX's; WindowsTable tests a directory there";
+#else
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
+  struct passwd* nobody = ::getpwnam("nobody");
+  struct Case {
+    const char* name;
+    bool needs_root;  // to give a file to another user
+    void (*arrange)(const std::string& path, uid_t other);
+  };
+  const Case cases[] = {
+      {"a directory", false,
+       [](const std::string& path, uid_t) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }},
+      {"a FIFO", false,
+       [](const std::string& path, uid_t) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }},
+      {"another user's file", true,
+       [](const std::string& path, uid_t other) {
+         write_file(path, "theirs");
+         ASSERT_EQ(::chown(path.c_str(), other, static_cast<gid_t>(-1)), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && (::geteuid() != 0 || nobody == nullptr)) continue;
+    ScratchDir scratch;
+    write_file(scratch.path(kSourceName), lines_of(strings));
+    write_file(scratch.path(kTableName), kOldTable);
+    c.arrange(scratch.path(kTableTempName), nobody != nullptr ? nobody->pw_uid : 0);
+    struct stat before;
+    ASSERT_EQ(::lstat(scratch.path(kTableTempName).c_str(), &before), 0);
+
+    const RunResult result = run_program(scratch.dir());
+
+    EXPECT_EQ(result.out, kBanner + std::string(kCannotCreate));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable);
+    struct stat after;
+    ASSERT_EQ(::lstat(scratch.path(kTableTempName).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+  }
+  if (::geteuid() != 0 || nobody == nullptr) {
+    GTEST_SKIP() << "another user's file needs root to make it; the other cases ran";
+  }
+#endif
+}
+
+// A file system out of inodes takes no temporary file: the run says it cannot create the table
+// and leaves the old one whole. Only root mounts the small tmpfs that shows it.
+TEST(TableFileTemp, NoInodeLeftIsCannotCreateWithTheOldTableWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no tmpfs to run out of inodes on";
+#else
+  if (::geteuid() != 0) GTEST_SKIP() << "only root mounts a tmpfs";
+  ScratchDir scratch;
+  const std::string mounted = scratch.path("small");
+  ASSERT_EQ(::mkdir(mounted.c_str(), 0755), 0);
+  if (::mount("vldstrc-test", mounted.c_str(), "tmpfs", 0, "size=4m,nr_inodes=16") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
+  write_file(mounted + "/" + kSourceName, lines_of(strings));
+  write_file(mounted + "/" + kTableName, kOldTable);
+  // Every inode left taken, so that the next file made there fails with ENOSPC.
+  int made = 0;
+  for (;; ++made) {
+    const std::string filler = mounted + "/filler" + std::to_string(made);
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+      EXPECT_EQ(errno, ENOSPC);
+      break;
+    }
+    ::close(fd);
+  }
+  const RunResult result = run_program(mounted);
+  const std::string table = read_file(mounted + "/" + kTableName);
+  const bool temp_left = path_exists(mounted + "/" + kTableTempName);
+  ASSERT_EQ(::umount2(mounted.c_str(), MNT_DETACH), 0);
+
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(result.out, kBanner + std::string(kCannotCreate));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(table, kOldTable);
+  EXPECT_FALSE(temp_left);
+#endif
+}
+
+// ---- The lock
+// ------------------------------------------------------------------------------------
+
+// The lock is the program's own: another program's lock on the directory itself (flock, as
+// `flock . make` takes it) keeps no run waiting. A run that finds its own lock held waits, says
+// once which process it waits for, and then goes on.
+TEST(TableFileLock, OnlyTheProgramsOwnLockIsWaitedForAndTheWaitIsTold) {
+#ifdef _WIN32
+  GTEST_SKIP() << "flock and process ids of a lock's holder are POSIX's";
+#else
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
+  {
+    SCOPED_TRACE("flock on the directory");
+    ScratchDir scratch;
+    write_file(scratch.path(kSourceName), lines_of(strings));
+    const int dir_fd = ::open(scratch.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir_fd, 0);
+    ASSERT_EQ(::flock(dir_fd, LOCK_EX), 0);
+    RunOptions options;
+    options.timeout = std::chrono::seconds(30);
+    const RunResult result = run_program(scratch.dir(), options);
+    ::close(dir_fd);
+    EXPECT_EQ(result.out, kBanner + success_message(kRequiredStrings));
+    EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+  }
+  {
+    SCOPED_TRACE("the program's lock");
+    ScratchDir scratch;
+    write_file(scratch.path(kSourceName), lines_of(strings));
+    write_file(scratch.path(kTableName), kOldTable);
+    auto other_run = std::make_unique<DirectoryLock>(scratch.dir());
+    StartedProgram program = start_program(scratch.dir());
+    ASSERT_TRUE(wait_until(program, [&] { return waits_for_lock(program); }));
+    EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable);
+    EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+    other_run.reset();
+    const RunResult result = finish_program(&program);
+    EXPECT_EQ(result.out, kBanner + waiting_message(static_cast<long>(::getpid())) +
+                              success_message(kRequiredStrings));
+    EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+  }
+#endif
+}
+
+// In a directory that may be written but not read (mode 0333), two runs still take turns: the
+// second waits for the first, which keeps its temporary file and reports its own table, and
+// then writes its own. Root would read any directory, so as root both run as nobody.
+TEST(TableFileLock, RunsTakeTurnsInADirectoryThatCannotBeRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permissions and FIFOs";
+#else
+  ScratchDir scratch;
+  ScratchDir bin;
+  const std::vector<std::string> first_strings = numbered_strings(4000, 300);
+  const std::string first_source = lines_of(first_strings);
+  const std::vector<std::string> second_strings = numbered_strings(kRequiredStrings, 20);
+  const std::string first_dir = scratch.path("first");
+  ASSERT_EQ(::mkdir(first_dir.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(first_dir.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("../VLDRES.STR", (first_dir + "/VLDRES.STR").c_str()), 0);
+  FifoSource first_input(first_dir + "/VLDDLL.STR");
+  FifoSource second_input(scratch.path(kSourceName));
+  ASSERT_EQ(::chmod((first_dir + "/VLDDLL.STR").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(scratch.path(kSourceName).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(scratch.dir().c_str(), 0333), 0);
+  RunOptions options;
+  if (::geteuid() == 0) {
+    const std::string cannot_run = prepare_unprivileged_run(bin.dir(), first_dir, &options);
+    if (!cannot_run.empty()) {
+      ::chmod(scratch.dir().c_str(), 0755);
+      GTEST_SKIP() << "nobody cannot run the program here: " << cannot_run;
+    }
+  }
+
+  StartedProgram first = start_program(first_dir, options);
+  const long first_pid = static_cast<long>(first.pid);
+  first_input.write(first_source.substr(0, first_source.size() / 2));
+  const bool first_writes =
+      wait_until(first, [&] { return size_of(scratch.path(kTableTempName)) > 12; });
+  StartedProgram second = start_program(scratch.dir(), options);
+  const bool second_waits =
+      first_writes && wait_until(second, [&] { return waits_for_lock(second); });
+  first_input.write(first_source.substr(first_source.size() / 2));
+  first_input.close();
+  const RunResult first_result = finish_program(&first);
+  const std::string first_table = read_file(scratch.path(kTableName));
+  second_input.write(lines_of(second_strings));
+  second_input.close();
+  const RunResult second_result = finish_program(&second);
+  ASSERT_EQ(::chmod(scratch.dir().c_str(), 0755), 0);
+
+  EXPECT_TRUE(first_writes);
+  EXPECT_TRUE(second_waits) << "the second run did not wait for the first";
+  EXPECT_EQ(first_result.out, kBanner + too_many_message(4000) + success_message(4000));
+  EXPECT_EQ(first_table, table_of(first_strings));
+  EXPECT_EQ(second_result.out,
+            kBanner + waiting_message(first_pid) + success_message(kRequiredStrings));
+  EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(second_strings));
   EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
 #endif
 }
@@ -464,6 +701,36 @@ TEST(TableFileLinks, ARePointedLinkAndItsNewTargetAreLeftAlone) {
       EXPECT_FALSE(path_exists(scratch.path("build/VLDRES.STR")));
     }
   }
+#endif
+}
+
+// A directory renamed while the run writes in it is no longer where the table's name leads: the
+// rename into it would leave the name dangling, so the run fails, and leaves the moved
+// directory's old table as it was.
+TEST(TableFileLinks, ADirectoryRenamedDuringTheRunIsAWriteError) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFifos;
+#else
+  ScratchDir scratch;
+  ASSERT_EQ(::mkdir(scratch.path("build").c_str(), 0755), 0);
+  write_file(scratch.path("build/VLDRES.STR"), kOldTable);
+  ASSERT_EQ(::symlink("build/VLDRES.STR", scratch.path(kTableName).c_str()), 0);
+  FifoSource input(scratch.path(kSourceName));
+  StartedProgram program = start_program(scratch.dir());
+  ASSERT_TRUE(
+      wait_until(program, [&] { return path_exists(scratch.path("build/VLDRES.STR.tmp")); }));
+  ASSERT_EQ(::rename(scratch.path("build").c_str(), scratch.path("moved").c_str()), 0);
+  input.write(lines_of(numbered_strings(kRequiredStrings)));
+  input.close();
+  const RunResult result = finish_program(&program);
+
+  EXPECT_EQ(result.out, kBanner + std::string(kWriteError));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(read_file(scratch.path("moved/VLDRES.STR")), kOldTable);
+  EXPECT_FALSE(path_exists(scratch.path("moved/VLDRES.STR.tmp")));
+  char target[64] = {};
+  ASSERT_GT(::readlink(scratch.path(kTableName).c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "build/VLDRES.STR");
 #endif
 }
 

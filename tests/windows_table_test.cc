@@ -1,6 +1,10 @@
 // vldstrc on Windows, where a file that another process holds open can be neither replaced nor
 // deleted: the run fails, says so, and leaves no file of its own behind.
 #include <gtest/gtest.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -41,15 +45,49 @@ TEST_F(WindowsTable, ATableHeldOpenIsNeitherReplacedNorDeleted) {
   write_file(scratch_.path(kSourceName), "too few\n");
   const RunResult failed = run_program(scratch_.dir());
   EXPECT_EQ(failed.exit_status, 1);
-  EXPECT_EQ(failed.out, std::string(kBanner) +
-                            "\n **Error -- insufficient strings in file -- should be 992, are 1.\n" +
-                            "\n **Can't delete VLDRES.STR!\n");
+  EXPECT_EQ(failed.out,
+            std::string(kBanner) +
+                "\n **Error -- insufficient strings in file -- should be 992, are 1.\n" +
+                "\n **Can't delete VLDRES.STR!\n");
   std::fclose(held);
   EXPECT_EQ(read_file(scratch_.path(kTableName)), table_);
   EXPECT_FALSE(path_exists(scratch_.path(kTableTempName)));
   // Once it is let go, a failed run deletes it as anywhere else.
   EXPECT_EQ(run_program(scratch_.dir()).exit_status, 1);
   EXPECT_FALSE(path_exists(scratch_.path(kTableName)));
+}
+
+// Windows only marks a file for deletion while another process holds it open with delete
+// sharing (as the product's loader may): a failed run says "Can't delete" exactly when the name
+// still leads to the old table as the run ends.
+TEST_F(WindowsTable, ATableHeldWithDeleteSharingIsCannotDeleteWhileItsNameStays) {
+  const std::wstring wide = std::filesystem::path(scratch_.path(kTableName)).wstring();
+  const HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  write_file(scratch_.path(kSourceName), "too few\n");
+  const RunResult failed = run_program(scratch_.dir());
+  const bool name_stays = GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                          GetLastError() != ERROR_FILE_NOT_FOUND;
+  CloseHandle(held);
+  EXPECT_EQ(failed.exit_status, 1);
+  const std::string too_few =
+      std::string(kBanner) +
+      "\n **Error -- insufficient strings in file -- should be 992, are 1.\n";
+  EXPECT_EQ(failed.out, name_stays ? too_few + "\n **Can't delete VLDRES.STR!\n" : too_few);
+  EXPECT_FALSE(path_exists(scratch_.path(kTableTempName)));
+}
+
+// A directory at the temporary file's name is no file a killed run left: the run cannot create
+// the table, and the old one stays whole rather than being written in place.
+TEST_F(WindowsTable, ADirectoryAtTheTemporaryNameLeavesTheOldTableWhole) {
+  std::filesystem::create_directory(scratch_.path(kTableTempName));
+  const RunResult refused = run_program(scratch_.dir());
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.out, std::string(kBanner) + "\n **Can't create VLDRES.STR!\n");
+  EXPECT_EQ(read_file(scratch_.path(kTableName)), table_);
+  EXPECT_TRUE(std::filesystem::is_directory(scratch_.path(kTableTempName)));
 }
 
 // A table that others only read while it is replaced: a reader that lets others delete the

@@ -89,10 +89,19 @@ bool resolve_table_name(char (&dir)[kPathMax], char (&name)[kTableNameMax + 1],
 
 // ---- Opening ------------------------------------------------------------------------------------
 
+// Clears the way for the temporary file: removes one that an earlier run left behind, which
+// must be a regular file of the user's; anything else there (a directory, a FIFO, a link,
+// another user's file) is left as it is, and no table can be made. Never follows a link.
+bool remove_stale_temp_file(const TableFile& table) {
+  FileStatus stale;
+  if (!status_in_directory(table.dir, kTableTempName, &stale)) return errno == ENOENT;
+  if (stale.kind != FileKind::kRegular || !stale.owned_by_user) return false;
+  return remove_in_directory(table.dir, kTableTempName) || errno == ENOENT;
+}
+
 // Makes the temporary file beside the old table, with the old table's permissions where there
-// is one. Removes one that an earlier run left behind; never follows a link of that name.
+// is one; -1 with errno set when it cannot be made, whatever the reason.
 int create_temp_file(const TableFile& table, const FileStatus* old) {
-  static_cast<void>(remove_in_directory(table.dir, kTableTempName));
   InterruptsHeld held;
   const int fd = open_in_directory(table.dir, kTableTempName, OpenFor::kNewFile);
   if (fd < 0) return -1;
@@ -147,26 +156,41 @@ bool inspect_old_table(int source_fd, TableFile* table, FileStatus* old) {
 
 void remove_table_on_interrupt() { clean_up_on_interrupt(remove_unfinished); }
 
-TableOpen open_table(int source_fd, TableFile* table) {
+TableOpen open_table(int source_fd, TableFile* table, LockWaitNotice notice) {
   char dir[kPathMax];
   if (!resolve_table_name(dir, table->name, &table->link)) return TableOpen::kCannotCreate;
-  if (!open_locked_directory(dir, &table->dir)) return TableOpen::kCannotCreate;
+  // The program's own files are no table's place.
+  if (std::strcmp(table->name, kTableTempName) == 0 ||
+      std::strcmp(table->name, kTableLockName) == 0) {
+    return TableOpen::kCannotCreate;
+  }
+  if (!open_directory(dir, &table->dir)) return TableOpen::kCannotCreate;
   {
     InterruptsHeld held;
     g_dir = &table->dir;
   }
+  // A FIFO or a device is written as it is and needs no turn; the lock file is made only in a
+  // directory that holds a table, or is to.
+  FileStatus first;
+  const bool found = status_in_directory(table->dir, table->name, &first);
+  if (!found && errno != ENOENT) return TableOpen::kCannotCreate;
+  if (!found || first.kind == FileKind::kRegular) {
+    static_cast<void>(lock_directory(&table->dir, kTableLockName, notice));
+  }
   FileStatus old;
   if (!inspect_old_table(source_fd, table, &old)) return TableOpen::kCannotCreate;
-  // A rename would part a table from its other names, and cannot put a file in a device's
-  // place.
-  const bool replace =
-      !table->old_table.known || (old.kind == FileKind::kRegular && old.links == 1);
+  // A rename would part a table from its other names, cannot put a file in a device's place,
+  // and needs a directory the user may change: each decided from what stands there now, before
+  // any file is made.
+  table->in_place = table->old_table.known && (old.kind != FileKind::kRegular || old.links != 1 ||
+                                               !may_change_directory(table->dir));
   int fd = -1;
-  if (replace && std::strcmp(table->name, kTableTempName) != 0) {
+  if (table->in_place) {
+    fd = open_in_place(*table, source_fd);
+  } else {
+    if (!remove_stale_temp_file(*table)) return TableOpen::kCannotCreate;
     fd = create_temp_file(*table, table->old_table.known ? &old : nullptr);
   }
-  table->in_place = fd < 0;
-  if (table->in_place) fd = open_in_place(*table, source_fd);
   if (fd < 0) return errno == ENOMEM ? TableOpen::kOutOfMemory : TableOpen::kCannotCreate;
   FileStatus status;
   if (status_of_open_file(fd, &status)) table->written = status.identity;
@@ -189,8 +213,10 @@ bool commit_table(TableFile* table) {
     g_unfinished = kNothing;
   } else {
     // On disk before it takes the name, so that not even a power cut leaves a partial table
-    // under it; the temporary file must still be this run's.
-    committed = sync_file_data(fd) && names_open_file(table->dir, kTableTempName, fd);
+    // under it; the temporary file must still be this run's, and its directory still the one
+    // the table's name leads to, or the name would lead to no table afterwards.
+    committed = sync_file_data(fd) && names_open_file(table->dir, kTableTempName, fd) &&
+                directory_still_named(table->dir);
     if (committed) {
       InterruptsHeld held;
       committed = rename_in_directory(table->dir, kTableTempName, table->name);
@@ -212,6 +238,9 @@ bool discard_table(TableFile* table) {
     table->fd = -1;
   }
   bool deleted = true;
+  // A directory renamed during the run takes its files out of the table's name's way: the old
+  // table in it, and the link that no longer leads there, stay.
+  if (!directory_still_named(table->dir)) return true;
   // The old table, or the file the run wrote in its place; a device stays.
   const FileIdentity& at_name = table->in_place ? table->written : table->old_table;
   FileStatus status;

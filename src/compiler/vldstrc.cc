@@ -30,6 +30,11 @@ constexpr char kTooFewMessage[] =
 constexpr char kHeaderErrorMessage[] = "\n **Error -- bad seek or write to %s!\n";
 constexpr char kCannotDeleteMessage[] = "\n **Can't delete %s!\n";
 constexpr char kSuccessMessage[] = "\n%s successfully written from %s (%lu strings).\n";
+// Said once, when another run has held the table's directory for about a second: the first
+// with that run's process id, the second where the system cannot tell it.
+constexpr char kWaitingForMessage[] =
+    "\nWaiting for another run writing in the directory of %s (process %ld)...\n";
+constexpr char kWaitingMessage[] = "\nWaiting for another run writing in the directory of %s...\n";
 
 constexpr char kOutOfMemoryMessage[] = "\n **Out of memory!\n";
 // The first %s is the force variable's name, the second its value.
@@ -53,6 +58,14 @@ void out_of_memory() {
   std::fputs(kOutOfMemoryMessage, stdout);
   std::fflush(stdout);
   std::_Exit(kExitFailure);
+}
+
+void say_waiting(long holder) {
+  if (holder > 0) {
+    std::printf(kWaitingForMessage, kTableName, holder);
+  } else {
+    std::printf(kWaitingMessage, kTableName);
+  }
 }
 
 // Whether the path that VLDSTRC_FORCE_PATH names, if any, can be taken; says on `console` why
@@ -135,7 +148,7 @@ int run_compiler() {
   SourceReader reader = make_source_reader(source_device_of_descriptor(::fileno(source)));
   CompileBuffers buffers = make_compile_buffers(reader);
   TableFile table;
-  const TableOpen opened = open_table(::fileno(source), &table);
+  const TableOpen opened = open_table(::fileno(source), &table, say_waiting);
   if (opened != TableOpen::kOpened) {
     if (opened == TableOpen::kOutOfMemory) {
       std::fputs(kOutOfMemoryMessage, stdout);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "conversion.h"
-#include "escape_encoder.h"
 #include "utf8.h"
 
 namespace {

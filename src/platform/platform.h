@@ -80,8 +80,9 @@ struct FileStatus {
   FileKind kind = FileKind::kOther;
   FileIdentity identity;
   uint64_t size = 0;
-  uint64_t links = 1;        // the names the file has (hard links)
-  unsigned permissions = 0;  // the permission bits, where the system has them
+  uint64_t links = 1;         // the names the file has (hard links)
+  unsigned permissions = 0;   // the permission bits, where the system has them
+  bool owned_by_user = true;  // owned by the user the program runs as, where files have owners
 };
 
 // Whether the two identities are known and the same file.
@@ -117,9 +118,11 @@ bool sync_file_data(int fd);
 // that write in it apart.
 struct Directory {
   bool open = false;
-  int fd = -1;           // POSIX: the open directory
-  void* lock = nullptr;  // Windows: the named mutex that stands for the directory's lock
-  char path[4096] = {};  // Windows: the directory's name, that names inside it are joined to
+  int fd = -1;            // POSIX: the open directory
+  int lock_fd = -1;       // POSIX: the lock file, open and locked, or -1
+  void* lock = nullptr;   // Windows: the named mutex that stands for the directory's lock
+  FileIdentity identity;  // the directory itself, as it was opened
+  char path[4096] = {};   // the directory's name; on Windows, names inside it are joined to it
 };
 
 // How open_in_directory opens a file.
@@ -129,15 +132,31 @@ enum class OpenFor {
              // a symbolic link not followed
 };
 
-// Opens `path` and takes its lock, waiting while another process holds it. False when it
-// cannot be opened; a file system without locks leaves it open without one.
-bool open_locked_directory(const char* path, Directory* directory);
+// Opens the directory `path`, without a lock. False when it cannot be opened.
+bool open_directory(const char* path, Directory* directory);
 
-// Releases the lock and closes the directory.
+// Called once by lock_directory when the lock has been held by another process for about a
+// second: `holder` is that process's id, or 0 where the system cannot tell.
+using LockWaitNotice = void (*)(long holder);
+
+// Takes the lock of `directory`, waiting while another process holds it: on POSIX a lock on the
+// file `lock_name` in it, made when missing and kept afterwards; on Windows a named mutex. False,
+// and no lock held, where there can be none: the lock file cannot be made or opened for writing,
+// is no regular file, or its file system has no locks.
+bool lock_directory(Directory* directory, const char* lock_name, LockWaitNotice notice);
+
+// Releases the lock, if held, and closes the directory.
 void close_directory(Directory* directory);
 
 // Whether `directory` is open.
 inline bool directory_is_open(const Directory& directory) { return directory.open; }
+
+// Whether the directory's name still leads to the directory that was opened.
+bool directory_still_named(const Directory& directory);
+
+// Whether the user may make and delete files in `directory`, as far as the system tells before
+// any is tried.
+bool may_change_directory(const Directory& directory);
 
 // The status of `name` in `directory`, a symbolic link not followed. Async-signal-safe.
 bool status_in_directory(const Directory& directory, const char* name, FileStatus* status);
@@ -173,13 +192,16 @@ bool names_open_file(const Directory& directory, const char* name, int fd);
 void ignore_size_limit_signal();
 void ignore_broken_pipe_signal();
 
-// Has `clean_up` run when the user interrupts the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT;
-// a console's Ctrl-C, Ctrl-Break or close on Windows), after which the interrupt ends the
-// program as it would have. An interrupt the program was started to ignore stays ignored.
-// `clean_up` may use only async-signal-safe calls.
+// Has `clean_up` run when a signal whose default action ends the program arrives (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, a fault such as SIGSEGV,
+// and the others of that kind; a console's Ctrl-C, Ctrl-Break or close on Windows), after which
+// the signal ends the program as it would have. A signal the program was started to ignore stays
+// ignored, and one that already has a handler (a sanitizer's) keeps it. `clean_up` may use only
+// async-signal-safe calls.
 void clean_up_on_interrupt(void (*clean_up)());
 
-// Holds off the interrupt handler while it lives, so that it never sees a state half made.
+// Holds off the interrupt handler while it lives, so that it never sees a state half made: every
+// signal that it handles but those of a fault, which cannot wait.
 class InterruptsHeld {
  public:
   InterruptsHeld();

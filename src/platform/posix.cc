@@ -1,7 +1,6 @@
 // The platform layer on POSIX systems (Linux with glibc or musl, the BSDs, macOS).
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef VLDSTRC_HAVE_STDIO_EXT_H
@@ -28,19 +27,60 @@ FileKind kind_of(mode_t mode) {
 
 void fill_status(const struct stat& from, FileStatus* status) {
   status->kind = kind_of(from.st_mode);
-  status->identity = FileIdentity{true, static_cast<uint64_t>(from.st_dev),
-                                  static_cast<uint64_t>(from.st_ino)};
+  status->identity =
+      FileIdentity{true, static_cast<uint64_t>(from.st_dev), static_cast<uint64_t>(from.st_ino)};
   status->size = static_cast<uint64_t>(from.st_size);
   status->links = static_cast<uint64_t>(from.st_nlink);
   status->permissions = static_cast<unsigned>(from.st_mode & 07777);
+  status->owned_by_user = from.st_uid == ::geteuid();
 }
 
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the program, and which the program may wait for: each
+// is held off while the state of the table changes. SIGPIPE and SIGXFSZ are ignored instead.
+constexpr int kInterruptSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#if defined(SIGPOLL) && (!defined(SIGIO) || SIGPOLL != SIGIO)
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+// The signals of a fault, which end the program too: they are handled, but never held off, as
+// a fault that is held off ends the program at once.
+constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+// Calls `act` for every signal that ends the program: those above and the real-time signals.
+template <typename Act>
+void for_each_ending_signal(Act act) {
+  for (const int signal_number : kInterruptSignals) act(signal_number, false);
+#ifdef SIGRTMIN
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    act(signal_number, false);
+  }
+#endif
+  for (const int signal_number : kFaultSignals) act(signal_number, true);
+}
 
 sigset_t interrupt_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal_number : kInterruptSignals) sigaddset(&set, signal_number);
+  for_each_ending_signal([&](int signal_number, bool fault) {
+    if (!fault) sigaddset(&set, signal_number);
+  });
   return set;
 }
 
@@ -175,24 +215,107 @@ bool sync_file_data(int fd) {
 #endif
 }
 
-bool open_locked_directory(const char* path, Directory* directory) {
+bool open_directory(const char* path, Directory* directory) {
+  if (std::strlen(path) >= sizeof directory->path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
+  // A directory that may be written but not read is still one to work in.
   if (fd < 0 && errno == EACCES) fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
   if (fd < 0) return false;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
   }
+  FileStatus status;
+  fill_status(opened, &status);
+  directory->identity = status.identity;
+  std::strcpy(directory->path, path);
   directory->fd = fd;
   directory->open = true;
   return true;
 }
 
+// A POSIX record lock (fcntl) on a lock file of the program's own: it needs only the right to
+// write in the directory, not to read it; it is kept across NFS where flock is not; and the
+// system names the process that holds it. The file is never removed, since a run waiting on a
+// file that another had just removed would hold a lock that nobody else sees. The program opens
+// the file once, so that no other close of it drops the lock, as a record lock would be.
+bool lock_directory(Directory* directory, const char* lock_name, LockWaitNotice notice) {
+  if (!directory->open || directory->lock_fd >= 0) return directory->lock_fd >= 0;
+  // Without waiting for a reader, were it a FIFO; never through a link.
+  const int fd = ::openat(directory->fd, lock_name,
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  struct flock whole;
+  std::memset(&whole, 0, sizeof whole);
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  // A lock that is free is taken at once; one that stays held for about a second is waited for
+  // with word to the user first.
+  constexpr int kTries = 50;
+  constexpr useconds_t kPause = 20000;
+  bool locked = false;
+  for (int tries = 0; !locked; ++tries) {
+    if (::fcntl(fd, F_SETLK, &whole) == 0) {
+      locked = true;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno != EACCES && errno != EAGAIN) {
+      break;
+    } else if (tries < kTries) {
+      ::usleep(kPause);
+    } else {
+      struct flock holder = whole;
+      long pid = 0;
+      if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid > 0) {
+        pid = static_cast<long>(holder.l_pid);
+      }
+      if (notice != nullptr) notice(pid);
+      int result;
+      while ((result = ::fcntl(fd, F_SETLKW, &whole)) != 0 && errno == EINTR) {
+      }
+      locked = result == 0;
+      break;
+    }
+  }
+  if (!locked) {
+    ::close(fd);
+    return false;
+  }
+  directory->lock_fd = fd;
+  return true;
+}
+
 void close_directory(Directory* directory) {
   if (!directory->open) return;
+  // Closing the lock file releases its lock.
+  if (directory->lock_fd >= 0) ::close(directory->lock_fd);
+  directory->lock_fd = -1;
   ::close(directory->fd);
   directory->fd = -1;
   directory->open = false;
+}
+
+bool directory_still_named(const Directory& directory) {
+  FileStatus named;
+  return status_of_path(directory.path, &named) && named.kind == FileKind::kDirectory &&
+         same_file(named.identity, directory.identity);
+}
+
+bool may_change_directory(const Directory& directory) {
+  return ::faccessat(directory.fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool status_in_directory(const Directory& directory, const char* name, FileStatus* status) {
@@ -204,8 +327,7 @@ bool status_in_directory(const Directory& directory, const char* name, FileStatu
 
 int open_in_directory(const Directory& directory, const char* name, OpenFor how) {
   if (how == OpenFor::kNewFile) {
-    return ::openat(directory.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
+    return ::openat(directory.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   const int fd =
       ::openat(directory.fd, name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_CREAT, 0666);
@@ -258,15 +380,23 @@ void clean_up_on_interrupt(void (*clean_up)()) {
   action.sa_handler = on_interrupt;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : kInterruptSignals) {
+  // One call for each of some sixty signals, not two: the handler goes in, and the action it
+  // replaced comes back where that was no default. The signals wait meanwhile, so that none
+  // meets the handler in place of the action it was to have.
+  const sigset_t held = interrupt_signals();
+  sigset_t previous_mask;
+  sigprocmask(SIG_BLOCK, &held, &previous_mask);
+  for_each_ending_signal([&](int signal_number, bool fault) {
+    static_cast<void>(fault);
     struct sigaction previous;
+    if (::sigaction(signal_number, &action, &previous) != 0) return;
     // A signal the caller was started to ignore stays ignored, as a shell's background job
-    // expects of SIGINT.
-    if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-      continue;
+    // expects of SIGINT; one with a handler already (a sanitizer's) keeps it.
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) {
+      ::sigaction(signal_number, &previous, nullptr);
     }
-    ::sigaction(signal_number, &action, nullptr);
-  }
+  });
+  sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
 static_assert(sizeof(sigset_t) <= 128, "InterruptsHeld keeps a sigset_t");

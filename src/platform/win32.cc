@@ -6,10 +6,9 @@
 #endif
 #include <windows.h>
 // After windows.h, which it needs.
-#include <shellapi.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -98,7 +97,7 @@ bool status_of_handle(HANDLE handle, FileStatus* status) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return fail_with_last_error();
   status->kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
-                                                                          : FileKind::kRegular;
+                                                                         : FileKind::kRegular;
   status->identity =
       FileIdentity{true, info.dwVolumeSerialNumber,
                    (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
@@ -111,9 +110,9 @@ bool status_of_handle(HANDLE handle, FileStatus* status) {
 bool status_of_wide_path(const wchar_t* path, FileStatus* status) {
   // Opened for its attributes alone, shared with every other opener; a directory needs the
   // backup semantics flag to be opened at all.
-  const HANDLE handle =
-      CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail_with_last_error();
   const bool known = status_of_handle(handle, status);
   CloseHandle(handle);
@@ -238,9 +237,8 @@ FILE* open_bytes_for_reading(const void* bytes, size_t size) {
     fail_with_last_error();
     return nullptr;
   }
-  const HANDLE handle =
-      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     fail_with_last_error();
     DeleteFileW(name);
@@ -312,9 +310,7 @@ bool empty_open_file(int fd) { return _chsize_s(fd, 0) == 0; }
 
 bool sync_file_data(int fd) { return FlushFileBuffers(handle_of(fd)) || fail_with_last_error(); }
 
-// Windows locks files, not directories: a mutex named after the directory's identity stands
-// for its lock, held until it is closed or the process ends.
-bool open_locked_directory(const char* path, Directory* directory) {
+bool open_directory(const char* path, Directory* directory) {
   if (std::strlen(path) >= sizeof directory->path) {
     errno = ENAMETOOLONG;
     return false;
@@ -326,19 +322,34 @@ bool open_locked_directory(const char* path, Directory* directory) {
     return false;
   }
   std::strcpy(directory->path, path);
+  directory->identity = status.identity;
   directory->open = true;
+  return true;
+}
+
+// Windows locks files, not directories: a mutex named after the program and the directory's
+// identity stands for its lock, which no other program takes, held until it is closed or the
+// process ends. Windows names no owner of a mutex. `lock_name` names the file that stands for
+// the lock on POSIX; here there is none, so a directory that takes no file keeps its lock too.
+bool lock_directory(Directory* directory, const char* lock_name, LockWaitNotice notice) {
+  static_cast<void>(lock_name);
+  if (!directory->open || directory->lock != nullptr) return directory->lock != nullptr;
   wchar_t name[64];
   _snwprintf(name, 64, L"Local\\vldstrc-%08llx-%016llx",
-             static_cast<unsigned long long>(status.identity.device),
-             static_cast<unsigned long long>(status.identity.file));
+             static_cast<unsigned long long>(directory->identity.device),
+             static_cast<unsigned long long>(directory->identity.file));
   name[63] = L'\0';
   const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) return true;
-  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  if (mutex == nullptr) return false;
+  DWORD waited = WaitForSingleObject(mutex, 1000);
+  if (waited == WAIT_TIMEOUT) {
+    if (notice != nullptr) notice(0);
+    waited = WaitForSingleObject(mutex, INFINITE);
+  }
   // An abandoned mutex is owned all the same: the run that held it has ended.
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     CloseHandle(mutex);
-    return true;
+    return false;
   }
   directory->lock = mutex;
   return true;
@@ -352,6 +363,47 @@ void close_directory(Directory* directory) {
     directory->lock = nullptr;
   }
   directory->open = false;
+}
+
+bool directory_still_named(const Directory& directory) {
+  FileStatus named;
+  return status_of_path(directory.path, &named) && named.kind == FileKind::kDirectory &&
+         same_file(named.identity, directory.identity);
+}
+
+// Whether the directory's security lets the user add a file to it, as AccessCheck reads it for
+// this process's token; true where that cannot be read, so that the file's creation decides.
+bool may_change_directory(const Directory& directory) {
+  wchar_t wide[kWideNameSize];
+  if (!widen(directory.path, wide, kWideNameSize)) return true;
+  const SECURITY_INFORMATION wanted =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  GetFileSecurityW(wide, wanted, nullptr, 0, &needed);
+  if (needed == 0) return true;
+  std::string descriptor(needed, '\0');
+  PSECURITY_DESCRIPTOR security = &descriptor[0];
+  if (!GetFileSecurityW(wide, wanted, security, needed, &needed)) return true;
+  HANDLE process_token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process_token)) {
+    return true;
+  }
+  HANDLE token = nullptr;
+  const bool duplicated = DuplicateToken(process_token, SecurityImpersonation, &token) != 0;
+  CloseHandle(process_token);
+  if (!duplicated) return true;
+  GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                             FILE_ALL_ACCESS};
+  DWORD desired = FILE_ADD_FILE;
+  MapGenericMask(&desired, &mapping);
+  PRIVILEGE_SET privileges;
+  DWORD privileges_size = sizeof privileges;
+  DWORD granted = 0;
+  BOOL allowed = FALSE;
+  const bool checked = AccessCheck(security, token, desired, &mapping, &privileges,
+                                   &privileges_size, &granted, &allowed) != 0;
+  CloseHandle(token);
+  return !checked || allowed != FALSE;
 }
 
 bool status_in_directory(const Directory& directory, const char* name, FileStatus* status) {
@@ -382,9 +434,22 @@ void set_permissions(int fd, unsigned permissions) {
   static_cast<void>(permissions);
 }
 
+// DeleteFileW only marks a file for deletion while another process holds it open with delete
+// sharing: its name stays until that process closes it. The name still leads to the file when
+// the program ends, so that is no deletion here (EBUSY); where the system removes the name at
+// once (POSIX deletion semantics), it is.
 bool remove_in_directory(const Directory& directory, const char* name) {
   wchar_t wide[kWideNameSize];
-  return join_wide(directory, name, wide) && (DeleteFileW(wide) || fail_with_last_error());
+  if (!join_wide(directory, name, wide)) return false;
+  if (!DeleteFileW(wide)) return fail_with_last_error();
+  if (GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES) {
+    errno = EBUSY;
+    return false;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  errno = EBUSY;
+  return false;
 }
 
 bool rename_in_directory(const Directory& directory, const char* from, const char* to) {
@@ -445,7 +510,8 @@ char** utf8_arguments(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr || count != argc) return argv;
   // Kept for the whole run, as argv is.
-  char** converted = static_cast<char**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char*)));
+  char** converted =
+      static_cast<char**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char*)));
   if (converted == nullptr) return argv;
   for (int i = 0; i < count; ++i) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);

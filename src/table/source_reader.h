@@ -46,9 +46,6 @@ uint64_t source_offset(const SourceReader& source);
 // True once the device has failed a read of the source.
 bool source_failed(const SourceReader& source);
 
-// The errno value of the failed read, or 0.
-int source_error(const SourceReader& source);
-
 // Bytes of the line last read, its LF and any NUL bytes included; 0 after a failed read.
 size_t source_line_length(const SourceReader& source);
 

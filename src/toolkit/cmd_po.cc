@@ -23,13 +23,22 @@ const char kPoHelp[] =
     "services and the gettext tools (msgmerge, msgfmt) work on.\n"
     "\n"
     "update carries a translation to a new release: it writes to standard output the PO file\n"
-    "of NEW_REFERENCE, with the translations of OLD_TRANSLATION (paired by number with\n"
-    "OLD_REFERENCE, the release it was made from) by msgmerge's rules: a string with the\n"
-    "text of an old string that it is (the text occurs once, or the string before or\n"
-    "behind it is the same) keeps its translation; a repeat of an old text, or a string\n"
-    "similar to an old one wherever that stood, is fuzzy with that translation and the old\n"
-    "msgid behind '#|'; every other string is untranslated. Old translations of texts that\n"
-    "are gone are kept as obsolete '#~' messages. A summary goes to standard error.\n"
+    "of NEW_REFERENCE, with the translations of OLD_PO, the translator's PO file of\n"
+    "OLD_REFERENCE (the release it was made from; its messages found by msgctxt and msgid\n"
+    "as import finds them), by msgmerge's rules: a string with the text of an old string\n"
+    "that it is (the text occurs once, or the string before or behind it is the same) keeps\n"
+    "its message as the translator left it: translated, fuzzy with its '#|' lines, or\n"
+    "untranslated, with its translator comments. A repeat of an old text, a repeat whose own\n"
+    "message is untranslated, or a string similar to an old one wherever that stood, is\n"
+    "fuzzy with that translation and the old msgid behind '#|'; every other string is\n"
+    "untranslated. Old translations of texts that are gone, OLD_PO's messages that match\n"
+    "no string and its obsolete messages are kept as obsolete '#~' messages; its header is\n"
+    "kept. OLD_PO may also be a translated source, paired by number with OLD_REFERENCE (a\n"
+    "file whose first line that is neither blank nor '#' begins with msgid or msgctxt is\n"
+    "read as a PO file); a source cannot tell a string left in the reference's language from\n"
+    "one translated the same, and the summary counts those kept. Each kept translation goes\n"
+    "through the checks of compare and stays as it is: what they find is reported at its\n"
+    "place in OLD_PO, for import to judge. A summary goes to standard error.\n"
     "\n"
     "export writes a PO template (POT) to standard output: one message per non-empty string,\n"
     "msgid its text converted from the strings' encoding to UTF-8, '#. string N' and\n"
@@ -60,7 +69,7 @@ const char kPoHelp[] =
     "                    renamed over it once whole, so that a failure leaves the old FILE\n"
     "                    as it was, and FILE may be one of the inputs (update -o de.po)\n"
     "  --encoding NAME   the strings' encoding, any name iconv knows (ISO-8859-1, CP1252,\n"
-    "                    CP850, ...); export and update default to UTF-8, import to the PO\n"
+    "                    CP850, ...); export defaults to UTF-8, import and update to the PO\n"
     "                    header's X-Veldra-Encoding, then UTF-8; the option wins over the\n"
     "                    header. The product reads the strings as bytes, so an encoding\n"
     "                    whose bytes below 0x80 are not always ASCII is refused: a stateful\n"
@@ -71,9 +80,14 @@ const char kPoHelp[] =
     "                    PO-Revision-Date (now, or SOURCE_DATE_EPOCH) and Last-Translator\n"
     "                    \"Automatically generated\", the fields msgfmt -c asks for\n"
     "  --use-fuzzy       (import) use fuzzy translations too\n"
-    "  --only CHECKS     (import) run only these checks of compare (names separated by\n"
-    "                    commas, as compare takes them; see vldstr compare --help)\n"
-    "  --skip CHECKS     (import) leave these checks out, to accept a known difference\n"
+    "  --only CHECKS     (import, update) run only these checks of compare (names separated\n"
+    "                    by commas, as compare takes them; see vldstr compare --help)\n"
+    "  --skip CHECKS     (import, update) leave these checks out, to accept a known\n"
+    "                    difference\n"
+    "  --accelerator CHAR  (import, update) the accelerator mark the checks read, & unless\n"
+    "                    given\n"
+    "  --list-identical  (update) list each kept string of a translated source that is its\n"
+    "                    reference's very text, as FILE:LINE:COLUMN: note: identical: ...\n"
     "  --keep-failing    (import) write the source even when translations have errors:\n"
     "                    each such string keeps REFERENCE's text, the errors are reported\n"
     "                    and counted as failed, and the exit status is 1\n"
@@ -83,13 +97,14 @@ const char kPoHelp[] =
     "                    untranslated, fuzzy, fuzzy-used (--use-fuzzy), failed (at its\n"
     "                    msgstr in PO) and missing (at its line in REFERENCE)\n"
     "                    (notes)\n"
-    "  --format FORMAT   (import) the findings as text, json (one object a line) or sarif\n"
-    "                    (SARIF 2.1.0), on standard error; json and sarif stand alone there\n"
-    "  -q                (import) print only the summary\n"
-    "  --accept FILE     (import) leave out the findings FILE accepts, lines 'STRING CHECK';\n"
-    "                    an accepted error neither stops the import nor fails the string\n"
-    "REFERENCE, PO or SOURCE - reads standard input. Standard output that is one of the\n"
-    "inputs (> VLDDLL.STR) is refused before anything is written; a reference of 0\n"
+    "  --format FORMAT   (import, update) the findings as text, json (one object a line) or\n"
+    "                    sarif (SARIF 2.1.0), on standard error; json and sarif stand alone\n"
+    "  -q                (import, update) print only the summary\n"
+    "  --accept FILE     (import, update) leave out the findings FILE accepts, lines 'STRING\n"
+    "                    CHECK'; an accepted error neither stops the import nor fails the\n"
+    "                    string (update: the strings of OLD_REFERENCE)\n"
+    "REFERENCE, PO, OLD_PO or SOURCE - reads standard input. Standard output that is one of\n"
+    "the inputs (> VLDDLL.STR) is refused before anything is written; a reference of 0\n"
     "strings and an empty PO file are errors.\n"
     "\n"
     "Findings go to standard error as FILE:LINE:COLUMN: error|warning: CHECK: message: bytes\n"
@@ -195,7 +210,8 @@ void print_po_messages(const std::vector<PoMessage>& messages, CommandReport* re
   for (const PoMessage& message : messages) {
     if (is_po_finding(message)) {
       report_finding(report, output, po_report_finding(message));
-    } else if (message.kind == PoMessageKind::kImportSummary) {
+    } else if (message.kind == PoMessageKind::kImportSummary ||
+               message.kind == PoMessageKind::kUpdateSummary) {
       summary = format_po_message(message);
     } else if (text && !report->report.quiet) {
       add_report_line(&report->report, output,
@@ -314,18 +330,26 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   options.keep_failing = has_option(arguments, "--keep-failing");
   options.list_left = has_option(arguments, "--list-untranslated");
   options.accepted = accepted_checks(report.accepted);
+  if (const std::string* mark = last_option_value(arguments, "--accelerator")) {
+    options.accelerator = static_cast<uint8_t>((*mark)[0]);
+  }
   return finish_po(import_po(reference, catalog, encoding, options), &report, output);
 }
 
 int cmd_po_update(const Arguments& arguments, Output* output) {
-  const std::string encoding = encoding_or(arguments, kUtf8);
+  // A PO file is data: its bytes go out as they are.
+  set_stream_binary(output->out);
   if (both_standard_input(arguments.files[0], arguments.files[1], "po", output) ||
       both_standard_input(arguments.files[0], arguments.files[2], "po", output) ||
       both_standard_input(arguments.files[1], arguments.files[2], "po", output)) {
     return kVldstrUsage;
   }
+  if (selected_checks(arguments) == 0) {
+    return usage_error(output, "--only and --skip leave no check to run", "po");
+  }
   CommandReport report;
-  report.report.to = output->err;
+  const int setup = setup_report(arguments, output, output->err, import_rules(), "po", &report);
+  if (setup != kVldstrOk) return setup;
   std::vector<std::string> messages;
   NamedBytes files[3];
   for (size_t k = 0; k < 3; ++k) {
@@ -337,6 +361,13 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   if (is_empty_reference(files[0], output) || is_empty_reference(files[2], output)) {
     return kVldstrFindings;
   }
-  return finish_po(update_po(files[0], files[1], files[2], encoding, header_fields(arguments)),
-                   &report, output);
+  UpdateOptions options;
+  options.encoding = encoding_or(arguments, "");
+  options.checks = selected_checks(arguments);
+  options.list_identical = has_option(arguments, "--list-identical");
+  if (const std::string* mark = last_option_value(arguments, "--accelerator")) {
+    options.accelerator = static_cast<uint8_t>((*mark)[0]);
+  }
+  options.fields = header_fields(arguments);
+  return finish_po(update_po(files[0], files[1], files[2], options), &report, output);
 }

@@ -89,14 +89,21 @@ bool fail_open(OutputFile* file, int error, std::string* message) {
 }
 
 // Opens the temporary file beside the old one, with the old file's permissions when there is
-// one; a temporary file an earlier run left behind goes first, under the lock.
+// one. A name that is taken (another run writing the same file, or one killed outright) is
+// left alone, and the next is tried: FILE.vldstr-tmp, FILE.vldstr-tmp1, ...
 bool open_temp_file(const FileStatus* old, OutputFile* file, std::string* error) {
-  file->temp = file->name + kOutputTempSuffix;
-  if (file->temp.size() > kNameMax) file->temp = std::string("vldstr") + kOutputTempSuffix;
-  static_cast<void>(remove_in_directory(file->dir, file->temp.c_str()));
   InterruptsHeld held;
-  file->fd = open_in_directory(file->dir, file->temp.c_str(), OpenFor::kNewFile);
-  if (file->fd < 0) return fail_open(file, errno, error);
+  const std::string base =
+      file->name.size() + sizeof kOutputTempSuffix + 2 > kNameMax ? "vldstr" : file->name;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    file->temp = base + kOutputTempSuffix + (attempt == 0 ? "" : std::to_string(attempt));
+    file->fd = open_in_directory(file->dir, file->temp.c_str(), OpenFor::kNewFile);
+    if (file->fd >= 0 || errno != EEXIST) break;
+  }
+  if (file->fd < 0) {
+    file->temp.clear();
+    return fail_open(file, errno, error);
+  }
   if (old != nullptr) set_permissions(file->fd, old->permissions);
   std::memcpy(g_temp, file->temp.c_str(), file->temp.size() + 1);
   g_fd = file->fd;
@@ -119,7 +126,7 @@ bool open_output_file(const char* path, OutputFile* file, std::string* error) {
     return fail_open(file, EISDIR, error);
   }
   if (file->name.size() > kNameMax) return fail_open(file, ENAMETOOLONG, error);
-  if (!open_locked_directory(dir.c_str(), &file->dir)) return fail_open(file, errno, error);
+  if (!open_directory(dir.c_str(), &file->dir)) return fail_open(file, errno, error);
   static bool handler_installed = false;
   if (!handler_installed) {
     clean_up_on_interrupt(remove_unfinished);

@@ -2,8 +2,7 @@
 // file (in the directory of a symbolic link's target) and renamed over it once complete and on
 // disk, so that a run that fails, is interrupted or fills the disk leaves the old file whole,
 // and a command may write over one of its own inputs (`po update OLD de.po NEW -o de.po`). A
-// lock on the directory keeps runs that write there apart, vldstrc's runs among them. A device
-// or FIFO is written in place: it has no old contents to keep.
+// device or FIFO is written in place: it has no old contents to keep.
 #ifndef VLDSTRC_OUTPUT_FILE_H_
 #define VLDSTRC_OUTPUT_FILE_H_
 
@@ -12,12 +11,12 @@
 
 #include "platform.h"
 
-// The suffix of the temporary name: FILE.vldstr-tmp. A run killed outright may leave it; the
-// next run that writes FILE removes it.
+// The suffix of the temporary name: FILE.vldstr-tmp, or with a number behind it where that name
+// is taken. A run killed outright (SIGKILL) may leave it behind.
 constexpr char kOutputTempSuffix[] = ".vldstr-tmp";
 
 struct OutputFile {
-  Directory dir;       // the directory of the file, locked where it can be
+  Directory dir;       // the directory of the file
   std::string name;    // the file's name in that directory
   std::string temp;    // the temporary name it is written under; empty when written in place
   std::string shown;   // the name as messages show it

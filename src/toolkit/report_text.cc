@@ -652,12 +652,19 @@ std::string import_summary_text(const PoMessage& m) {
 std::string update_summary_text(const PoMessage& m) {
   const UpdateCounts& counts = m.update;
   std::string text = m.file + " carried to " + m.other_file + ": " + std::to_string(counts.kept) +
-                     " kept, " + std::to_string(counts.fuzzy) + " fuzzy";
+                     " kept";
   if (counts.failing > 0) {
-    text += " (" + std::to_string(counts.failing) + " of them kept, but failing a check)";
+    text += " (" + std::to_string(counts.failing) + " of them failing a check)";
   }
-  return text + ", " + std::to_string(counts.fresh) + " untranslated, " +
-         std::to_string(counts.obsolete) + " obsolete, " + std::to_string(counts.empty) + " empty";
+  text += ", " + std::to_string(counts.fuzzy) + " fuzzy, " + std::to_string(counts.fresh) +
+          " untranslated, " + std::to_string(counts.obsolete) + " obsolete, " +
+          std::to_string(counts.empty) + " empty";
+  if (counts.from_source && counts.identical > 0) {
+    text += "; " + std::to_string(counts.identical) +
+            " kept identical to their reference, untranslated or translated the same "
+            "(--list-identical names them)";
+  }
+  return text;
 }
 
 }  // namespace
@@ -700,6 +707,9 @@ bool is_po_finding(const PoMessage& m) {
     case PoMessageKind::kPoSyntax:
     case PoMessageKind::kImportFinding:
     case PoMessageKind::kPairFinding:
+    case PoMessageKind::kKeptFinding:
+    case PoMessageKind::kIdenticalString:
+    case PoMessageKind::kCarriedUnmatched:
     case PoMessageKind::kLeftString:
       return true;
     default:
@@ -793,6 +803,19 @@ ReportFinding po_report_finding(const PoMessage& m) {
                            translation_check_name(m.finding.finding.check),
                            describe_translation_finding(m.finding.finding) +
                                (m.finding.is_error ? ": its message is written fuzzy" : ""));
+    case PoMessageKind::kKeptFinding:
+      return po_finding_at(about_string, m.place, m.finding.is_error ? kE : kW,
+                           translation_check_name(m.finding.finding.check),
+                           describe_translation_finding(m.finding.finding));
+    case PoMessageKind::kIdenticalString:
+      return po_finding_at(about_string, m.place, Severity::kNote, kIdenticalCheckName,
+                           "identical to the reference: \"" +
+                               encode_escapes(m.text.data(), m.text.size()) + "\"");
+    case PoMessageKind::kCarriedUnmatched:
+      return po_finding_at(about_file, m.place, kW, "unmatched",
+                           "no string of " + m.other_file + " has this " +
+                               (m.has_context ? "msgctxt and msgid" : "msgid") +
+                               "; it is kept as an obsolete message");
     default:
       break;
   }

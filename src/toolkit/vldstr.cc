@@ -88,6 +88,13 @@ const OptionSpec kPoUpdateOptions[] = {
     {"-o", true, check_output_name},
     {"--encoding", true, check_encoding_name},
     {"--language", true, check_language},
+    {"--only", true, check_check_list},
+    {"--skip", true, check_check_list},
+    {"--accept", true, nullptr},
+    {"--accelerator", true, check_accelerator},
+    {"--list-identical", false, nullptr},
+    {"--format", true, check_report_format},
+    {"-q", false, nullptr},
 };
 
 const OptionSpec kPoImportOptions[] = {
@@ -101,6 +108,7 @@ const OptionSpec kPoImportOptions[] = {
     {"--format", true, check_report_format},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
+    {"--accelerator", true, check_accelerator},
 };
 
 // The command table: every command once, with what its usage lists, its --help, how its
@@ -158,12 +166,12 @@ const Command kCommands[] = {
                    "'po import' takes a reference source and a PO file",
                    "option '%s' needs a value", nullptr},
      cmd_po_import},
-    {"po", "update", "[-o FILE] [OPTIONS] OLD_REFERENCE OLD_TRANSLATION NEW_REFERENCE",
+    {"po", "update", "[-o FILE] [OPTIONS] OLD_REFERENCE OLD_PO NEW_REFERENCE",
      "write a PO file of NEW_REFERENCE with the translation carried over\nfrom the last release",
      kPoHelp,
      ArgumentRules{kPoUpdateOptions, std::size(kPoUpdateOptions), 3, 3,
-                   "'po update' takes the old reference, its translation and the new reference",
-                   "'po update' takes the old reference, its translation and the new reference",
+                   "'po update' takes the old reference, its PO file and the new reference",
+                   "'po update' takes the old reference, its PO file and the new reference",
                    "option '%s' needs a value", nullptr},
      cmd_po_update},
 };

@@ -11,6 +11,7 @@
 #include "printf_format.h"
 #include "product.h"
 #include "source_lines.h"
+#include "text_features.h"
 
 namespace {
 
@@ -147,6 +148,15 @@ PoEntry blank_entry() {
 }
 
 // The header entry of a file that `command` ("export", "update") writes.
+std::vector<std::pair<std::string, std::string>> translation_fields(const PoHeaderFields& fields) {
+  if (fields.language.empty()) return {};
+  const std::string name = language_name(fields.language);
+  return {{"PO-Revision-Date", fields.revision_date},
+          {"Last-Translator", "Automatically generated"},
+          {"Language-Team", name.empty() ? fields.language : name},
+          {"Language", fields.language}};
+}
+
 PoEntry export_header(const std::string& encoding, const char* command,
                       const PoHeaderFields& fields) {
   PoEntry header = blank_entry();
@@ -157,16 +167,8 @@ PoEntry export_header(const std::string& encoding, const char* command,
       "A msgctxt \"after: TEXT\" tells apart the strings of a text that occurs more than once,",
       "by the string before each; it is not translated."};
   std::string translation;
-  if (!fields.language.empty()) {
-    const std::string name = language_name(fields.language);
-    translation = "PO-Revision-Date: " + fields.revision_date +
-                  "\n"
-                  "Last-Translator: Automatically generated\n"
-                  "Language-Team: " +
-                  (name.empty() ? fields.language : name) +
-                  "\n"
-                  "Language: " +
-                  fields.language + "\n";
+  for (const auto& field : translation_fields(fields)) {
+    translation += field.first + ": " + field.second + "\n";
   }
   header.msgstr = program_string("Project-Id-Version: Veldra " + std::to_string(kVersionMajor) +
                                  "." + std::to_string(kVersionMinor) + "\n" + translation +
@@ -249,6 +251,71 @@ bool check_written_pair(const std::string& translation_name, size_t index,
     message.finding = ImportFinding{number, 0, is_error, finding};
   }
   return error;
+}
+
+// The place in `po` of byte `offset` of a string read from it and converted by `recoding`.
+PoPlace place_in(const NamedBytes& po, const PoFile& file, const PoString& string,
+                 Recoding recoding, size_t offset) {
+  if (recoding == Recoding::kUntold)
+    return po_string_place(po.bytes.data(), po.bytes.size(), file, string, 0);
+  if (recoding == Recoding::kCharacterPerByte) {
+    // The character that holds the byte is the one the file's byte gave.
+    size_t character = 0;
+    for (size_t i = 1; i <= offset && i < string.text.size(); ++i) {
+      if ((static_cast<uint8_t>(string.text[i]) & 0xC0) != 0x80) ++character;
+    }
+    offset = character;
+  }
+  return po_string_place(po.bytes.data(), po.bytes.size(), file, string, offset);
+}
+
+// A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
+// bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
+bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
+                       PoString* string, Recoding* recoding, std::vector<PoMessage>* messages,
+                       bool* no_memory) {
+  *recoding = Recoding::kSame;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
+  const size_t size = string->text.size();
+  const bool utf8 = is_utf8_name(charset);
+  // A UTF-8 file's strings need only be well-formed.
+  const size_t invalid = utf8 ? first_invalid_utf8(bytes, size) : size;
+  const ConversionResult result =
+      !utf8 ? convert_to_utf8(charset, bytes, size)
+            : ConversionResult{
+                  {},
+                  invalid < size ? ConversionError::kInvalidInput : ConversionError::kNone,
+                  invalid < size ? invalid : 0};
+  if (result.error == ConversionError::kOutOfMemory) {
+    *no_memory = true;
+    return false;
+  }
+  if (result.error != ConversionError::kNone) {
+    const PoPlace place = place_in(po, file, *string, Recoding::kSame, result.offset);
+    add_unconvertible(messages, po.name, place, SIZE_MAX, charset, result, bytes, size);
+    return false;
+  }
+  if (utf8) return true;
+  size_t characters = 0;
+  for (const uint8_t byte : result.output) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+  *recoding = characters == size ? Recoding::kCharacterPerByte : Recoding::kUntold;
+  string->text = text_of(result.output);
+  return true;
+}
+
+// The settings of the checks of an import: `checks`, and the punctuation of `language` (the PO
+// header's Language, "" for none) spelled in `encoding`, the strings'.
+CompareSettings import_settings(const std::string& language, const std::string& encoding,
+                                CheckSet checks, uint8_t accelerator) {
+  CompareSettings settings;
+  settings.checks = checks;
+  settings.accelerator = accelerator;
+  if (is_language_code(language)) {
+    const TextEncoding text_encoding = describe_text_encoding(encoding);
+    settings.punctuation = punctuation_rules(language, &text_encoding);
+    settings.language = language;
+  }
+  return settings;
 }
 
 }  // namespace po_steps

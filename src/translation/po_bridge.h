@@ -78,18 +78,43 @@ struct ImportOptions {
   bool list_left = false;        // a kLeftString message for each string left at the reference's
                                  // text or still fuzzy, in the order of the strings
   std::vector<AcceptedCheck> accepted;  // the checks whose errors fail nothing
+  uint8_t accelerator = '&';             // the accelerator mark the checks read
 };
 
-// The figures of one update, for its summary: strings whose translation was kept, made fuzzy
-// (`failing` of them kept but fuzzy because the checks of compare find an error in them), left
-// without one, and the old translations kept as obsolete messages.
+// The figures of one update, for its summary: strings whose translation was kept (`failing`
+// of them with an error of the checks of compare, reported and kept all the same; `identical`
+// of them, from a translated source, the very text of their reference), fuzzy (a fuzzy
+// translation carried on, or a draft to be looked at), left without one, the old translations
+// kept as obsolete messages, and the empty strings.
 struct UpdateCounts {
   uint32_t kept = 0;
   uint32_t fuzzy = 0;
   uint32_t failing = 0;
+  uint32_t identical = 0;
   uint32_t fresh = 0;
   uint32_t obsolete = 0;
   uint32_t empty = 0;
+  bool from_source = false;  // the old translation was a translated source, not a PO file
+};
+
+// What the header of a file that export or update writes says of its translation. With a
+// language, the fields msgfmt -c asks of a translation, as msginit fills them: Language, the
+// language's team by name, PO-Revision-Date, and Last-Translator as "Automatically generated"
+// until a translator names themself. Without one (a template) none of them.
+struct PoHeaderFields {
+  std::string language;       // "de", "pt_BR"; a code language_codes.h knows, or ""
+  std::string revision_date;  // "2027-01-03 19:20+0000"
+};
+
+// How an update reads its old translation and checks the translations it keeps.
+struct UpdateOptions {
+  // The strings' encoding; "" means the PO file's X-Veldra-Encoding, or UTF-8.
+  std::string encoding;
+  CheckSet checks = kAllChecks;  // the checks of compare run on each kept translation
+  uint8_t accelerator = '&';     // the accelerator mark they read
+  bool list_identical = false;   // a kIdenticalString note for each kept string identical to
+                                 // its reference, from a translated source
+  PoHeaderFields fields;         // with a language, the header fields of the translation
 };
 
 // What one line for standard error says. `file` is the file it is about, `other_file` the
@@ -118,6 +143,12 @@ enum class PoMessageKind : uint8_t {
   kImportSummary,           // the import of `file` into `other_file`'s strings, by `counts`
   kPairFinding,             // `finding` is what the checks found in the translation at `place`
                             // in `file`; an error makes its message fuzzy
+  kKeptFinding,             // `finding` is what the checks found in the translation at `place`
+                            // in `file`, which update keeps as it is
+  kIdenticalString,         // the kept translation at `place` in `file` is `text`, the very text
+                            // of its reference
+  kCarriedUnmatched,        // no string of `other_file` has the message at `place` in `file`:
+                            // update keeps it as an obsolete message
   kUpdateSummary,           // the update of `file` to `other_file`'s strings, by `update`
 };
 
@@ -142,7 +173,7 @@ struct PoMessage {
   ImportFinding finding;
   ImportCounts counts;
   LeftReason left;            // kLeftString
-  std::vector<uint8_t> text;  // kLeftString
+  std::vector<uint8_t> text;  // kLeftString, kIdenticalString
   UpdateCounts update;
 };
 
@@ -154,38 +185,33 @@ struct PoOutcome {
   PoStatus status;
 };
 
-// What the header of a file that export or update writes says of its translation. With a
-// language, the fields msgfmt -c asks of a translation, as msginit fills them: Language, the
-// language's team by name, PO-Revision-Date, and Last-Translator as "Automatically generated"
-// until a translator names themself. Without one (a template) none of them.
-struct PoHeaderFields {
-  std::string language;       // "de", "pt_BR"; a code language_codes.h knows, or ""
-  std::string revision_date;  // "2027-01-03 19:20+0000"
-};
-
 // export: one entry per non-empty string of `reference`, msgstr from `translation` when it has
 // a name, paired by number; each pair goes through the checks of compare, and one with an
 // error is written fuzzy. `encoding` is that of the sources.
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                     const std::string& encoding, const PoHeaderFields& fields = {});
 
-// update: the translation `old_translation` of `old_reference` (paired by number) carried to
-// the strings of `new_reference`, as po_update_plan.h plans it: kept, fuzzy with the old msgid as
-// "#| msgid", or untranslated; old translations of texts the new reference lacks that no string
-// took are written as obsolete messages. `encoding` is that of all three sources.
+// update: the translation `old_translation` of `old_reference` carried to the strings of
+// `new_reference`, as po_update_plan.h plans it. The old translation is a PO file (its first
+// line that is neither blank nor a comment a msgctxt or msgid) whose messages name the strings
+// of `old_reference` as import finds them, or a translated source paired by number. A kept
+// string keeps its translation and its state: untranslated, fuzzy with its "#|" lines, its
+// translator comments and flags; its findings are reported, never made fuzzy. A draft is fuzzy
+// with the old msgid as "#| msgid". Old translations of texts the new reference lacks that no
+// string took, the PO file's obsolete messages and its messages that match no string are
+// written as obsolete messages; the PO file's header is kept.
 PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_translation,
-                    const NamedBytes& new_reference, const std::string& encoding,
-                    const PoHeaderFields& fields = {});
+                    const NamedBytes& new_reference, const UpdateOptions& options);
+
+// Whether `bytes` read as a PO file rather than a source: the first line that is neither blank
+// nor a comment starts with the keyword msgctxt or msgid.
+bool looks_like_po(const std::vector<uint8_t>& bytes);
 
 // import: the reference's strings, each replaced by its translation from `po` where it has
 // one (fuzzy ones only with `use_fuzzy`). `encoding` empty means the header's X-Veldra-Encoding,
 // or UTF-8 without one.
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options);
-
-// The same with every check, strict, and fuzzy messages used only with `use_fuzzy`.
-PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
-                    bool use_fuzzy);
 
 // The checks of `vldstr compare` on the imported strings: `reference[i]` and `imported[i]` are
 // string i's decoded bytes in the sources' encoding, `po_lines[i]` the PO line of its msgstr, or

@@ -186,11 +186,7 @@ std::string format_po_string(const std::string& keyword, const std::string& text
                              size_t page_width = kPoPageWidth, bool c_format = false);
 
 // Appends one entry to a file being written in `out`: a blank line unless it is the first,
-// its comments, msgctxt, msgid and msgstr, as write_po writes each.
+// its comments, msgctxt, msgid and msgstr.
 void append_po_entry(const PoEntry& entry, std::string* out);
-
-// The whole file: header, messages with their comments and blank lines between them, and the
-// obsolete lines at the end; LF line ends.
-std::string write_po(const PoFile& file);
 
 #endif  // VLDSTRC_PO_FILE_H_

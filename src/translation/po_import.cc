@@ -20,61 +20,6 @@ using namespace po_steps;
 
 namespace {
 
-// How the bytes of a string converted from the PO file's charset to UTF-8 stand for those the
-// file spells: the same bytes (a UTF-8 file), one character for each byte (a single-byte
-// charset), or no longer to be told apart.
-enum class Recoding : uint8_t { kSame, kCharacterPerByte, kUntold };
-
-// The place in `po` of byte `offset` of a string read from it and converted by `recoding`.
-PoPlace place_in(const NamedBytes& po, const PoFile& file, const PoString& string,
-                 Recoding recoding, size_t offset) {
-  if (recoding == Recoding::kUntold)
-    return po_string_place(po.bytes.data(), po.bytes.size(), file, string, 0);
-  if (recoding == Recoding::kCharacterPerByte) {
-    // The character that holds the byte is the one the file's byte gave.
-    size_t character = 0;
-    for (size_t i = 1; i <= offset && i < string.text.size(); ++i) {
-      if ((static_cast<uint8_t>(string.text[i]) & 0xC0) != 0x80) ++character;
-    }
-    offset = character;
-  }
-  return po_string_place(po.bytes.data(), po.bytes.size(), file, string, offset);
-}
-
-// A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
-// bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
-bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
-                       PoString* string, Recoding* recoding, std::vector<PoMessage>* messages,
-                       bool* no_memory) {
-  *recoding = Recoding::kSame;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
-  const size_t size = string->text.size();
-  const bool utf8 = is_utf8_name(charset);
-  // A UTF-8 file's strings need only be well-formed.
-  const size_t invalid = utf8 ? first_invalid_utf8(bytes, size) : size;
-  const ConversionResult result =
-      !utf8 ? convert_to_utf8(charset, bytes, size)
-            : ConversionResult{
-                  {},
-                  invalid < size ? ConversionError::kInvalidInput : ConversionError::kNone,
-                  invalid < size ? invalid : 0};
-  if (result.error == ConversionError::kOutOfMemory) {
-    *no_memory = true;
-    return false;
-  }
-  if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(po, file, *string, Recoding::kSame, result.offset);
-    add_unconvertible(messages, po.name, place, SIZE_MAX, charset, result, bytes, size);
-    return false;
-  }
-  if (utf8) return true;
-  size_t characters = 0;
-  for (const uint8_t byte : result.output) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
-  *recoding = characters == size ? Recoding::kCharacterPerByte : Recoding::kUntold;
-  string->text = text_of(result.output);
-  return true;
-}
-
 // The msgctxt of a message without one, as the key by which it finds its string.
 const std::string kNoContext;
 
@@ -90,20 +35,6 @@ std::string import_encoding(const PoFile& file, const std::string& option, const
     message.encoding = option;
   }
   return option;
-}
-
-// The settings of the checks of an import: `checks`, and the punctuation of `language` (the PO
-// header's Language, "" for none) spelled in `encoding`, the strings'.
-CompareSettings import_settings(const std::string& language, const std::string& encoding,
-                                CheckSet checks) {
-  CompareSettings settings;
-  settings.checks = checks;
-  if (is_language_code(language)) {
-    const TextEncoding text_encoding = describe_text_encoding(encoding);
-    settings.punctuation = punctuation_rules(language, &text_encoding);
-    settings.language = language;
-  }
-  return settings;
 }
 
 // The checks of compare on one imported string, `imported` of string `index` against its
@@ -140,7 +71,7 @@ std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& r
                                                   const std::string& language,
                                                   const std::string& encoding, CheckSet checks) {
   std::vector<ImportFinding> findings;
-  const CompareSettings settings = import_settings(language, encoding, checks);
+  const CompareSettings settings = import_settings(language, encoding, checks, '&');
   std::string spelled;
   std::vector<uint8_t> spelling;
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
@@ -547,7 +478,8 @@ void finish_import(const PoFile& file, ImportRun* run) {
   std::string language;
   if (!header_field(file, "Language", &language)) language.clear();
   std::vector<ImportFinding> findings;
-  const CompareSettings settings = import_settings(language, run->target, run->options.checks);
+  const CompareSettings settings = import_settings(language, run->target, run->options.checks,
+                                                   run->options.accelerator);
   std::string spelled;
   std::vector<uint8_t> spelling;
   for (size_t index = 0; index < string_count(run->strings); ++index) {
@@ -614,13 +546,6 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
 }
 
 }  // namespace
-
-PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
-                    bool use_fuzzy) {
-  ImportOptions options;
-  options.use_fuzzy = use_fuzzy;
-  return import_po(reference, po, encoding, options);
-}
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {

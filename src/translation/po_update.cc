@@ -1,9 +1,15 @@
 // update: a translation carried to a new release, as po_update_plan.h plans it, written as a
-// PO file.
+// PO file. The old translation is the translator's PO file, whose state each kept string keeps,
+// or a translated source, which cannot tell a string left untranslated from one translated the
+// same.
+#include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "detail/po_steps.h"
+#include "escape_encoder.h"
 #include "po_bridge.h"
 #include "po_file.h"
 #include "po_identity.h"
@@ -32,129 +38,411 @@ void append_keyword_lines(const std::string& prefix, const std::string& keyword,
   }
 }
 
-// The sources of an update, read and converted to UTF-8.
-struct UpdateInput {
-  SourceStrings strings;
-  std::vector<std::string> texts;
+// What an old string's translation was: its text (empty for none) and, from a PO file, its
+// message's state and where its msgstr stands.
+struct OldMessage {
+  bool fuzzy = false;
+  uint32_t msgstr_line = 0;  // 0: from a translated source
+  std::vector<std::string> translator_comments;
+  std::vector<std::string> flags;     // other than fuzzy and the format flags, which are made anew
+  std::vector<std::string> previous;  // the "#|" lines of a fuzzy message
 };
 
-// Reads and converts the three sources of an update; the step's end as import's steps end.
+// What an update works on: the three inputs as they were read, the old translation by old
+// string, and the outcome.
+struct UpdateRun {
+  UpdateRun(const NamedBytes& old_ref, const NamedBytes& old_tr, const NamedBytes& new_ref,
+            const UpdateOptions& update_options)
+      : old_reference(old_ref),
+        old_translation(old_tr),
+        new_reference(new_ref),
+        options(update_options) {}
+  const NamedBytes& old_reference;
+  const NamedBytes& old_translation;
+  const NamedBytes& new_reference;
+  const UpdateOptions& options;
+  std::string encoding;
+  bool from_po = false;
+  PoFile file;  // the old PO file
+  SourceStrings old_strings;
+  SourceStrings translated_strings;  // the old translated source
+  SourceStrings new_strings;
+  std::vector<std::string> old_texts;
+  std::vector<std::string> new_texts;
+  std::vector<std::string> translations;  // one per old string, in UTF-8; empty for none
+  std::vector<OldMessage> old_messages;   // one per old string
+  std::vector<size_t> unmatched;          // entries of the PO file that name no old string
+  std::string language;                   // the PO header's Language
+  PoOutcome outcome{"", {}, kPoDone};
+};
+
+// How a step of an update ends.
 enum class UpdateStep { kGoOn, kFindings, kUnusable, kOutOfMemory };
 
-UpdateStep read_update_inputs(const NamedBytes* const (&sources)[3], const std::string& encoding,
-                              UpdateInput (&inputs)[3], std::vector<PoMessage>* messages) {
-  for (int k = 0; k < 3; ++k) {
-    if (!load_source(*sources[k], &inputs[k].strings, messages)) return UpdateStep::kUnusable;
+// Reads a source and converts its strings to UTF-8.
+UpdateStep read_source(const NamedBytes& source, const std::string& encoding,
+                       SourceStrings* strings, std::vector<std::string>* texts,
+                       std::vector<PoMessage>* messages) {
+  if (!load_source(source, strings, messages)) return UpdateStep::kUnusable;
+  bool no_memory = false;
+  if (!strings_to_utf8(source.name, *strings, encoding, texts, messages, &no_memory)) {
+    return no_memory ? UpdateStep::kOutOfMemory : UpdateStep::kFindings;
+  }
+  return UpdateStep::kGoOn;
+}
+
+// The key by which a message finds its old string: whether it has a msgctxt, the msgctxt and
+// the msgid.
+std::string message_key(bool has_context, const std::string& context, const std::string& msgid) {
+  std::string key(1, has_context ? '\1' : '\0');
+  key.append(context).push_back('\4');
+  key.append(msgid);
+  return key;
+}
+
+// Converts a line of comments of the PO file to UTF-8, or leaves it as it was when it does not
+// convert (it is written back as it stood).
+void comment_to_utf8(const std::string& charset, std::string* line) {
+  if (is_utf8_name(charset)) return;
+  const ConversionResult result =
+      convert_to_utf8(charset, reinterpret_cast<const uint8_t*>(line->data()), line->size());
+  if (result.error == ConversionError::kNone) line->assign(result.output.begin(), result.output.end());
+}
+
+// Reads the old PO file: each message of an old string gives that string its translation and
+// state, found by msgctxt and msgid as import finds them.
+UpdateStep read_old_po(UpdateRun* run) {
+  std::vector<PoMessage>& messages = run->outcome.messages;
+  PoFile& file = run->file;
+  PoError error;
+  const NamedBytes& po = run->old_translation;
+  if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
+    add_message(&messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
+    return UpdateStep::kFindings;
+  }
+  std::string charset = header_charset(file);
+  if (charset.empty() || charset == "CHARSET") charset = kUtf8;
+  if (!encoding_is_known(charset)) {
+    PoMessage& message = add_message(&messages, PoMessageKind::kUnknownHeaderName, po.name);
+    message.field = "charset";
+    message.encoding = charset;
+    return UpdateStep::kFindings;
+  }
+  if (!header_field(file, "Language", &run->language)) run->language.clear();
+  if (!run->options.fields.language.empty()) run->language = run->options.fields.language;
+  const std::vector<std::string> contexts = uses_occurrence_contexts(file)
+                                                ? occurrence_contexts(run->old_texts)
+                                                : message_contexts(run->old_texts);
+  std::unordered_map<std::string, size_t> index;
+  index.reserve(run->old_texts.size());
+  for (size_t i = 0; i < run->old_texts.size(); ++i) {
+    if (run->old_texts[i].empty()) continue;
+    // Of two strings with one key, the later is the one the message finds, as in import.
+    index[message_key(!contexts[i].empty(), contexts[i], run->old_texts[i])] = i;
   }
   bool ok = true;
-  for (int k = 0; k < 3; ++k) {
+  for (size_t e = 0; e < file.entries.size(); ++e) {
+    PoEntry& entry = file.entries[e];
     bool no_memory = false;
-    ok = strings_to_utf8(sources[k]->name, inputs[k].strings, encoding, &inputs[k].texts, messages,
-                         &no_memory) &&
-         ok;
-    if (no_memory) return UpdateStep::kOutOfMemory;
-  }
-  if (string_count(inputs[1].strings) != string_count(inputs[0].strings)) {
-    PoMessage& message = add_message(messages, PoMessageKind::kCountMismatch, sources[1]->name);
-    message.other_file = sources[0]->name;
-    message.have = string_count(inputs[1].strings);
-    message.want = string_count(inputs[0].strings);
-    ok = false;
+    Recoding recoding = Recoding::kSame;
+    if (!po_string_to_utf8(po, file, charset, &entry.context, &recoding, &messages, &no_memory) ||
+        !po_string_to_utf8(po, file, charset, &entry.msgid, &recoding, &messages, &no_memory) ||
+        !po_string_to_utf8(po, file, charset, &entry.msgstr, &recoding, &messages, &no_memory)) {
+      if (no_memory) return UpdateStep::kOutOfMemory;
+      ok = false;
+      continue;
+    }
+    for (std::string& line : entry.translator_comments) comment_to_utf8(charset, &line);
+    for (std::string& line : entry.previous) comment_to_utf8(charset, &line);
+    const auto found = index.find(message_key(entry.has_context, entry.context.text,
+                                              entry.msgid.text));
+    if (found == index.end()) {
+      if (!entry.msgstr.text.empty()) {
+        run->unmatched.push_back(e);
+        PoMessage& message = add_message(&messages, PoMessageKind::kCarriedUnmatched, po.name);
+        message.place = PoPlace{entry.msgid.line, 1};
+        message.other_file = run->old_reference.name;
+        message.has_context = entry.has_context;
+      }
+      continue;
+    }
+    const size_t i = found->second;
+    run->translations[i] = entry.msgstr.text;
+    OldMessage& old = run->old_messages[i];
+    old.fuzzy = has_flag(entry, "fuzzy");
+    old.msgstr_line = entry.msgstr.line;
+    old.translator_comments = entry.translator_comments;
+    for (const std::string& flag : entry.flags) {
+      if (flag != "fuzzy" && flag != "c-format" && flag != "no-c-format") old.flags.push_back(flag);
+    }
+    if (old.fuzzy) old.previous = entry.previous;
   }
   return ok ? UpdateStep::kGoOn : UpdateStep::kFindings;
 }
 
-// The obsolete message of an old translation that no string of the new release took.
-void append_obsolete(const std::string& context, const std::string& text,
+// Reads the three inputs: the references, and the old translation as a PO file or a source.
+UpdateStep read_inputs(UpdateRun* run) {
+  std::vector<PoMessage>& messages = run->outcome.messages;
+  UpdateStep step = read_source(run->old_reference, run->encoding, &run->old_strings,
+                                &run->old_texts, &messages);
+  const UpdateStep next = read_source(run->new_reference, run->encoding, &run->new_strings,
+                                      &run->new_texts, &messages);
+  if (step == UpdateStep::kGoOn || next == UpdateStep::kOutOfMemory) step = next;
+  if (step != UpdateStep::kGoOn) return step;
+  run->translations.assign(run->old_texts.size(), "");
+  run->old_messages.assign(run->old_texts.size(), OldMessage{});
+  if (run->from_po) return read_old_po(run);
+  std::vector<std::string> texts;
+  step = read_source(run->old_translation, run->encoding, &run->translated_strings, &texts,
+                     &messages);
+  if (step != UpdateStep::kGoOn) return step;
+  if (texts.size() != run->old_texts.size()) {
+    PoMessage& message =
+        add_message(&messages, PoMessageKind::kCountMismatch, run->old_translation.name);
+    message.other_file = run->old_reference.name;
+    message.have = texts.size();
+    message.want = run->old_texts.size();
+    return UpdateStep::kFindings;
+  }
+  run->translations = std::move(texts);
+  return UpdateStep::kGoOn;
+}
+
+// The encoding of the strings: the option, or the PO header's field, or UTF-8.
+std::string update_encoding(const UpdateRun& run) {
+  if (!run.options.encoding.empty()) return run.options.encoding;
+  if (!run.from_po) return kUtf8;
+  PoFile header;
+  PoError error;
+  const NamedBytes& po = run.old_translation;
+  std::string field;
+  if (parse_po(po.bytes.data(), po.bytes.size(), &header, &error, false) &&
+      header_field(header, kEncodingField, &field) && !field.empty()) {
+    return field;
+  }
+  return kUtf8;
+}
+
+// Sets the header field `name` in the header's text of fields, replacing its value or adding it.
+void set_header_field(const std::string& name, const std::string& value, std::string* fields) {
+  const std::string line = name + ": " + value + "\n";
+  size_t at = 0;
+  while (at < fields->size()) {
+    const size_t end = fields->find('\n', at);
+    const size_t stop = end == std::string::npos ? fields->size() : end + 1;
+    if (fields->compare(at, name.size() + 1, name + ":") == 0) {
+      fields->replace(at, stop - at, line);
+      return;
+    }
+    at = stop;
+  }
+  if (!fields->empty() && fields->back() != '\n') fields->push_back('\n');
+  fields->append(line);
+}
+
+// The header of the file: the old PO file's, its comments and fields kept, in UTF-8 and with
+// the strings' encoding, and with --language its Language and the fields msgfmt -c asks for
+// that it lacks; or the one export writes.
+PoEntry update_header(const UpdateRun& run) {
+  const PoHeaderFields& given = run.options.fields;
+  if (!run.from_po || !run.file.has_header) {
+    return export_header(run.encoding, "update", given);
+  }
+  PoEntry header = run.file.header;
+  std::string fields = header.msgstr.text;
+  // The translator's own fields stay; the language given is the file's.
+  for (const auto& field : translation_fields(given)) {
+    std::string value;
+    if (field.first == "Language" || !header_field(run.file, field.first, &value)) {
+      set_header_field(field.first, field.second, &fields);
+    }
+  }
+  std::string content_type;
+  if (header_field(run.file, "Content-Type", &content_type) || !header_charset(run.file).empty()) {
+    set_header_field("Content-Type", "text/plain; charset=UTF-8", &fields);
+  }
+  set_header_field(kEncodingField, run.encoding, &fields);
+  header.msgstr = program_string(fields);
+  header.msgid = program_string("");
+  header.context = program_string("");
+  header.has_context = false;
+  return header;
+}
+
+// The bytes of a kept translation in the strings' encoding, for the checks; false when it has
+// no form there (import reports that).
+bool translation_bytes(const UpdateRun& run, const std::string& text, std::vector<uint8_t>* bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+  if (is_utf8_name(run.encoding)) {
+    bytes->assign(data, data + text.size());
+    return true;
+  }
+  ConversionResult result = convert_from_utf8(run.encoding, data, text.size());
+  if (result.error != ConversionError::kNone) return false;
+  *bytes = std::move(result.output);
+  return true;
+}
+
+// Runs the checks of compare on the kept translation of old string `old` and reports what they
+// find at its place in the old translation: its msgstr line in a PO file, or where the checks
+// point in a source. The translation is kept whatever they find.
+void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, UpdateCounts* counts) {
+  const SourceString reference = string_at(run->old_strings, old);
+  bool error = false;
+  std::vector<TranslationFinding> findings;
+  PoPlace place{0, 0};
+  uint32_t column = 1;
+  if (run->from_po) {
+    std::vector<uint8_t> bytes;
+    if (!translation_bytes(*run, run->translations[old], &bytes)) return;
+    const std::string spelling = encode_escapes(bytes.data(), bytes.size());
+    const StringPair pair{static_cast<uint32_t>(old), reference.decoded, ByteView(bytes),
+                          ByteView(reinterpret_cast<const uint8_t*>(spelling.data()),
+                                   spelling.size()),
+                          false};
+    findings = check_pair(pair, settings);
+    place = PoPlace{run->old_messages[old].msgstr_line, 1};
+  } else {
+    const SourceString translation = string_at(run->translated_strings, old);
+    const StringPair pair{static_cast<uint32_t>(old), reference.decoded,     translation.decoded,
+                          translation.spelling,      translation.cut_by_nul, translation.split_before};
+    findings = check_pair(pair, settings);
+    place = PoPlace{translation.line, 0};
+    column = translation.column;
+  }
+  for (const TranslationFinding& finding : findings) {
+    const bool is_error = translation_check_is_error(finding.check);
+    error = error || is_error;
+    PoMessage& message =
+        add_message(&run->outcome.messages, PoMessageKind::kKeptFinding, run->old_translation.name);
+    const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
+    message.place = run->from_po ? place
+                                 : PoPlace{place.line, column + static_cast<uint32_t>(offset)};
+    message.names_string = true;
+    message.string_index = static_cast<uint32_t>(old);
+    message.finding = ImportFinding{static_cast<uint32_t>(old), place.line, is_error, finding};
+  }
+  if (error) ++counts->failing;
+}
+
+// A kept translation from a translated source that is its reference's very text: counted, and
+// listed when asked for.
+void note_identical(UpdateRun* run, size_t old, UpdateCounts* counts) {
+  const SourceString reference = string_at(run->old_strings, old);
+  const SourceString translation = string_at(run->translated_strings, old);
+  if (!is_untranslated(reference.decoded, translation.decoded)) return;
+  ++counts->identical;
+  if (!run->options.list_identical) return;
+  PoMessage& message =
+      add_message(&run->outcome.messages, PoMessageKind::kIdenticalString, run->old_translation.name);
+  message.place = PoPlace{translation.line, translation.column};
+  message.names_string = true;
+  message.string_index = static_cast<uint32_t>(old);
+  message.text = bytes_of(translation.decoded);
+}
+
+// Gives `entry` the state of old string `old`: its translator comments and flags, and, when it
+// was fuzzy, the fuzzy flag and its "#|" lines.
+void carry_state(const OldMessage& old, bool keep_fuzzy, PoEntry* entry) {
+  entry->translator_comments = old.translator_comments;
+  for (const std::string& flag : old.flags) entry->flags.push_back(flag);
+  if (keep_fuzzy && old.fuzzy) {
+    entry->flags.insert(entry->flags.begin(), "fuzzy");
+    entry->previous = old.previous;
+  }
+}
+
+// The obsolete message of an old translation that no string of the new release took: its
+// translator comments and fuzzy flag, then its keywords behind "#~".
+void append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
+                     const std::string& context, bool has_context, const std::string& text,
                      const std::string& translation, std::vector<std::string>* lines) {
   if (!lines->empty()) lines->push_back("");
-  if (!context.empty()) append_keyword_lines("#~ ", "msgctxt", context, lines);
+  for (const std::string& comment : comments) {
+    lines->push_back(comment.empty() ? "#" : "# " + comment);
+  }
+  if (fuzzy) lines->push_back("#, fuzzy");
+  if (has_context) append_keyword_lines("#~ ", "msgctxt", context, lines);
   append_keyword_lines("#~ ", "msgid", text, lines);
   append_keyword_lines("#~ ", "msgstr", translation, lines);
 }
 
-}  // namespace
-
-PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_translation,
-                    const NamedBytes& new_reference, const std::string& encoding,
-                    const PoHeaderFields& fields) {
-  PoOutcome outcome{"", {}, kPoDone};
-  const EncodingCheck check = check_encoding(encoding);
-  if (check != EncodingCheck::kUsable) {
-    refuse_encoding(encoding, check, &outcome);
-    return outcome;
-  }
-  const NamedBytes* const sources[3] = {&old_reference, &old_translation, &new_reference};
-  UpdateInput inputs[3];
-  switch (read_update_inputs(sources, encoding, inputs, &outcome.messages)) {
-    case UpdateStep::kGoOn:
-      break;
-    case UpdateStep::kFindings:
-      outcome.status = kPoFindings;
-      return outcome;
-    case UpdateStep::kUnusable:
-      outcome.status = kPoUnusable;
-      return outcome;
-    case UpdateStep::kOutOfMemory:
-      return out_of_memory();
-  }
-  const UpdateInput& old_ref = inputs[0];
-  const UpdateInput& old_tr = inputs[1];
-  const UpdateInput& next = inputs[2];
-  const UpdatePlan plan = plan_update(old_ref.texts, old_tr.texts, next.texts);
-  const std::vector<std::string> contexts = message_contexts(next.texts);
-  const std::vector<std::string> old_contexts = message_contexts(old_ref.texts);
+// Writes the messages of the new release by the plan, and the obsolete ones behind them.
+void write_update(UpdateRun* run) {
+  const UpdatePlan plan = plan_update(run->old_texts, run->translations, run->new_texts);
+  const std::vector<std::string> contexts = message_contexts(run->new_texts);
+  const std::vector<std::string> old_contexts = message_contexts(run->old_texts);
   UpdateCounts counts;
-  const CompareSettings settings;
-  // Each message is written as soon as it is made, as export writes them, and the obsolete
-  // ones behind them all, into an output that the texts, their spellings and the comments
-  // will about fill.
+  counts.from_source = !run->from_po;
+  const CompareSettings settings = import_settings(run->language, run->encoding,
+                                                   run->options.checks, run->options.accelerator);
+  PoOutcome& outcome = run->outcome;
+  // Each message is written as soon as it is made, as export writes them, into an output that
+  // the texts, their spellings and the comments will about fill.
   size_t estimate = 0;
-  for (size_t index = 0; index < next.texts.size(); ++index) {
+  for (size_t index = 0; index < run->new_texts.size(); ++index) {
     const size_t old = plan.strings[index].old_index;
-    estimate += 2 * next.texts[index].size() +
-                (old < old_tr.texts.size() ? 2 * old_tr.texts[old].size() : 0);
+    estimate += 2 * run->new_texts[index].size() +
+                (old < run->translations.size() ? 2 * run->translations[old].size() : 0);
   }
-  outcome.output.reserve(estimate + 96 * next.texts.size() + 512);
-  append_po_entry(export_header(encoding, "update", fields), &outcome.output);
-  std::vector<std::string> obsolete_lines;
+  outcome.output.reserve(estimate + 96 * run->new_texts.size() + 512);
+  append_po_entry(update_header(*run), &outcome.output);
   PoEntry entry = blank_entry();
-  for (size_t index = 0; index < next.texts.size(); ++index) {
+  for (size_t index = 0; index < run->new_texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
     if (planned.kind == UpdateKind::kEmpty) {
       ++counts.empty;
       continue;
     }
-    fill_string_entry(new_reference.name, string_at(next.strings, index), index, next.texts[index],
-                      contexts[index], &entry);
+    fill_string_entry(run->new_reference.name, string_at(run->new_strings, index), index,
+                      run->new_texts[index], contexts[index], &entry);
     const size_t old = planned.old_index;
-    if (planned.kind == UpdateKind::kNew || old_tr.texts[old].empty()) {
+    if (planned.kind == UpdateKind::kNew) {
       ++counts.fresh;
     } else if (planned.kind == UpdateKind::kKept) {
-      set_program_string(old_tr.texts[old], &entry.msgstr);
-      if (check_written_pair(old_translation.name, old, string_at(old_ref.strings, old),
-                             string_at(old_tr.strings, old), settings, &outcome.messages)) {
-        entry.flags.insert(entry.flags.begin(), "fuzzy");
-        ++counts.failing;
+      const OldMessage& message = run->old_messages[old];
+      carry_state(message, true, &entry);
+      set_program_string(run->translations[old], &entry.msgstr);
+      if (run->translations[old].empty()) {
+        ++counts.fresh;
+      } else if (message.fuzzy) {
         ++counts.fuzzy;
       } else {
         ++counts.kept;
+        check_kept(run, old, settings, &counts);
+        if (!run->from_po) note_identical(run, old, &counts);
       }
     } else {
-      set_program_string(old_tr.texts[old], &entry.msgstr);
+      carry_state(run->old_messages[old], false, &entry);
+      set_program_string(run->translations[old], &entry.msgstr);
       entry.flags.insert(entry.flags.begin(), "fuzzy");
       if (!old_contexts[old].empty()) {
         append_keyword_lines("", "msgctxt", old_contexts[old], &entry.previous);
       }
-      append_keyword_lines("", "msgid", old_ref.texts[old], &entry.previous,
+      append_keyword_lines("", "msgid", run->old_texts[old], &entry.previous,
                            has_flag(entry, "c-format"));
       ++counts.fuzzy;
     }
     append_po_entry(entry, &outcome.output);
   }
+  std::vector<std::string> obsolete_lines;
   for (const size_t old : plan.obsolete) {
-    append_obsolete(old_contexts[old], old_ref.texts[old], old_tr.texts[old], &obsolete_lines);
+    const OldMessage& message = run->old_messages[old];
+    append_obsolete(message.translator_comments, message.fuzzy, old_contexts[old],
+                    !old_contexts[old].empty(), run->old_texts[old], run->translations[old],
+                    &obsolete_lines);
     ++counts.obsolete;
+  }
+  for (const size_t e : run->unmatched) {
+    const PoEntry& lost = run->file.entries[e];
+    append_obsolete(lost.translator_comments, has_flag(lost, "fuzzy"), lost.context.text,
+                    lost.has_context, lost.msgid.text, lost.msgstr.text, &obsolete_lines);
+    ++counts.obsolete;
+  }
+  if (run->from_po) {
+    // The file's own obsolete messages, as they stood.
+    if (!run->file.obsolete_lines.empty() && !obsolete_lines.empty()) obsolete_lines.push_back("");
+    for (const std::string& line : run->file.obsolete_lines) obsolete_lines.push_back(line);
   }
   if (!obsolete_lines.empty()) {
     outcome.output.push_back('\n');
@@ -164,8 +452,60 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
     }
   }
   PoMessage& summary =
-      add_message(&outcome.messages, PoMessageKind::kUpdateSummary, old_translation.name);
-  summary.other_file = new_reference.name;
+      add_message(&outcome.messages, PoMessageKind::kUpdateSummary, run->old_translation.name);
+  summary.other_file = run->new_reference.name;
   summary.update = counts;
-  return outcome;
+}
+
+}  // namespace
+
+bool looks_like_po(const std::vector<uint8_t>& bytes) {
+  size_t at = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+  while (at < bytes.size()) {
+    size_t end = at;
+    while (end < bytes.size() && bytes[end] != '\n') ++end;
+    size_t first = at;
+    while (first < end && (bytes[first] == ' ' || bytes[first] == '\t' || bytes[first] == '\r')) {
+      ++first;
+    }
+    if (first < end && bytes[first] != '#') {
+      for (const char* keyword : {"msgid", "msgctxt"}) {
+        const size_t length = std::strlen(keyword);
+        const size_t after = first + length;
+        if (after < end && std::memcmp(bytes.data() + first, keyword, length) == 0 &&
+            (bytes[after] == ' ' || bytes[after] == '\t' || bytes[after] == '"')) {
+          return true;
+        }
+      }
+      return false;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_translation,
+                    const NamedBytes& new_reference, const UpdateOptions& options) {
+  UpdateRun run(old_reference, old_translation, new_reference, options);
+  run.from_po = looks_like_po(old_translation.bytes);
+  run.encoding = update_encoding(run);
+  const EncodingCheck check = check_encoding(run.encoding);
+  if (check != EncodingCheck::kUsable) {
+    refuse_encoding(run.encoding, check, &run.outcome);
+    return std::move(run.outcome);
+  }
+  switch (read_inputs(&run)) {
+    case UpdateStep::kGoOn:
+      break;
+    case UpdateStep::kFindings:
+      run.outcome.status = kPoFindings;
+      return std::move(run.outcome);
+    case UpdateStep::kUnusable:
+      run.outcome.status = kPoUnusable;
+      return std::move(run.outcome);
+    case UpdateStep::kOutOfMemory:
+      return out_of_memory();
+  }
+  write_update(&run);
+  return std::move(run.outcome);
 }

@@ -172,6 +172,27 @@ void match_repeated_text(const std::vector<size_t>& olds, const std::vector<size
   }
 }
 
+// A kept string of a repeated text whose own old translation is empty is proposed, fuzzy, the
+// translation of another old string of its text: the first one that has one.
+void lend_to_untranslated_repeats(Planner* planner) {
+  std::vector<size_t> first_translated(planner->old_lists.first.size(), SIZE_MAX);
+  for (size_t i = planner->old_texts.size(); i-- > 0;) {
+    const uint32_t number = planner->numbers.first[i];
+    if (number != 0 && !planner->old_translations[i].empty()) first_translated[number] = i;
+  }
+  for (size_t j = 0; j < planner->new_texts.size(); ++j) {
+    const UpdatedString string = planner->plan.strings[j];
+    if (string.kind != UpdateKind::kKept ||
+        !planner->old_translations[string.old_index].empty()) {
+      continue;
+    }
+    const size_t lender = first_translated[planner->numbers.second[j]];
+    if (lender == SIZE_MAX) continue;
+    planner->plan.strings[j] = UpdatedString{UpdateKind::kFuzzy, lender};
+    planner->taken[lender] = true;
+  }
+}
+
 // Every new string with the text of an old one: kept or fuzzy.
 void match_same_texts(Planner* planner) {
   std::vector<size_t> old_near[2];
@@ -193,11 +214,11 @@ void match_same_texts(Planner* planner) {
   }
 }
 
-// The old strings a string without an old text may take a similar translation from: those no
-// kept string took, with a text and a translation.
+// The old strings a string without an old text may take a similar translation from, as a
+// draft: those with a text and a translation, kept by another string or not ("Quit" kept,
+// "Quit!" new: "Quit!" is proposed the translation of "Quit").
 bool lends_similar(const Planner& planner, size_t i) {
-  return !planner.kept[i] && !planner.old_texts[i].empty() &&
-         !planner.old_translations[i].empty();
+  return !planner.old_texts[i].empty() && !planner.old_translations[i].empty();
 }
 
 // The similarity search for one string: its pattern, the place its old string would have had,
@@ -479,6 +500,7 @@ UpdatePlan plan_update(const std::vector<std::string>& old_texts,
         UpdatedString{new_texts[j].empty() ? UpdateKind::kEmpty : UpdateKind::kNew, SIZE_MAX};
   }
   match_same_texts(&planner);
+  lend_to_untranslated_repeats(&planner);
   match_similar_texts(&planner);
   for (size_t i = 0; i < old_texts.size(); ++i) {
     const uint32_t number = planner.numbers.first[i];

@@ -5,11 +5,14 @@
 //   that occurs once in both releases, or one string of a repeated text whose neighbour before
 //   or behind is the same text as that old string's. Its translation is kept as it is.
 // - Fuzzy: a string with the text of old strings of which it is none that way (a repeat
-//   inserted, or one whose neighbours changed), or a string without an old text that is similar
-//   to an old string that no kept string took, wherever that stood (at least 0.6 of their bytes
-//   in common, counted as msgmerge counts them): the most similar, and of those as similar the
-//   nearest to the place the string would have had. It gets that old string's translation, to
-//   be looked at; one old string may be proposed so to several strings.
+//   inserted, or one whose neighbours changed); a string of a repeated text whose own old
+//   string has no translation, from the first old string of its text that has one; or a string
+//   without an old text that is similar to an old string, kept by another string or not,
+//   wherever that stood (at least 0.6 of their bytes in common, counted as msgmerge counts
+//   them): the most similar, and of those as similar the nearest to the place the string would
+//   have had. It gets that old string's translation as a draft, to be looked at; one old string
+//   may be proposed so to several strings. No string is ever kept with the translation of an
+//   old string of another text, or of another string of its own text.
 // - New: everything else; it gets no translation.
 //
 // The search for a similar string compares it with the old strings around the place it would

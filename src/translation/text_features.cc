@@ -546,8 +546,9 @@ size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* lengt
 
 namespace {
 
-// The numbers of `text` as text_numbers gives them, into `found`; `joining` is room to work
-// in. Both keep their room from one call to the next.
+// The numbers of `text` outside its printf directives, each a run of digits, or runs joined by
+// a thousands separator ("1,000", "1 000"), into `found`; `joining` is room to work in. Both
+// keep their room from one call to the next.
 void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
                   std::vector<TextNumber>* joining) {
   std::vector<TextNumber>& numbers = *found;
@@ -625,13 +626,6 @@ void sort_digits(const std::vector<TextNumber>& numbers, std::vector<std::string
 }
 
 }  // namespace
-
-std::vector<TextNumber> text_numbers(ByteView text) {
-  std::vector<TextNumber> numbers;
-  std::vector<TextNumber> joining;
-  find_numbers(text, &numbers, &joining);
-  return numbers;
-}
 
 NumberDifference compare_numbers(ByteView reference, ByteView translation) {
   NumberDifference difference{false, "", "", SIZE_MAX};

@@ -71,10 +71,6 @@ struct TextNumber {
   bool standalone;  // no ASCII letter right before or behind it
 };
 
-// The numbers of a text outside its printf directives, each a run of digits, or runs joined by
-// a thousands separator ("1,000", "1 000").
-std::vector<TextNumber> text_numbers(ByteView text);
-
 // How a translation's numbers stand to its reference's.
 struct NumberDifference {
   bool differs;

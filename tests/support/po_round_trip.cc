@@ -41,7 +41,7 @@ std::string check_po_round_trip(const std::vector<uint8_t>& reference,
   const PoOutcome pot = export_po(source, NamedBytes{"", {}}, encoding);
   if (pot.status != 0) return "export of the template failed:" + joined(pot.messages);
   const PoOutcome back =
-      import_po(source, NamedBytes{"veldra.pot", bytes_of(pot.output)}, "", false);
+      import_po(source, NamedBytes{"veldra.pot", bytes_of(pot.output)}, "", ImportOptions());
   if (back.status != 0) return "import of the template failed:" + joined(back.messages);
   if (back.output != decompile_table(table, parsed).source) {
     return "the template imports into another source than decompile writes";
@@ -52,7 +52,8 @@ std::string check_po_round_trip(const std::vector<uint8_t>& reference,
   const PoOutcome po = export_po(source, NamedBytes{"TRANSLATED.STR", translation}, encoding);
   if (po.status != 0) return "export of the translation failed:" + joined(po.messages);
   if (!po.messages.empty()) return "export of the translation warned:" + joined(po.messages);
-  const PoOutcome imported = import_po(source, NamedBytes{"xx.po", bytes_of(po.output)}, "", false);
+  const PoOutcome imported =
+      import_po(source, NamedBytes{"xx.po", bytes_of(po.output)}, "", ImportOptions());
   if (imported.status != 0) return "import of the translation failed:" + joined(imported.messages);
   if (compiled(bytes_of(imported.output)) != translated_table) {
     return "the imported translation compiles into another table than the translation";

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "po_bridge.h"
@@ -57,6 +58,10 @@ PoString program_string(const std::string& text);
 
 PoEntry blank_entry();
 
+// The header fields of a translation that `fields` give, in the order msginit writes them:
+// PO-Revision-Date, Last-Translator, Language-Team, Language; none without a language.
+std::vector<std::pair<std::string, std::string>> translation_fields(const PoHeaderFields& fields);
+
 // The header entry of a file that `command` ("export", "update") writes, with `fields`.
 PoEntry export_header(const std::string& encoding, const char* command = "export",
                       const PoHeaderFields& fields = {});
@@ -78,6 +83,27 @@ void fill_string_entry(const std::string& name, const SourceString& string, size
 bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
                         const CompareSettings& settings, std::vector<PoMessage>* messages);
+
+// How the bytes of a string converted from the PO file's charset to UTF-8 stand for those the
+// file spells: the same bytes (a UTF-8 file), one character for each byte (a single-byte
+// charset), or no longer to be told apart.
+enum class Recoding : uint8_t { kSame, kCharacterPerByte, kUntold };
+
+// The place in `po` of byte `offset` of a string read from it and converted by `recoding`.
+PoPlace place_in(const NamedBytes& po, const PoFile& file, const PoString& string,
+                 Recoding recoding, size_t offset);
+
+// A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
+// bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
+bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
+                       PoString* string, Recoding* recoding, std::vector<PoMessage>* messages,
+                       bool* no_memory);
+
+// The settings of the checks of a translation: `checks` with `accelerator` as the mark, and
+// the punctuation of `language` (the PO header's Language, "" for none) spelled in `encoding`,
+// the strings'.
+CompareSettings import_settings(const std::string& language, const std::string& encoding,
+                                CheckSet checks, uint8_t accelerator);
 
 }  // namespace po_steps
 
