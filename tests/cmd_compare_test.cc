@@ -186,7 +186,8 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
       {{"-", "-"},
        "vldstr: only one of REFERENCE and TRANSLATION can be standard input (-)" + try_help},
       {{"--format=xml", reference_, translation_},
-       "vldstr: --format: unknown format 'xml'; the formats are text, json and sarif" + try_help},
+       "vldstr: --format: unknown format 'xml'; the formats are text, json, sarif and html" +
+           try_help},
       {{"-q", "--format", "sarif", reference_, translation_},
        "vldstr: -q prints the summary of the text format, which json and sarif have none of" +
            try_help},

@@ -414,4 +414,70 @@ TEST_F(VldstrReport, AcceptedFindingsAreLeftOutAndStaleOnesReported) {
             "Try 'vldstr compare --help'.\n");
 }
 
+// --statistics belongs to the text format and the page to check and compare; each refusal is
+// a usage error that writes nothing to the output.
+TEST_F(VldstrReport, GlanceOptionsAreRefusedWhereTheyHaveNoPlace) {
+  const std::string statistics_text =
+      "vldstr: --statistics follows the summary of the text format; the html page holds them "
+      "already, json and sarif have no summary\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } kCases[] = {
+      {{"compare", "--statistics", "--format=json", "REF.STR", "TR.STR"},
+       statistics_text + "Try 'vldstr compare --help'.\n"},
+      {{"compare", "--statistics", "--format", "html", "REF.STR", "TR.STR"},
+       statistics_text + "Try 'vldstr compare --help'.\n"},
+      {{"check", "--format=sarif", "--statistics", "TR.STR"},
+       statistics_text + "Try 'vldstr check --help'.\n"},
+      {{"check", "-q", "--format=html", "TR.STR"},
+       "vldstr: -q prints the summary of the text format, which json and sarif have none of\n"
+       "Try 'vldstr check --help'.\n"},
+      // po import reports on standard error beside the source it writes: no page there.
+      {{"po", "import", "--format", "html", "REF.STR", "de.po"},
+       "vldstr: --format: unknown format 'html'; the formats are text, json and sarif\n"
+       "Try 'vldstr po --help'.\n"},
+      {{"po", "import", "--statistics", "REF.STR", "de.po"},
+       "vldstr: unknown option '--statistics'\nTry 'vldstr po --help'.\n"},
+  };
+  write_po();
+  for (const auto& c : kCases) {
+    const RunResult run_result = run(c.args);
+    EXPECT_EQ(run_result.exit_status, 2) << c.args[1];
+    EXPECT_EQ(run_result.out, "") << c.args[1];
+    EXPECT_EQ(run_result.err, c.err);
+  }
+}
+
+// The counts of --statistics and of the page are those of the report: accepted findings are
+// left out of them, stale acceptances counted in, under -q too.
+TEST_F(VldstrReport, StatisticsAndThePageCountWhatTheReportReports) {
+  write("TR.accept", "0 printf\n3 accelerator\n");
+  const RunResult statistics =
+      run({"compare", "-q", "--statistics", "--accept", "TR.accept", "REF.STR", "TR.STR"});
+  EXPECT_EQ(statistics.exit_status, 1);
+  EXPECT_EQ(statistics.out,
+            "TR.STR: 4 strings compared, 1 error, 2 warnings, 0 untranslated, 1 accepted\n"
+            "findings by check, errors first:\n"
+            "       1  error    accelerator\n"
+            "       1  warning  accept\n"
+            "       1  warning  punctuation\n"
+            "where they cluster: nowhere, no block of 1 string holds twice the average\n");
+  const RunResult page =
+      run({"compare", "--format=html", "--accept", "TR.accept", "REF.STR", "TR.STR"});
+  EXPECT_EQ(page.exit_status, 1);
+  for (const char* row : {
+           "<td class=\"n\">1</td><td>error</td><td><a href=\"#error-accelerator\">",
+           "<td class=\"n\">1</td><td>warning</td><td><a href=\"#warning-accept\">",
+           "<td class=\"n\">1</td><td>warning</td><td><a href=\"#warning-punctuation\">",
+       }) {
+    EXPECT_NE(page.out.find(row), std::string::npos) << row;
+  }
+  EXPECT_EQ(page.out.find("#error-printf"), std::string::npos) << "an accepted finding";
+  // The pair of the lost accelerator, side by side, the reference's mark marked.
+  EXPECT_NE(page.out.find("<td class=\"t\"><mark>&amp;O</mark>pen %s</td>"
+                          "<td class=\"t\">Offen %d</td>"),
+            std::string::npos);
+}
+
 }  // namespace

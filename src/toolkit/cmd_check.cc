@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "platform.h"
 #include "product.h"
+#include "report_glance.h"
 #include "report_options.h"
 #include "report_text.h"
 #include "source_check.h"
@@ -30,8 +31,11 @@ const char kCheckHelp[] =
     "  --encoding NAME  the encoding the product shows the strings in (CP1252, CP1251, ...,\n"
     "                   as iconv names them): a byte that is no text in it is an error, and\n"
     "                   a string of UTF-8 in a single-byte encoding a warning\n"
-    "  --format FORMAT  text (the lines above), json (one object a line) or sarif (SARIF\n"
-    "                   2.1.0); json and sarif have no summary\n"
+    "  --format FORMAT  text (the lines above), json (one object a line), sarif (SARIF\n"
+    "                   2.1.0) or html (one page: the counts by check, where the findings\n"
+    "                   fall, and each finding with its line); json and sarif have no summary\n"
+    "  --statistics     behind the summary, the count of each check, errors first, and the\n"
+    "                   ranges of strings where the findings cluster (text format)\n"
     "  -q               print only the summary line\n"
     "  --accept FILE    leave out the findings FILE accepts: lines 'STRING CHECK', '#' starts\n"
     "                   a comment; an accepted finding that no longer occurs is a warning\n"
@@ -67,6 +71,9 @@ int cmd_check(const Arguments& arguments, Output* output) {
   CommandReport report;
   const int setup = setup_report(arguments, output, output->out, check_rules(), "check", &report);
   if (setup != kVldstrOk) return setup;
+  Glance glance;
+  const int asked = setup_glance(arguments, report, output, "check", &glance);
+  if (asked != kVldstrOk) return asked;
   TextEncoding encoding;
   SourceCheckSettings settings;
   if (const std::string* value = last_option_value(arguments, "--encoding")) {
@@ -92,7 +99,13 @@ int cmd_check(const Arguments& arguments, Output* output) {
     }
     for (const CheckFinding& finding : findings) {
       fill_check_report_finding(shown.c_str(), finding, string_number, &reported);
-      report_finding(&report, output, reported);
+      if (report_finding(&report, output, reported)) {
+        FindingSubject subject;
+        subject.is_line = true;
+        subject.line = ByteView(line_view(lines).bytes, line_view(lines).length);
+        subject.line_column = line_view(lines).column;
+        glance_finding(&glance, reported, subject);
+      }
     }
   }
   if (source_failed(lines.reader)) {
@@ -105,14 +118,21 @@ int cmd_check(const Arguments& arguments, Output* output) {
   findings.clear();
   check_string_count(&progress, &findings);
   for (const CheckFinding& finding : findings) {
-    report_finding(&report, output,
-                   check_report_finding(shown.c_str(), placed(finding, places), kNoString));
+    const ReportFinding about_file =
+        check_report_finding(shown.c_str(), placed(finding, places), kNoString);
+    if (report_finding(&report, output, about_file)) {
+      glance_finding(&glance, about_file, FindingSubject{});
+    }
   }
+  glance_stale_acceptances(&glance, report);
   report_stale_acceptances(&report, output);
   CheckProgress counted = progress;
   counted.errors = report.errors;
   counted.warnings = report.warnings;
   counted.notes = report.notes;
-  finish_report(&report, output, format_check_summary(shown.c_str(), counted));
+  const std::string summary = format_check_summary(shown.c_str(), counted);
+  finish_report(&report, output, summary);
+  write_glance(glance, output,
+               PageHead{"check", {shown}, summary, progress.strings, report.report.rules, '&'});
   return report.errors > 0 || report.warnings > 0 ? kVldstrFindings : kVldstrOk;
 }

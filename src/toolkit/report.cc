@@ -146,6 +146,8 @@ bool parse_report_format(const std::string& name, ReportFormat* format) {
     *format = ReportFormat::kJson;
   } else if (name == "sarif") {
     *format = ReportFormat::kSarif;
+  } else if (name == "html") {
+    *format = ReportFormat::kHtml;
   } else {
     return false;
   }
@@ -253,6 +255,8 @@ void add_finding(Report* report, Output* output, const ReportFinding& finding) {
     case ReportFormat::kSarif:
       report->pending += report->findings == 0 ? "\n" : ",\n";
       append_sarif_result(finding, report->rules, &report->pending);
+      break;
+    case ReportFormat::kHtml:
       break;
   }
   ++report->findings;

@@ -18,6 +18,7 @@ enum class ReportFormat : uint8_t {
   kText,   // one line a finding, then the summary line
   kJson,   // one JSON object a line (JSON Lines), no summary
   kSarif,  // one SARIF 2.1.0 log of one run, no summary
+  kHtml,   // one HTML page, which the command writes once every finding is in
 };
 
 // A check as a report names it: its id, as the findings and --accept spell it, and one line
@@ -54,7 +55,7 @@ struct Report {
   uint64_t findings = 0;  // written so far
 };
 
-// The format that `name` names, "text", "json" or "sarif"; false when it names none.
+// The format that `name` names, "text", "json", "sarif" or "html"; false when it names none.
 bool parse_report_format(const std::string& name, ReportFormat* format);
 
 // The text line of `finding`, without a line end: "FILE:LINE:COLUMN: error: CHECK: message",

@@ -8,7 +8,7 @@
 
 bool check_report_format(const char* name, const std::string& value, std::string* error) {
   ReportFormat format;
-  if (parse_report_format(value, &format)) return true;
+  if (parse_report_format(value, &format) && format != ReportFormat::kHtml) return true;
   *error = format_text("%s: unknown format '%s'; the formats are text, json and sarif", name,
                        value.c_str());
   return false;

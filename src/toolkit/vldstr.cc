@@ -14,6 +14,7 @@
 #include "output_file.h"
 #include "platform.h"
 #include "product.h"
+#include "report_glance.h"
 #include "report_options.h"
 #include "text_format.h"
 
@@ -47,7 +48,8 @@ constexpr ArgumentRules files_only(size_t max_files) {
 
 const OptionSpec kCheckOptions[] = {
     {"--encoding", true, check_usable_encoding},
-    {"--format", true, check_report_format},
+    {"--format", true, check_page_report_format},
+    {"--statistics", false, nullptr},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
 };
@@ -60,7 +62,8 @@ const OptionSpec kCompareOptions[] = {
     {"--language", true, check_language},
     {"--warnings-are-errors", false, nullptr},
     {"--list-identical", false, nullptr},
-    {"--format", true, check_report_format},
+    {"--format", true, check_page_report_format},
+    {"--statistics", false, nullptr},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
 };

@@ -1,0 +1,44 @@
+#include "report_glance.h"
+
+#include "text_format.h"
+
+bool check_page_report_format(const char* name, const std::string& value, std::string* error) {
+  ReportFormat format;
+  if (parse_report_format(value, &format)) return true;
+  *error = format_text("%s: unknown format '%s'; the formats are text, json, sarif and html", name,
+                       value.c_str());
+  return false;
+}
+
+int setup_glance(const Arguments& arguments, const CommandReport& report, Output* output,
+                 const char* help_command, Glance* glance) {
+  glance->statistics = has_option(arguments, "--statistics");
+  glance->page = report.report.format == ReportFormat::kHtml;
+  if (glance->statistics && report.report.format != ReportFormat::kText) {
+    return usage_error(output,
+                       "--statistics follows the summary of the text format; the html page "
+                       "holds them already, json and sarif have no summary",
+                       help_command);
+  }
+  return kVldstrOk;
+}
+
+void glance_finding(Glance* glance, const ReportFinding& finding, const FindingSubject& subject) {
+  if (glance->statistics || glance->page) tally_finding(&glance->tally, finding, subject);
+}
+
+void glance_stale_acceptances(Glance* glance, const CommandReport& report) {
+  if (!glance->statistics && !glance->page) return;
+  for (const ReportFinding& stale : stale_acceptances(report.accepted)) {
+    tally_finding(&glance->tally, stale, FindingSubject{});
+  }
+}
+
+void write_glance(const Glance& glance, Output* output, const PageHead& head) {
+  if (output_failed(*output)) return;
+  if (glance.statistics) {
+    write_to(output, output->out, format_statistics(glance.tally, head.string_count));
+  } else if (glance.page) {
+    write_to(output, output->out, render_report_page(glance.tally, head));
+  }
+}
