@@ -125,6 +125,16 @@ TEST_F(VldstrOutput, AFailedRunLeavesTheOldFileWhole) {
   }
 }
 
+// With -o, standard output has nothing to carry: one closed from the start is no failure.
+TEST_F(VldstrOutput, AClosedStandardOutputIsNoFailureWithDashO) {
+  RunOptions options;
+  options.stdout_closed = true;
+  const RunResult result = run({"po", "export", "-o", "out.pot", "REF.STR"}, options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read("out.pot"), run({"po", "export", "REF.STR"}).out);
+}
+
 // -o may name one of the command's inputs: it is read whole before the new file replaces it,
 // as a translator updates the PO file of the last release in place.
 TEST_F(VldstrOutput, DashOMayNameAnInput) {

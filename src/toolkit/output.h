@@ -36,6 +36,9 @@ struct Output {
   // Set by a command that writes a file once it has written the whole of it: only then does a
   // file written for -o replace the old one.
   bool complete = false;
+  // Set when the command wrote to the file -o names instead: `out` then has nothing to say, and
+  // one closed from the start (`>&-`) is no failure.
+  bool out_unused = false;
 };
 
 // Writes one message to standard error, behind the program's name, and a line end.

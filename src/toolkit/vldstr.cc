@@ -277,6 +277,7 @@ int run_to_file(const Command& command, const Arguments& arguments, const char* 
     print_error(output, "%s", error.c_str());
     return kVldstrUsage;
   }
+  output->out_unused = true;
   Output to_file{file.stream, output->err, 0};
   const int status = command.run(arguments, &to_file);
   if (output_failed(to_file)) {
@@ -376,6 +377,10 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
     // A buffer that would pass the most this process can address is out of memory too.
     print_error(&output, "out of memory");
     status = kVldstrUsage;
+  }
+  if (output.out_unused) {
+    std::fclose(out);
+    return status;
   }
   if (close_output(&output)) return status;
   // A reader that stopped reading (`vldstr list | head`) wanted no more.
