@@ -537,6 +537,24 @@ size_t conversion_length(const std::string& text, size_t at, size_t end) {
   return 1;
 }
 
+// The width on the page of the spelling of `text`: its escapes and its characters.
+size_t spelled_width(const std::string& text) {
+  size_t width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    const size_t spelled = spelling_size(byte);
+    if (spelled > 1 || byte < 0x80) {
+      width += spelled;
+      ++i;
+      continue;
+    }
+    size_t size = 1;
+    width += po_character_width(code_point_at(text, i, text.size(), &size));
+    i += size;
+  }
+  return width;
+}
+
 // The pieces of the portion `text[begin, end)` into `pieces`, and where a line may break
 // between them, as the gettext tools break it: never before a space; behind a run of spaces
 // unless the characters on either side never break; elsewhere only where the two characters
@@ -630,7 +648,8 @@ void append_po_string(const char* keyword, const std::string& text, size_t page_
   std::vector<Piece> pieces;
   // A string of one portion that fits on the keyword's line stays there, and so does one that
   // cannot be broken anywhere.
-  if (one_portion && !text.empty()) {
+  if (one_portion && !text.empty() &&
+      std::strlen(keyword) + 3 + spelled_width(text) > page_width) {
     pieces_of(text, 0, text.size(), c_format, &pieces);
     size_t width = std::strlen(keyword) + 3;  // the blank and the quotes
     bool can_break = false;
