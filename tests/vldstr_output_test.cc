@@ -54,8 +54,13 @@ class VldstrOutput : public testing::Test {
   RunResult run(std::vector<std::string> args, RunOptions options = {}) {
     options.program = VLDSTR_PROGRAM;
     options.args = std::move(args);
-    options.raw_output = true;
     return run_program(scratch_.dir(), options);
+  }
+  // The same with standard output as the program wrote it, to compare with a file's bytes.
+  RunResult run_raw(std::vector<std::string> args) {
+    RunOptions options;
+    options.raw_output = true;
+    return run(std::move(args), options);
   }
   // A whole table, of as many strings as the product's, for decompile and list.
   void compile_table() {
@@ -80,12 +85,12 @@ TEST_F(VldstrOutput, EachCommandWritesToTheFileThatDashONames) {
   };
   for (const std::vector<std::string>& command : kCommands) {
     const std::string shown = command[0] + " " + command[1];
-    const RunResult to_stdout = run(command);
+    const RunResult to_stdout = run_raw(command);
     ASSERT_LE(to_stdout.exit_status, 1) << shown << to_stdout.err;
     std::vector<std::string> with_o = command;
     with_o.insert(with_o.begin() + (command[0] == "po" ? 2 : 1), {"-o", "out.file"});
     write("out.file", "old contents");
-    const RunResult to_file = run(with_o);
+    const RunResult to_file = run_raw(with_o);
     EXPECT_EQ(to_file.exit_status, to_stdout.exit_status) << shown << to_file.err;
     EXPECT_EQ(to_file.out, "") << shown;
     EXPECT_EQ(to_file.err, to_stdout.err) << shown;
@@ -132,7 +137,7 @@ TEST_F(VldstrOutput, AClosedStandardOutputIsNoFailureWithDashO) {
   const RunResult result = run({"po", "export", "-o", "out.pot", "REF.STR"}, options);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(read("out.pot"), run({"po", "export", "REF.STR"}).out);
+  EXPECT_EQ(read("out.pot"), run_raw({"po", "export", "REF.STR"}).out);
 }
 
 // -o may name one of the command's inputs: it is read whole before the new file replaces it,
