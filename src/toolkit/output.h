@@ -29,7 +29,8 @@ enum VldstrExit {
 struct Output {
   FILE* out;
   FILE* err;
-  int out_error;  // errno of the first write to `out` that failed; 0 while none has
+  int out_error;           // errno of the first write to `out` that failed; 0 while none has
+  std::string last_error;  // the last message print_error wrote, without the program's name
   // The regular file that `out` writes, known when it is one: a command reads no input that is
   // this file, as it would read what it writes (`vldstr check L.STR >> L.STR`).
   FileIdentity out_file = {};
@@ -41,7 +42,8 @@ struct Output {
   bool out_unused = false;
 };
 
-// Writes one message to standard error, behind the program's name, and a line end.
+// Writes one message to standard error, behind the program's name, and a line end, and keeps
+// it as `last_error`.
 void print_error(Output* output, const char* pattern, ...) VLDSTRC_PRINTF_FORMAT(2, 3);
 
 // Writes a usage error, `message` and a line that points to `help_command`'s --help (the
