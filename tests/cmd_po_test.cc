@@ -620,6 +620,23 @@ TEST_F(PoCommand, TheProgramRunsPoOnItsStandardStreams) {
   EXPECT_EQ(run_program(dir_.string(), version).out.rfind("vldstr ", 0), 0u);
 }
 
+// export --translation reads the accelerator mark --accelerator names, as compare does: a
+// translation that loses the mark of a catalog that uses '_' is written fuzzy, and one whose
+// '&' is text is not.
+TEST_F(PoCommand, ExportReadsTheAcceleratorMarkGiven) {
+  write("REF.STR", source_of({"_Open", "Save & Quit"}));
+  write("TR.STR", source_of({"Oeffnen", "Speichern & Beenden"}));
+  const Outcome plain = run({"export", "--translation", "TR.STR", "REF.STR"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("#, fuzzy"), std::string::npos) << plain.out;
+  const Outcome marked = run({"export", "--accelerator", "_", "--translation", "TR.STR", "REF.STR"});
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_NE(marked.out.find("#, fuzzy\nmsgid \"_Open\""), std::string::npos) << marked.out;
+  EXPECT_EQ(marked.out.find("#, fuzzy\nmsgid \"Save & Quit\""), std::string::npos) << marked.out;
+  EXPECT_NE(marked.err.find("TR.STR:1:1: error: accelerator: string 0:"), std::string::npos)
+      << marked.err;
+}
+
 // export --translation runs compare's checks on the pairs it writes: a pair with an error is
 // written fuzzy and said, so that msgfmt -c accepts the file and import keeps the reference's
 // text; warnings change nothing.

@@ -84,8 +84,8 @@ const char kPoHelp[] =
     "                    by commas, as compare takes them; see vldstr compare --help)\n"
     "  --skip CHECKS     (import, update) leave these checks out, to accept a known\n"
     "                    difference\n"
-    "  --accelerator CHAR  (import, update) the accelerator mark the checks read, & unless\n"
-    "                    given\n"
+    "  --accelerator CHAR  (export, import, update) the accelerator mark the checks read, &\n"
+    "                    unless given\n"
     "  --list-identical  (update) list each kept string of a translated source that is its\n"
     "                    reference's very text, as FILE:LINE:COLUMN: note: identical: ...\n"
     "  --keep-failing    (import) write the source even when translations have errors:\n"
@@ -323,7 +323,9 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
   if (is_empty_reference(source, output)) return kVldstrFindings;
   std::vector<const char*> names = {source_name};
   if (translation != nullptr) names.push_back(translation->c_str());
-  return finish_po(export_po(source, translated, encoding, header_fields(arguments)),
+  const std::string* mark = last_option_value(arguments, "--accelerator");
+  return finish_po(export_po(source, translated, encoding, header_fields(arguments),
+                             mark != nullptr ? static_cast<uint8_t>((*mark)[0]) : '&'),
                    named_files(names), &report, output);
 }
 

@@ -91,6 +91,7 @@ const OptionSpec kPoExportOptions[] = {
     {"--encoding", true, check_encoding_name},
     {"--language", true, check_language},
     {"--translation", true, nullptr},
+    {"--accelerator", true, check_accelerator},
 };
 
 const OptionSpec kPoUpdateOptions[] = {

@@ -186,10 +186,12 @@ struct PoOutcome {
 };
 
 // export: one entry per non-empty string of `reference`, msgstr from `translation` when it has
-// a name, paired by number; each pair goes through the checks of compare, and one with an
-// error is written fuzzy. `encoding` is that of the sources.
+// a name, paired by number; each pair goes through the checks of compare, reading `accelerator`
+// as the accelerator mark, and one with an error is written fuzzy. `encoding` is that of the
+// sources.
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
-                    const std::string& encoding, const PoHeaderFields& fields = {});
+                    const std::string& encoding, const PoHeaderFields& fields = {},
+                    uint8_t accelerator = '&');
 
 // update: the translation `old_translation` of `old_reference` carried to the strings of
 // `new_reference`, as po_update_plan.h plans it. The old translation is a PO file (its first

@@ -14,7 +14,8 @@
 using namespace po_steps;
 
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
-                    const std::string& encoding, const PoHeaderFields& fields) {
+                    const std::string& encoding, const PoHeaderFields& fields,
+                    uint8_t accelerator) {
   PoOutcome outcome{"", {}, kPoDone};
   const EncodingCheck check = check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
@@ -61,7 +62,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   }
   outcome.output.reserve(estimate + 96 * texts.size() + 512);
   append_po_entry(export_header(encoding, "export", fields), &outcome.output);
-  const CompareSettings settings;
+  CompareSettings settings;
+  settings.accelerator = accelerator;
   PoEntry entry = blank_entry();
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
