@@ -246,3 +246,37 @@ TEST(CheckSource, JudgesTheBytesOfTheEncodingGiven) {
     EXPECT_EQ(findings_for(c.source, c.encoding), facts_of(c.findings)) << c.comment;
   }
 }
+
+namespace {
+
+// The findings of the one line `text` (its LF included) as check_line gives them.
+std::vector<CheckFinding> findings_of_line(const std::string& text) {
+  const LineView line{reinterpret_cast<const uint8_t*>(text.data()), text.size(), 1, 1, 0, true};
+  CheckProgress progress;
+  progress.strings = 1;
+  std::vector<CheckFinding> findings;
+  check_line(line, &progress, &findings, SourceCheckSettings{});
+  return findings;
+}
+
+// A line is passed over sixteen and eight bytes at a time where it holds nothing to look at:
+// each byte that check looks at, at every offset of a long line, is found as in a line of three
+// bytes, which is looked at a byte at a time.
+TEST(CheckLine, FindsEachByteItLooksAtAtEveryOffset) {
+  const char kBytes[] = {'\\', '\r', 0x1A, '&', 0x00, static_cast<char>(0x80),
+                         static_cast<char>(0xC3), static_cast<char>(0xFF), 0x7F, 'a'};
+  for (const char byte : kBytes) {
+    const std::vector<CheckFinding> alone = findings_of_line(std::string(1, byte) + " \n");
+    for (size_t offset = 0; offset <= 40; ++offset) {
+      const std::vector<CheckFinding> found =
+          findings_of_line(std::string(offset, 'z') + byte + " \n");
+      ASSERT_EQ(found.size(), alone.size()) << "byte " << int(byte) << " at " << offset;
+      for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].kind, alone[i].kind) << "byte " << int(byte) << " at " << offset;
+        EXPECT_EQ(found[i].column, alone[i].column + offset) << "byte " << int(byte);
+      }
+    }
+  }
+}
+
+}  // namespace

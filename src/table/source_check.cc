@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "escapes.h"
 #include "product.h"
@@ -144,13 +147,62 @@ size_t scan_escape(const LineScan& scan, size_t position) {
   return position + escape.length;
 }
 
+// How many of the `size` bytes at `text` are below 0x80, from the first on; eight a step.
+size_t ascii_run(const uint8_t* text, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & each_byte(0x80)) != 0) break;
+  }
+  while (i < size && text[i] < 0x80) ++i;
+  return i;
+}
+
+// How many of the `size` bytes at `text` the scan passes over, from the first on: none is a
+// backslash, CR or 0x1A. Eight a step.
+size_t unremarkable_run(const uint8_t* text, size_t size) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i end_marker = _mm_set1_epi8(kEndMarker);
+  const auto marks_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, cr)),
+                     _mm_cmpeq_epi8(v, end_marker))));
+  };
+  for (; i + 16 <= size; i += 16) {
+    const unsigned marks = marks_at(i);
+    if (marks != 0) return i + static_cast<size_t>(__builtin_ctz(marks));
+  }
+  // The rest in one step of the last sixteen bytes, those before `i` left out.
+  if (i < size && size >= 16) {
+    const size_t last = size - 16;
+    const unsigned marks = marks_at(last) & (~0u << (i - last));
+    return marks != 0 ? last + static_cast<size_t>(__builtin_ctz(marks)) : size;
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((zero_byte_marks(word ^ each_byte('\\')) | zero_byte_marks(word ^ each_byte(kCr)) |
+         zero_byte_marks(word ^ each_byte(kEndMarker))) != 0) {
+      break;
+    }
+  }
+  while (i < size && text[i] != '\\' && text[i] != kCr && text[i] != kEndMarker) ++i;
+  return i;
+}
+
 // Bytes 0x80 to 0xFF outside well-formed UTF-8: one note for the line.
 void note_non_utf8(const LineScan& scan) {
   size_t count = 0;
   size_t first = 0;
   for (size_t i = 0; i < scan.size;) {
     if (scan.text[i] < 0x80) {
-      ++i;
+      i += ascii_run(scan.text + i, scan.size - i);
       continue;
     }
     const size_t sequence = utf8_sequence_length(scan.text + i, scan.size - i);
@@ -176,6 +228,11 @@ void scan_text(const uint8_t* text, size_t size, uint32_t line, uint32_t column,
   const LineScan scan{text, size, line, column, string_number, findings, decoded};
   size_t i = 0;
   while (i < size) {
+    // Where nobody wants the decoded bytes, the bytes between escapes go by in runs.
+    if (decoded == nullptr) {
+      i += unremarkable_run(text + i, size - i);
+      if (i == size) break;
+    }
     const uint8_t byte = text[i];
     if (byte == '\\') {
       i = scan_escape(scan, i);
@@ -209,6 +266,53 @@ bool is_plain_text(const uint8_t* text, size_t size) {
   for (; i < size; ++i) {
     const uint8_t byte = text[i];
     if (byte == '\\' || byte == kCr || byte == kEndMarker || byte >= 0x80) return false;
+  }
+  return true;
+}
+
+// Whether the `size` bytes of a whole line hold none of the bytes that any of the line's checks
+// looks at: a backslash, CR, 0x1A, '&', 0x00 or a byte of 0x80 and above. Most lines hold none;
+// one pass of eight bytes a step then stands for the scan, the search for a NUL and the one
+// for an ampersand.
+bool is_quiet_line(const uint8_t* bytes, size_t size) {
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen at a time where every x86-64 processor can; a high byte marks itself.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i end_marker = _mm_set1_epi8(kEndMarker);
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const auto quiet_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, end_marker))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, ampersand), v));
+    return _mm_movemask_epi8(hits) == 0;
+  };
+  for (; i + 16 <= size; i += 16) {
+    if (!quiet_at(i)) return false;
+  }
+  // The rest in one step of the last sixteen bytes, which may look at some twice.
+  if (i < size && size >= 16) return quiet_at(size - 16);
+#endif
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & each_byte(0x80)) != 0 ||
+        (zero_byte_marks(word) | zero_byte_marks(word ^ each_byte('\\')) |
+         zero_byte_marks(word ^ each_byte(kCr)) | zero_byte_marks(word ^ each_byte(kEndMarker)) |
+         zero_byte_marks(word ^ each_byte('&'))) != 0) {
+      return false;
+    }
+  }
+  for (; i < size; ++i) {
+    const uint8_t byte = bytes[i];
+    if (byte == '\\' || byte == kCr || byte == kEndMarker || byte == '&' || byte == 0 ||
+        byte >= 0x80) {
+      return false;
+    }
   }
   return true;
 }
@@ -268,6 +372,33 @@ void count_finding(const CheckFinding& finding, CheckProgress* progress) {
     case Severity::kError:
       ++progress->errors;
       break;
+  }
+}
+
+// The checks of a line that holds something they look at: its string's scan, its decoded
+// bytes, and a NUL that cuts it.
+void check_line_text(const LineView& line, std::vector<CheckFinding>* findings,
+                     const SourceCheckSettings& settings, uint32_t string_number) {
+  const size_t text_size = line_string_length(line.bytes, line.length);
+  if (!is_plain_text(line.bytes, text_size)) {
+    uint8_t text[kLineBufferSize];
+    std::memcpy(text, line.bytes, text_size);
+    text[text_size] = 0;
+    scan_text(text, text_size, line.line_number, line.column, string_number, findings, nullptr);
+    // Bytes outside UTF-8 are what an encoding given is for; its own check judges them.
+    if (settings.encoding != nullptr && !findings->empty() &&
+        findings->back().kind == CheckKind::kNotUtf8) {
+      findings->pop_back();
+    }
+    check_decoded(line, text, text_size, settings, findings);
+  } else {
+    check_decoded(line, line.bytes, text_size, settings, findings);
+  }
+  if (text_size < line.length && line.bytes[text_size] == 0) {
+    CheckFinding finding{line.line_number, line.column + static_cast<uint32_t>(text_size),
+                         CheckKind::kNulCut};
+    finding.count = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
+    findings->push_back(finding);
   }
 }
 
@@ -355,26 +486,10 @@ void check_line(const LineView& line, CheckProgress* progress, std::vector<Check
     finding.count = string_number;
     findings->push_back(finding);
   }
-  const size_t text_size = line_string_length(line.bytes, line.length);
-  if (!is_plain_text(line.bytes, text_size)) {
-    uint8_t text[kLineBufferSize];
-    std::memcpy(text, line.bytes, text_size);
-    text[text_size] = 0;
-    scan_text(text, text_size, line.line_number, line.column, string_number, findings, nullptr);
-    // Bytes outside UTF-8 are what an encoding given is for; its own check judges them.
-    if (settings.encoding != nullptr && !findings->empty() &&
-        findings->back().kind == CheckKind::kNotUtf8) {
-      findings->pop_back();
-    }
-    check_decoded(line, text, text_size, settings, findings);
+  if (settings.encoding == nullptr && is_quiet_line(line.bytes, line.length)) {
+    // Nothing to scan, no NUL, no ampersand, no encoding to check.
   } else {
-    check_decoded(line, line.bytes, text_size, settings, findings);
-  }
-  if (text_size < line.length && line.bytes[text_size] == 0) {
-    CheckFinding finding{line.line_number, line.column + static_cast<uint32_t>(text_size),
-                         CheckKind::kNulCut};
-    finding.count = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
-    findings->push_back(finding);
+    check_line_text(line, findings, settings, string_number);
   }
   for (size_t i = first; i < findings->size(); ++i) count_finding((*findings)[i], progress);
   ++progress->strings;
