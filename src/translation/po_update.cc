@@ -25,8 +25,10 @@ namespace {
 // and without its line end: "#~ " for an obsolete message, "" for the "#|" comments of a
 // previous msgid, whose marker the writer puts in front.
 void append_keyword_lines(const std::string& prefix, const std::string& keyword,
-                          const std::string& text, std::vector<std::string>* lines) {
-  const std::string formatted = format_po_string(keyword, text);
+                          const std::string& text, std::vector<std::string>* lines,
+                          bool c_format = false) {
+  // The marker and its blank take their columns of the page.
+  const std::string formatted = format_po_string(keyword, text, kPoPageWidth - 3, c_format);
   size_t begin = 0;
   while (begin < formatted.size()) {
     const size_t end = formatted.find('\n', begin);
@@ -107,6 +109,7 @@ UpdateStep read_old_po(UpdateRun* run) {
     return UpdateStep::kFindings;
   }
   if (!header_field(file, "Language", &run->language)) run->language.clear();
+  if (!run->options.fields.language.empty()) run->language = run->options.fields.language;
   run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->old_texts)
                                                      : message_contexts(run->old_texts);
   const std::vector<std::string>& contexts = run->old_contexts;
@@ -220,11 +223,22 @@ void set_header_field(const std::string& name, const std::string& value, std::st
 }
 
 // The header of the file: the old PO file's, its comments and fields kept, in UTF-8 and with
-// the strings' encoding; or the one export writes.
+// the strings' encoding, and with --language its Language and the fields msgfmt -c asks for
+// that it lacks; or the one export writes.
 PoEntry update_header(const UpdateRun& run) {
-  if (!run.from_po || !run.file.has_header) return export_header(run.encoding, "update");
+  const PoHeaderFields& given = run.options.fields;
+  if (!run.from_po || !run.file.has_header) {
+    return export_header(run.encoding, "update", given);
+  }
   PoEntry header = run.file.header;
   std::string fields = header.msgstr.text;
+  // The translator's own fields stay; the language given is the file's.
+  for (const auto& field : translation_fields(given)) {
+    std::string value;
+    if (field.first == "Language" || !header_field(run.file, field.first, &value)) {
+      set_header_field(field.first, field.second, &fields);
+    }
+  }
   std::string content_type;
   if (header_field(run.file, "Content-Type", &content_type) || !header_charset(run.file).empty()) {
     set_header_field("Content-Type", "text/plain; charset=UTF-8", &fields);
@@ -400,7 +414,8 @@ void write_messages(UpdateRun* run, const UpdatePlan& plan, const CompareSetting
       if (!old_contexts[old].empty()) {
         append_keyword_lines("", "msgctxt", old_contexts[old], &entry.previous);
       }
-      append_keyword_lines("", "msgid", run->old_texts[old], &entry.previous);
+      append_keyword_lines("", "msgid", run->old_texts[old], &entry.previous,
+                           has_flag(entry, "c-format"));
       ++counts.fuzzy;
     }
     append_po_entry(entry, &outcome.output);
