@@ -811,6 +811,32 @@ TEST_F(PoCommand, UpdateCarriesEveryMessageOfThePoFile) {
   EXPECT_EQ(broken.err.rfind("broken.po:2:", 0), 0u) << broken.err;
 }
 
+// A PO file holds each msgctxt and msgid once, live or obsolete: an old message that matches no
+// old string, or an obsolete one of the old file, whose text the new release has is written once,
+// live, and never again behind "#~" (msgfmt and msgcat refuse a file with both).
+TEST_F(PoCommand, UpdateWritesNoObsoleteMessageOfALiveKey) {
+  write("O.STR", source_of({"Menu", "Help"}));
+  write("N.STR", source_of({"Menu", "Help", "Quit", "Back"}));
+  std::string po = run({"export", "O.STR"}).out;
+  // "Quit" matches no old string; "Back" was obsolete in the old file already; "Gone" stays gone.
+  po += "\nmsgid \"Quit\"\nmsgstr \"Beenden\"\n";
+  po += "\n# kept aside\n#~ msgid \"Back\"\n#~ msgstr \"Zurueck\"\n";
+  po += "\n#~ msgid \"Gone\"\n#~ msgstr \"Weg\"\n";
+  write("old.po", po);
+  const Outcome updated = run({"update", "O.STR", "old.po", "N.STR"});
+  ASSERT_EQ(updated.status, 0) << updated.err;
+  EXPECT_EQ(updated.out.find("#~ msgid \"Quit\""), std::string::npos) << updated.out;
+  EXPECT_EQ(updated.out.find("#~ msgid \"Back\""), std::string::npos) << updated.out;
+  EXPECT_NE(updated.out.find("#~ msgid \"Gone\"\n#~ msgstr \"Weg\"\n"), std::string::npos)
+      << updated.out;
+  // The same through an update of the file written, as the next release would.
+  write("new.po", updated.out);
+  const Outcome again = run({"update", "N.STR", "new.po", "N.STR"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.find("#~ msgid \"Quit\""), std::string::npos) << again.out;
+  EXPECT_EQ(again.out.find("#~ msgid \"Back\""), std::string::npos) << again.out;
+}
+
 // The gettext tools as peers: msgfmt -c accepts what export writes, msgmerge of a template with
 // one string more leaves only that string untranslated, and files msgcat rewrote import alike.
 class PoGettextTools : public PoCommand {
