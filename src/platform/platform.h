@@ -100,6 +100,10 @@ bool status_of_path(const char* path, FileStatus* status);
 // when it is no link or does not fit. Systems without symbolic links have none to read.
 bool read_link(const char* path, char* target, size_t size);
 
+// The working directory's absolute name in UTF-8 into `path` of `size` bytes, NUL-terminated;
+// false when it cannot be told or does not fit.
+bool current_directory(char* path, size_t size);
+
 // Deletes the file `path` names. False with errno set (ENOENT when it was gone already).
 bool remove_path(const char* path);
 
@@ -157,6 +161,11 @@ bool directory_still_named(const Directory& directory);
 // Whether the user may make and delete files in `directory`, as far as the system tells before
 // any is tried.
 bool may_change_directory(const Directory& directory);
+
+// Whether the user may replace or delete the file of status `file` in `directory`, which the
+// user may change: not another's file in a sticky directory (such as /tmp) of another's, unless
+// the user is root. Windows has no sticky directories.
+bool may_replace_in_directory(const Directory& directory, const FileStatus& file);
 
 // The status of `name` in `directory`, a symbolic link not followed. Async-signal-safe.
 bool status_in_directory(const Directory& directory, const char* name, FileStatus* status);

@@ -186,6 +186,8 @@ bool read_link(const char* path, char* target, size_t size) {
   return true;
 }
 
+bool current_directory(char* path, size_t size) { return ::getcwd(path, size) != nullptr; }
+
 bool remove_path(const char* path) { return ::unlink(path) == 0; }
 
 void close_descriptor(int fd) { ::close(fd); }
@@ -316,6 +318,12 @@ bool directory_still_named(const Directory& directory) {
 
 bool may_change_directory(const Directory& directory) {
   return ::faccessat(directory.fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool may_replace_in_directory(const Directory& directory, const FileStatus& file) {
+  struct stat status;
+  if (file.owned_by_user || ::geteuid() == 0 || ::fstat(directory.fd, &status) != 0) return true;
+  return (status.st_mode & S_ISVTX) == 0 || status.st_uid == ::geteuid();
 }
 
 bool status_in_directory(const Directory& directory, const char* name, FileStatus* status) {

@@ -284,6 +284,15 @@ bool read_link(const char* path, char* target, size_t size) {
   return false;
 }
 
+bool current_directory(char* path, size_t size) {
+  wchar_t wide[kWideNameSize];
+  const DWORD length = GetCurrentDirectoryW(kWideNameSize, wide);
+  if (length == 0 || length >= static_cast<DWORD>(kWideNameSize)) return false;
+  const int written = WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, static_cast<int>(size),
+                                          nullptr, nullptr);
+  return written > 0;
+}
+
 bool remove_path(const char* path) {
   wchar_t wide[kWideNameSize];
   return widen(path, wide, kWideNameSize) && (DeleteFileW(wide) || fail_with_last_error());
@@ -404,6 +413,12 @@ bool may_change_directory(const Directory& directory) {
                                    &privileges_size, &granted, &allowed) != 0;
   CloseHandle(token);
   return !checked || allowed != FALSE;
+}
+
+bool may_replace_in_directory(const Directory& directory, const FileStatus& file) {
+  static_cast<void>(directory);
+  static_cast<void>(file);
+  return true;
 }
 
 bool status_in_directory(const Directory& directory, const char* name, FileStatus* status) {
