@@ -190,6 +190,7 @@ TEST(PoReader, ReadsTheSameStringsAlone) {
     const PoMessageStrings& message = lean.messages[i];
     const PoEntry& entry = full.entries[i];
     EXPECT_EQ(message.fuzzy, has_flag(entry, "fuzzy")) << i;
+    EXPECT_EQ(message.string_number, po_numbered_string(entry.extracted_comments)) << i;
     EXPECT_EQ(message.has_context, entry.has_context) << i;
     for (const auto& [got, want] : {std::make_pair(&message.context, &entry.context),
                                     std::make_pair(&message.msgid, &entry.msgid),
@@ -206,6 +207,9 @@ TEST(PoReader, ReadsTheSameStringsAlone) {
   EXPECT_TRUE(std::any_of(lean.messages.begin(), lean.messages.end(),
                           [](const PoMessageStrings& message) { return message.fuzzy; }));
   EXPECT_FALSE(lean.messages.back().fuzzy);
+  EXPECT_TRUE(std::any_of(lean.messages.begin(), lean.messages.end(),
+                          [](const PoMessageStrings& message) { return message.string_number == 12; }));
+  EXPECT_EQ(lean.messages.back().string_number, SIZE_MAX);
   const std::string twice = "msgid \"a\"\nmsgstr \"\"\n\nmsgid \"b\"\nmsgstr \"\"\n\nmsgid \"a\"\nmsgstr \"\"\n";
   ASSERT_FALSE(strings(twice, &lean, &error));
   EXPECT_EQ(error.fault, PoFault::kDuplicateMessage);

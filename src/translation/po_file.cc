@@ -266,11 +266,12 @@ bool finish_entry(Reader* reader) {
     }
     if (lean) {
       add_key(hash, static_cast<uint32_t>(file.messages.size()), &reader->seen);
-      file.messages.push_back(PoMessageStrings{entry.has_context, has_flag(entry, "fuzzy"),
-                                               std::move(entry.context), std::move(entry.msgid),
-                                               std::move(entry.msgstr)});
+      file.messages.push_back(PoMessageStrings{
+          entry.has_context, has_flag(entry, "fuzzy"), po_numbered_string(entry.extracted_comments),
+          std::move(entry.context), std::move(entry.msgid), std::move(entry.msgstr)});
       // The entry's lists keep their room for the next message.
       entry.flags.clear();
+      entry.extracted_comments.clear();
       entry.has_context = false;
       entry.context = PoString{"", 0, {}};
       entry.msgid = PoString{"", 0, {}};
@@ -848,6 +849,21 @@ PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,
     at = line[at] == '\\' ? read_escape_at(line, line_size, at).next : at + 1;
   }
   return PoPlace{segment.line, segment.column + static_cast<uint32_t>(at)};
+}
+
+size_t po_numbered_string(const std::vector<std::string>& extracted_comments) {
+  for (const std::string& comment : extracted_comments) {
+    if (comment.compare(0, 7, "string ") != 0 || comment.size() == 7 || comment.size() > 17) {
+      continue;
+    }
+    size_t number = 0;
+    for (size_t i = 7; i < comment.size(); ++i) {
+      if (comment[i] < '0' || comment[i] > '9') return SIZE_MAX;
+      number = number * 10 + static_cast<size_t>(comment[i] - '0');
+    }
+    return number;
+  }
+  return SIZE_MAX;
 }
 
 bool has_flag(const PoEntry& entry, const std::string& flag) {

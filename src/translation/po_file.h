@@ -99,11 +99,13 @@ PoKeyTable::Slot* find_key(size_t hash, PoKeyTable* table, Same same) {
   }
 }
 
-// One message as a reader of its strings alone needs it: its keywords' strings and whether it
-// is fuzzy, a third of a PoEntry's size and no list of comments to allocate.
+// One message as a reader of its strings alone needs it: its keywords' strings, whether it is
+// fuzzy and the string its "#. string N" comment names, a little over half a PoEntry's size and
+// no list of comments to allocate.
 struct PoMessageStrings {
   bool has_context;
   bool fuzzy;
+  size_t string_number;  // po_numbered_string of its comments
   PoString context;
   PoString msgid;
   PoString msgstr;
@@ -177,6 +179,10 @@ bool parse_po_strings(const uint8_t* bytes, size_t size, PoFile* file, PoError* 
 // header) no "#." and "#:" comments: those a program writes anew for each message it writes.
 bool parse_po_without_locations(const uint8_t* bytes, size_t size, PoFile* file,
                                 PoError* error);
+
+// The number N of the first "#. string N" among a message's extracted comments, as export
+// writes it, or SIZE_MAX when there is none or its N is not a number.
+size_t po_numbered_string(const std::vector<std::string>& extracted_comments);
 
 // The place in the file `bytes[0, size)`, read into `file`, of the character or escape that
 // gave byte `offset` of the text of `string`, one of the file's strings: that of the last byte

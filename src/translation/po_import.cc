@@ -284,21 +284,6 @@ ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, si
 }
 
 // The string that the message's "#. string N" comment numbers, or SIZE_MAX.
-size_t numbered_string(const PoEntry& entry) {
-  for (const std::string& comment : entry.extracted_comments) {
-    if (comment.compare(0, 7, "string ") != 0 || comment.size() == 7 || comment.size() > 17) {
-      continue;
-    }
-    size_t number = 0;
-    for (size_t i = 7; i < comment.size(); ++i) {
-      if (comment[i] < '0' || comment[i] > '9') return SIZE_MAX;
-      number = number * 10 + static_cast<size_t>(comment[i] - '0');
-    }
-    return number;
-  }
-  return SIZE_MAX;
-}
-
 // Whether `byte` is a control byte that a converter through XML writes as its C escape (XML
 // 1.0 holds no control character but tab, LF and CR).
 bool escaped_through_xml(uint8_t byte) {
@@ -382,8 +367,8 @@ std::string without_control_escapes(const std::string& text) {
 // the control bytes XML cannot hold come back as their C escapes, backslash doubled. The
 // string must have the message's text, or that text with such escapes, and no message yet; the
 // translation's escapes are then undone as well. SIZE_MAX when there is no such string.
-size_t string_through_xml(PoEntry* entry, const ImportRun& run) {
-  const size_t index = numbered_string(*entry);
+size_t string_through_xml(PoMessageStrings* entry, const ImportRun& run) {
+  const size_t index = entry->string_number;
   if (index >= run.texts.size() || run.found[index] || run.texts[index].empty()) return SIZE_MAX;
   const std::string& text = run.texts[index];
   if (text == entry->msgid.text) return index;
