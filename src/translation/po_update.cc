@@ -3,8 +3,8 @@
 // or a translated source, which cannot tell a string left untranslated from one translated the
 // same.
 #include <cstring>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -351,7 +351,7 @@ bool was_fuzzy(const UpdateRun& run, size_t old) {
 // its key is in the file already. Whether it was appended.
 bool append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
                      const std::string& context, bool has_context, const std::string& text,
-                     const std::string& translation, std::set<PoMessageKey>* written,
+                     const std::string& translation, std::unordered_set<PoMessageKey, PoMessageKeyHash>* written,
                      std::vector<std::string>* lines) {
   if (!written->insert(PoMessageKey(has_context, context, text)).second) return false;
   if (!lines->empty()) lines->push_back("");
@@ -390,7 +390,7 @@ bool obsolete_message_key(const std::vector<std::string>& message, PoMessageKey*
 // Appends the lines of one obsolete message, with a blank line before it, unless a message of
 // its key is in the file already: a PO file holds each key once, live or obsolete.
 void append_obsolete_message(const std::vector<std::string>& message,
-                             std::set<PoMessageKey>* written, std::vector<std::string>* lines) {
+                             std::unordered_set<PoMessageKey, PoMessageKeyHash>* written, std::vector<std::string>* lines) {
   PoMessageKey key;
   if (obsolete_message_key(message, &key) && !written->insert(key).second) return;
   if (!lines->empty()) lines->push_back("");
@@ -401,7 +401,7 @@ void append_obsolete_message(const std::vector<std::string>& message,
 // it (the reader keeps their lines, not the blank lines between them): a message begins at a
 // comment, a "#~|" line or a msgctxt or msgid behind the msgstr of the one before.
 void append_old_obsolete(const std::vector<std::string>& old_lines,
-                         std::set<PoMessageKey>* written, std::vector<std::string>* lines) {
+                         std::unordered_set<PoMessageKey, PoMessageKeyHash>* written, std::vector<std::string>* lines) {
   bool after_msgstr = true;  // the lines so far end a message
   std::vector<std::string> message;
   for (const std::string& line : old_lines) {
@@ -471,7 +471,10 @@ void write_obsolete(UpdateRun* run, const UpdatePlan& plan,
   UpdateCounts& counts = *counts_out;
   PoOutcome& outcome = run->outcome;
   const std::vector<std::string>& old_contexts = run->old_contexts;
-  std::set<PoMessageKey> written;
+  // Looked up by hash, not kept in order: the order of the keys means nothing here, and a tree
+  // of 2 million keys costs more than all the rest of the update.
+  std::unordered_set<PoMessageKey, PoMessageKeyHash> written;
+  written.reserve(run->new_texts.size() + plan.obsolete.size() + run->unmatched.size());
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
     if (plan.strings[index].kind == UpdateKind::kEmpty) continue;
     written.insert(PoMessageKey(!contexts[index].empty(), contexts[index], run->new_texts[index]));
