@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -90,6 +91,46 @@ TEST(TableReader, FindsThePiecesReadTableFindsAtEveryBlockSize) {
     }
     EXPECT_FALSE(reader.failed);
     EXPECT_EQ(index, table.pieces.size()) << block_size;
+  }
+}
+
+// The 0x00 count of areas longer than the steps count before they sum (255 steps of 16 bytes):
+// nothing but 0x00 bytes, and 0x00 bytes among others at every distance, at block sizes that
+// split them and at the reader's own.
+TEST(TableReader, CountsNulBytesPastWhatOneSumHolds) {
+  const auto all_nul = [](size_t extra) {
+    return std::vector<std::string>(kExpectedStringCount + extra, std::string());
+  };
+  const auto mixed = [](size_t count) {
+    std::vector<std::string> strings;
+    const char kFill[] = {'\x01', '\xFF', 'a', ' '};
+    for (size_t i = 0; i < count; ++i) strings.push_back(std::string(i % 41, kFill[i % 4]));
+    return strings;
+  };
+  const struct {
+    const char* comment;
+    std::vector<std::string> strings;
+  } kCases[] = {
+      {"only the strings' own", all_nul(0)},
+      {"one step's lanes just full", all_nul(255 * 16 - kExpectedStringCount)},
+      {"one more than a lane holds", all_nul(255 * 16 * 4 + 1)},
+      {"many sums and a tail", all_nul(255 * 16 * 9 + 13)},
+      {"among other bytes", mixed(20000)},
+  };
+  for (const auto& c : kCases) {
+    const std::vector<uint8_t> bytes = make_table(c.strings, kExpectedStringCount);
+    const uint64_t want = static_cast<uint64_t>(
+        std::count(bytes.begin() + kHeaderSize, bytes.end(), uint8_t{0}));
+    for (const size_t block_size : {size_t{7}, size_t{4097}, kTableReadBlockSize}) {
+      MemoryFile memory(bytes);
+      TableReader reader;
+      ASSERT_TRUE(open_table_reader(memory.file, bytes.size(), &reader, block_size));
+      TableDamage damage = TableDamage::kShorterThanHeader;
+      uint64_t nuls = 0;
+      ASSERT_TRUE(check_table_file(&reader, true, &damage, &nuls));
+      EXPECT_EQ(nuls, want) << c.comment << ", block " << block_size;
+      EXPECT_EQ(damage, TableDamage::kNone) << c.comment;
+    }
   }
 }
 

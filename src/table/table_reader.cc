@@ -20,21 +20,32 @@ namespace {
 
 // The number of 0x00 bytes in `size` bytes. A table holds one a string, tens of bytes apart: they
 // are counted sixteen bytes a step where SSE2 is there, else eight, rather than sought one by one.
+// No step counts bits with a popcount, which a build for the first x86-64 processors makes a call.
 size_t count_nul_bytes(const uint8_t* bytes, size_t size) {
   size_t count = 0;
   size_t i = 0;
 #ifdef __SSE2__
+  // Each compare gives 0xFF (-1) in a byte lane for a 0x00 byte; subtracting it counts the lane
+  // up. A lane holds at most 255, so the lanes are summed (by a sum of absolute differences
+  // against zero) after at most 255 steps.
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    count += static_cast<size_t>(__builtin_popcount(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))));
+  while (i + 16 <= size) {
+    const size_t steps = std::min<size_t>((size - i) / 16, 255);
+    __m128i lanes = zero;
+    for (size_t step = 0; step < steps; ++step, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, zero));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
 #endif
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, sizeof word);
-    count += static_cast<size_t>(__builtin_popcountll(zero_byte_marks(word)));
+    // One high bit a 0x00 byte: moved to the low bits and summed into the top byte.
+    count += static_cast<size_t>(((zero_byte_marks(word) >> 7) * each_byte(1)) >> 56);
   }
   for (; i < size; ++i) count += bytes[i] == 0 ? 1 : 0;
   return count;
