@@ -51,6 +51,25 @@ size_t count_nul_bytes(const uint8_t* bytes, size_t size) {
   return count;
 }
 
+// The first 0x00 byte of `size` bytes, or nullptr. The strings of a table are tens of bytes
+// long: the search goes sixteen bytes a step in line where SSE2 is there, as a call to memchr
+// for each string costs more than the few steps it takes.
+const uint8_t* find_nul(const uint8_t* bytes, size_t size) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    if (found != 0) return bytes + i + static_cast<size_t>(__builtin_ctz(found));
+  }
+#endif
+  for (; i < size; ++i) {
+    if (bytes[i] == 0) return bytes + i;
+  }
+  return nullptr;
+}
+
 // Reads `size` bytes at `offset` into `out`, seeking only where the stream does not stand
 // there already.
 bool read_at(TableReader* reader, uint64_t offset, uint8_t* out, size_t size) {
@@ -167,8 +186,7 @@ bool next_table_piece(TableReader* reader, TablePiece* piece) {
   uint64_t passed = 0;  // bytes of a piece longer than the block that were let go
   for (;;) {
     const uint8_t* from = reader->block.data() + reader->begin;
-    const auto* nul = static_cast<const uint8_t*>(
-        std::memchr(from + scanned, 0, reader->end - reader->begin - scanned));
+    const uint8_t* nul = find_nul(from + scanned, reader->end - reader->begin - scanned);
     if (nul != nullptr) {
       const size_t in_window = static_cast<size_t>(nul - from);
       piece->offset = start;
