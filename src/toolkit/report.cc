@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform.h"
 #include "shell_quote.h"
@@ -80,26 +81,51 @@ const std::string& shown_file(Report* report, const std::string& file) {
   return report->last_shown;
 }
 
+// Puts `size` bytes at `to`; returns the place behind them.
+char* put_bytes(char* to, const char* bytes, size_t size) {
+  std::memcpy(to, bytes, size);
+  return to + size;
+}
+
+// Puts `value` in decimal at `to`, which has room for 20 digits; returns the place behind it.
+char* put_decimal(char* to, uint64_t value) {
+  char digits[20];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *to++ = digits[--count];
+  return to;
+}
+
 // Appends the text line of `f`, naming its file `file`.
 void append_text_line(const ReportFinding& f, const std::string& file, std::string* out) {
-  // Put together piece by piece rather than through printf or temporaries: a source can hold
-  // millions of findings.
-  out->append(file);
-  out->push_back(':');
-  append_decimal(f.line, out);
-  out->push_back(':');
-  append_decimal(f.column, out);
-  out->append(": ");
-  out->append(severity_name(f.severity));
-  out->append(": ");
-  out->append(f.check);
-  out->append(": ");
+  // Written in place into room made once, rather than through printf, temporaries or an append
+  // for each piece: a source can hold millions of findings.
+  const char* severity = severity_name(f.severity);
+  const size_t severity_size = std::strlen(severity);
+  const size_t start = out->size();
+  out->resize(start + file.size() + severity_size + f.check.size() + f.message.size() +
+              sizeof "::: : : string : " + 3 * 20);
+  char* to = &(*out)[start];
+  to = put_bytes(to, file.data(), file.size());
+  *to++ = ':';
+  to = put_decimal(to, f.line);
+  *to++ = ':';
+  to = put_decimal(to, f.column);
+  to = put_bytes(to, ": ", 2);
+  to = put_bytes(to, severity, severity_size);
+  to = put_bytes(to, ": ", 2);
+  to = put_bytes(to, f.check.data(), f.check.size());
+  to = put_bytes(to, ": ", 2);
   if (f.string_number != kNoString) {
-    out->append("string ");
-    append_decimal(f.string_number, out);
-    out->append(": ");
+    to = put_bytes(to, "string ", 7);
+    to = put_decimal(to, f.string_number);
+    to = put_bytes(to, ": ", 2);
   }
-  out->append(f.message);
+  to = put_bytes(to, f.message.data(), f.message.size());
+  out->resize(static_cast<size_t>(to - out->data()));
 }
 
 // Appends one finding as a JSON Lines object, its line end included. Built in place, as the
