@@ -366,6 +366,12 @@ def durable_bench(args):
                 # Each round in another order, so that none always follows the same one.
                 shift = round_number % len(variants)
                 for name, argv, env in variants[shift:] + variants[:shift]:
+                    # The output of the run before goes first, outside the clock: emptying the
+                    # hundreds of MiB that list or decompile wrote would be charged to whichever
+                    # variant follows it in the round.
+                    console = os.path.join(work, "console.txt")
+                    if os.path.exists(console):
+                        os.remove(console)
                     out = subprocess.run([measure_run, "console.txt"] + argv, cwd=work,
                                          env=dict(os.environ, **env), check=True,
                                          capture_output=True, text=True).stdout.split()
