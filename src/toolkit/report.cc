@@ -440,7 +440,8 @@ int setup_report(const Arguments& arguments, Output* output, FILE* to, uint8_t c
     std::string error;
     report->accepted.name = report_name(accept->c_str());
     report->accepted.shown = shown_input_name(accept->c_str());
-    if (!read_whole_file(accept->c_str(), report->accepted.shown, &bytes, &error)) {
+    if (!read_whole_file(accept->c_str(), report->accepted.shown, output->out_file, &bytes,
+                         &error)) {
       print_error(output, "%s", error.c_str());
       return kVldstrUsage;
     }

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
+
 // Reads the file `name` ("-" for standard input) whole into `bytes`. False when it cannot be
-// opened or read; `error` then says why, naming the file as `shown`. Memory that runs out
+// opened or read, or is the file `output` (the command's output, when known); `error` then
+// says why, naming the file as `shown`. Memory that runs out
 // ends the read by std::bad_alloc, `bytes` left empty.
-bool read_whole_file(const char* name, const std::string& shown, std::vector<uint8_t>* bytes,
-                     std::string* error);
+bool read_whole_file(const char* name, const std::string& shown, const FileIdentity& output,
+                     std::vector<uint8_t>* bytes, std::string* error);
 
 #endif  // VLDSTRC_WHOLE_FILE_H_
