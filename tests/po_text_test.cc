@@ -32,7 +32,8 @@ TEST(FormatPoMessage, WordsAnImportFinding) {
   EXPECT_EQ(format_po_message(unreadable), "cannot read VLDDLL.STR");
 }
 
-// Why a file is no PO file, in the words behind its place, for every fault.
+// Why a file is no PO file, in the words behind its place, for every fault (msgid_plural as po
+// import prints it, in cmd_po_test).
 TEST(DescribePoError, WordsEveryFault) {
   const struct {
     std::string text;
@@ -52,8 +53,6 @@ TEST(DescribePoError, WordsEveryFault) {
       {"msgid \"a\"\nmsgstr \"\"\n\nmsgid \"a\"\nmsgstr \"x\"\n",
        "the same msgctxt and msgid as the message at line 1"},
       {"msgid \"a\"\n# note\n", "a comment between the keywords of an entry"},
-      {"msgid \"a\"\nmsgid_plural \"b\"\n",
-       "msgid_plural: plural forms are not supported, the strings have none"},
       {"msgid \"a\"\nmsgstr[0] \"x\"\n",
        "msgstr[N]: plural forms are not supported, the strings have none"},
       {"  = \"x\"\n", "a keyword or a comment expected"},
@@ -86,7 +85,8 @@ TEST(DescribePoError, WordsEveryFault) {
             "de.po:3:9: error: po-syntax: a CR that does not end a line");
 }
 
-// What a failed conversion is told, behind its place.
+// What a failed conversion is told, behind its place (a character CP850 lacks as po import
+// prints it, in cmd_po_test).
 TEST(DescribeConversionFault, SaysWhatIsWrongAtTheOffset) {
   const std::string encodings_gap = encodings_missing_under_emulation();
   if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
@@ -100,8 +100,6 @@ TEST(DescribeConversionFault, SaysWhatIsWrongAtTheOffset) {
       {"a Latin-1 byte read as UTF-8", true, "UTF-8", "ab\xD7", "byte 0xD7 is not valid UTF-8"},
       {"a sequence cut short at the end", true, "UTF-8", "ab\xC3", "byte 0xC3 is not valid UTF-8"},
       {"a byte CP1252 leaves undefined", true, "CP1252", "ab\x81", "byte 0x81 is not valid CP1252"},
-      {"an ellipsis in CP850", false, "CP850", "Weiter\xE2\x80\xA6",
-       "U+2026 '\xE2\x80\xA6' has no form in CP850"},
       {"the euro sign in Latin-1", false, "ISO-8859-1", "\xC3\xA4 \xE2\x82\xAC",
        "U+20AC '\xE2\x82\xAC' has no form in ISO-8859-1"},
       {"an unknown encoding", true, "NO-SUCH-CHARSET", "x",

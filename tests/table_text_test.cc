@@ -26,7 +26,8 @@ TEST(FormatCheckFinding, FormatsLinesOfAnyLength) {
             name + ": 992 strings, 0 errors, 1 warning, 0 notes");
 }
 
-// Every kind of finding in its words, with the figures it names.
+// Every kind of finding in its words, with the figures it names (one string too few is pinned
+// as check prints it, in vldstr_cli_test).
 TEST(FormatCheckFinding, WordsEveryKind) {
   using K = CheckKind;
   const struct {
@@ -106,9 +107,6 @@ TEST(FormatCheckFinding, WordsEveryKind) {
        "S:1:1: warning: string-count: 991 strings, fewer than the 992 of version 3.4: the compiler "
        "refuses the "
        "file"},
-      {{0, 0, K::kTooFewStrings, 0, 0, "", 0, 1},
-       "S:1:1: warning: string-count: 1 string, fewer than the 992 of version 3.4: the compiler "
-       "refuses the file"},
       {{0, 0, K::kTooManyStrings, 0, 0, "", 0, 993},
        "S:1:1: warning: string-count: 993 strings, more than the 992 of version 3.4: the compiler "
        "warns and "
@@ -119,7 +117,11 @@ TEST(FormatCheckFinding, WordsEveryKind) {
   }
 }
 
-// Each damage in the words list, stats, decompile and verify print behind "damaged: ".
+// Each damage in the words list, stats, decompile and verify print behind "damaged: ", at
+// figures where a digit or a plural would show. Every damage is also worded, behind the
+// programs' own words, in vldstr_cli_test, which alone pins the damages whose words it gives
+// at the same figures: a table shorter than its header, too few strings, an empty string area
+// and a last byte that is no 0x00.
 TEST(DescribeTableDamage, SaysWhatIsWrongWithItsNumbers) {
   const StringTableHeader header{992, 100, 3, 4};
   const struct {
@@ -129,24 +131,11 @@ TEST(DescribeTableDamage, SaysWhatIsWrongWithItsNumbers) {
     uint64_t nuls;
     std::string text;
   } kCases[] = {
-      {TableDamage::kShorterThanHeader,
-       {},
-       1,
-       0,
-       "truncated: 1 byte, shorter than the 12-byte header"},
       {TableDamage::kSizeMismatch, header, 12 + 99, 0,
        "truncated: the header gives 100 bytes of strings, the file holds 99"},
       {TableDamage::kSizeMismatch, header, 12 + 101, 0,
        "the header gives 100 bytes of strings, the file holds 101"},
       {TableDamage::kWrongVersion, {992, 100, 4, 4}, 112, 0, "version 4.4 in the header, not 3.4"},
-      {TableDamage::kTooFewStrings,
-       {1, 100, 3, 4},
-       112,
-       0,
-       "the header counts 1 string, fewer than the 992 a table holds"},
-      {TableDamage::kNoFinalNul, {992, 0, 3, 4}, 12, 0, "the string area is empty"},
-      {TableDamage::kNoFinalNul, header, 112, 0,
-       "the last byte is not 0x00: the last string has no end"},
       {TableDamage::kTooFewNuls, header, 112, 991,
        "the header counts 992 strings, the string area ends only 991"},
   };
