@@ -33,10 +33,10 @@ uint32_t source_column(const SourceString& string, size_t offset) {
 bool is_c_format(const std::string& text) {
   // The printf rules of compare, which are msgfmt's on the strings xgettext takes for formats:
   // a likely format that reads an argument.
-  const PrintfSignature& signature =
-      printf_signature(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  return !signature.arguments.empty() &&
-         is_likely_format(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  if (text.find('%') == std::string::npos) return false;
+  const PrintfSignature signature = parse_printf(bytes, text.size());
+  return !signature.arguments.empty() && is_likely_format(signature, bytes, text.size());
 }
 
 namespace po_steps {
