@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "in_memory.h"
-#include "platform.h"
+#include "memory_device.h"
 #include "product.h"
 #include "report_text.h"
 #include "string_table.h"
@@ -42,17 +42,14 @@ std::vector<uint8_t> sample_table() {
   return make_table(strings, kExpectedStringCount);
 }
 
-// The stream of `bytes`.
+// A device of `bytes`.
 struct MemoryFile {
-  explicit MemoryFile(const std::vector<uint8_t>& bytes) : copy(bytes) {
-    copy.push_back(0);
-    file = open_bytes_for_reading(copy.data(), bytes.size());
-  }
-  ~MemoryFile() {
-    if (file != nullptr) std::fclose(file);
-  }
-  std::vector<uint8_t> copy;
-  FILE* file;
+  explicit MemoryFile(const std::vector<uint8_t>& bytes)
+      : source{bytes_of(bytes)}, file(memory_source_device(&source)) {}
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  MemorySource source;
+  SourceDevice file;
 };
 
 TEST(TableReader, FindsThePiecesReadTableFindsAtEveryBlockSize) {
@@ -156,19 +153,43 @@ TEST(TableReader, TellsDamageAsReadTableTellsIt) {
   }
 }
 
-// A table whose size says it is whole but whose stream ends early, as a file cut while it is
-// read, is a failed read, not a table.
-TEST(TableReader, AStreamShorterThanItsSizeIsAFailedRead) {
+// A table whose size says it is whole but whose device ends early, as a file cut while it is
+// read, is a failed read, not a table; so is one whose device fails a read, in the header or
+// in the string area, or cannot seek; and the reader reads nothing after.
+TEST(TableReader, ADeviceThatEndsEarlyOrFailsIsAFailedRead) {
   const std::vector<uint8_t> bytes = sample_table();
-  MemoryFile memory(std::vector<uint8_t>(bytes.begin(), bytes.end() - 100));
-  TableReader reader;
-  ASSERT_TRUE(open_table_reader(memory.file, bytes.size(), &reader, 64));
-  TableDamage damage = TableDamage::kNone;
-  uint64_t nuls = 0;
-  EXPECT_FALSE(check_table_file(&reader, true, &damage, &nuls));
-  EXPECT_TRUE(reader.failed);
-  TablePiece piece;
-  EXPECT_FALSE(next_table_piece(&reader, &piece));
+  const struct {
+    const char* comment;
+    size_t cut;         // bytes left on the device
+    size_t fail_after;  // offset whose read fails
+    bool seekable;
+    bool opens;  // the header is read
+    int error;
+  } kCases[] = {
+      {"cut 100 bytes short", bytes.size() - 100, SIZE_MAX, true, true, 0},
+      {"a read in the header fails", bytes.size(), 5, true, false, EIO},
+      {"a read in the string area fails", bytes.size(), kHeaderSize + 3000, true, true, EIO},
+      {"the last byte cannot be read", bytes.size(), bytes.size() - 1, true, true, EIO},
+      {"no seek", bytes.size(), SIZE_MAX, false, false, ESPIPE},
+  };
+  for (const auto& c : kCases) {
+    MemoryFile memory(std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.cut));
+    memory.source.fail_after = c.fail_after;
+    memory.source.seekable = c.seekable;
+    TableReader reader;
+    ASSERT_EQ(open_table_reader(memory.file, bytes.size(), &reader, 64), c.opens) << c.comment;
+    if (c.opens) {
+      TableDamage damage = TableDamage::kNone;
+      uint64_t nuls = 0;
+      EXPECT_FALSE(check_table_file(&reader, true, &damage, &nuls)) << c.comment;
+    }
+    EXPECT_TRUE(reader.failed) << c.comment;
+    EXPECT_EQ(reader.error, c.error) << c.comment;
+    TablePiece piece;
+    EXPECT_FALSE(next_table_piece(&reader, &piece)) << c.comment;
+    uint8_t byte = 0;
+    EXPECT_FALSE(read_table_bytes(&reader, kHeaderSize, &byte, 1)) << c.comment;
+  }
 }
 
 // verify compares the compiled strings with the file: the count that match is where the first

@@ -8,10 +8,6 @@
 #include "escapes.h"
 #include "detail/source_cursor.h"
 
-void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
-  open_source_lines(source_device_of_stream(file), lines, block_size);
-}
-
 void open_source_lines(const SourceDevice& file, SourceLines* lines, size_t block_size) {
   lines->reader = make_source_reader(file, block_size);
   lines->bytes[0] = 0;
@@ -109,8 +105,9 @@ void add_source_string(const LineView& line, bool split_before, SourceStrings* s
   strings->records.push_back(record);
 }
 
-// Every string of the source the device `file` reads, as read_source_strings gives them.
-SourceStringsRead read_device_strings(const SourceDevice& file, SourceStrings* strings) {
+}  // namespace
+
+SourceStringsRead read_source_strings(const SourceDevice& file, SourceStrings* strings) {
   SourceLines source;
   open_source_lines(file, &source);
   SourceStrings read;
@@ -125,13 +122,7 @@ SourceStringsRead read_device_strings(const SourceDevice& file, SourceStrings* s
   return SourceStringsRead::kRead;
 }
 
-}  // namespace
-
-SourceStringsRead read_source_strings(FILE* file, SourceStrings* strings) {
-  return read_device_strings(source_device_of_stream(file), strings);
-}
-
 bool read_source_strings(const std::vector<uint8_t>& file, SourceStrings* strings) {
   BytesSource bytes{file.data(), file.size(), 0};
-  return read_device_strings(source_device_of_bytes(&bytes), strings) == SourceStringsRead::kRead;
+  return read_source_strings(source_device_of_bytes(&bytes), strings) == SourceStringsRead::kRead;
 }

@@ -1,16 +1,10 @@
 #include "table_reader.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "product.h"
-
-// Tables and sources may pass 2 GiB on any processor: the build asks for 64-bit file offsets
-// (_FILE_OFFSET_BITS=64), which a 32-bit C library without them would ignore.
-static_assert(sizeof(off_t) == 8, "file offsets must be 64 bits wide");
 
 namespace {
 
@@ -27,23 +21,29 @@ size_t count_nul_bytes(const uint8_t* bytes, size_t size) {
   return count;
 }
 
-// Reads `size` bytes at `offset` into `out`, seeking only where the stream does not stand
+// Moves the device to `offset`; false, the reader failed, when it cannot.
+bool seek_to(TableReader* reader, uint64_t offset) {
+  const int error =
+      reader->file.seek == nullptr ? ESPIPE : reader->file.seek(reader->file.context, offset);
+  if (error != 0) {
+    reader->failed = true;
+    reader->error = error;
+    return false;
+  }
+  reader->position = offset;
+  return true;
+}
+
+// Reads `size` bytes at `offset` into `out`, seeking only where the device does not stand
 // there already.
 bool read_at(TableReader* reader, uint64_t offset, uint8_t* out, size_t size) {
   if (reader->failed) return false;
-  if (reader->position != offset) {
-    if (::fseeko(reader->file, static_cast<off_t>(offset), SEEK_SET) != 0) {
-      reader->failed = true;
-      reader->error = errno;
-      return false;
-    }
-    reader->position = offset;
-  }
-  const size_t got = std::fread(out, 1, size, reader->file);
-  reader->position += got;
-  if (got == size) return true;
+  if (reader->position != offset && !seek_to(reader, offset)) return false;
+  const DeviceRead got = reader->file.read(reader->file.context, out, size);
+  reader->position += got.count;
+  if (got.count == size) return true;
   reader->failed = true;
-  reader->error = std::ferror(reader->file) != 0 ? errno : 0;
+  reader->error = got.error;
   return false;
 }
 
@@ -86,7 +86,8 @@ TableDamage check_table_header(const StringTableHeader& header, uint64_t file_si
   return TableDamage::kNone;
 }
 
-bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader, size_t block_size) {
+bool open_table_reader(const SourceDevice& file, uint64_t file_size, TableReader* reader,
+                       size_t block_size) {
   reader->file = file;
   reader->file_size = file_size;
   reader->header = StringTableHeader{};
@@ -95,12 +96,8 @@ bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader, size
   reader->failed = false;
   reader->error = 0;
   place_window(reader, kHeaderSize);
-  // The stream may stand anywhere; the first read places it.
-  if (::fseeko(file, 0, SEEK_SET) != 0) {
-    reader->failed = true;
-    reader->error = errno;
-    return false;
-  }
+  // The device may stand anywhere; the first read places it.
+  if (!seek_to(reader, 0)) return false;
   if (file_size < kHeaderSize) return true;
   uint8_t bytes[kHeaderSize];
   if (!read_at(reader, 0, bytes, kHeaderSize)) return false;

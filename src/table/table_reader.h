@@ -2,16 +2,17 @@
 // product does, behind each 0x00 of the string area. A table on a stream is checked from its
 // header, its size and its last byte before any string is read, and its strings are then read
 // one at a time through a block of fixed size, so that a table of any size takes the same
-// memory.
+// memory. It reads through a source device that can seek: the toolkit's is a file's stream,
+// the tests' bytes in memory.
 #ifndef VLDSTRC_TABLE_READER_H_
 #define VLDSTRC_TABLE_READER_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "device.h"
 #include "string_table.h"
 
 // What is wrong with a table, in the order the checks run; kNone for a whole table.
@@ -33,17 +34,17 @@ TableDamage check_table_header(const StringTableHeader& header, uint64_t file_si
 // Bytes of a table read at a time; a string longer than this is found by passing over it.
 constexpr size_t kTableReadBlockSize = 64 * 1024;
 
-// A table read from a stream that can seek, `file_size` bytes long: its header and a window
+// A table read from a device that can seek, `file_size` bytes long: its header and a window
 // of the file, block[begin, end), which the strings are found in one after another.
 struct TableReader {
-  FILE* file;
+  SourceDevice file;
   uint64_t file_size;
   StringTableHeader header;  // all zero when the file is shorter than a header
   std::vector<uint8_t> block;
   uint64_t block_offset;  // file offset of block[0]
   size_t begin;           // the window's unread bytes are block[begin, end)
   size_t end;
-  uint64_t position;  // where the stream stands, so that reading on needs no seek
+  uint64_t position;  // where the device stands, so that reading on needs no seek
   bool failed;        // a read failed, or the file ended before its size
   int error;          // errno of the failed read; 0 when the file ended early
 };
@@ -56,10 +57,10 @@ struct TablePiece {
                          // block, whose bytes read_table_bytes gives
 };
 
-// Starts reading the table of `file_size` bytes in `file`, `block_size` bytes at a time, and
-// reads its header; the window then stands at the start of the string area. False when the
-// read failed.
-bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader,
+// Starts reading the table of `file_size` bytes on the device `file`, `block_size` bytes at a
+// time, and reads its header; the window then stands at the start of the string area. False
+// when the read failed, or the device cannot seek (ESPIPE).
+bool open_table_reader(const SourceDevice& file, uint64_t file_size, TableReader* reader,
                        size_t block_size = kTableReadBlockSize);
 
 // Checks the whole table: the header against the file's size (check_table_header), the last

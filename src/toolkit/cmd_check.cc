@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "device.h"
 #include "platform.h"
 #include "product.h"
 #include "report_glance.h"
@@ -83,7 +84,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
   const InputFile file(open_input(output, name));
   if (file == nullptr) return kVldstrUsage;
   SourceLines lines;
-  open_source_lines(file.get(), &lines);
+  open_source_lines(source_device_of_stream(file.get()), &lines);
   CheckProgress progress;
   WholeFilePlaces places;
   std::vector<CheckFinding> findings;

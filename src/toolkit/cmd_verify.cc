@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "device.h"
 #include "escape_encoder.h"
 #include "product.h"
 #include "source_lines.h"
@@ -240,7 +241,7 @@ int cmd_verify(const Arguments& arguments, Output* output) {
   const InputFile source(open_input(output, source_file));
   if (source == nullptr) return kVldstrUsage;
   SourceLines lines;
-  open_source_lines(source.get(), &lines);
+  open_source_lines(source_device_of_stream(source.get()), &lines);
   // A source that cannot be read at all (a directory) is said before anything about the table.
   uint8_t text[kLineBufferSize + kCopySlack];
   size_t size = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decompiler.h"
+#include "device.h"
 #include "escape_encoder.h"
 #include "platform.h"
 #include "report_text.h"
@@ -54,7 +55,7 @@ int open_table(Output* output, const char* name, InputFile* file, TableReader* r
                 shown.c_str());
     return kVldstrUsage;
   }
-  if (!open_table_reader(file->get(), status.size, reader)) {
+  if (!open_table_reader(source_device_of_stream(file->get()), status.size, reader)) {
     report_read_error(output, shown.c_str(), reader->error);
     return kVldstrUsage;
   }
