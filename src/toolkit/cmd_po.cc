@@ -110,9 +110,9 @@ namespace {
 bool read_named_file(const char* name, NamedBytes* file, std::vector<std::string>* messages) {
   // Names are shown as the other commands show them, quoted when they hold control bytes.
   file->name = shown_input_name(name);
-  std::string error;
-  if (read_whole_file(name, file->name, &file->bytes, &error)) return true;
-  messages->push_back(error);
+  WholeFileFault fault;
+  if (read_whole_file(name, &file->bytes, &fault)) return true;
+  messages->push_back(describe_whole_file_fault(file->name, fault));
   return false;
 }
 

@@ -39,8 +39,9 @@ int setup_report(const Arguments& arguments, Output* output, FILE* to,
     std::vector<uint8_t> bytes;
     std::string error;
     report->accepted.shown = shown_input_name(accept->c_str());
-    if (!read_whole_file(accept->c_str(), report->accepted.shown, &bytes, &error)) {
-      print_error(output, "%s", error.c_str());
+    WholeFileFault fault;
+    if (!read_whole_file(accept->c_str(), &bytes, &fault)) {
+      print_error(output, "%s", describe_whole_file_fault(report->accepted.shown, fault).c_str());
       return kVldstrUsage;
     }
     if (!parse_accept_list(std::string(bytes.begin(), bytes.end()), rules, &report->accepted,

@@ -7,13 +7,12 @@
 #include "platform.h"
 #include "table_input.h"
 
-bool read_whole_file(const char* name, const std::string& shown, std::vector<uint8_t>* bytes,
-                     std::string* error) {
+bool read_whole_file(const char* name, std::vector<uint8_t>* bytes, WholeFileFault* fault) {
   // Closed however the read ends, an allocation that fails included.
   if (is_standard_input(name)) set_stream_binary(stdin);
   const InputFile file(is_standard_input(name) ? stdin : open_file(name, "rb"));
   if (file == nullptr) {
-    *error = "cannot open " + shown + ": " + std::strerror(errno);
+    *fault = WholeFileFault{WholeFileStep::kOpen, errno};
     return false;
   }
   bytes->clear();
@@ -30,10 +29,14 @@ bool read_whole_file(const char* name, const std::string& shown, std::vector<uin
     bytes->insert(bytes->end(), block, block + got);
   }
   if (std::ferror(file.get()) != 0) {
-    const int read_error = read_error_cause(file.get(), errno);
-    *error = "cannot read " + shown + ": " + std::strerror(read_error);
+    *fault = WholeFileFault{WholeFileStep::kRead, read_error_cause(file.get(), errno)};
     bytes->clear();
     return false;
   }
   return true;
+}
+
+std::string describe_whole_file_fault(const std::string& shown, const WholeFileFault& fault) {
+  return std::string(fault.step == WholeFileStep::kOpen ? "cannot open " : "cannot read ") + shown +
+         ": " + std::strerror(fault.error);
 }

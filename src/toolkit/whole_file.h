@@ -8,10 +8,20 @@
 #include <string>
 #include <vector>
 
+// The step at which a file could not be read whole, and the errno value the system gave.
+enum class WholeFileStep { kOpen, kRead };
+
+struct WholeFileFault {
+  WholeFileStep step;
+  int error;
+};
+
 // Reads the file `name` ("-" for standard input) whole into `bytes`. False when it cannot be
-// opened or read; `error` then says why, naming the file as `shown`. Memory that runs out
-// ends the read by std::bad_alloc, `bytes` left empty.
-bool read_whole_file(const char* name, const std::string& shown, std::vector<uint8_t>* bytes,
-                     std::string* error);
+// opened or read, with why in `fault`. Memory that runs out ends the read by std::bad_alloc,
+// `bytes` left empty.
+bool read_whole_file(const char* name, std::vector<uint8_t>* bytes, WholeFileFault* fault);
+
+// The message that says why the file shown as `shown` could not be read whole.
+std::string describe_whole_file_fault(const std::string& shown, const WholeFileFault& fault);
 
 #endif  // VLDSTRC_WHOLE_FILE_H_
