@@ -186,10 +186,12 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
       {{"-", "-"},
        "vldstr: only one of REFERENCE and TRANSLATION can be standard input (-)" + try_help},
       {{"--format=xml", reference_, translation_},
-       "vldstr: --format: unknown format 'xml'; the formats are text, json, sarif and html" +
+       "vldstr: --format: unknown format 'xml'; the formats are text, json, sarif, github and "
+       "html" +
            try_help},
       {{"-q", "--format", "sarif", reference_, translation_},
-       "vldstr: -q prints the summary of the text format, which json and sarif have none of" +
+       "vldstr: -q prints the summary of the text format, which json, sarif and github have "
+       "none of" +
            try_help},
       {{"--accept", "-", reference_, "-"},
        "vldstr: --accept and a file cannot both be standard input (-)" + try_help},

@@ -20,7 +20,7 @@
 #include "po_bridge.h"
 #include "po_file.h"
 #include "po_round_trip.h"
-#include "report_text.h"
+#include "po_text.h"
 #include "round_trip.h"
 #include "run_program.h"
 #include "scratch_dir.h"

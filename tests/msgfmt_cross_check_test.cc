@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "report_text.h"
 #include "scratch_dir.h"
 #include "translation_check.h"
 #include "translation_pairs.h"
+#include "translation_text.h"
 
 namespace {
 

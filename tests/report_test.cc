@@ -9,7 +9,9 @@
 
 #include "accept_list.h"
 #include "json_reader.h"
-#include "report_text.h"
+#include "source_check.h"
+#include "text_encoding.h"
+#include "translation_check.h"
 
 namespace {
 
@@ -64,35 +66,144 @@ TEST(JsonEscape, GivesValidJsonOfAnyBytes) {
   EXPECT_EQ(value.text, text);
 }
 
-TEST(UriOfFile, PercentEncodesAllButUnreservedBytesAndSlashes) {
-  EXPECT_EQ(uri_of_file("de/VLDDLL.STR"), "de/VLDDLL.STR");
-  EXPECT_EQ(uri_of_file("a b%#?.STR"), "a%20b%25%23%3F.STR");
-  EXPECT_EQ(uri_of_file("<stdin>"), "%3Cstdin%3E");
-  EXPECT_EQ(uri_of_file("Gr\xC3\xB6\xFF"), "Gr%C3%B6%FF");
+TEST(UriPathOf, PercentEncodesAllButUnreservedBytesAndSlashes) {
+  EXPECT_EQ(uri_path_of("de/VLDDLL.STR"), "de/VLDDLL.STR");
+  EXPECT_EQ(uri_path_of("a b%#?.STR"), "a%20b%25%23%3F.STR");
+  EXPECT_EQ(uri_path_of("<stdin>"), "%3Cstdin%3E");
+  EXPECT_EQ(uri_path_of("Gr\xC3\xB6\xFF"), "Gr%C3%B6%FF");
+  EXPECT_EQ(uri_path_of("nl\nname\\x:y"), "nl%0Aname%5Cx%3Ay");
 }
 
-// The rules of each command name each check once, with a description.
-TEST(ReportRules, NameEachCheckOnceWithADescription) {
-  for (const std::vector<ReportRule>& rules : {check_rules(), compare_rules(), import_rules()}) {
+TEST(AbsolutePath, JoinsAndNormalizesLexically) {
+  const struct {
+    const char* name;
+    const char* cwd;
+    bool windows;
+    bool directory;
+    const char* absolute;
+  } kCases[] = {
+      {"de/X.STR", "/src", false, false, "/src/de/X.STR"},
+      {"./de//X.STR", "/src/", false, false, "/src/de/X.STR"},
+      {"../X.STR", "/src/de", false, false, "/src/X.STR"},
+      {"../../../X.STR", "/src", false, false, "/X.STR"},
+      {"/abs/X.STR", "/src", false, false, "/abs/X.STR"},
+      {".", "/src", false, true, "/src/"},
+      {"/", "/src", false, true, "/"},
+      {"de\\X.STR", "/src", false, false, "/src/de\\X.STR"},  // a name's byte on POSIX
+      {"de\\X.STR", "C:/src", true, false, "C:/src/de/X.STR"},
+      {"Z:\\build\\X.STR", "C:/src", true, false, "Z:/build/X.STR"},
+      {"\\X.STR", "C:/src", true, false, "C:/X.STR"},
+      {"c:X.STR", "C:/src", true, false, "C:/src/X.STR"},
+      {"\\\\server\\share\\..\\X.STR", "C:/src", true, false, "//server/share/X.STR"},
+      {".", "C:/src", true, true, "C:/src/"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(absolute_path(c.name, c.cwd, c.windows, c.directory), c.absolute) << c.name;
+  }
+}
+
+// SARIF names a file relative to the source root with the base SRCROOT, and one outside it
+// by a file:// URI, '/' between names on every system and each other byte as it stands in
+// the name, percent-encoded.
+TEST(ArtifactUri, IsRelativeToTheRootOrAFileUri) {
+  const struct {
+    const char* name;
+    const char* cwd;
+    const char* root;
+    bool windows;
+    const char* uri;
+    bool relative;
+  } kCases[] = {
+      {"de/BROKEN.STR", "/src", "/src/", false, "de/BROKEN.STR", true},
+      {"/src/de/BROKEN.STR", "/build", "/src/", false, "de/BROKEN.STR", true},
+      {"../de/X.STR", "/src/tools", "/src/", false, "de/X.STR", true},
+      {"/srcx/X.STR", "/src", "/src/", false, "file:///srcx/X.STR", false},
+      {"/tmp/a b/X.STR", "/src", "/src/", false, "file:///tmp/a%20b/X.STR", false},
+      {"nl\nname.STR", "/src", "/src/", false, "nl%0Aname.STR", true},
+      {"de\\BROKEN.STR", "/src", "/src/", false, "de%5CBROKEN.STR", true},
+      {"de\\BROKEN.STR", "C:/src", "C:/src/", true, "de/BROKEN.STR", true},
+      {"c:\\SRC\\de\\X.STR", "D:/", "C:/src/", true, "de/X.STR", true},
+      {"Z:\\build\\X.STR", "C:/src", "C:/src/", true, "file:///Z:/build/X.STR", false},
+      {"\\\\host\\share\\X.STR", "C:/src", "C:/src/", true, "file://host/share/X.STR", false},
+  };
+  for (const auto& c : kCases) {
+    const ArtifactUri uri = artifact_uri(c.name, c.cwd, c.root, c.windows);
+    EXPECT_EQ(uri.uri, c.uri) << c.name;
+    EXPECT_EQ(uri.relative, c.relative) << c.name;
+  }
+}
+
+TEST(GithubEscape, KeepsAnnotationsOnOneLineAndPropertiesApart) {
+  EXPECT_EQ(github_escape("100% a:b,c\r\nd", false), "100%25 a:b,c%0D%0Ad");
+  EXPECT_EQ(github_escape("de/a:b,c%.STR", true), "de/a%3Ab%2Cc%25.STR");
+  EXPECT_EQ(github_escape("a\x1B[31mred\x7F", true), "a%1B[31mred%7F");
+}
+
+TEST(CodePointColumn, CountsCharactersNotBytes) {
+  const std::string utf8 =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e %s";
+  const ByteView line(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+  EXPECT_EQ(code_point_column(line, 0, nullptr), 1u);
+  EXPECT_EQ(code_point_column(line, 2, nullptr), 3u);
+  EXPECT_EQ(code_point_column(line, 7, nullptr), 6u);  // the '%'
+  const std::string latin1 =
+      "Gr\xF6\xDF"
+      "e %s";
+  const ByteView bytes(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size());
+  EXPECT_EQ(code_point_column(bytes, 5, nullptr), 6u);  // each stray byte one
+  const TextEncoding cp1252 = describe_text_encoding("CP1252");
+  EXPECT_EQ(code_point_column(line, 7, &cp1252), 8u);  // each byte a character there
+  if (encoding_is_known("CP932")) {
+    const std::string sjis = "\x83\x5C\x83t\x83g %d";  // katakana so-fu-to
+    const TextEncoding cp932 = describe_text_encoding("CP932");
+    const ByteView japanese(reinterpret_cast<const uint8_t*>(sjis.data()), sjis.size());
+    EXPECT_EQ(code_point_column(japanese, 7, &cp932), 5u);
+  }
+}
+
+// Each command's rules come from the table of checks: each id once, described and helped,
+// and at the severity the core gives its findings.
+TEST(ReportRules, ComeFromTheTableAtTheCoresSeverities) {
+  for (const uint8_t command : {kForCheck, kForCompare, kForImport, kForUpdate}) {
+    const std::vector<const CheckRule*> rules = command_rules(command);
+    ASSERT_FALSE(rules.empty());
     for (size_t i = 0; i < rules.size(); ++i) {
-      EXPECT_NE(std::string(rules[i].description), "") << rules[i].id;
-      EXPECT_NE(std::string(rules[i].description), rules[i].id) << rules[i].id;
-      for (size_t j = 0; j < i; ++j) EXPECT_NE(std::string(rules[i].id), rules[j].id);
+      EXPECT_NE(std::string(rules[i]->description), "") << rules[i]->id;
+      EXPECT_NE(std::string(rules[i]->help), "") << rules[i]->id;
+      EXPECT_EQ(std::string(rules[i]->description).back() == '.', false) << rules[i]->id;
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(std::string(rules[i]->id), rules[j]->id);
     }
   }
   for (size_t i = 0; i < kTranslationCheckCount; ++i) {
-    const std::string name = translation_check_name(static_cast<TranslationCheck>(i));
-    bool listed = false;
-    for (const ReportRule& rule : compare_rules()) listed = listed || name == rule.id;
-    EXPECT_TRUE(listed) << name;
+    const auto check = static_cast<TranslationCheck>(i);
+    for (const uint8_t command : {kForCompare, kForImport, kForUpdate}) {
+      const CheckRule* rule = find_check_rule(translation_check_name(check), command);
+      ASSERT_NE(rule, nullptr) << translation_check_name(check);
+      EXPECT_EQ(rule->severity == Severity::kError, translation_check_is_error(check)) << rule->id;
+    }
+  }
+  for (size_t kind = 0; kind < kCheckKindCount; ++kind) {
+    const CheckRule* rule =
+        find_check_rule(check_kind_name(static_cast<CheckKind>(kind)), kForCheck);
+    ASSERT_NE(rule, nullptr) << kind;
+  }
+  // Every check of check finds something: no row without a kind.
+  for (const CheckRule* rule : selectable_rules(kForCheck)) {
+    bool found = false;
+    for (size_t kind = 0; kind < kCheckKindCount; ++kind) {
+      found = found || std::string(check_kind_name(static_cast<CheckKind>(kind))) == rule->id;
+    }
+    EXPECT_TRUE(found) << rule->id;
   }
 }
 
 AcceptList read_list(const std::string& text) {
   AcceptList list;
+  list.name = "de.accept";
   list.shown = "de.accept";
   std::string error;
-  EXPECT_TRUE(parse_accept_list(text, compare_rules(), &list, &error)) << error;
+  EXPECT_TRUE(parse_accept_list(text, kForCompare, &list, &error)) << error;
   return list;
 }
 
@@ -111,6 +222,12 @@ TEST(AcceptList, ReadsStringsAndChecksAroundCommentsAndBlankLines) {
   EXPECT_EQ(list.entries[1].check, "printf");
   EXPECT_EQ(list.entries[2].line, 5u);
   EXPECT_TRUE(read_list("").entries.empty());
+  // A byte-order mark, as Notepad saves one, is no part of the first line.
+  const AcceptList marked = read_list(
+      "\xEF\xBB\xBF"
+      "12 punctuation\n");
+  ASSERT_EQ(marked.entries.size(), 1u);
+  EXPECT_EQ(marked.entries[0].string_number, 12u);
 }
 
 TEST(AcceptList, RefusesALineThatAcceptsNothing) {
@@ -132,7 +249,7 @@ TEST(AcceptList, RefusesALineThatAcceptsNothing) {
     AcceptList list;
     list.shown = "de.accept";
     std::string error;
-    EXPECT_FALSE(parse_accept_list(c.text, compare_rules(), &list, &error)) << c.text;
+    EXPECT_FALSE(parse_accept_list(c.text, kForCompare, &list, &error)) << c.text;
     EXPECT_EQ(error, c.error);
   }
 }

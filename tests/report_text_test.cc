@@ -1,7 +1,5 @@
 // The wording of check's findings and summary, of damaged tables, of compare's findings and
 // summary, of printf faults, of PO syntax errors and of po import's findings.
-#include "report_text.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +7,12 @@
 #include <vector>
 
 #include "escapes.h"
+#include "po_text.h"
 #include "product.h"
 #include "run_program.h"
+#include "table_text.h"
 #include "translation_pairs.h"
+#include "translation_text.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ TEST(FormatCheckFinding, WordsEveryKind) {
        "through "
        "as they are"},
       {{1, 1, K::kNotUtf8, 0xFF, 0, "", 0, 1},
-       "S:1:1: note: not-utf8: 1 byte is not UTF-8, the first 0xFF: the compiler passes bytes through "
+       "S:1:1: note: not-utf8: 1 byte is not UTF-8, the first 0xFF: the compiler passes bytes "
+       "through "
        "as "
        "they are"},
       {{1, 8192, K::kLineSplit, 0, 0, "", 0, 1},

@@ -10,12 +10,12 @@
 #include "escapes.h"
 #include "in_memory.h"
 #include "product.h"
-#include "report_text.h"
 #include "round_trip.h"
 #include "run_program.h"
 #include "source_lines.h"
 #include "source_reader.h"
 #include "table_compiler.h"
+#include "table_text.h"
 
 namespace {
 

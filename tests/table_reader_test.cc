@@ -13,8 +13,8 @@
 #include "in_memory.h"
 #include "memory_device.h"
 #include "product.h"
-#include "report_text.h"
 #include "string_table.h"
+#include "table_text.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "memory_device.h"
 #include "product.h"
+#include "report.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 #include "source_reader.h"
@@ -83,9 +84,25 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// `text` with the URI of the directory `dir`, which a SARIF log names as its source root,
+// written file:///CASE/, as it is wherever the tree stands.
+std::string with_case_uri(std::string text, const fs::path& dir) {
+#ifdef _WIN32
+  const bool windows = true;
+#else
+  const bool windows = false;
+#endif
+  const std::string uri = file_uri(absolute_path(fs::canonical(dir).string(), "/", windows, true));
+  for (size_t at = text.find(uri); at != std::string::npos; at = text.find(uri, at)) {
+    text.replace(at, uri.size(), "file:///CASE/");
+  }
+  return text;
+}
+
 // Each directory golden/COMMAND/CASE holds the files a run of vldstr starts from, `args` (its
 // arguments, one a line) and what the run gives: `expected_output`, `expected_status` and, where
-// it writes to standard error, `expected_errors`. VLDSTR_UPDATE_GOLDEN=1 rewrites them.
+// it writes to standard error, `expected_errors`. VLDSTR_UPDATE_GOLDEN=1 rewrites them. The
+// case's own directory stands as file:///CASE/ in them.
 TEST(VldstrGolden, EveryCaseGivesItsExpectedOutput) {
   const bool update = std::getenv("VLDSTR_UPDATE_GOLDEN") != nullptr;
   // The po cases and those that name an encoding convert between encodings, which an emulated
@@ -107,8 +124,9 @@ TEST(VldstrGolden, EveryCaseGivesItsExpectedOutput) {
         std::printf("%s skipped: %s\n", dir.string().c_str(), encodings_gap.c_str());
         continue;
       }
-      const RunResult result =
-          run_vldstr_in(dir.string(), lines_of(read_file((dir / "args").string())));
+      RunResult result = run_vldstr_in(dir.string(), lines_of(read_file((dir / "args").string())));
+      result.out = with_case_uri(result.out, dir);
+      result.err = with_case_uri(result.err, dir);
       const std::string status = std::to_string(result.exit_status) + "\n";
       if (update) {
         write_file((dir / "expected_output").string(), result.out);

@@ -95,6 +95,22 @@ class VldstrMemory : public testing::Test {
   ScratchDir scratch_;
 };
 
+// A SARIF log numbers its fingerprints by a fixed table of counters: check holds nothing per
+// finding there either, though a million lines each give a finding about a text of its own.
+TEST_F(VldstrMemory, CheckHoldsNothingPerFindingInSarifEither) {
+  std::string source;
+  for (uint32_t i = 0; i < 1000000; ++i) source += "String " + std::to_string(i) + " \\q\n";
+  write_file(scratch_.path(kSourceName), source);
+  RunOptions options;
+  options.program = VLDSTR_PROGRAM;
+  options.args = {"check", "--format=sarif"};
+  options.address_space_limit = kAddressSpace;
+  options.stdout_path = "/dev/null";  // 370 MB of log
+  const RunResult sarif = run_program(scratch_.dir(), options);
+  EXPECT_EQ(sarif.exit_status, 0) << sarif.err;
+  EXPECT_EQ(sarif.err, "");
+}
+
 // A source and table of 64 MiB: four times the address space the commands get.
 TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSpace) {
   uint32_t lines = 0;
@@ -104,7 +120,7 @@ TEST_F(VldstrMemory, EveryCommandRunsOnAGeneratedSourceFarLargerThanItsAddressSp
   const std::string warnings = std::to_string((lines + 63) / 64 + 1);  // and the string count
 
   const RunResult check = run({"check"});
-  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_EQ(check.exit_status, 0);  // warnings alone
   EXPECT_EQ(check.err, "");
   const std::string summary =
       "VLDDLL.STR: " + count + " strings, 0 errors, " + warnings + " warnings, 0 notes\n";
@@ -173,7 +189,7 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
     std::string err;
   } kCases[] = {
       {{"check", "EMPTY.STR"},
-       1,
+       0,
        "EMPTY.STR:993:1: warning: string-count: 8388608 strings, more than the 992 of version 3.4: "
        "the compiler warns "
        "and writes them all\nEMPTY.STR: 8388608 strings, 0 errors, 1 warning, 0 notes\n",
@@ -184,7 +200,7 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
        ""},
       {{"stats", "EMPTY.TAB"}, 0, "empty strings   8388608\n", ""},
       {{"check", "ESCAPES.STR"},
-       1,
+       0,
        "ESCAPES.STR:1:1048575: warning: backslash: string 128: '\\v' has no meaning: the compiler "
        "keeps the v\n"
        "ESCAPES.STR:1:1: warning: string-count: 129 strings, fewer than the 992 of version 3.4: "

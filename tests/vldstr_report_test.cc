@@ -4,12 +4,16 @@
 // input as -, -q and --accept.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "check_table.h"
 #include "json_reader.h"
+#include "report.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -65,8 +69,12 @@ std::vector<JsonValue> expect_sarif_log(const std::string& text) {
   std::vector<std::string> ids;
   for (const JsonValue& rule : rules == nullptr ? std::vector<JsonValue>() : rules->items) {
     EXPECT_TRUE(is_string(rule.member("id")));
-    const JsonValue* description = rule.member("shortDescription");
-    EXPECT_TRUE(description != nullptr && is_string(description->member("text")));
+    for (const char* text : {"shortDescription", "fullDescription", "help"}) {
+      const JsonValue* description = rule.member(text);
+      EXPECT_TRUE(description != nullptr && is_string(description->member("text"))) << text;
+    }
+    const JsonValue* configuration = rule.member("defaultConfiguration");
+    EXPECT_TRUE(configuration != nullptr && is_string(configuration->member("level")));
     if (is_string(rule.member("id"))) ids.push_back(rule.member("id")->text);
   }
   const JsonValue* invocations = run.member("invocations");
@@ -74,6 +82,14 @@ std::vector<JsonValue> expect_sarif_log(const std::string& text) {
               invocations->items.size() == 1 &&
               invocations->items[0].member("executionSuccessful") != nullptr &&
               invocations->items[0].member("executionSuccessful")->kind == JsonValue::kBool);
+  // Columns are counted in characters, and every relative URI has a base that says where.
+  EXPECT_TRUE(is_string(run.member("columnKind")) &&
+              run.member("columnKind")->text == "unicodeCodePoints");
+  const JsonValue* bases = run.member("originalUriBaseIds");
+  const JsonValue* root = bases == nullptr ? nullptr : bases->member("SRCROOT");
+  EXPECT_TRUE(root != nullptr && is_string(root->member("uri")) &&
+              root->member("uri")->text.compare(0, 7, "file://") == 0 &&
+              root->member("uri")->text.back() == '/');
   const JsonValue* results = run.member("results");
   if (results == nullptr || results->kind != JsonValue::kArray) {
     ADD_FAILURE() << "no results";
@@ -106,6 +122,14 @@ std::vector<JsonValue> expect_sarif_log(const std::string& text) {
     }
     const JsonValue* artifact = physical->member("artifactLocation");
     EXPECT_TRUE(artifact != nullptr && is_string(artifact->member("uri")));
+    if (artifact != nullptr && is_string(artifact->member("uri"))) {
+      const bool absolute = artifact->member("uri")->text.compare(0, 7, "file://") == 0;
+      const JsonValue* base = artifact->member("uriBaseId");
+      EXPECT_EQ(absolute, base == nullptr) << artifact->member("uri")->text;
+      EXPECT_TRUE(base == nullptr || (is_string(base) && base->text == "SRCROOT"));
+    }
+    const JsonValue* fingerprints = result.member("partialFingerprints");
+    EXPECT_TRUE(fingerprints != nullptr && is_string(fingerprints->member("vldstr/v1")));
     const JsonValue* region = physical->member("region");
     if (region == nullptr) {
       ADD_FAILURE() << "no region";
@@ -358,7 +382,7 @@ TEST_F(VldstrReport, QuietPrintsOnlyTheSummary) {
   EXPECT_EQ(compare.exit_status, 1);
   EXPECT_EQ(compare.out, "TR.STR: 4 strings compared, 2 errors, 1 warning, 0 untranslated\n");
   const RunResult check = run({"check", "-q", "TR.STR"});
-  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_EQ(check.exit_status, 0);  // a warning fails no check unless asked to
   EXPECT_EQ(check.out, "TR.STR: 4 strings, 0 errors, 1 warning, 1 note\n");
   write("de.po", "msgid \"Save\"\nmsgstr \"Speichern\"\n\nmsgid \"Gone\"\nmsgstr \"Weg\"\n");
   const RunResult import = run({"po", "import", "-q", "REF.STR", "de.po"});
@@ -414,12 +438,312 @@ TEST_F(VldstrReport, AcceptedFindingsAreLeftOutAndStaleOnesReported) {
             "Try 'vldstr compare --help'.\n");
 }
 
+// The results of a SARIF log, each read as its check, its artifact's URI and base, its place
+// and its fingerprint.
+struct SarifResult {
+  std::string check;
+  std::string uri;
+  std::string base;
+  std::string line;
+  std::string column;
+  std::string fingerprint;
+};
+
+std::vector<SarifResult> sarif_results(const std::string& text) {
+  std::vector<SarifResult> read;
+  for (const JsonValue& result : expect_sarif_log(text)) {
+    const JsonValue& physical = *result.member("locations")->items[0].member("physicalLocation");
+    const JsonValue& artifact = *physical.member("artifactLocation");
+    const JsonValue* base = artifact.member("uriBaseId");
+    read.push_back(SarifResult{result.member("ruleId")->text, artifact.member("uri")->text,
+                               base == nullptr ? "" : base->text,
+                               physical.member("region")->member("startLine")->text,
+                               physical.member("region")->member("startColumn")->text,
+                               result.member("partialFingerprints")->member("vldstr/v1")->text});
+  }
+  return read;
+}
+
+// The source root's URI in a SARIF log.
+std::string sarif_root(const std::string& text) {
+  JsonValue log;
+  std::string error;
+  if (!read_json(text, &log, &error)) return "";
+  const JsonValue* bases = log.member("runs")->items[0].member("originalUriBaseIds");
+  return bases == nullptr ? "" : bases->member("SRCROOT")->member("uri")->text;
+}
+
+// A file's name reaches JSON and SARIF as it was given, never quoted for a shell: a name with a
+// line end, with a backslash (a byte of a name on POSIX, a separator on Windows), given
+// relative or absolute, inside the source root or outside it.
+TEST_F(VldstrReport, SarifAndJsonNameFilesAsGivenAgainstTheSourceRoot) {
+  namespace fs = std::filesystem;
+  const std::string here = fs::canonical(scratch_.dir()).generic_string();
+#ifdef _WIN32
+  const std::string odd = "back\\slash.STR";  // a separator there: the file sub\x is that
+  fs::create_directory(scratch_.path("back"));
+  write("back/slash.STR", "Offen\n");
+  const std::string odd_uri = "back/slash.STR";
+  const std::string here_uri = "file:///" + here.substr(0, 2) + uri_path_of(here.substr(2));
+#else
+  const std::string odd = "nl\nback\\slash.STR";
+  write(odd, "Offen\n");
+  const std::string odd_uri = "nl%0Aback%5Cslash.STR";
+  const std::string here_uri = "file://" + uri_path_of(here);
+#endif
+  write("ONE.STR", "&Open\n");
+  fs::create_directory(scratch_.path("sub"));
+  write("sub/IN.STR", "Offen\n");
+  const RunResult json = run({"compare", "--format=json", "ONE.STR", odd});
+  ASSERT_EQ(json.exit_status, 1) << json.err;
+  JsonValue finding;
+  std::string error;
+  ASSERT_TRUE(read_json(lines_of(json.out)[0], &finding, &error)) << error;
+  EXPECT_EQ(finding.member("file")->text, odd);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string uri;
+    std::string base;
+    std::string root;
+  } kCases[] = {
+      {{"compare", "--format=sarif", "ONE.STR", odd}, odd_uri, "SRCROOT", here_uri + "/"},
+      {{"compare", "--format=sarif", "ONE.STR", here + "/sub/IN.STR"},
+       "sub/IN.STR",
+       "SRCROOT",
+       here_uri + "/"},
+      {{"compare", "--format=sarif", "--source-root=sub", "ONE.STR", "sub/IN.STR"},
+       "IN.STR",
+       "SRCROOT",
+       here_uri + "/sub/"},
+      {{"compare", "--format=sarif", "--source-root", "sub/", "ONE.STR", "sub/../sub/IN.STR"},
+       "IN.STR",
+       "SRCROOT",
+       here_uri + "/sub/"},
+      {{"compare", "--format=sarif", "--source-root=sub", "ONE.STR", odd},
+       here_uri + "/" + odd_uri,
+       "",
+       here_uri + "/sub/"},
+  };
+  for (const auto& c : kCases) {
+    const RunResult sarif = run(c.args);
+    ASSERT_EQ(sarif.exit_status, 1) << sarif.err;
+    EXPECT_EQ(sarif.err, "");
+    const std::vector<SarifResult> results = sarif_results(sarif.out);
+    ASSERT_FALSE(results.empty()) << sarif.out;
+    EXPECT_EQ(results[0].uri, c.uri) << c.args.back();
+    EXPECT_EQ(results[0].base, c.base) << c.args.back();
+    EXPECT_EQ(sarif_root(sarif.out), c.root) << c.args.back();
+  }
+  // A source root that is no directory is a usage error, not a root of nothing.
+  for (const char* root : {"--source-root=", "--source-root=ONE.STR", "--source-root=gone"}) {
+    const RunResult refused = run({"compare", "--format=sarif", root, "ONE.STR", odd});
+    EXPECT_EQ(refused.exit_status, 2) << root;
+    EXPECT_EQ(refused.out, "") << root;
+    EXPECT_EQ(refused.err.substr(0, 23), "vldstr: --source-root: ") << root;
+    EXPECT_NE(refused.err.find(" is no directory\n"), std::string::npos) << refused.err;
+  }
+}
+
+// A finding keeps its fingerprint when lines are added before it and its string's number
+// changes, and two findings alike in all but their place keep theirs apart.
+TEST_F(VldstrReport, SarifFingerprintsKeepAcrossRunsAndMovedLines) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> before;  // files and their bytes
+    std::vector<std::pair<std::string, std::string>> after;
+  } kCases[] = {
+      {{"compare", "--format=sarif", "A.STR", "A.TR"},
+       {{"A.STR", "&Open %s\n&Open %s\nSave\n"}, {"A.TR", "Offen %d\nOffen %d\nSpeichern.\n"}},
+       {{"A.STR", "New\nMore\n&Open %s\n&Open %s\nSave\n"},
+        {"A.TR", "Neu\nMehr\nOffen %d\nOffen %d\nSpeichern.\n"}}},
+      {{"check", "--format=sarif", "A.SRC"},
+       {{"A.SRC", "Open \\q\nOpen \\q\n"}},
+       {{"A.SRC", "\nNew\nOpen \\q\nOpen \\q\n"}}},
+  };
+  for (const auto& c : kCases) {
+    for (const auto& file : c.before) write(file.first, file.second);
+    const std::vector<SarifResult> before = sarif_results(run(c.args).out);
+    const std::vector<SarifResult> again = sarif_results(run(c.args).out);
+    for (const auto& file : c.after) write(file.first, file.second);
+    const std::vector<SarifResult> after = sarif_results(run(c.args).out);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(again.size(), before.size());
+    std::map<std::string, std::string> before_by_print;
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(before[i].fingerprint, again[i].fingerprint);
+      before_by_print[before[i].fingerprint] = before[i].check + " " + before[i].line;
+    }
+    EXPECT_EQ(before_by_print.size(), before.size()) << "two findings share a fingerprint";
+    size_t kept = 0;
+    for (const SarifResult& result : after) {
+      const auto found = before_by_print.find(result.fingerprint);
+      if (found == before_by_print.end()) continue;
+      EXPECT_EQ(found->second.substr(0, result.check.size()), result.check);
+      EXPECT_NE(found->second, result.check + " " + result.line) << "the line did not move";
+      ++kept;
+    }
+    // Every finding of the strings that moved keeps its fingerprint; only check's string
+    // count, whose message counts the strings, changes.
+    const size_t changing = c.args[0] == "check" ? 1 : 0;
+    EXPECT_EQ(kept + changing, before.size()) << c.args.back();
+  }
+  // A finding's column in SARIF counts characters: the '%' of "Größe %d" is the seventh.
+  write("G.STR", "Size %s\n");
+  write("G.TR",
+        "Gr\xC3\xB6\xC3\x9F"
+        "e %d\n");
+  const std::vector<SarifResult> columns =
+      sarif_results(run({"compare", "--format=sarif", "G.STR", "G.TR"}).out);
+  ASSERT_FALSE(columns.empty());
+  EXPECT_EQ(columns[0].check, "printf");
+  EXPECT_EQ(columns[0].column, "7");
+  write("G.SRC",
+        "Gr\xC3\xB6\xC3\x9F"
+        "e \\q\n");
+  const std::vector<SarifResult> check_columns =
+      sarif_results(run({"check", "--format=sarif", "G.SRC"}).out);
+  ASSERT_FALSE(check_columns.empty());
+  EXPECT_EQ(check_columns[0].check, "backslash");
+  EXPECT_EQ(check_columns[0].column, "7");
+}
+
+// An input that cannot be opened gives a SARIF log that says the run failed, and why, rather
+// than an empty file that no reader takes for a log.
+TEST_F(VldstrReport, AMissingInputGivesAFailedSarifLog) {
+  write_po();
+  const struct {
+    std::vector<std::string> args;
+    bool on_stderr;
+  } kCases[] = {
+      {{"check", "--format=sarif", "GONE.STR"}, false},
+      {{"compare", "--format=sarif", "REF.STR", "GONE.STR"}, false},
+      {{"compare", "--format=sarif", "GONE.STR", "TR.STR"}, false},
+      {{"po", "import", "--format=sarif", "REF.STR", "GONE.po"}, true},
+  };
+  for (const auto& c : kCases) {
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_status, 2);
+    // po import writes its report to standard error, behind the message.
+    const std::string log = c.on_stderr ? result.err.substr(result.err.find('{')) : result.out;
+    EXPECT_TRUE(expect_sarif_log(log).empty()) << log;
+    EXPECT_NE(log.find("\"executionSuccessful\":false"), std::string::npos) << log;
+    EXPECT_NE(log.find("GONE."), std::string::npos) << log;
+    EXPECT_NE(result.err.find("vldstr: cannot open GONE."), std::string::npos) << result.err;
+  }
+}
+
+// --format=github writes one workflow command a finding, which GitHub Actions shows as an
+// annotation of its line: the file relative to the source root, the column in characters, and
+// no line end or '%' that would end or garble the command.
+TEST_F(VldstrReport, GithubFormatWritesOneWorkflowCommandAFinding) {
+  write("GH.STR", "100%% done\nStr\xC3\xB6me \\q\n");
+  const RunResult check = run({"check", "--format=github", "GH.STR"});
+  EXPECT_EQ(check.exit_status, 0);
+  EXPECT_EQ(check.out,
+            "::warning file=GH.STR,line=2,col=8,title=vldstr backslash::string 1: '\\q' has no "
+            "meaning: the compiler keeps the q\n"
+            "::warning file=GH.STR,line=2,col=1,title=vldstr string-count::2 strings, fewer than "
+            "the 992 of version 3.4: the compiler refuses the file\n");
+  const RunResult compare = run({"compare", "--format=github", "REF.STR", "TR.STR"});
+  EXPECT_EQ(compare.exit_status, 1);
+  EXPECT_EQ(lines_of(compare.out)[0],
+            "::error file=TR.STR,line=1,col=7,title=vldstr printf::string 0: '%25d' (int) where "
+            "the reference has '%25s' (string) at argument 1: \"Offen %25d\" (reference \"&Open "
+            "%25s\")");
+  EXPECT_EQ(run({"check", "--format=github", "-q", "GH.STR"}).exit_status, 2);
+}
+
+// Errors fail a command, warnings only when --warnings-are-errors asks them to: the same rule
+// and the same option for check, compare and po import.
+TEST_F(VldstrReport, ErrorsFailEveryCommandAndWarningsOnRequest) {
+  write("WARN.STR", "Open \\q\n");                                // a warning, and the string count
+  write("ERR.STR", "Open \\0 x\n");                               // an error
+  write("PUNCT.STR", "&Open %s\nSave.\nBlack && White\nQuit\n");  // a punctuation warning
+  write("warn.po", "msgid \"Save\"\nmsgstr \"Speichern.\"\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } kCases[] = {
+      {{"check", VLDSTRC_EXAMPLE}, 0},  // the shipped example, with its three warnings
+      {{"check", "WARN.STR"}, 0},
+      {{"check", "--warnings-are-errors", "WARN.STR"}, 1},
+      {{"check", "--skip=backslash,string-count", "--warnings-are-errors", "WARN.STR"}, 0},
+      {{"check", "ERR.STR"}, 1},
+      {{"compare", "REF.STR", "PUNCT.STR"}, 0},
+      {{"compare", "--warnings-are-errors", "REF.STR", "PUNCT.STR"}, 1},
+      {{"compare", "REF.STR", "TR.STR"}, 1},
+      {{"po", "import", "REF.STR", "warn.po"}, 0},
+      {{"po", "import", "--warnings-are-errors", "REF.STR", "warn.po"}, 1},
+  };
+  for (const auto& c : kCases) {
+    const RunResult result = run(c.args);
+    std::string words;
+    for (const std::string& arg : c.args) words += arg + " ";
+    EXPECT_EQ(result.exit_status, c.status) << words << "\n" << result.out << result.err;
+  }
+}
+
+// check's --only and --skip take the ids of its checks, as compare's take its own.
+TEST_F(VldstrReport, CheckRunsTheChecksThatOnlyAndSkipLeave) {
+  write("MIX.STR", "Open \\q\nSave \\x\nBlack & White\n");
+  const auto checks_of = [this](const std::vector<std::string>& args) {
+    std::set<std::string> found;
+    for (const std::string& line : lines_of(run(args).out)) {
+      const size_t at = line.find(": warning: ");
+      if (at != std::string::npos)
+        found.insert(line.substr(at + 11, line.find(':', at + 11) - at - 11));
+    }
+    return found;
+  };
+  EXPECT_EQ(checks_of({"check", "MIX.STR"}),
+            (std::set<std::string>{"backslash", "hex-escape", "ampersand", "string-count"}));
+  EXPECT_EQ(checks_of({"check", "--only=backslash,ampersand", "MIX.STR"}),
+            (std::set<std::string>{"backslash", "ampersand"}));
+  EXPECT_EQ(checks_of({"check", "--skip", "string-count", "--skip=ampersand", "MIX.STR"}),
+            (std::set<std::string>{"backslash", "hex-escape"}));
+  const RunResult unknown = run({"check", "--only=printf", "MIX.STR"});
+  EXPECT_EQ(unknown.exit_status, 2);
+  EXPECT_EQ(unknown.err.substr(0, unknown.err.find(';')), "vldstr: --only: unknown check 'printf'");
+  const RunResult none = run({"check", "--only=bom", "--skip=bom", "MIX.STR"});
+  EXPECT_EQ(none.exit_status, 2);
+  EXPECT_EQ(none.err,
+            "vldstr: --only and --skip leave no check to run\nTry 'vldstr check --help'.\n");
+  // An accept file saved with a byte-order mark, as Notepad saves it, reads as without one.
+  write("MIX.accept",
+        "\xEF\xBB\xBF"
+        "0 backslash\n");
+  const RunResult accepted = run({"check", "--accept=MIX.accept", "MIX.STR"});
+  EXPECT_EQ(accepted.err, "");
+  EXPECT_NE(accepted.out.find(", 1 accepted\n"), std::string::npos) << accepted.out;
+}
+
+// Every check of the table is in its command's --help and in the man page, so that neither
+// can fall behind a new check.
+TEST_F(VldstrReport, HelpAndManPageNameEveryCheckOfTheTable) {
+  std::string man;
+  const std::string page = std::string(VLDSTRC_MAN_DIR) + "/vldstr.1";
+  ASSERT_TRUE(try_read_file(page, &man)) << page;
+  for (const auto& command :
+       {std::make_pair(kForCheck, "check"), std::make_pair(kForCompare, "compare")}) {
+    const RunResult help = run({command.second, "--help"});
+    for (const CheckRule* rule : selectable_rules(command.first)) {
+      EXPECT_NE(help.out.find(std::string("\n  ") + rule->id + " "), std::string::npos)
+          << command.second << ": " << rule->id;
+      std::string spelled;  // as roff spells a hyphen
+      for (const char* c = rule->id; *c != '\0'; ++c)
+        spelled += *c == '-' ? "\\-" : std::string(1, *c);
+      EXPECT_NE(man.find(spelled), std::string::npos) << rule->id;
+    }
+  }
+}
+
 // --statistics belongs to the text format and the page to check and compare; each refusal is
 // a usage error that writes nothing to the output.
 TEST_F(VldstrReport, GlanceOptionsAreRefusedWhereTheyHaveNoPlace) {
   const std::string statistics_text =
       "vldstr: --statistics follows the summary of the text format; the html page holds them "
-      "already, json and sarif have no summary\n";
+      "already, json, sarif and github have no summary\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -431,11 +755,11 @@ TEST_F(VldstrReport, GlanceOptionsAreRefusedWhereTheyHaveNoPlace) {
       {{"check", "--format=sarif", "--statistics", "TR.STR"},
        statistics_text + "Try 'vldstr check --help'.\n"},
       {{"check", "-q", "--format=html", "TR.STR"},
-       "vldstr: -q prints the summary of the text format, which json and sarif have none of\n"
-       "Try 'vldstr check --help'.\n"},
+       "vldstr: -q prints the summary of the text format, which json, sarif and github have none "
+       "of\nTry 'vldstr check --help'.\n"},
       // po import reports on standard error beside the source it writes: no page there.
       {{"po", "import", "--format", "html", "REF.STR", "de.po"},
-       "vldstr: --format: unknown format 'html'; the formats are text, json and sarif\n"
+       "vldstr: --format: unknown format 'html'; the formats are text, json, sarif and github\n"
        "Try 'vldstr po --help'.\n"},
       {{"po", "import", "--statistics", "REF.STR", "de.po"},
        "vldstr: unknown option '--statistics'\nTry 'vldstr po --help'.\n"},

@@ -9,7 +9,6 @@
 #include "in_memory.h"
 #include "memory_device.h"
 #include "product.h"
-#include "report_text.h"
 #include "round_trip.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -17,6 +16,7 @@
 #include "source_lines.h"
 #include "table_compiler.h"
 #include "table_reader.h"
+#include "table_text.h"
 
 namespace {
 

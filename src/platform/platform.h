@@ -97,6 +97,10 @@ bool status_of_path(const char* path, FileStatus* status);
 // when it is no link or does not fit. Systems without symbolic links have none to read.
 bool read_link(const char* path, char* target, size_t size);
 
+// The working directory's absolute name in UTF-8 into `path` of `size` bytes, NUL-terminated;
+// false when it cannot be told or does not fit.
+bool current_directory(char* path, size_t size);
+
 // Deletes the file `path` names. False with errno set (ENOENT when it was gone already).
 bool remove_path(const char* path);
 

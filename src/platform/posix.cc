@@ -171,6 +171,8 @@ bool read_link(const char* path, char* target, size_t size) {
   return true;
 }
 
+bool current_directory(char* path, size_t size) { return ::getcwd(path, size) != nullptr; }
+
 bool remove_path(const char* path) { return ::unlink(path) == 0; }
 
 void close_descriptor(int fd) { ::close(fd); }

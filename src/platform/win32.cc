@@ -253,6 +253,15 @@ bool read_link(const char* path, char* target, size_t size) {
   return false;
 }
 
+bool current_directory(char* path, size_t size) {
+  wchar_t wide[kWideNameSize];
+  const DWORD length = GetCurrentDirectoryW(kWideNameSize, wide);
+  if (length == 0 || length >= static_cast<DWORD>(kWideNameSize)) return false;
+  const int written = WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, static_cast<int>(size),
+                                          nullptr, nullptr);
+  return written > 0;
+}
+
 bool remove_path(const char* path) {
   wchar_t wide[kWideNameSize];
   return widen(path, wide, kWideNameSize) && (DeleteFileW(wide) || fail_with_last_error());

@@ -273,16 +273,65 @@ void count_finding(const CheckFinding& finding, CheckProgress* progress) {
 
 }  // namespace
 
-Severity check_severity(CheckKind kind) {
+const char* check_kind_name(CheckKind kind) {
   switch (kind) {
     case CheckKind::kZeroByte:
-    case CheckKind::kNotInEncoding:
-      return Severity::kError;
+      return "nul";
+    case CheckKind::kHexThirdDigit:
+    case CheckKind::kHexWithoutDigit:
+      return "hex-escape";
+    case CheckKind::kDecimalNotOctal:
+    case CheckKind::kDecimalOverflow:
+    case CheckKind::kDecimalFourthDigit:
+      return "decimal-escape";
+    case CheckKind::kUpperCaseLetter:
+    case CheckKind::kMeaninglessChar:
+    case CheckKind::kMeaninglessByte:
+    case CheckKind::kTrailingBackslash:
+      return "backslash";
+    case CheckKind::kLoneCr:
+      return "lone-cr";
+    case CheckKind::kEarlyEndMarker:
+      return "end-marker";
     case CheckKind::kNotUtf8:
-      return Severity::kNote;
-    default:
-      return Severity::kWarning;
+      return "not-utf8";
+    case CheckKind::kLineSplit:
+      return "line-length";
+    case CheckKind::kNulCut:
+      return "nul-byte";
+    case CheckKind::kTooFewStrings:
+    case CheckKind::kTooManyStrings:
+      return "string-count";
+    case CheckKind::kByteOrderMark:
+      return "bom";
+    case CheckKind::kNotInEncoding:
+      return "encoding";
+    case CheckKind::kUtf8InEightBit:
+      return "utf8";
+    case CheckKind::kLoneAmpersand:
+      return "ampersand";
   }
+  return "source";
+}
+
+namespace {
+
+// The severity of each kind, looked up in the table of checks once: a source can have millions
+// of findings.
+struct KindSeverities {
+  Severity of[kCheckKindCount];
+  KindSeverities() {
+    for (size_t kind = 0; kind < kCheckKindCount; ++kind) {
+      of[kind] = check_rule_severity(check_kind_name(static_cast<CheckKind>(kind)), kForCheck);
+    }
+  }
+};
+
+}  // namespace
+
+Severity check_severity(CheckKind kind) {
+  static const KindSeverities severities;
+  return severities.of[static_cast<size_t>(kind)];
 }
 
 void scan_string_text(ByteView text, uint32_t line, uint32_t column, uint32_t string_number,

@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "byte_view.h"
+#include "check_table.h"
 #include "source_lines.h"
 #include "text_encoding.h"
-
-// How much a finding matters. Notes are information and fail no check; an error is a
-// construct that makes the compiled table read back otherwise than the source says (an escape
-// that gives 0x00 ends the string there for every reader of the table).
-enum class Severity : uint8_t {
-  kNote,
-  kWarning,
-  kError,
-};
 
 // What a finding is about, with the fields of CheckFinding it fills beside its place.
 enum class CheckKind : uint8_t {
@@ -47,7 +39,12 @@ enum class CheckKind : uint8_t {
   kLoneAmpersand,       // an '&' before a space or at the end marks no letter as accelerator
 };
 
-// How much a finding of `kind` matters.
+constexpr size_t kCheckKindCount = static_cast<size_t>(CheckKind::kLoneAmpersand) + 1;
+
+// The id of the check that finds a finding of `kind`, its row's in the table of checks.
+const char* check_kind_name(CheckKind kind);
+
+// How much a finding of `kind` matters: its check's severity in the table of checks.
 Severity check_severity(CheckKind kind);
 
 // One finding: where, what, and the figures its kind names; line 0 means the file as a whole.

@@ -1,6 +1,6 @@
 #include "accept_list.h"
 
-#include "report_text.h"
+#include <cstring>
 
 namespace {
 
@@ -36,18 +36,15 @@ bool read_string_number(const std::string& word, uint64_t* number) {
   return true;
 }
 
-// Whether `name` is the id of one of `rules` that a finding can have (not the stale warning).
-bool is_acceptable_check(const std::vector<ReportRule>& rules, const std::string& name) {
-  if (name == kAcceptCheckName) return false;
-  for (const ReportRule& rule : rules) {
-    if (name == rule.id) return true;
-  }
-  return false;
+// Whether `name` is the id of a check of `command` that a finding can have (not the stale
+// warning).
+bool is_acceptable_check(uint8_t command, const std::string& name) {
+  return name != kAcceptCheckName && find_check_rule(name.c_str(), command) != nullptr;
 }
 
 // Reads one line into `list`; false with the reason in `why`.
-bool read_line(const std::string& line, uint32_t number, const std::vector<ReportRule>& rules,
-               AcceptList* list, std::string* why) {
+bool read_line(const std::string& line, uint32_t number, uint8_t command, AcceptList* list,
+               std::string* why) {
   const std::vector<std::string> words = words_of(line);
   if (words.empty()) return true;
   uint64_t string_number = 0;
@@ -55,7 +52,7 @@ bool read_line(const std::string& line, uint32_t number, const std::vector<Repor
     *why = "a line is a string number and a check, such as '12 punctuation'";
   } else if (!read_string_number(words[0], &string_number)) {
     *why = "'" + words[0] + "' is no string number";
-  } else if (!is_acceptable_check(rules, words[1])) {
+  } else if (!is_acceptable_check(command, words[1])) {
     *why = "'" + words[1] + "' is no check of this command";
   } else {
     list->index[std::to_string(string_number) + " " + words[1]].push_back(list->entries.size());
@@ -67,16 +64,16 @@ bool read_line(const std::string& line, uint32_t number, const std::vector<Repor
 
 }  // namespace
 
-bool parse_accept_list(const std::string& bytes, const std::vector<ReportRule>& rules,
-                       AcceptList* list, std::string* error) {
+bool parse_accept_list(const std::string& bytes, uint8_t command, AcceptList* list,
+                       std::string* error) {
   uint32_t number = 0;
-  size_t start = 0;
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
     ++number;
     std::string why;
-    if (!read_line(bytes.substr(start, end - start), number, rules, list, &why)) {
+    if (!read_line(bytes.substr(start, end - start), number, command, list, &why)) {
       *error = list->shown + ":" + std::to_string(number) + ": " + why;
       return false;
     }
@@ -98,7 +95,7 @@ std::vector<ReportFinding> stale_acceptances(const AcceptList& list) {
   for (const Acceptance& entry : list.entries) {
     if (entry.used) continue;
     stale.push_back(ReportFinding{
-        list.shown, entry.line, 1, Severity::kWarning, kAcceptCheckName, entry.string_number,
+        list.name, entry.line, 1, Severity::kWarning, kAcceptCheckName, entry.string_number,
         "the " + entry.check + " finding accepted here no longer occurs; remove the line"});
   }
   return stale;

@@ -10,7 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "report.h"
+#include "check_table.h"
+#include "report_finding.h"
 
 // One line of the file: the string, the check, its line, and whether a finding met it.
 struct Acceptance {
@@ -20,8 +21,9 @@ struct Acceptance {
   bool used;
 };
 
-// The acceptances of one file, `shown` as messages name it.
+// The acceptances of one file: `name` as reports take it, `shown` as messages name it.
 struct AcceptList {
+  std::string name;
   std::string shown;
   std::vector<Acceptance> entries;
   // The entries of each string and check, "N CHECK", so that a finding is looked up at once
@@ -29,11 +31,12 @@ struct AcceptList {
   std::unordered_map<std::string, std::vector<size_t>> index;
 };
 
-// Reads the file's `bytes` into `list`, whose `shown` is set; `rules` are the checks that the
-// command knows. False at the first line that is not an acceptance of one of them, with
-// "FILE:LINE: why" in `error`.
-bool parse_accept_list(const std::string& bytes, const std::vector<ReportRule>& rules,
-                       AcceptList* list, std::string* error);
+// Reads the file's `bytes` into `list`, whose names are set; `command` (one CheckCommand) is
+// the command whose checks it may accept. A UTF-8 byte-order mark at the start is skipped, as
+// editors on Windows save one. False at the first line that is not an acceptance of one of
+// them, with "FILE:LINE: why" in `error`.
+bool parse_accept_list(const std::string& bytes, uint8_t command, AcceptList* list,
+                       std::string* error);
 
 // Whether `finding` is accepted; marks the acceptances that match it as used.
 bool accept_finding(AcceptList* list, const ReportFinding& finding);

@@ -6,13 +6,13 @@
 #include "device.h"
 #include "platform.h"
 #include "product.h"
+#include "report.h"
 #include "report_glance.h"
-#include "report_options.h"
-#include "report_text.h"
 #include "source_check.h"
 #include "source_lines.h"
 #include "source_reader.h"
 #include "table_input.h"
+#include "table_text.h"
 #include "text_encoding.h"
 
 const char kCheckHelp[] =
@@ -32,18 +32,25 @@ const char kCheckHelp[] =
     "  --encoding NAME  the encoding the product shows the strings in (CP1252, CP1251, ...,\n"
     "                   as iconv names them): a byte that is no text in it is an error, and\n"
     "                   a string of UTF-8 in a single-byte encoding a warning\n"
+    "  --only CHECKS    run only these checks (names separated by commas)\n"
+    "  --skip CHECKS    leave these checks out; a set that leaves none is refused\n"
+    "  --warnings-are-errors\n"
+    "                   exit with 1 on warnings too\n"
     "  --format FORMAT  text (the lines above), json (one object a line), sarif (SARIF\n"
-    "                   2.1.0) or html (one page: the counts by check, where the findings\n"
-    "                   fall, and each finding with its line); json and sarif have no summary\n"
+    "                   2.1.0), github (GitHub Actions annotations) or html (one page: the\n"
+    "                   counts by check, where the findings fall, and each finding with its\n"
+    "                   line); only text has a summary\n"
     "  --statistics     behind the summary, the count of each check, errors first, and the\n"
     "                   ranges of strings where the findings cluster (text format)\n"
+    "  --source-root DIR  sarif and github: name files relative to DIR, the working\n"
+    "                   directory unless given; a file outside it by its absolute name\n"
     "  -q               print only the summary line\n"
     "  --accept FILE    leave out the findings FILE accepts: lines 'STRING CHECK', '#' starts\n"
     "                   a comment; an accepted finding that no longer occurs is a warning\n"
     "\n"
-    "Checks: nul (error), hex-escape, decimal-escape, backslash, lone-cr, end-marker,\n"
-    "line-length, nul-byte, string-count (warnings), not-utf8 (notes).\n"
-    "Exit status: 0 no errors or warnings, 1 errors or warnings, 2 usage or I/O error.";
+    "{checks}\n"
+    "Exit status: 0 no errors, 1 errors (or warnings with --warnings-are-errors), 2 usage or\n"
+    "I/O error.";
 
 namespace {
 
@@ -63,15 +70,57 @@ CheckFinding placed(CheckFinding finding, const WholeFilePlaces& places) {
   return finding;
 }
 
+// The kinds of finding that --only and --skip leave to report.
+struct SelectedKinds {
+  bool kind[kCheckKindCount];
+};
+
+// The kinds of the checks that `arguments` select.
+SelectedKinds selected_kinds(const Arguments& arguments) {
+  const std::vector<std::string> ids = selected_check_ids(arguments, kForCheck);
+  SelectedKinds selected{};
+  for (size_t kind = 0; kind < kCheckKindCount; ++kind) {
+    const char* id = check_kind_name(static_cast<CheckKind>(kind));
+    for (const std::string& wanted : ids) selected.kind[kind] = selected.kind[kind] || wanted == id;
+  }
+  return selected;
+}
+
+// How far into a line the findings stand in characters: the characters of the pieces of a
+// split line before the one being read.
+struct CharacterPlaces {
+  bool wanted = false;  // only SARIF and github count them
+  const TextEncoding* encoding = nullptr;
+  uint32_t before = 0;
+};
+
+// The report's finding of `finding` in the line `line`.
+void fill_finding(const std::string& name, const CheckFinding& finding, uint64_t string_number,
+                  const LineView& line, const CharacterPlaces& places, ReportFinding* reported) {
+  fill_check_report_finding(name.c_str(), finding, string_number, reported);
+  reported->subject = ByteView(line.bytes, line.length);
+  reported->char_column = 0;
+  if (places.wanted && finding.line == line.line_number && finding.column >= line.column) {
+    reported->char_column =
+        places.before + code_point_column(ByteView(line.bytes, line.length),
+                                          finding.column - line.column, places.encoding);
+  }
+}
+
 }  // namespace
 
 // check: reports every finding as the line that holds it is read, and the summary.
 int cmd_check(const Arguments& arguments, Output* output) {
   const char* name = file_or(arguments, 0, kSourceName);
   const std::string shown = shown_input_name(name);
-  CommandReport report;
-  const int setup = setup_report(arguments, output, output->out, check_rules(), "check", &report);
+  const std::string reported_name = report_name(name);
+  Report report;
+  const int setup = setup_report(arguments, output, output->out, kForCheck, "check", &report);
   if (setup != kVldstrOk) return setup;
+  if (selected_check_ids(arguments, kForCheck).empty()) {
+    return usage_error(output, "--only and --skip leave no check to run", "check");
+  }
+  const SelectedKinds selected = selected_kinds(arguments);
   Glance glance;
   const int asked = setup_glance(arguments, report, output, "check", &glance);
   if (asked != kVldstrOk) return asked;
@@ -81,46 +130,62 @@ int cmd_check(const Arguments& arguments, Output* output) {
     encoding = describe_text_encoding(*value);
     settings.encoding = &encoding;
   }
+  CharacterPlaces characters;
+  characters.wanted =
+      report.format == ReportFormat::kSarif || report.format == ReportFormat::kGithub;
+  characters.encoding = settings.encoding;
   const InputFile file(open_input(output, name));
-  if (file == nullptr) return kVldstrUsage;
+  if (file == nullptr) {
+    fail_report(&report, output, "cannot open " + shown);
+    return kVldstrUsage;
+  }
   SourceLines lines;
   open_source_lines(source_device_of_stream(file.get()), &lines);
   CheckProgress progress;
   WholeFilePlaces places;
   std::vector<CheckFinding> findings;
   ReportFinding reported{};
-  start_report(&report, output);
+  begin_report(&report, output);
   while (!output_failed(*output) && next_source_line(&lines)) {
     const uint64_t string_number = progress.strings;
+    const LineView line = line_view(lines);
     findings.clear();
-    check_line(line_view(lines), &progress, &findings, settings);
-    places.last_line = line_view(lines).line_number;
+    check_line(line, &progress, &findings, settings);
+    places.last_line = line.line_number;
     if (string_number <= kExpectedStringCount && progress.strings > kExpectedStringCount) {
       places.first_extra_line = places.last_line;
     }
+    if (line.column == 1) characters.before = 0;
     for (const CheckFinding& finding : findings) {
-      fill_check_report_finding(shown.c_str(), finding, string_number, &reported);
+      if (!selected.kind[static_cast<size_t>(finding.kind)]) continue;
+      fill_finding(reported_name, finding, string_number, line, characters, &reported);
       if (report_finding(&report, output, reported)) {
         FindingSubject subject;
         subject.is_line = true;
-        subject.line = ByteView(line_view(lines).bytes, line_view(lines).length);
-        subject.line_column = line_view(lines).column;
+        subject.line = ByteView(line.bytes, line.length);
+        subject.line_column = line.column;
         glance_finding(&glance, reported, subject);
       }
+    }
+    if (characters.wanted) {
+      characters.before +=
+          code_point_column(ByteView(line.bytes, line.length), line.length, characters.encoding) -
+          1;
     }
   }
   if (source_failed(lines.reader)) {
     const int error = read_error_cause(file.get(), errno);
-    close_report(&report.report, output, "", false);
     report_read_error(output, shown.c_str(), error);
+    end_report(&report, output, "", false, output->last_error);
     return kVldstrUsage;
   }
   if (output_failed(*output)) return kVldstrUsage;
   findings.clear();
   check_string_count(&progress, &findings);
   for (const CheckFinding& finding : findings) {
+    if (!selected.kind[static_cast<size_t>(finding.kind)]) continue;
     const ReportFinding about_file =
-        check_report_finding(shown.c_str(), placed(finding, places), kNoString);
+        check_report_finding(reported_name.c_str(), placed(finding, places), kNoString);
     if (report_finding(&report, output, about_file)) {
       glance_finding(&glance, about_file, FindingSubject{});
     }
@@ -132,8 +197,8 @@ int cmd_check(const Arguments& arguments, Output* output) {
   counted.warnings = report.warnings;
   counted.notes = report.notes;
   const std::string summary = format_check_summary(shown.c_str(), counted);
-  finish_report(&report, output, summary);
+  end_report(&report, output, summary);
   write_glance(glance, output,
-               PageHead{"check", {shown}, summary, progress.strings, report.report.rules, '&'});
-  return report.errors > 0 || report.warnings > 0 ? kVldstrFindings : kVldstrOk;
+               PageHead{"check", {shown}, summary, progress.strings, report.rules, '&'});
+  return report_status(report);
 }

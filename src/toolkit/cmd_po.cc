@@ -5,9 +5,9 @@
 #include "commands.h"
 #include "platform.h"
 #include "po_bridge.h"
+#include "po_text.h"
 #include "product.h"
-#include "report_options.h"
-#include "report_text.h"
+#include "report.h"
 #include "shell_quote.h"
 #include "table_input.h"
 #include "text_encoding.h"
@@ -83,8 +83,11 @@ const char kPoHelp[] =
     "                    untranslated, fuzzy, fuzzy-used (--use-fuzzy), failed (at its\n"
     "                    msgstr in PO) and missing (at its line in REFERENCE)\n"
     "                    (notes)\n"
-    "  --format FORMAT   (import, update) the findings as text, json (one object a line) or\n"
-    "                    sarif (SARIF 2.1.0), on standard error; json and sarif stand alone\n"
+    "  --warnings-are-errors  (import) exit with 1 on warnings too, the source written\n"
+    "  --format FORMAT   (import, update) the findings as text, json (one object a line),\n"
+    "                    sarif (SARIF 2.1.0) or github (GitHub Actions annotations), on\n"
+    "                    standard error; all but text stand alone there\n"
+    "  --source-root DIR (import, update) sarif and github: name files relative to DIR\n"
     "  -q                (import, update) print only the summary\n"
     "  --accept FILE     (import, update) leave out the findings FILE accepts, lines 'STRING\n"
     "                    CHECK'; an accepted error neither stops the import nor fails the\n"
@@ -105,6 +108,20 @@ bool check_encoding_name(const char* name, const std::string& value, std::string
 }
 
 namespace {
+
+// A file of the command as reports take its name, and as messages show it.
+struct NamedFile {
+  std::string name;
+  std::string shown;
+};
+
+// The files `names` of a command as NamedFile.
+std::vector<NamedFile> named_files(const std::vector<const char*>& names) {
+  std::vector<NamedFile> files;
+  for (const char* name : names)
+    files.push_back(NamedFile{report_name(name), shown_input_name(name)});
+  return files;
+}
 
 // Reads a whole file for a command; false with a message when it cannot.
 bool read_named_file(const char* name, NamedBytes* file, std::vector<std::string>* messages) {
@@ -154,24 +171,29 @@ bool both_standard_input(const char* first, const char* second, const char* comm
 // Writes a command's messages to standard error: the findings through the report, in its
 // format; the program's own messages (the summary, hints) behind the program's name, and only
 // beside a text report, so that a JSON or SARIF report stays one document.
-void print_po_messages(const std::vector<PoMessage>& messages, CommandReport* report,
-                       Output* output) {
-  const bool text = report->report.format == ReportFormat::kText;
-  start_report(report, output);
+// Findings name their files as given, `files` (the reports quote them where they need to);
+// the messages hold them as shown.
+void print_po_messages(const std::vector<PoMessage>& messages, const std::vector<NamedFile>& files,
+                       Report* report, Output* output) {
+  const bool text = report->format == ReportFormat::kText;
+  begin_report(report, output);
   std::string summary;
   for (const PoMessage& message : messages) {
     if (is_po_finding(message)) {
-      report_finding(report, output, po_report_finding(message));
+      ReportFinding finding = po_report_finding(message);
+      for (const NamedFile& file : files) {
+        if (finding.file == file.shown) finding.file = file.name;
+      }
+      report_finding(report, output, finding);
     } else if (message.kind == PoMessageKind::kImportSummary ||
                message.kind == PoMessageKind::kUpdateSummary) {
       summary = format_po_message(message);
-    } else if (text && !report->report.quiet) {
-      add_report_line(&report->report, output,
-                      kProgramName + std::string(": ") + format_po_message(message));
+    } else if (text && !report->quiet) {
+      report_line(report, output, kProgramName + std::string(": ") + format_po_message(message));
     }
   }
   report_stale_acceptances(report, output);
-  finish_report(report, output, summary.empty() ? "" : kProgramName + std::string(": ") + summary);
+  end_report(report, output, summary.empty() ? "" : kProgramName + std::string(": ") + summary);
 }
 
 // Whether the outcome stopped before any check ran (an encoding or memory the command could
@@ -191,11 +213,14 @@ std::string encoding_or(const Arguments& arguments, const char* fallback) {
 }
 
 // Ends a po command: its messages, then, when it wrote anything, the file on the output.
-int finish_po(const PoOutcome& outcome, CommandReport* report, Output* output) {
+// `files` are the command's files, which its findings name.
+int finish_po(const PoOutcome& outcome, const std::vector<NamedFile>& files, Report* report,
+              Output* output) {
   if (is_unusable(outcome)) {
     print_messages_of(outcome.messages, output);
+    fail_report(report, output, "the files could not be read in their encoding");
   } else {
-    print_po_messages(outcome.messages, report, output);
+    print_po_messages(outcome.messages, files, report, output);
   }
   if (outcome.status == kPoFindings) return kVldstrFindings;
   if (outcome.status == kPoUnusable) return kVldstrUsage;
@@ -215,8 +240,8 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
                           "po", output)) {
     return kVldstrUsage;
   }
-  CommandReport report;
-  report.report.to = output->err;
+  Report report;
+  report.to = output->err;
   std::vector<std::string> messages;
   NamedBytes source;
   NamedBytes translated;
@@ -225,7 +250,9 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
     print_messages(messages, output);
     return kVldstrUsage;
   }
-  return finish_po(export_po(source, translated, encoding), &report, output);
+  std::vector<const char*> names = {source_name};
+  if (translation != nullptr) names.push_back(translation->c_str());
+  return finish_po(export_po(source, translated, encoding), named_files(names), &report, output);
 }
 
 int cmd_po_import(const Arguments& arguments, Output* output) {
@@ -238,8 +265,8 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   if (selected_checks(arguments) == 0) {
     return usage_error(output, "--only and --skip leave no check to run", "po");
   }
-  CommandReport report;
-  const int setup = setup_report(arguments, output, output->err, import_rules(), "po", &report);
+  Report report;
+  const int setup = setup_report(arguments, output, output->err, kForImport, "po", &report);
   if (setup != kVldstrOk) return setup;
   std::vector<std::string> messages;
   NamedBytes reference;
@@ -247,6 +274,7 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   if (!read_named_file(arguments.files[0], &reference, &messages) ||
       !read_named_file(arguments.files[1], &catalog, &messages)) {
     print_messages(messages, output);
+    fail_report(&report, output, messages.empty() ? "cannot read a file" : messages.back());
     return kVldstrUsage;
   }
   ImportOptions options;
@@ -258,7 +286,10 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   if (const std::string* mark = last_option_value(arguments, "--accelerator")) {
     options.accelerator = static_cast<uint8_t>((*mark)[0]);
   }
-  return finish_po(import_po(reference, catalog, encoding, options), &report, output);
+  const int status = finish_po(import_po(reference, catalog, encoding, options),
+                               named_files(arguments.files), &report, output);
+  // The errors decided the status already, accepted ones left out; warnings fail it on request.
+  return status == kVldstrOk ? report_status(report) : status;
 }
 
 int cmd_po_update(const Arguments& arguments, Output* output) {
@@ -272,8 +303,8 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   if (selected_checks(arguments) == 0) {
     return usage_error(output, "--only and --skip leave no check to run", "po");
   }
-  CommandReport report;
-  const int setup = setup_report(arguments, output, output->err, import_rules(), "po", &report);
+  Report report;
+  const int setup = setup_report(arguments, output, output->err, kForUpdate, "po", &report);
   if (setup != kVldstrOk) return setup;
   std::vector<std::string> messages;
   NamedBytes files[3];
@@ -290,5 +321,6 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   if (const std::string* mark = last_option_value(arguments, "--accelerator")) {
     options.accelerator = static_cast<uint8_t>((*mark)[0]);
   }
-  return finish_po(update_po(files[0], files[1], files[2], options), &report, output);
+  return finish_po(update_po(files[0], files[1], files[2], options), named_files(arguments.files),
+                   &report, output);
 }

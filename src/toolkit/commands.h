@@ -3,6 +3,7 @@
 #ifndef VLDSTRC_COMMANDS_H_
 #define VLDSTRC_COMMANDS_H_
 
+#include <cstdint>
 #include <string>
 
 #include "options.h"
@@ -24,6 +25,7 @@ struct Command {
   const char* help;       // COMMAND --help, behind its usage lines
   ArgumentRules rules;
   CommandFunction run;
+  uint8_t checks = 0;  // the CheckCommand whose checks its --help lists, 0 for none
 };
 
 // Every command, in the order the usage lists them.

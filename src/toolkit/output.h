@@ -29,10 +29,12 @@ enum VldstrExit {
 struct Output {
   FILE* out;
   FILE* err;
-  int out_error;  // errno of the first write to `out` that failed; 0 while none has
+  int out_error;           // errno of the first write to `out` that failed; 0 while none has
+  std::string last_error;  // the last message print_error wrote, without the program's name
 };
 
-// Writes one message to standard error, behind the program's name, and a line end.
+// Writes one message to standard error, behind the program's name, and a line end, and keeps
+// it as `last_error`.
 void print_error(Output* output, const char* pattern, ...) VLDSTRC_PRINTF_FORMAT(2, 3);
 
 // Writes a usage error, `message` and a line that points to `help_command`'s --help (the

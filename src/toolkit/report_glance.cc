@@ -5,19 +5,20 @@
 bool check_page_report_format(const char* name, const std::string& value, std::string* error) {
   ReportFormat format;
   if (parse_report_format(value, &format)) return true;
-  *error = format_text("%s: unknown format '%s'; the formats are text, json, sarif and html", name,
-                       value.c_str());
+  *error =
+      format_text("%s: unknown format '%s'; the formats are text, json, sarif, github and html",
+                  name, value.c_str());
   return false;
 }
 
-int setup_glance(const Arguments& arguments, const CommandReport& report, Output* output,
+int setup_glance(const Arguments& arguments, const Report& report, Output* output,
                  const char* help_command, Glance* glance) {
   glance->statistics = has_option(arguments, "--statistics");
-  glance->page = report.report.format == ReportFormat::kHtml;
-  if (glance->statistics && report.report.format != ReportFormat::kText) {
+  glance->page = report.format == ReportFormat::kHtml;
+  if (glance->statistics && report.format != ReportFormat::kText) {
     return usage_error(output,
                        "--statistics follows the summary of the text format; the html page "
-                       "holds them already, json and sarif have no summary",
+                       "holds them already, json, sarif and github have no summary",
                        help_command);
   }
   return kVldstrOk;
@@ -27,7 +28,7 @@ void glance_finding(Glance* glance, const ReportFinding& finding, const FindingS
   if (glance->statistics || glance->page) tally_finding(&glance->tally, finding, subject);
 }
 
-void glance_stale_acceptances(Glance* glance, const CommandReport& report) {
+void glance_stale_acceptances(Glance* glance, const Report& report) {
   if (!glance->statistics && !glance->page) return;
   for (const ReportFinding& stale : stale_acceptances(report.accepted)) {
     tally_finding(&glance->tally, stale, FindingSubject{});

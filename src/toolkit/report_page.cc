@@ -60,9 +60,9 @@ std::string section_id(const CheckTally& group) {
 }
 
 // What the rule of `check` checks, "" when the rules do not name it.
-std::string rule_description(const std::vector<ReportRule>& rules, const std::string& check) {
-  for (const ReportRule& rule : rules) {
-    if (check == rule.id) return rule.description;
+std::string rule_description(const std::vector<const CheckRule*>& rules, const std::string& check) {
+  for (const CheckRule* rule : rules) {
+    if (check == rule->id) return rule->description;
   }
   return "";
 }

@@ -18,7 +18,7 @@ struct PageHead {
   std::vector<std::string> files;  // the names as shown: the source, or reference and translation
   std::string summary;             // the text report's summary line
   uint64_t string_count = 0;       // the strings the findings' numbers range over
-  std::vector<ReportRule> rules;   // what each check checks
+  std::vector<const CheckRule*> rules;  // what each check checks
   uint8_t accelerator = '&';
 };
 

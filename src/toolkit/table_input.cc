@@ -10,12 +10,16 @@
 #include "device.h"
 #include "escape_encoder.h"
 #include "platform.h"
-#include "report_text.h"
+#include "table_text.h"
 #include "text_format.h"
 
 const char kStandardInputName[] = "-";
 
 bool is_standard_input(const char* name) { return std::strcmp(name, kStandardInputName) == 0; }
+
+std::string report_name(const char* name) {
+  return is_standard_input(name) ? std::string("<stdin>") : std::string(name);
+}
 
 std::string shown_input_name(const char* name) {
   return is_standard_input(name) ? std::string("<stdin>") : quote_name(name);

@@ -27,6 +27,10 @@ bool is_standard_input(const char* name);
 // `name` as messages and reports show it: "<stdin>" for standard input, else quote_name's.
 std::string shown_input_name(const char* name);
 
+// `name` as reports take it, which quote it where they need to: "<stdin>" for standard input,
+// else the name as given.
+std::string report_name(const char* name);
+
 // Opens `name` for reading, one read() per request, or takes standard input for "-"; on
 // failure says why and returns nullptr.
 FILE* open_input(Output* output, const char* name);

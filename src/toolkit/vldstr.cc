@@ -1,5 +1,6 @@
 #include "vldstr.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -13,8 +14,8 @@
 #include "output.h"
 #include "platform.h"
 #include "product.h"
+#include "report.h"
 #include "report_glance.h"
-#include "report_options.h"
 #include "text_format.h"
 
 namespace {
@@ -34,10 +35,10 @@ constexpr char kUsageTail[] =
     "\n"
     "Exit status:\n"
     "  0  nothing was found: a clean source, a whole table, a table that matches\n"
-    "  1  check found errors or warnings; the table is damaged, differs from the source,\n"
-    "     or held a string with a 0x00 byte (decompile); compare found errors; po found\n"
-    "     errors and wrote nothing, or, with import --keep-failing, kept the failing\n"
-    "     strings at the reference's text\n"
+    "  1  check, compare or po found errors (or warnings, with --warnings-are-errors),\n"
+    "     and po import wrote nothing, or, with --keep-failing, kept the failing strings\n"
+    "     at the reference's text; the table is damaged, differs from the source, or\n"
+    "     held a string with a 0x00 byte (decompile)\n"
     "  2  usage error, a file could not be read, or the output could not be written\n";
 
 // How the commands without options read their arguments: up to `max_files` files.
@@ -47,8 +48,12 @@ constexpr ArgumentRules files_only(size_t max_files) {
 
 const OptionSpec kCheckOptions[] = {
     {"--encoding", true, check_usable_encoding},
+    {"--only", true, check_source_check_list},
+    {"--skip", true, check_source_check_list},
+    {"--warnings-are-errors", false, nullptr},
     {"--format", true, check_page_report_format},
     {"--statistics", false, nullptr},
+    {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
 };
@@ -63,6 +68,7 @@ const OptionSpec kCompareOptions[] = {
     {"--list-identical", false, nullptr},
     {"--format", true, check_page_report_format},
     {"--statistics", false, nullptr},
+    {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
 };
@@ -80,6 +86,7 @@ const OptionSpec kPoUpdateOptions[] = {
     {"--accelerator", true, check_accelerator},
     {"--list-identical", false, nullptr},
     {"--format", true, check_report_format},
+    {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
 };
 
@@ -90,7 +97,9 @@ const OptionSpec kPoImportOptions[] = {
     {"--skip", true, check_check_list},
     {"--keep-failing", false, nullptr},
     {"--list-untranslated", false, nullptr},
+    {"--warnings-are-errors", false, nullptr},
     {"--format", true, check_report_format},
+    {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
     {"--accept", true, nullptr},
     {"--accelerator", true, check_accelerator},
@@ -103,7 +112,7 @@ const Command kCommands[] = {
      "report every construct the compiler reads in a surprising way", kCheckHelp,
      ArgumentRules{kCheckOptions, std::size(kCheckOptions), 0, 1, "", nullptr, "%s needs a value",
                    "%s takes no value"},
-     cmd_check},
+     cmd_check, kForCheck},
     {"list", nullptr, "[TABLE]",
      "verify the table and print each string: number, offset, length,\n"
      "text with the escapes a source needs",
@@ -134,7 +143,7 @@ const Command kCommands[] = {
      ArgumentRules{kCompareOptions, std::size(kCompareOptions), 2, 2,
                    "compare needs a REFERENCE and a TRANSLATION", nullptr, "%s needs a value",
                    "%s takes no value"},
-     cmd_compare},
+     cmd_compare, kForCompare},
     {"po", "export", "[--encoding NAME] [--translation TRANSLATED] [SOURCE]",
      "write a PO template, or a PO file of an existing translation", kPoHelp,
      ArgumentRules{kPoExportOptions, std::size(kPoExportOptions), 0, 1, "", nullptr,
@@ -190,15 +199,55 @@ std::string usage_text() {
   return text + format_text(kUsageTail, kSourceName, kTableName);
 }
 
-// COMMAND --help: the usage line of each action of `name`, then the command's help.
+// The list of the checks of `command` for its --help, from the table of checks: a heading for
+// each severity, then each check's id and its help, the lines of each in one column.
+std::string checks_help(uint8_t command) {
+  const std::vector<const CheckRule*> rules = selectable_rules(command);
+  size_t width = 0;
+  for (const CheckRule* rule : rules) width = std::max(width, std::strlen(rule->id));
+  const struct {
+    Severity severity;
+    const char* heading;
+  } kGroups[] = {{Severity::kError, "Checks that find errors:\n"},
+                 {Severity::kWarning, "Checks that find warnings:\n"},
+                 {Severity::kNote, "Checks that find notes:\n"}};
+  std::string text;
+  for (const auto& group : kGroups) {
+    bool headed = false;
+    for (const CheckRule* rule : rules) {
+      if (rule->severity != group.severity) continue;
+      if (!headed) text += group.heading;
+      headed = true;
+      std::string line = std::string("  ") + rule->id;
+      line.append(width + 3 - line.size(), ' ');
+      for (const char* help = rule->help; *help != '\0'; ++help) {
+        line.push_back(*help);
+        if (*help == '\n') line.append(width + 3, ' ');
+      }
+      text += line + "\n";
+    }
+  }
+  return text;
+}
+
+// The place in a command's help where the list of its checks goes.
+constexpr char kChecksPlace[] = "{checks}\n";
+
+// COMMAND --help: the usage line of each action of `name`, then the command's help, with the
+// list of its checks in its place.
 std::string help_text(const char* name) {
   std::string text;
-  const char* help = nullptr;
+  const Command* found = nullptr;
   for (const Command& command : kCommands) {
     if (std::strcmp(command.name, name) != 0) continue;
-    text += format_text("%s%s %s %s\n", help == nullptr ? "Usage: " : "       ", kProgramName,
+    text += format_text("%s%s %s %s\n", found == nullptr ? "Usage: " : "       ", kProgramName,
                         command_words(command).c_str(), command.arguments);
-    help = command.help;
+    found = &command;
+  }
+  std::string help = found->help;
+  const size_t place = help.find(kChecksPlace);
+  if (place != std::string::npos) {
+    help.replace(place, std::strlen(kChecksPlace), checks_help(found->checks));
   }
   return text + help + "\n";
 }
@@ -305,7 +354,7 @@ int run_arguments(int argc, char** argv, Output* output) {
 }  // namespace
 
 int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
-  Output output{out, err, 0};
+  Output output{out, err, 0, ""};
   // Nothing else writes to the output, which is closed here: its writes need no lock.
   use_stream_unlocked(out);
   int status = kVldstrUsage;

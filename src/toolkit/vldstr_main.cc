@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   // Volatile, so that the compiler keeps the allocation whose result nothing else uses.
   void* volatile reserve = std::malloc(kExceptionReserve);
   if (reserve == nullptr) {
-    Output output{stdout, stderr, 0};
+    Output output{stdout, stderr, 0, ""};
     print_error(&output, "out of memory");
     return kVldstrUsage;
   }
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   // A path that VLDSTRC_FORCE_PATH names and this run cannot take ends it before any command.
   const PathSelection& paths = scan_path_selection();
   if (paths.force == PathForce::kUnknownName || paths.force == PathForce::kUnavailable) {
-    Output output{stdout, stderr, 0};
+    Output output{stdout, stderr, 0, ""};
     if (paths.force == PathForce::kUnknownName) {
       print_error(&output, "%s names %s, which is none of plain, sse2, avx2 and avx512",
                   kForcePathVariable, paths.forced_name);

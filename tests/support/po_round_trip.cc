@@ -4,7 +4,7 @@
 #include "in_memory.h"
 #include "memory_device.h"
 #include "po_bridge.h"
-#include "report_text.h"
+#include "po_text.h"
 #include "table_compiler.h"
 #include "table_reader.h"
 

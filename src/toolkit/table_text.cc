@@ -1,7 +1,8 @@
-#include "finding_text.h"
+#include "table_text.h"
 
 #include "line_format.h"
 #include "product.h"
+#include "report.h"
 #include "text_format.h"
 
 namespace {
@@ -99,11 +100,11 @@ void append_check_text(const CheckFinding& f, std::string* out) {
           "string 0");
       return;
     case CheckKind::kNotInEncoding:
-      out->append(f.number != 0 ? format_text("byte 0x%02X stands for the control character "
-                                              "U+%04X in %s, not for text",
-                                              f.byte, f.number, f.encoding)
-                                : format_text("byte 0x%02X is not valid in %s", f.byte,
-                                              f.encoding));
+      out->append(f.number != 0
+                      ? format_text("byte 0x%02X stands for the control character "
+                                    "U+%04X in %s, not for text",
+                                    f.byte, f.number, f.encoding)
+                      : format_text("byte 0x%02X is not valid in %s", f.byte, f.encoding));
       return;
     case CheckKind::kUtf8InEightBit:
       out->append(format_text(
@@ -126,4 +127,92 @@ std::string check_text(const CheckFinding& finding) {
   std::string text;
   append_check_text(finding, &text);
   return text;
+}
+
+ReportFinding check_report_finding(const char* source_name, const CheckFinding& finding,
+                                   uint64_t string_number) {
+  ReportFinding report{};
+  fill_check_report_finding(source_name, finding, string_number, &report);
+  return report;
+}
+
+void fill_check_report_finding(const char* source_name, const CheckFinding& finding,
+                               uint64_t string_number, ReportFinding* report) {
+  const bool whole_file = finding.line == 0;
+  report->file = source_name;
+  report->line = whole_file ? 1u : finding.line;
+  report->column = whole_file ? 1u : finding.column;
+  report->severity = check_severity(finding.kind);
+  report->check = check_kind_name(finding.kind);
+  report->string_number = string_number;
+  report->message.clear();
+  append_check_text(finding, &report->message);
+}
+
+std::string format_check_finding(const char* source_name, const CheckFinding& finding) {
+  return format_finding_line(check_report_finding(source_name, finding, kNoString));
+}
+
+std::string format_check_summary(const char* source_name, const CheckProgress& progress) {
+  return format_text("%s: %s, %s, %s, %s", source_name, counted(progress.strings, "string").c_str(),
+                     counted(progress.errors, "error").c_str(),
+                     counted(progress.warnings, "warning").c_str(),
+                     counted(progress.notes, "note").c_str());
+}
+
+std::string describe_table_damage(TableDamage damage, const StringTableHeader& header,
+                                  uint64_t file_size, uint64_t nul_count) {
+  if (damage == TableDamage::kShorterThanHeader) {
+    return format_text("truncated: %s, shorter than the 12-byte header",
+                       counted(file_size, "byte").c_str());
+  }
+  const uint64_t area = file_size - kHeaderSize;
+  switch (damage) {
+    case TableDamage::kNone:
+      return "no damage";
+    case TableDamage::kShorterThanHeader:
+      break;
+    case TableDamage::kSizeMismatch:
+      return format_text("%sthe header gives %s of strings, the file holds %llu",
+                         area < header.data_bytes ? "truncated: " : "",
+                         counted(header.data_bytes, "byte").c_str(),
+                         static_cast<unsigned long long>(area));
+    case TableDamage::kWrongVersion:
+      return format_text("version %u.%u in the header, not %u.%u", header.version_major,
+                         header.version_minor, kVersionMajor, kVersionMinor);
+    case TableDamage::kTooFewStrings:
+      return format_text("the header counts %s, fewer than the %u a table holds",
+                         counted(header.string_count, "string").c_str(), kExpectedStringCount);
+    case TableDamage::kNoFinalNul:
+      return area == 0 ? "the string area is empty"
+                       : "the last byte is not 0x00: the last string has no end";
+    case TableDamage::kTooFewNuls:
+      return format_text("the header counts %s, the string area ends only %llu",
+                         counted(header.string_count, "string").c_str(),
+                         static_cast<unsigned long long>(nul_count));
+  }
+  return "unknown damage";
+}
+
+std::string describe_encoding_problem(EncodingCheck check, const std::string& encoding) {
+  switch (check) {
+    case EncodingCheck::kUsable:
+      return "";
+    case EncodingCheck::kUnknown:
+      return "unknown encoding '" + encoding + "': iconv has no conversion between it and UTF-8";
+    case EncodingCheck::kNotAsciiCompatible:
+      return "encoding '" + encoding +
+             "' does not keep every ASCII character as a byte of its own, and the compiler, "
+             "the product's printf and the checks read the strings as bytes; name one that "
+             "does, such as UTF-8 or ISO-8859-1";
+    case EncodingCheck::kStateful:
+      return "encoding '" + encoding +
+             "' is stateful: behind a shift sequence its bytes below 0x80 are parts of other "
+             "characters (in ISO-2022-JP the katakana \xE3\x83\x95 is the bytes \"%U\"), which the "
+             "product's printf and the checks would read as ASCII; name one without shift "
+             "states, such as UTF-8 or EUC-JP";
+    case EncodingCheck::kOutOfMemory:
+      return "out of memory";
+  }
+  return "";
 }
