@@ -100,10 +100,10 @@ const char kPoHelp[] =
     "Exit status: 0 written, 1 errors found (nothing written; with --keep-failing written,\n"
     "the failing strings at REFERENCE's text), 2 usage or I/O error.";
 
-bool check_encoding_name(const char* name, const std::string& value, std::string* error) {
+bool check_encoding_name(const char*, const std::string& value, ValueProblem* problem) {
   // An empty name would otherwise read as no option at all, and so as UTF-8 or the header's.
   if (!value.empty()) return true;
-  *error = format_text("option '%s' needs an encoding name, such as UTF-8 or ISO-8859-1", name);
+  problem->fault = ValueFault::kNoEncodingName;
   return false;
 }
 
