@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -358,16 +360,12 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   // Nothing else writes to the output, which is closed here: its writes need no lock.
   use_stream_unlocked(out);
   int status = kVldstrUsage;
-  // Most commands read their files a block and a line at a time; compare and po hold every
-  // string they read, and an input without end grows them until memory runs out. Either way
-  // running out is said rather than thrown out of the program.
+  // An allocation that fails ends the run in the new-handler that run_vldstr installs. A buffer
+  // that would pass the most this process can address fails before it allocates, by the one
+  // exception the standard library throws for it: that is out of memory too.
   try {
     status = run_arguments(argc, argv, &output);
-  } catch (const std::bad_alloc&) {
-    print_error(&output, "out of memory");
-    status = kVldstrUsage;
   } catch (const std::length_error&) {
-    // A buffer that would pass the most this process can address is out of memory too.
     print_error(&output, "out of memory");
     status = kVldstrUsage;
   }
@@ -378,4 +376,22 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   return kVldstrUsage;
 }
 
-int run_vldstr(int argc, char** argv) { return run_vldstr_and_close(argc, argv, stdout, stderr); }
+namespace {
+
+// Ends the run when an allocation fails, as the programs end on memory that runs out: said,
+// and with the usage and I/O error's exit status; what was written goes out first.
+void out_of_memory() {
+  // Straight to the stream, as nothing may be allocated here.
+  std::fprintf(stderr, "%s: out of memory\n", kProgramName);
+  std::fflush(stdout);
+  std::_Exit(kVldstrUsage);
+}
+
+}  // namespace
+
+int run_vldstr(int argc, char** argv) {
+  // Most commands read their files a block and a line at a time; compare and po hold every
+  // string they read, and an input without end grows them until memory runs out.
+  std::set_new_handler(out_of_memory);
+  return run_vldstr_and_close(argc, argv, stdout, stderr);
+}
