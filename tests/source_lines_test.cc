@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,7 @@ TEST(SourceStrings, HoldsEachLinesStringAsTheCompilerMakesIt) {
     ASSERT_TRUE(read_source_strings(source, &from_memory));
     MemorySource file{std::string(source.begin(), source.end())};
     SourceStrings from_stream;
-    ASSERT_EQ(read_source_strings(memory_source_device(&file), &from_stream),
+    ASSERT_EQ(read_source_strings(memory_source_device(&file), &from_stream).status,
               SourceStringsRead::kRead);
     ASSERT_EQ(string_count(from_memory), lines.size());
     ASSERT_EQ(string_count(from_stream), lines.size());
@@ -164,9 +165,9 @@ TEST(SourceStrings, AFailedReadLeavesTheStringsAsTheyWere) {
   for (const size_t fail_after : {size_t{0}, size_t{1}, source.size() / 2, source.size() - 1}) {
     MemorySource file{std::string(source.begin(), source.end()), fail_after};
     SourceStrings strings = before;
-    EXPECT_EQ(read_source_strings(memory_source_device(&file), &strings),
-              SourceStringsRead::kFailed)
-        << fail_after;
+    const SourceStringsResult read = read_source_strings(memory_source_device(&file), &strings);
+    EXPECT_EQ(read.status, SourceStringsRead::kFailed) << fail_after;
+    EXPECT_EQ(read.error, EIO) << fail_after;
     EXPECT_EQ(strings.bytes, before.bytes) << fail_after;
     EXPECT_EQ(string_count(strings), string_count(before)) << fail_after;
   }

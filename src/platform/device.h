@@ -51,7 +51,8 @@ SourceDevice source_device_of_descriptor(int fd);
 
 // The stream `stream`, read from where it stands: a read gives less than it asked for only at
 // the stream's end or on a failure, as fread does. Unbuffered, it reads straight into the
-// caller's bytes. It seeks where the stream can (fseeko), with offsets 64 bits wide.
+// caller's bytes. It seeks where the stream can (fseeko), with offsets 64 bits wide. A failed
+// read gives read_error_cause's errno value, EISDIR for a directory on every system.
 SourceDevice source_device_of_stream(FILE* stream);
 
 // Bytes in memory, read from `position` on, for a source device of them.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device.h"
+#include "platform.h"
 
 // Tables and sources may pass 2 GiB on any processor: the build asks for 64-bit file offsets
 // (_FILE_OFFSET_BITS=64), which a 32-bit C library without them would ignore.
@@ -16,7 +17,9 @@ DeviceRead read_stream(void* context, uint8_t* bytes, size_t size) {
   FILE* stream = static_cast<FILE*>(context);
   // fread gives a short count only at the end or on a failure, never for a pause.
   const size_t count = std::fread(bytes, 1, size, stream);
-  if (count < size && std::ferror(stream)) return DeviceRead{count, errno != 0 ? errno : EIO};
+  if (count < size && std::ferror(stream)) {
+    return DeviceRead{count, read_error_cause(stream, errno != 0 ? errno : EIO)};
+  }
   return DeviceRead{count, 0};
 }
 

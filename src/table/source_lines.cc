@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "detail/source_cursor.h"
 #include "device.h"
 #include "escapes.h"
-#include "detail/source_cursor.h"
 
 void open_source_lines(const SourceDevice& file, SourceLines* lines, size_t block_size) {
   lines->reader = make_source_reader(file, block_size);
@@ -107,7 +107,7 @@ void add_source_string(const LineView& line, bool split_before, SourceStrings* s
 
 }  // namespace
 
-SourceStringsRead read_source_strings(const SourceDevice& file, SourceStrings* strings) {
+SourceStringsResult read_source_strings(const SourceDevice& file, SourceStrings* strings) {
   SourceLines source;
   open_source_lines(file, &source);
   SourceStrings read;
@@ -117,12 +117,15 @@ SourceStringsRead read_source_strings(const SourceDevice& file, SourceStrings* s
     add_source_string(line, split, &read);
     split = !line.ends_at_lf;
   }
-  if (source_failed(source.reader)) return SourceStringsRead::kFailed;
+  if (source_failed(source.reader)) {
+    return SourceStringsResult{SourceStringsRead::kFailed, source_error(source.reader)};
+  }
   *strings = std::move(read);
-  return SourceStringsRead::kRead;
+  return SourceStringsResult{SourceStringsRead::kRead, 0};
 }
 
 bool read_source_strings(const std::vector<uint8_t>& file, SourceStrings* strings) {
   BytesSource bytes{file.data(), file.size(), 0};
-  return read_source_strings(source_device_of_bytes(&bytes), strings) == SourceStringsRead::kRead;
+  return read_source_strings(source_device_of_bytes(&bytes), strings).status ==
+         SourceStringsRead::kRead;
 }

@@ -115,10 +115,16 @@ enum class SourceStringsRead {
   kFailed,  // the system failed a read
 };
 
+// The end of a read of every string, and the errno value of kFailed (else 0).
+struct SourceStringsResult {
+  SourceStringsRead status;
+  int error;
+};
+
 // Reads every string of the source on the device `file` to its end, with the compiler's line reader
 // and decoder, holding the strings and nothing of the file beyond one block. Unless every string
 // was read, `strings` is left as it was. Memory that runs out ends the read by std::bad_alloc.
-SourceStringsRead read_source_strings(const SourceDevice& file, SourceStrings* strings);
+SourceStringsResult read_source_strings(const SourceDevice& file, SourceStrings* strings);
 
 // The same on `file`, the whole source in memory.
 bool read_source_strings(const std::vector<uint8_t>& file, SourceStrings* strings);

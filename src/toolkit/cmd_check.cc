@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -174,7 +173,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
     }
   }
   if (source_failed(lines.reader)) {
-    const int error = read_error_cause(file.get(), errno);
+    const int error = source_error(lines.reader);
     report_read_error(output, shown.c_str(), error);
     end_report(&report, output, "", false, output->last_error);
     return kVldstrUsage;

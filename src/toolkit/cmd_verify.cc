@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -183,7 +182,7 @@ int compile_and_match(Output* output, const VerifyNames& names, SourceLines* lin
     ++compiled->string_count;
   }
   if (source_failed(lines->reader)) {
-    report_read_error(output, names.source.c_str(), errno);
+    report_read_error(output, names.source.c_str(), source_error(lines->reader));
     return kVldstrUsage;
   }
   return kVldstrOk;
@@ -250,7 +249,7 @@ int cmd_verify(const Arguments& arguments, Output* output) {
   size_t size = 0;
   const bool have_line = next_compiled_string(&lines, text, &size);
   if (source_failed(lines.reader)) {
-    report_read_error(output, names.source.c_str(), read_error_cause(source.get(), errno));
+    report_read_error(output, names.source.c_str(), source_error(lines.reader));
     return kVldstrUsage;
   }
   InputFile table;
