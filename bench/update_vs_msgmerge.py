@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures `vldstr po update` against msgmerge on release pairs, string by string.
 
-Usage: bench/update_vs_msgmerge.py VLDSTR [--real DIR] [--installed LANG] [--limit N]
+Usage: bench/update_vs_msgmerge.py VLDSTR [--real DIR] [--installed MO_DIR] [--limit N]
 
 Each pair is an old release (its texts and its translation, with the translator's state:
 translated, fuzzy or untranslated) and a new release (its texts and, as the truth, the
@@ -26,8 +26,9 @@ The pairs: the German example of examples/ with the edits of bench/make_release.
 denser ones (a few percent of the strings deleted, inserted, reworded and moved); the real
 catalogs of DIR (real-releases/PROJECT/TAG/LANG.po, the new tag's catalog the truth), each
 project's tags paired in order; and, with --installed, the catalogs of the installed packages
-in LANG (msgunfmt of /usr/share/locale/LANG/LC_MESSAGES/*.mo, the largest --limit of them)
-with the denser edits. Needs msgmerge and msgunfmt (Debian package gettext).
+in MO_DIR (a language's LC_MESSAGES directory of the system's locale tree: msgunfmt of its
+.mo files, the largest --limit of them) with the denser edits. Needs msgmerge and msgunfmt
+(Debian package gettext).
 """
 
 import glob
@@ -355,9 +356,10 @@ def run_pair(vldstr, pair, work):
                               ("msgmerge", "merged.po")]}
 
 
-def installed_catalogs(language, limit, work):
-    paths = sorted(glob.glob("/usr/share/locale/%s/LC_MESSAGES/*.mo" % language),
+def installed_catalogs(mo_dir, limit, work):
+    paths = sorted(glob.glob(os.path.join(mo_dir, "*.mo")),
                    key=os.path.getsize, reverse=True)[:limit]
+    language = os.path.basename(os.path.dirname(os.path.abspath(mo_dir)))
     pairs = []
     for path in paths:
         po = os.path.join(work, os.path.basename(path) + ".po")

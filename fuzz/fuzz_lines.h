@@ -13,7 +13,8 @@ inline std::vector<std::string> fuzz_lines(const uint8_t* data, size_t size) {
   size_t begin = 0;
   for (size_t i = 0; i <= size; ++i) {
     if (i < size && data[i] != '\n') continue;
-    if (i < size || i > begin) lines.emplace_back(reinterpret_cast<const char*>(data + begin), i - begin);
+    if (i < size || i > begin)
+      lines.emplace_back(reinterpret_cast<const char*>(data + begin), i - begin);
     begin = i + 1;
   }
   return lines;

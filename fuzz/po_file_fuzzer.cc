@@ -2,7 +2,8 @@
 // and a column from 1. A file it accepts gives strings whose every byte knows its place in the
 // file, and what the writer makes of it reads back as the same messages, which the writer then
 // writes the same way again. Import of an accepted file against a small reference writes a
-// source only when it succeeds.
+// source only when it succeeds; an update from it (read as the old PO file of that reference)
+// writes a PO file only when it succeeds, and one the reader accepts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,5 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 NamedBytes{"fuzz.po", std::vector<uint8_t>(data, data + size)}, "", with_fuzzy);
   FUZZ_CHECK(imported.status == 0 || imported.status == 1 || imported.status == 2);
   FUZZ_CHECK(imported.status == 0 || imported.output.empty());
+
+  static const std::string kNext = "Open\r\nCopy\r\nPaste\r\nCopy\r\nDelete %s now?\r\n";
+  std::vector<uint8_t> po(data, data + size);
+  if (!looks_like_po(po)) po.insert(po.begin(), {'m', 's', 'g', 'i', 'd', ' ', '"', '"', '\n'});
+  const PoOutcome updated = update_po(
+      NamedBytes{"REF.STR", std::vector<uint8_t>(kReference.begin(), kReference.end())},
+      NamedBytes{"fuzz.po", po},
+      NamedBytes{"NEXT.STR", std::vector<uint8_t>(kNext.begin(), kNext.end())}, UpdateOptions{});
+  FUZZ_CHECK(updated.status == 0 || updated.status == 1 || updated.status == 2);
+  FUZZ_CHECK(updated.status == 0 || updated.output.empty());
+  if (updated.status == 0) {
+    PoFile carried;
+    FUZZ_CHECK(parse_po(reinterpret_cast<const uint8_t*>(updated.output.data()),
+                        updated.output.size(), &carried, &error));
+  }
   return 0;
 }

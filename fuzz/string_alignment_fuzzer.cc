@@ -81,9 +81,9 @@ void check_alignment(const std::vector<StringTraits>& reference,
   for (const ShiftedRun& shifted : shifted_runs(alignment, reference_count, translation_count)) {
     bool found = false;
     for (const AlignedRun& run : alignment.runs) {
-      found = found || (run.reference == shifted.run.reference &&
-                        run.translation == shifted.run.translation &&
-                        run.length == shifted.run.length);
+      found =
+          found || (run.reference == shifted.run.reference &&
+                    run.translation == shifted.run.translation && run.length == shifted.run.length);
     }
     FUZZ_CHECK(found);
     FUZZ_CHECK(shifted.run.reference != shifted.run.translation);

@@ -642,6 +642,28 @@ TEST_F(PoCommand, UpdateNeverDemotesAKeptTranslation) {
       << underscore.err;
 }
 
+// The acceptances of the old release's strings carried to the new one's numbers, so that import
+// of the new PO file finds them where they now are; a string gone takes its line with it.
+TEST_F(PoCommand, UpdateCarriesTheAcceptFileToTheNewNumbers) {
+  write("O.STR", source_of({"Set De&fault", "Open", "Gone"}));
+  write("OD.STR", source_of({"Als Standard", "Oeffnen", "Weg"}));
+  write("N.STR", source_of({"New first", "Set De&fault", "Open"}));
+  write("old.accept", "# agreed with the team\n0 accelerator  # no room\n2 length\n");
+  const Outcome updated = run({"update", "--accept", "old.accept", "--accept-out",
+                               "new.accept", "O.STR", "OD.STR", "N.STR"});
+  ASSERT_EQ(updated.status, 0) << updated.err;
+  EXPECT_EQ(read_file_at(dir_ / "new.accept"), "# agreed with the team\n1 accelerator  # no room\n");
+  EXPECT_NE(updated.err.find("old.accept:3: string 2 is kept by no string of the new release: "
+                             "its acceptance is left out\n"),
+            std::string::npos)
+      << updated.err;
+  write("d.po", updated.out);
+  const Outcome imported = run({"import", "--accept", "new.accept", "N.STR", "d.po"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, source_of({"New first", "Als Standard", "Oeffnen"}));
+  EXPECT_EQ(run({"update", "--accept-out", "x.accept", "O.STR", "OD.STR", "N.STR"}).status, 2);
+}
+
 // A translated source cannot tell a string left in English from one translated the same: the
 // summary counts the kept strings that are their reference's very text, and --list-identical
 // names them as compare does.
@@ -684,6 +706,8 @@ TEST_F(PoCommand, UpdateCarriesEveryMessageOfThePoFile) {
   translate("msgid \"Help\"", "Hilfe");
   translate("msgctxt \"after: Help\"", "&Starten");
   po += "\nmsgid \"Quit\"\nmsgstr \"Beenden\"\n";
+  // Two obsolete messages of its own, one behind the other.
+  po += "\n#~ msgid \"Gone A\"\n#~ msgstr \"\"\n#~ \"Weg A\"\n\n#~ msgid \"Gone B\"\n#~ msgstr \"Weg B\"\n";
   write("old.po", po);
   const Outcome updated = run({"update", "O.STR", "old.po", "N.STR"});
   ASSERT_EQ(updated.status, 0) << updated.err;
@@ -695,7 +719,9 @@ TEST_F(PoCommand, UpdateCarriesEveryMessageOfThePoFile) {
                              "msgctxt \"after: Menu\"\nmsgid \"&Start\"\nmsgstr \"&Starten\"\n"),
             std::string::npos)
       << updated.out;
-  EXPECT_NE(updated.out.find("#~ msgid \"Quit\"\n#~ msgstr \"Beenden\"\n"), std::string::npos)
+  EXPECT_NE(updated.out.find("#~ msgid \"Quit\"\n#~ msgstr \"Beenden\"\n\n#~ msgid \"Gone A\"\n"
+                             "#~ msgstr \"\"\n#~ \"Weg A\"\n\n#~ msgid \"Gone B\"\n#~ msgstr \"Weg B\"\n"),
+            std::string::npos)
       << updated.out;
 
   write("broken.po", "msgid \"Menu\"\nmsgstr \"Men\\q\"\n");

@@ -127,8 +127,10 @@ TEST(PoReader, ReadsWhatTheGettextToolsWrite) {
   }
   EXPECT_EQ(place(third.msgstr, 0).line, third.msgstr.line);  // an empty string: its keyword
 
+  // An obsolete message keeps the comments before it, as they stand.
   EXPECT_EQ(file.obsolete_lines,
-            (std::vector<std::string>{"#~ msgid \"Old\"", "#~ msgstr \"Alt\""}));
+            (std::vector<std::string>{"# an obsolete message and its comment", "#~ msgid \"Old\"",
+                                      "#~ msgstr \"Alt\""}));
 }
 
 // A read that keeps no comments gives the same messages, flags and obsolete lines, and the

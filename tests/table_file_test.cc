@@ -161,6 +161,22 @@ bool waits_for_lock(const StartedProgram& program) {
   return false;
 }
 
+// Whether a signal waits to be taken by the program, as /proc tells ("SigPnd:" and "ShdPnd:"
+// in hexadecimal); where it cannot tell, none after a while.
+bool signals_pending(const StartedProgram& program) {
+  std::ifstream status("/proc/" + std::to_string(program.pid) + "/status");
+  if (!status) {
+    ::usleep(200000);
+    return false;
+  }
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 7, "SigPnd:") != 0 && line.compare(0, 7, "ShdPnd:") != 0) continue;
+    if (line.find_first_not_of("0 \t", 7) != std::string::npos) return true;
+  }
+  return false;
+}
+
 off_t size_of(const std::string& path) {
   struct stat status;
   return ::lstat(path.c_str(), &status) == 0 ? status.st_size : -1;
@@ -318,6 +334,40 @@ TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
       EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
     }
   }
+#endif
+}
+
+// A signal that the program was started with ignored stays ignored, as a shell's background
+// job expects of SIGINT: the run goes on through it and ends with its table.
+TEST(TableFileInterrupt, ASignalStartedIgnoredStaysIgnored) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFifos;
+#else
+  const std::vector<int> ignored = {SIGINT, SIGQUIT, SIGUSR1, SIGALRM};
+  const std::vector<std::string> strings = numbered_strings(20000, 100);
+  const std::string source = lines_of(strings);
+  ScratchDir scratch;
+  write_file(scratch.path(kTableName), kOldTable);
+  FifoSource input(scratch.path(kSourceName));
+  RunOptions options;
+  options.ignored_signals = ignored;
+  StartedProgram program = start_program(scratch.dir(), options);
+  input.write(source.substr(0, source.size() / 2));
+  ASSERT_TRUE(wait_until(program, [&] { return size_of(scratch.path(kTableTempName)) > 300000; }));
+  for (const int signal_number : ignored) ::kill(program.pid, signal_number);
+  // A signal that met a handler instead is pending until the program takes it, and ends it
+  // then; the rest of the source would fill the FIFO of an ended program for good.
+  ASSERT_TRUE(wait_until(program, [&] { return !signals_pending(program); }))
+      << "a signal started ignored ended the run";
+  ::usleep(50000);
+  ASSERT_FALSE(program_ended(program)) << "a signal started ignored ended the run";
+  input.write(source.substr(source.size() / 2));
+  input.close();
+  const RunResult result = finish_program(&program);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, kBanner + too_many_message(20000) + success_message(20000));
+  EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
 #endif
 }
 
@@ -787,6 +837,39 @@ TEST(TableFileReplace, KeepsPermissionsAndOtherNames) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable);
   }
+}
+
+// In a sticky directory (as /tmp is) another user's table that this user may write cannot be
+// replaced by a rename, nor deleted: it is written in place, as in a directory the user may not
+// change, and keeps its owner. Only root can give the table to another user than the run's, so
+// as root the program runs as nobody.
+TEST(TableFileReplace, AnotherUsersTableInAStickyDirectoryIsWrittenInPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no sticky directories";
+#else
+  if (::geteuid() != 0) GTEST_SKIP() << "only root runs the program as another user";
+  const std::vector<std::string> strings = numbered_strings(kRequiredStrings);
+  ScratchDir scratch;
+  ScratchDir bin;
+  write_file(scratch.path(kSourceName), lines_of(strings));
+  write_file(scratch.path(kTableName), kOldTable);
+  ASSERT_EQ(::chmod(scratch.path(kSourceName).c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(scratch.path(kTableName).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(scratch.dir().c_str(), 01777), 0);
+  RunOptions options;
+  const std::string cannot_run = prepare_unprivileged_run(bin.dir(), scratch.dir(), &options);
+  if (!cannot_run.empty()) GTEST_SKIP() << "nobody cannot run the program here: " << cannot_run;
+
+  const RunResult result = run_program(scratch.dir(), options);
+
+  EXPECT_EQ(result.out, kBanner + success_message(kRequiredStrings));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(read_file(scratch.path(kTableName)), table_of(strings));
+  struct stat status;
+  ASSERT_EQ(::stat(scratch.path(kTableName).c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  EXPECT_FALSE(path_exists(scratch.path(kTableTempName)));
+#endif
 }
 
 // With standard output closed, or a pipe that nobody reads, the messages are lost but not the

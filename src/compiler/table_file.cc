@@ -180,10 +180,11 @@ TableOpen open_table(int source_fd, TableFile* table, LockWaitNotice notice) {
   FileStatus old;
   if (!inspect_old_table(source_fd, table, &old)) return TableOpen::kCannotCreate;
   // A rename would part a table from its other names, cannot put a file in a device's place,
-  // and needs a directory the user may change: each decided from what stands there now, before
-  // any file is made.
+  // and needs a directory the user may change, and in which the user may replace this file:
+  // each decided from what stands there now, before any file is made.
   table->in_place = table->old_table.known && (old.kind != FileKind::kRegular || old.links != 1 ||
-                                               !may_change_directory(table->dir));
+                                               !may_change_directory(table->dir) ||
+                                               !may_replace_in_directory(table->dir, old));
   int fd = -1;
   if (table->in_place) {
     fd = open_in_place(*table, source_fd);

@@ -159,6 +159,11 @@ bool directory_still_named(const Directory& directory);
 // any is tried.
 bool may_change_directory(const Directory& directory);
 
+// Whether the user may replace or delete the file of status `file` in `directory`, which the
+// user may change: not another's file in a sticky directory (such as /tmp) of another's, unless
+// the user is root. Windows has no sticky directories.
+bool may_replace_in_directory(const Directory& directory, const FileStatus& file);
+
 // The status of `name` in `directory`, a symbolic link not followed. Async-signal-safe.
 bool status_in_directory(const Directory& directory, const char* name, FileStatus* status);
 

@@ -305,6 +305,12 @@ bool may_change_directory(const Directory& directory) {
   return ::faccessat(directory.fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool may_replace_in_directory(const Directory& directory, const FileStatus& file) {
+  struct stat status;
+  if (file.owned_by_user || ::geteuid() == 0 || ::fstat(directory.fd, &status) != 0) return true;
+  return (status.st_mode & S_ISVTX) == 0 || status.st_uid == ::geteuid();
+}
+
 bool status_in_directory(const Directory& directory, const char* name, FileStatus* status) {
   struct stat from;
   if (::fstatat(directory.fd, name, &from, AT_SYMLINK_NOFOLLOW) != 0) return false;

@@ -384,6 +384,12 @@ bool may_change_directory(const Directory& directory) {
   return !checked || allowed != FALSE;
 }
 
+bool may_replace_in_directory(const Directory& directory, const FileStatus& file) {
+  static_cast<void>(directory);
+  static_cast<void>(file);
+  return true;
+}
+
 bool status_in_directory(const Directory& directory, const char* name, FileStatus* status) {
   wchar_t wide[kWideNameSize];
   return join_wide(directory, name, wide) && status_of_wide_path(wide, status);

@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +94,9 @@ const char kPoHelp[] =
     "  --accept FILE     (import, update) leave out the findings FILE accepts, lines 'STRING\n"
     "                    CHECK'; an accepted error neither stops the import nor fails the\n"
     "                    string (update: the strings of OLD_REFERENCE)\n"
+    "  --accept-out FILE  (update) write the acceptances of --accept carried to the new\n"
+    "                    release: each string's number made that of the string that keeps\n"
+    "                    it, a string that none keeps left out (said)\n"
     "REFERENCE, PO, OLD_PO or SOURCE - reads standard input.\n"
     "\n"
     "Findings go to standard error as FILE:LINE:COLUMN: error|warning: CHECK: message: bytes\n"
@@ -228,6 +233,63 @@ int finish_po(const PoOutcome& outcome, const std::vector<NamedFile>& files, Rep
   return outcome.status == kPoKeptFailing ? kVldstrFindings : kVldstrOk;
 }
 
+// The acceptances of `bytes`, an --accept file of the old release's strings, carried to the new
+// release: each line's string number replaced by that of the string that keeps it, a line of a
+// string that none keeps left out, with a note for `shown`'s line in `notes`; comments and
+// blank lines stay as they are.
+std::string carried_acceptances(const std::vector<uint8_t>& bytes, const std::string& shown,
+                                const std::vector<uint32_t>& kept_as,
+                                std::vector<std::string>* notes) {
+  const std::string text(bytes.begin(), bytes.end());
+  std::string carried;
+  size_t begin = 0;
+  for (uint32_t line = 1; begin < text.size(); ++line) {
+    size_t end = text.find('\n', begin);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string whole = text.substr(begin, end - begin);
+    begin = end;
+    size_t digits = whole.find_first_not_of(" \t");
+    size_t after = digits;
+    while (after < whole.size() && whole[after] >= '0' && whole[after] <= '9') ++after;
+    if (digits == std::string::npos || after == digits || after - digits > 9) {
+      carried += whole;  // a comment, a blank line, or what the file's reading has refused
+      continue;
+    }
+    const auto old = static_cast<uint32_t>(std::stoul(whole.substr(digits, after - digits)));
+    if (old >= kept_as.size() || kept_as[old] == UINT32_MAX) {
+      notes->push_back(shown + ":" + std::to_string(line) + ": string " + std::to_string(old) +
+                       " is kept by no string of the new release: its acceptance is left out");
+      continue;
+    }
+    carried += whole.substr(0, digits) + std::to_string(kept_as[old]) + whole.substr(after);
+  }
+  return carried;
+}
+
+// Writes `text` to the file `name`, beside it first and then renamed over it, so that a
+// failure leaves the file as it was; false with a message in `error`.
+bool replace_file(const std::string& name, const std::string& text, std::string* error) {
+  const std::string temporary = name + ".tmp";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    *error = "cannot write " + temporary + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int saved = errno;
+  if (std::fclose(file) != 0 || !written) {
+    *error = "cannot write " + temporary + ": " + std::strerror(written ? errno : saved);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), name.c_str()) != 0) {
+    *error = "cannot rename " + temporary + " to " + name + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int cmd_po_export(const Arguments& arguments, Output* output) {
@@ -321,6 +383,28 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   if (const std::string* mark = last_option_value(arguments, "--accelerator")) {
     options.accelerator = static_cast<uint8_t>((*mark)[0]);
   }
-  return finish_po(update_po(files[0], files[1], files[2], options), named_files(arguments.files),
-                   &report, output);
+  const std::string* accept = last_option_value(arguments, "--accept");
+  const std::string* accept_out = last_option_value(arguments, "--accept-out");
+  if (accept_out != nullptr && accept == nullptr) {
+    return usage_error(output, "--accept-out needs --accept, the file to carry", "po");
+  }
+  const PoOutcome outcome = update_po(files[0], files[1], files[2], options);
+  if (accept_out != nullptr && outcome.status == kPoDone) {
+    std::vector<uint8_t> bytes;
+    WholeFileFault fault;
+    if (!read_whole_file(accept->c_str(), &bytes, &fault)) {
+      print_error(output, "%s", describe_whole_file_fault(report.accepted.shown, fault).c_str());
+      return kVldstrUsage;
+    }
+    std::string error;
+    std::vector<std::string> notes;
+    if (!replace_file(*accept_out,
+                      carried_acceptances(bytes, report.accepted.shown, outcome.kept_as, &notes),
+                      &error)) {
+      print_error(output, "%s", error.c_str());
+      return kVldstrUsage;
+    }
+    for (const std::string& note : notes) print_error(output, "%s", note.c_str());
+  }
+  return finish_po(outcome, named_files(arguments.files), &report, output);
 }

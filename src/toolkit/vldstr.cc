@@ -90,6 +90,7 @@ const OptionSpec kPoUpdateOptions[] = {
     {"--format", true, check_report_format},
     {"--source-root", true, check_source_root},
     {"-q", false, nullptr},
+    {"--accept-out", true, nullptr},
 };
 
 const OptionSpec kPoImportOptions[] = {

@@ -171,6 +171,9 @@ struct PoOutcome {
   std::string output;
   std::vector<PoMessage> messages;
   PoStatus status;
+  // update: for each old string, the number of the new string that keeps it, or UINT32_MAX,
+  // so that what names old strings by number (an --accept file) can be carried to the new ones.
+  std::vector<uint32_t> kept_as = {};
 };
 
 // export: one entry per non-empty string of `reference`, msgstr from `translation` when it has

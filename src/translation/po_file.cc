@@ -44,6 +44,9 @@ struct Reader {
   PoKeyTable seen;
   uint32_t header_line;
   bool keep_comments;  // the comments other than flags are kept in the entries
+  // The first of the comment lines pending for the entry being read, or null: an obsolete
+  // entry keeps them, as they stand, among its lines.
+  const uint8_t* comments_from = nullptr;
 };
 
 }  // namespace
@@ -287,13 +290,23 @@ bool read_comment(Reader* reader, const Line& line, size_t at) {
   const uint8_t marker = at + 1 < line.size ? line.bytes[at + 1] : 0;
   PoEntry& entry = reader->entry;
   if (marker == '~') {
-    // An obsolete entry: it and the comments before it are set aside.
-    reader->file->obsolete_lines.push_back(
-        std::string(reinterpret_cast<const char*>(line.bytes) + at, line.size - at));
+    // An obsolete entry: it and the comments before it are set aside, as they stand.
+    std::vector<std::string>& lines = reader->file->obsolete_lines;
+    for (const uint8_t* from = reader->comments_from; from != nullptr && from < line.bytes;) {
+      const auto* end = static_cast<const uint8_t*>(
+          std::memchr(from, kLf, static_cast<size_t>(line.bytes - from)));
+      size_t size = static_cast<size_t>((end == nullptr ? line.bytes : end) - from);
+      if (size > 0 && from[size - 1] == '\r') --size;
+      if (size > 0) lines.emplace_back(reinterpret_cast<const char*>(from), size);
+      from = end == nullptr ? line.bytes : end + 1;
+    }
+    reader->comments_from = nullptr;
+    lines.push_back(std::string(reinterpret_cast<const char*>(line.bytes) + at, line.size - at));
     entry = empty_entry();
     reader->entry_has_comments = false;
     return true;
   }
+  if (reader->comments_from == nullptr) reader->comments_from = line.bytes;
   reader->entry_has_comments = true;
   if (!reader->keep_comments && marker != ',') return true;
   switch (marker) {
@@ -326,6 +339,7 @@ bool read_keyword(Reader* reader, const Line& line, size_t at) {
   }
   const std::string word(reinterpret_cast<const char*>(line.bytes) + at, end - at);
   const uint32_t column = static_cast<uint32_t>(at + 1);
+  reader->comments_from = nullptr;
   if (word == "msgid_plural" || (word == "msgstr" && end < line.size && line.bytes[end] == '[')) {
     return fail(reader, line.number, column, PoFault::kPluralForms, 0, 0,
                 word + (word == "msgstr" ? "[N]" : ""));

@@ -55,7 +55,8 @@ struct PoEntry {
 };
 
 // A whole file: the header entry (msgid "" without msgctxt) apart from the messages, and the
-// obsolete "#~" lines, which are kept as written and mean nothing to the reader.
+// obsolete "#~" lines with the comments before them, which are kept as written and mean
+// nothing to the reader.
 // What tells one message from another: whether it has a msgctxt, the msgctxt, the msgid.
 using PoMessageKey = std::tuple<bool, std::string, std::string>;
 
@@ -143,7 +144,7 @@ struct PoError {
 
 // Reads a PO file into `file`; false at the first error, which is stored in `error`. Lines end with
 // LF or CR LF. Accepted: blank lines; comments "#", "#.",
-// "#:", "#,", "#|"; "#~" lines, set aside; msgctxt, msgid and msgstr, each followed by strings
+// "#:", "#,", "#|"; "#~" lines, set aside with the comments before them; msgctxt, msgid and msgstr, each followed by strings
 // on lines of their own that continue it; in strings the escapes \n \t \r \a \b \f \v \\ \" and
 // octal and hex escapes of a byte. Errors: msgid_plural and msgstr[N] (no plural forms here),
 // any other keyword, an escape C or msgfmt does not have, an escape that gives 0x00 or more than

@@ -356,8 +356,8 @@ void finish_import(const PoFile& file, ImportRun* run) {
   std::string language;
   if (!header_field(file, "Language", &language)) language.clear();
   std::vector<ImportFinding> findings;
-  const CompareSettings settings = import_settings(language, run->target, run->options.checks,
-                                                   run->options.accelerator);
+  const CompareSettings settings =
+      import_settings(language, run->target, run->options.checks, run->options.accelerator);
   std::string spelled;
   std::vector<uint8_t> spelling;
   for (size_t index = 0; index < string_count(run->strings); ++index) {

@@ -4,7 +4,6 @@
 // same.
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,15 +35,8 @@ void append_keyword_lines(const std::string& prefix, const std::string& keyword,
   }
 }
 
-// What an old string's translation was: its text (empty for none) and, from a PO file, its
-// message's state and where its msgstr stands.
-struct OldMessage {
-  bool fuzzy = false;
-  uint32_t msgstr_line = 0;  // 0: from a translated source
-  std::vector<std::string> translator_comments;
-  std::vector<std::string> flags;     // other than fuzzy and the format flags, which are made anew
-  std::vector<std::string> previous;  // the "#|" lines of a fuzzy message
-};
+// The message of an old string that has none in the PO file, or that comes from a source.
+constexpr uint32_t kNoEntry = UINT32_MAX;
 
 // What an update works on: the three inputs as they were read, the old translation by old
 // string, and the outcome.
@@ -67,8 +59,9 @@ struct UpdateRun {
   SourceStrings new_strings;
   std::vector<std::string> old_texts;
   std::vector<std::string> new_texts;
+  std::vector<std::string> old_contexts;  // the msgctxt of each old string, as its file has it
   std::vector<std::string> translations;  // one per old string, in UTF-8; empty for none
-  std::vector<OldMessage> old_messages;   // one per old string
+  std::vector<uint32_t> old_entry;        // one per old string: its entry of the PO file
   std::vector<size_t> unmatched;          // entries of the PO file that name no old string
   std::string language;                   // the PO header's Language
   PoOutcome outcome{"", {}, kPoDone};
@@ -89,22 +82,14 @@ UpdateStep read_source(const NamedBytes& source, const std::string& encoding,
   return UpdateStep::kGoOn;
 }
 
-// The key by which a message finds its old string: whether it has a msgctxt, the msgctxt and
-// the msgid.
-std::string message_key(bool has_context, const std::string& context, const std::string& msgid) {
-  std::string key(1, has_context ? '\1' : '\0');
-  key.append(context).push_back('\4');
-  key.append(msgid);
-  return key;
-}
-
 // Converts a line of comments of the PO file to UTF-8, or leaves it as it was when it does not
 // convert (it is written back as it stood).
 void comment_to_utf8(const std::string& charset, std::string* line) {
   if (is_utf8_name(charset)) return;
   const ConversionResult result =
       convert_to_utf8(charset, reinterpret_cast<const uint8_t*>(line->data()), line->size());
-  if (result.error == ConversionError::kNone) line->assign(result.output.begin(), result.output.end());
+  if (result.error == ConversionError::kNone)
+    line->assign(result.output.begin(), result.output.end());
 }
 
 // Reads the old PO file: each message of an old string gives that string its translation and
@@ -112,12 +97,7 @@ void comment_to_utf8(const std::string& charset, std::string* line) {
 UpdateStep read_old_po(UpdateRun* run) {
   std::vector<PoMessage>& messages = run->outcome.messages;
   PoFile& file = run->file;
-  PoError error;
   const NamedBytes& po = run->old_translation;
-  if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error)) {
-    add_message(&messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
-    return UpdateStep::kFindings;
-  }
   std::string charset = header_charset(file);
   if (charset.empty() || charset == "CHARSET") charset = kUtf8;
   if (!encoding_is_known(charset)) {
@@ -127,15 +107,24 @@ UpdateStep read_old_po(UpdateRun* run) {
     return UpdateStep::kFindings;
   }
   if (!header_field(file, "Language", &run->language)) run->language.clear();
-  const std::vector<std::string> contexts = uses_occurrence_contexts(file)
-                                                ? occurrence_contexts(run->old_texts)
-                                                : message_contexts(run->old_texts);
-  std::unordered_map<std::string, size_t> index;
-  index.reserve(run->old_texts.size());
-  for (size_t i = 0; i < run->old_texts.size(); ++i) {
-    if (run->old_texts[i].empty()) continue;
+  run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->old_texts)
+                                                     : message_contexts(run->old_texts);
+  const std::vector<std::string>& contexts = run->old_contexts;
+  const std::vector<std::string>& texts = run->old_texts;
+  PoKeyTable index;
+  clear_key_table(texts.size(), &index);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;
+    const size_t hash = PoMessageKeyHash{}.key_hash(!contexts[i].empty(), contexts[i], texts[i]);
     // Of two strings with one key, the later is the one the message finds, as in import.
-    index[message_key(!contexts[i].empty(), contexts[i], run->old_texts[i])] = i;
+    PoKeyTable::Slot* same = find_key(hash, &index, [&](uint32_t other) {
+      return contexts[other] == contexts[i] && texts[other] == texts[i];
+    });
+    if (same != nullptr) {
+      same->item = static_cast<uint32_t>(i);
+    } else {
+      add_key(hash, static_cast<uint32_t>(i), &index);
+    }
   }
   bool ok = true;
   for (size_t e = 0; e < file.entries.size(); ++e) {
@@ -151,9 +140,13 @@ UpdateStep read_old_po(UpdateRun* run) {
     }
     for (std::string& line : entry.translator_comments) comment_to_utf8(charset, &line);
     for (std::string& line : entry.previous) comment_to_utf8(charset, &line);
-    const auto found = index.find(message_key(entry.has_context, entry.context.text,
-                                              entry.msgid.text));
-    if (found == index.end()) {
+    const PoKeyTable::Slot* found = find_key(
+        PoMessageKeyHash{}.key_hash(entry.has_context, entry.context.text, entry.msgid.text),
+        &index, [&](uint32_t other) {
+          return contexts[other].empty() != entry.has_context &&
+                 contexts[other] == entry.context.text && texts[other] == entry.msgid.text;
+        });
+    if (found == nullptr) {
       if (!entry.msgstr.text.empty()) {
         run->unmatched.push_back(e);
         PoMessage& message = add_message(&messages, PoMessageKind::kCarriedUnmatched, po.name);
@@ -163,16 +156,10 @@ UpdateStep read_old_po(UpdateRun* run) {
       }
       continue;
     }
-    const size_t i = found->second;
-    run->translations[i] = entry.msgstr.text;
-    OldMessage& old = run->old_messages[i];
-    old.fuzzy = has_flag(entry, "fuzzy");
-    old.msgstr_line = entry.msgstr.line;
-    old.translator_comments = entry.translator_comments;
-    for (const std::string& flag : entry.flags) {
-      if (flag != "fuzzy" && flag != "c-format" && flag != "no-c-format") old.flags.push_back(flag);
-    }
-    if (old.fuzzy) old.previous = entry.previous;
+    const size_t i = found->item;
+    // Of two messages of one string (a file of an earlier version), the later counts.
+    run->translations[i] = std::move(entry.msgstr.text);
+    run->old_entry[i] = static_cast<uint32_t>(e);
   }
   return ok ? UpdateStep::kGoOn : UpdateStep::kFindings;
 }
@@ -180,18 +167,18 @@ UpdateStep read_old_po(UpdateRun* run) {
 // Reads the three inputs: the references, and the old translation as a PO file or a source.
 UpdateStep read_inputs(UpdateRun* run) {
   std::vector<PoMessage>& messages = run->outcome.messages;
-  UpdateStep step = read_source(run->old_reference, run->encoding, &run->old_strings,
-                                &run->old_texts, &messages);
-  const UpdateStep next = read_source(run->new_reference, run->encoding, &run->new_strings,
-                                      &run->new_texts, &messages);
+  UpdateStep step =
+      read_source(run->old_reference, run->encoding, &run->old_strings, &run->old_texts, &messages);
+  const UpdateStep next =
+      read_source(run->new_reference, run->encoding, &run->new_strings, &run->new_texts, &messages);
   if (step == UpdateStep::kGoOn || next == UpdateStep::kOutOfMemory) step = next;
   if (step != UpdateStep::kGoOn) return step;
   run->translations.assign(run->old_texts.size(), "");
-  run->old_messages.assign(run->old_texts.size(), OldMessage{});
+  run->old_entry.assign(run->old_texts.size(), kNoEntry);
   if (run->from_po) return read_old_po(run);
   std::vector<std::string> texts;
-  step = read_source(run->old_translation, run->encoding, &run->translated_strings, &texts,
-                     &messages);
+  step =
+      read_source(run->old_translation, run->encoding, &run->translated_strings, &texts, &messages);
   if (step != UpdateStep::kGoOn) return step;
   if (texts.size() != run->old_texts.size()) {
     PoMessage& message =
@@ -208,13 +195,8 @@ UpdateStep read_inputs(UpdateRun* run) {
 // The encoding of the strings: the option, or the PO header's field, or UTF-8.
 std::string update_encoding(const UpdateRun& run) {
   if (!run.options.encoding.empty()) return run.options.encoding;
-  if (!run.from_po) return kUtf8;
-  PoFile header;
-  PoError error;
-  const NamedBytes& po = run.old_translation;
   std::string field;
-  if (parse_po(po.bytes.data(), po.bytes.size(), &header, &error, false) &&
-      header_field(header, kEncodingField, &field) && !field.empty()) {
+  if (run.from_po && header_field(run.file, kEncodingField, &field) && !field.empty()) {
     return field;
   }
   return kUtf8;
@@ -282,16 +264,16 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Upd
     std::vector<uint8_t> bytes;
     if (!translation_bytes(*run, run->translations[old], &bytes)) return;
     const std::string spelling = encode_escapes(bytes.data(), bytes.size());
-    const StringPair pair{static_cast<uint32_t>(old), reference.decoded, ByteView(bytes),
-                          ByteView(reinterpret_cast<const uint8_t*>(spelling.data()),
-                                   spelling.size()),
-                          false};
+    const StringPair pair{
+        static_cast<uint32_t>(old), reference.decoded, ByteView(bytes),
+        ByteView(reinterpret_cast<const uint8_t*>(spelling.data()), spelling.size()), false};
     findings = check_pair(pair, settings);
-    place = PoPlace{run->old_messages[old].msgstr_line, 1};
+    place = PoPlace{run->file.entries[run->old_entry[old]].msgstr.line, 1};
   } else {
     const SourceString translation = string_at(run->translated_strings, old);
-    const StringPair pair{static_cast<uint32_t>(old), reference.decoded,     translation.decoded,
-                          translation.spelling,      translation.cut_by_nul, translation.split_before};
+    const StringPair pair{static_cast<uint32_t>(old), reference.decoded,
+                          translation.decoded,        translation.spelling,
+                          translation.cut_by_nul,     translation.split_before};
     findings = check_pair(pair, settings);
     place = PoPlace{translation.line, 0};
     column = translation.column;
@@ -302,8 +284,8 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Upd
     PoMessage& message =
         add_message(&run->outcome.messages, PoMessageKind::kKeptFinding, run->old_translation.name);
     const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
-    message.place = run->from_po ? place
-                                 : PoPlace{place.line, column + static_cast<uint32_t>(offset)};
+    message.place =
+        run->from_po ? place : PoPlace{place.line, column + static_cast<uint32_t>(offset)};
     message.names_string = true;
     message.string_index = static_cast<uint32_t>(old);
     message.finding = ImportFinding{static_cast<uint32_t>(old), place.line, is_error, finding};
@@ -319,23 +301,34 @@ void note_identical(UpdateRun* run, size_t old, UpdateCounts* counts) {
   if (!is_untranslated(reference.decoded, translation.decoded)) return;
   ++counts->identical;
   if (!run->options.list_identical) return;
-  PoMessage& message =
-      add_message(&run->outcome.messages, PoMessageKind::kIdenticalString, run->old_translation.name);
+  PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kIdenticalString,
+                                   run->old_translation.name);
   message.place = PoPlace{translation.line, translation.column};
   message.names_string = true;
   message.string_index = static_cast<uint32_t>(old);
   message.text = bytes_of(translation.decoded);
 }
 
-// Gives `entry` the state of old string `old`: its translator comments and flags, and, when it
-// was fuzzy, the fuzzy flag and its "#|" lines.
-void carry_state(const OldMessage& old, bool keep_fuzzy, PoEntry* entry) {
-  entry->translator_comments = old.translator_comments;
-  for (const std::string& flag : old.flags) entry->flags.push_back(flag);
-  if (keep_fuzzy && old.fuzzy) {
-    entry->flags.insert(entry->flags.begin(), "fuzzy");
-    entry->previous = old.previous;
+// Gives `entry` the state of the old PO file's message `old` (kNoEntry for none): its
+// translator comments and flags other than the format ones, made anew, and, for a string that
+// keeps it (`keep_fuzzy`), its fuzzy flag and its "#|" lines.
+void carry_state(const PoFile& file, uint32_t old, bool keep_fuzzy, PoEntry* entry) {
+  if (old == kNoEntry) return;
+  const PoEntry& message = file.entries[old];
+  entry->translator_comments = message.translator_comments;
+  for (const std::string& flag : message.flags) {
+    if (flag != "fuzzy" && flag != "c-format" && flag != "no-c-format")
+      entry->flags.push_back(flag);
   }
+  if (keep_fuzzy && has_flag(message, "fuzzy")) {
+    entry->flags.insert(entry->flags.begin(), "fuzzy");
+    entry->previous = message.previous;
+  }
+}
+
+// Whether old string `old` had a fuzzy message.
+bool was_fuzzy(const UpdateRun& run, size_t old) {
+  return run.old_entry[old] != kNoEntry && has_flag(run.file.entries[run.old_entry[old]], "fuzzy");
 }
 
 // The obsolete message of an old translation that no string of the new release took: its
@@ -353,26 +346,29 @@ void append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
   append_keyword_lines("#~ ", "msgstr", translation, lines);
 }
 
-// Writes the messages of the new release by the plan, and the obsolete ones behind them.
-void write_update(UpdateRun* run) {
-  const UpdatePlan plan = plan_update(run->old_texts, run->translations, run->new_texts);
-  const std::vector<std::string> contexts = message_contexts(run->new_texts);
-  const std::vector<std::string> old_contexts = message_contexts(run->old_texts);
-  UpdateCounts counts;
-  counts.from_source = !run->from_po;
-  const CompareSettings settings = import_settings(run->language, run->encoding,
-                                                   run->options.checks, run->options.accelerator);
-  PoOutcome& outcome = run->outcome;
-  // Each message is written as soon as it is made, as export writes them, into an output that
-  // the texts, their spellings and the comments will about fill.
-  size_t estimate = 0;
-  for (size_t index = 0; index < run->new_texts.size(); ++index) {
-    const size_t old = plan.strings[index].old_index;
-    estimate += 2 * run->new_texts[index].size() +
-                (old < run->translations.size() ? 2 * run->translations[old].size() : 0);
+// Appends the old PO file's own obsolete messages, as they stood, with a blank line before each
+// (the reader keeps their lines, not the blank lines between them): a message begins at a
+// comment, a "#~|" line or a msgctxt or msgid behind the msgstr of the one before.
+void append_old_obsolete(const std::vector<std::string>& old_lines,
+                         std::vector<std::string>* lines) {
+  bool after_msgstr = true;  // the lines so far end a message
+  for (const std::string& line : old_lines) {
+    const bool obsolete_line = line.compare(0, 3, "#~ ") == 0;
+    const bool continued = obsolete_line && line.size() > 3 && line[3] == '"';
+    const bool msgstr = obsolete_line && line.compare(3, 6, "msgstr") == 0;
+    if (after_msgstr && !msgstr && !continued && !lines->empty()) lines->push_back("");
+    lines->push_back(line);
+    if (!continued) after_msgstr = msgstr;
   }
-  outcome.output.reserve(estimate + 96 * run->new_texts.size() + 512);
-  append_po_entry(update_header(*run), &outcome.output);
+}
+
+// Writes one message for each string of the new release, as the plan has it, and counts it.
+void write_messages(UpdateRun* run, const UpdatePlan& plan, const CompareSettings& settings,
+                    UpdateCounts* counts_out) {
+  UpdateCounts& counts = *counts_out;
+  PoOutcome& outcome = run->outcome;
+  const std::vector<std::string> contexts = message_contexts(run->new_texts);
+  const std::vector<std::string>& old_contexts = run->old_contexts;
   PoEntry entry = blank_entry();
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
@@ -386,12 +382,11 @@ void write_update(UpdateRun* run) {
     if (planned.kind == UpdateKind::kNew) {
       ++counts.fresh;
     } else if (planned.kind == UpdateKind::kKept) {
-      const OldMessage& message = run->old_messages[old];
-      carry_state(message, true, &entry);
+      carry_state(run->file, run->old_entry[old], true, &entry);
       set_program_string(run->translations[old], &entry.msgstr);
       if (run->translations[old].empty()) {
         ++counts.fresh;
-      } else if (message.fuzzy) {
+      } else if (was_fuzzy(*run, old)) {
         ++counts.fuzzy;
       } else {
         ++counts.kept;
@@ -399,7 +394,7 @@ void write_update(UpdateRun* run) {
         if (!run->from_po) note_identical(run, old, &counts);
       }
     } else {
-      carry_state(run->old_messages[old], false, &entry);
+      carry_state(run->file, run->old_entry[old], false, &entry);
       set_program_string(run->translations[old], &entry.msgstr);
       entry.flags.insert(entry.flags.begin(), "fuzzy");
       if (!old_contexts[old].empty()) {
@@ -410,12 +405,21 @@ void write_update(UpdateRun* run) {
     }
     append_po_entry(entry, &outcome.output);
   }
+}
+
+// Writes the obsolete messages behind the others: the old translations of texts that are
+// gone, the old PO file's messages that matched no old string, and its own obsolete ones.
+void write_obsolete(UpdateRun* run, const UpdatePlan& plan, UpdateCounts* counts_out) {
+  UpdateCounts& counts = *counts_out;
+  PoOutcome& outcome = run->outcome;
+  const std::vector<std::string>& old_contexts = run->old_contexts;
   std::vector<std::string> obsolete_lines;
   for (const size_t old : plan.obsolete) {
-    const OldMessage& message = run->old_messages[old];
-    append_obsolete(message.translator_comments, message.fuzzy, old_contexts[old],
-                    !old_contexts[old].empty(), run->old_texts[old], run->translations[old],
-                    &obsolete_lines);
+    static const std::vector<std::string> kNoComments;
+    const uint32_t e = run->old_entry[old];
+    append_obsolete(e == kNoEntry ? kNoComments : run->file.entries[e].translator_comments,
+                    was_fuzzy(*run, old), old_contexts[old], !old_contexts[old].empty(),
+                    run->old_texts[old], run->translations[old], &obsolete_lines);
     ++counts.obsolete;
   }
   for (const size_t e : run->unmatched) {
@@ -424,11 +428,7 @@ void write_update(UpdateRun* run) {
                     lost.has_context, lost.msgid.text, lost.msgstr.text, &obsolete_lines);
     ++counts.obsolete;
   }
-  if (run->from_po) {
-    // The file's own obsolete messages, as they stood.
-    if (!run->file.obsolete_lines.empty() && !obsolete_lines.empty()) obsolete_lines.push_back("");
-    for (const std::string& line : run->file.obsolete_lines) obsolete_lines.push_back(line);
-  }
+  if (run->from_po) append_old_obsolete(run->file.obsolete_lines, &obsolete_lines);
   if (!obsolete_lines.empty()) {
     outcome.output.push_back('\n');
     for (const std::string& line : obsolete_lines) {
@@ -436,12 +436,43 @@ void write_update(UpdateRun* run) {
       outcome.output.push_back('\n');
     }
   }
+}
+
+// Writes the messages of the new release by the plan, and the obsolete ones behind them.
+void write_update(UpdateRun* run) {
+  const UpdatePlan plan = plan_update(run->old_texts, run->translations, run->new_texts);
+  // The msgctxt of each old string as the old PO file has it, for the "#|" lines of drafts
+  // and the obsolete messages.
+  if (!run->from_po) run->old_contexts = message_contexts(run->old_texts);
+  UpdateCounts counts;
+  counts.from_source = !run->from_po;
+  const CompareSettings settings =
+      import_settings(run->language, run->encoding, run->options.checks, run->options.accelerator);
+  PoOutcome& outcome = run->outcome;
+  // Each message is written as soon as it is made, as export writes them, into an output that
+  // the texts, their spellings and the comments will about fill.
+  size_t estimate = 0;
+  for (size_t index = 0; index < run->new_texts.size(); ++index) {
+    const size_t old = plan.strings[index].old_index;
+    estimate += 2 * run->new_texts[index].size() +
+                (old < run->translations.size() ? 2 * run->translations[old].size() : 0);
+  }
+  outcome.output.reserve(estimate + 96 * run->new_texts.size() + 512);
+  append_po_entry(update_header(*run), &outcome.output);
+  outcome.kept_as.assign(run->old_texts.size(), UINT32_MAX);
+  for (size_t index = 0; index < run->new_texts.size(); ++index) {
+    const UpdatedString& planned = plan.strings[index];
+    if (planned.kind == UpdateKind::kKept) {
+      outcome.kept_as[planned.old_index] = static_cast<uint32_t>(index);
+    }
+  }
+  write_messages(run, plan, settings, &counts);
+  write_obsolete(run, plan, &counts);
   PoMessage& summary =
       add_message(&outcome.messages, PoMessageKind::kUpdateSummary, run->old_translation.name);
   summary.other_file = run->new_reference.name;
   summary.update = counts;
 }
-
 }  // namespace
 
 bool looks_like_po(const std::vector<uint8_t>& bytes) {
@@ -473,6 +504,15 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
                     const NamedBytes& new_reference, const UpdateOptions& options) {
   UpdateRun run(old_reference, old_translation, new_reference, options);
   run.from_po = looks_like_po(old_translation.bytes);
+  if (run.from_po) {
+    PoError error;
+    if (!parse_po(old_translation.bytes.data(), old_translation.bytes.size(), &run.file, &error)) {
+      add_message(&run.outcome.messages, PoMessageKind::kPoSyntax, old_translation.name).syntax =
+          error;
+      run.outcome.status = kPoFindings;
+      return std::move(run.outcome);
+    }
+  }
   run.encoding = update_encoding(run);
   const EncodingCheck check = check_encoding(run.encoding);
   if (check != EncodingCheck::kUsable) {

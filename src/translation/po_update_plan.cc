@@ -182,8 +182,7 @@ void lend_to_untranslated_repeats(Planner* planner) {
   }
   for (size_t j = 0; j < planner->new_texts.size(); ++j) {
     const UpdatedString string = planner->plan.strings[j];
-    if (string.kind != UpdateKind::kKept ||
-        !planner->old_translations[string.old_index].empty()) {
+    if (string.kind != UpdateKind::kKept || !planner->old_translations[string.old_index].empty()) {
       continue;
     }
     const size_t lender = first_translated[planner->numbers.second[j]];
@@ -265,15 +264,23 @@ void compare_with(const Planner& planner, size_t i, SimilarSearch* search, uint6
 // marks before it and one behind it (so that even a text of one byte has one, and each byte
 // begins one), hashed to `bits` bits. A key the same as the one before it (in a run of one
 // byte) is left out.
+template <typename Take>
+void for_each_key(const std::string& text, int bits, Take take) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t size = text.size();
+  uint32_t window = size == 0 ? 0 : bytes[0];  // the marks are zero bytes
+  uint32_t last = UINT32_MAX;
+  for (size_t k = 1; k <= size; ++k) {
+    window = window << 8 | (k < size ? bytes[k] : 0);
+    const uint32_t key = (window * 0x9E3779B1u) >> (32 - bits);
+    if (key != last) take(key);
+    last = key;
+  }
+}
+
 void text_keys(const std::string& text, int bits, std::vector<uint32_t>* keys) {
   keys->clear();
-  uint32_t window = 0;  // the marks are zero bytes
-  for (size_t k = 0; k <= text.size(); ++k) {
-    window = window << 8 | (k < text.size() ? static_cast<uint8_t>(text[k]) : 0);
-    if (k == 0) continue;
-    const uint32_t key = (window * 0x9E3779B1u) >> (32 - bits);
-    if (keys->empty() || keys->back() != key) keys->push_back(key);
-  }
+  for_each_key(text, bits, [keys](uint32_t key) { keys->push_back(key); });
 }
 
 // The old strings that may lend a similar translation, listed under each key of their texts.
@@ -301,6 +308,14 @@ struct IndexScratch {
   std::vector<uint64_t> candidates;
 };
 
+// Whether new string `j` is searched for a similar old string: one with a text that no old
+// string has, and nothing yet.
+bool is_searched(const Planner& planner, size_t j) {
+  const uint32_t number = planner.numbers.second[j];
+  return number != 0 && planner.plan.strings[j].kind == UpdateKind::kNew &&
+         planner.old_lists.count[number] == 0;
+}
+
 SimilarIndex index_similar(const Planner& planner) {
   SimilarIndex index;
   uint64_t keys = 0;
@@ -320,17 +335,30 @@ SimilarIndex index_similar(const Planner& planner) {
   index.bits = 10;  // some four keys for each bucket, up to 2^18 buckets
   while (index.bits < 18 && (uint64_t{1} << index.bits) < keys / 4) ++index.bits;
   index.starts.assign((size_t{1} << index.bits) + 1, 0);
-  std::vector<uint32_t> text;
+  // Only the keys of the strings that will be searched are ever looked up: the postings of the
+  // others are left out.
+  std::vector<uint8_t> wanted(size_t{1} << index.bits, 0);
+  for (size_t j = 0; j < planner.new_texts.size(); ++j) {
+    if (!is_searched(planner, j)) continue;
+    for_each_key(planner.new_texts[j], index.bits, [&wanted](uint32_t key) { wanted[key] = 1; });
+  }
+  const uint8_t* is_wanted = wanted.data();
+  uint32_t* starts = index.starts.data();
   for (const size_t i : index.olds) {
-    text_keys(planner.old_texts[i], index.bits, &text);
-    for (const uint32_t key : text) ++index.starts[key + 1];
+    for_each_key(planner.old_texts[i], index.bits,
+                 [starts, is_wanted](uint32_t key) { starts[key + 1] += is_wanted[key]; });
   }
   for (size_t k = 1; k < index.starts.size(); ++k) index.starts[k] += index.starts[k - 1];
   index.postings.resize(index.starts.back());
   std::vector<uint32_t> filled(index.starts.begin(), index.starts.end() - 1);
+  uint32_t* postings = index.postings.data();
+  uint32_t* next = filled.data();
   for (size_t position = 0; position < index.olds.size(); ++position) {
-    text_keys(planner.old_texts[index.olds[position]], index.bits, &text);
-    for (const uint32_t key : text) index.postings[filled[key]++] = static_cast<uint32_t>(position);
+    const auto at = static_cast<uint32_t>(position);
+    for_each_key(planner.old_texts[index.olds[position]], index.bits,
+                 [postings, next, at, is_wanted](uint32_t key) {
+                   if (is_wanted[key]) postings[next[key]++] = at;
+                 });
   }
   return index;
 }
@@ -440,10 +468,7 @@ void match_similar_texts(Planner* planner) {
       anchor_old = string.old_index;
       continue;
     }
-    const uint32_t number = planner->numbers.second[j];
-    if (number == 0 || string.kind != UpdateKind::kNew || planner->old_lists.count[number] != 0) {
-      continue;
-    }
+    if (!is_searched(*planner, j)) continue;
     search.expected = anchor_new == SIZE_MAX ? j : anchor_old + (j - anchor_new);
     search.best = kFuzzySimilarity;
     search.best_old = SIZE_MAX;

@@ -63,6 +63,9 @@ struct RunOptions {
   // Ctrl-Break to a process group of the program's own, which wine cannot send. No change on
   // POSIX.
   bool console_interrupt = false;
+  // POSIX: signals the program starts with ignored, as a shell's background job starts with
+  // SIGINT and SIGQUIT. Windows has no such signals: a run that asks for them fails to start.
+  std::vector<int> ignored_signals;
 };
 
 // The default options but for the file size limit, or for the arguments.

@@ -132,6 +132,10 @@ StartedProgram spawn_program(const std::string& dir, const RunOptions& options, 
     program.start_failure = "cannot set a resource limit on Windows";
     return program;
   }
+  if (!options.ignored_signals.empty()) {
+    program.start_failure = "cannot start a program with signals ignored on Windows";
+    return program;
+  }
   const std::wstring application = widen(options.program);
   if (GetFileAttributesW(application.c_str()) == INVALID_FILE_ATTRIBUTES) {
     program.start_failure = "cannot execute " + options.program + ": " + last_error_text();

@@ -198,6 +198,11 @@ bool make_pipes(int (*pipes)[2], int count) {
     ::sigaction(signal_number, &action, nullptr);
   }
   ::sigaction(SIGXFSZ, &action, nullptr);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  for (const int signal_number : options.ignored_signals) {
+    ::sigaction(signal_number, &ignore, nullptr);
+  }
   if (options.file_size_limit != RLIM_INFINITY) {
     const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail_start(report_fd, StartStep::kLimitFileSize);
