@@ -266,28 +266,46 @@ std::string carried_acceptances(const std::vector<uint8_t>& bytes, const std::st
   return carried;
 }
 
+// Why replace_file failed: writing the file beside, or renaming it over the old one, and the
+// errno value the system gave.
+struct ReplaceFault {
+  bool renaming;
+  int error;
+};
+
+// The file beside `name` that replace_file writes first.
+std::string temporary_name(const std::string& name) { return name + ".tmp"; }
+
 // Writes `text` to the file `name`, beside it first and then renamed over it, so that a
-// failure leaves the file as it was; false with a message in `error`.
-bool replace_file(const std::string& name, const std::string& text, std::string* error) {
-  const std::string temporary = name + ".tmp";
+// failure leaves the file as it was; false with why in `fault`.
+bool replace_file(const std::string& name, const std::string& text, ReplaceFault* fault) {
+  const std::string temporary = temporary_name(name);
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    *error = "cannot write " + temporary + ": " + std::strerror(errno);
+    *fault = ReplaceFault{false, errno};
     return false;
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const int saved = errno;
   if (std::fclose(file) != 0 || !written) {
-    *error = "cannot write " + temporary + ": " + std::strerror(written ? errno : saved);
+    *fault = ReplaceFault{false, written ? errno : saved};
     std::remove(temporary.c_str());
     return false;
   }
   if (std::rename(temporary.c_str(), name.c_str()) != 0) {
-    *error = "cannot rename " + temporary + " to " + name + ": " + std::strerror(errno);
+    *fault = ReplaceFault{true, errno};
     std::remove(temporary.c_str());
     return false;
   }
   return true;
+}
+
+// The message for a replace_file of `name` that failed by `fault`.
+std::string describe_replace_fault(const std::string& name, const ReplaceFault& fault) {
+  const std::string temporary = temporary_name(name);
+  return (fault.renaming ? "cannot rename " + temporary + " to " + name
+                         : "cannot write " + temporary) +
+         ": " + std::strerror(fault.error);
 }
 
 }  // namespace
@@ -396,12 +414,12 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
       print_error(output, "%s", describe_whole_file_fault(report.accepted.shown, fault).c_str());
       return kVldstrUsage;
     }
-    std::string error;
     std::vector<std::string> notes;
+    ReplaceFault replace_fault;
     if (!replace_file(*accept_out,
                       carried_acceptances(bytes, report.accepted.shown, outcome.kept_as, &notes),
-                      &error)) {
-      print_error(output, "%s", error.c_str());
+                      &replace_fault)) {
+      print_error(output, "%s", describe_replace_fault(*accept_out, replace_fault).c_str());
       return kVldstrUsage;
     }
     for (const std::string& note : notes) print_error(output, "%s", note.c_str());

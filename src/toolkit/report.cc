@@ -435,7 +435,6 @@ int setup_report(const Arguments& arguments, Output* output, FILE* to, uint8_t c
   }
   if (accept != nullptr) {
     std::vector<uint8_t> bytes;
-    std::string error;
     report->accepted.name = report_name(accept->c_str());
     report->accepted.shown = shown_input_name(accept->c_str());
     WholeFileFault fault;
@@ -443,9 +442,11 @@ int setup_report(const Arguments& arguments, Output* output, FILE* to, uint8_t c
       print_error(output, "%s", describe_whole_file_fault(report->accepted.shown, fault).c_str());
       return kVldstrUsage;
     }
+    AcceptFault wrong;
     if (!parse_accept_list(std::string(bytes.begin(), bytes.end()), command, &report->accepted,
-                           &error)) {
-      return usage_error(output, error, help_command);
+                           &wrong)) {
+      return usage_error(output, describe_accept_fault(report->accepted.shown, wrong),
+                         help_command);
     }
   }
   return kVldstrOk;
