@@ -51,7 +51,7 @@ def build(build_dir):
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                     "-DVLDSTRC_BENCH=ON", "-DVLDSTRC_BUILD_TESTS=OFF"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j", "8"], check=True,
+    subprocess.run(["cmake", "--build", build_dir, "-j", "6"], check=True,
                    stdout=subprocess.DEVNULL)
 
 
@@ -154,7 +154,7 @@ def build_revision(revision, work):
     build_dir = os.path.join(work, "build")
     subprocess.run(["cmake", "-S", source, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                     "-DVLDSTRC_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j", "8", "--target", "vldstr"], check=True,
+    subprocess.run(["cmake", "--build", build_dir, "-j", "6", "--target", "vldstr"], check=True,
                    stdout=subprocess.DEVNULL)
     return os.path.join(build_dir, "vldstr")
 
@@ -302,6 +302,114 @@ def vldstr_bench(args):
     return 0
 
 
+# ---- against the durable copy ------------------------------------------------------------------
+
+DURABLE_GOALS = {"avx512": 0.75, "avx2": 0.9, "sse2": 1.0, "plain": 1.4}  # vldstrc / durable copy
+TOOLKIT_GOAL = 2.0  # check, list, decompile / vldstrc on the same source and its table
+WRITE_CHOICES = ("", "plain", "thread", "uncached", "reserve")  # VLDSTRC_FORCE_WRITE values
+
+
+def durable_bench(args):
+    """Alternates, round by round, the durable copy (dd bs=64K conv=fdatasync, then mv, as
+    vldstrc writes beside and renames), vldstrc on every processor path the machine has with
+    the fast writes and with the plain one (and each fast call alone on the fastest path), and
+    vldstr check, list and decompile; prints the medians and each one's ratio to its peer."""
+    build(args.build_dir)
+    vldstrc = os.path.join(args.build_dir, "vldstrc")
+    vldstr = os.path.join(args.build_dir, "vldstr")
+    measure_run = os.path.join(args.build_dir, "bench", "measure_run")
+    make_source = os.path.join(args.build_dir, "bench", "make_source")
+    sizes = [int(s) * MIB for s in args.sizes.split(",")]
+    work = tempfile.mkdtemp(prefix="vldstrc-durable-")
+    need = 4 * max(sizes) + 64 * MIB
+    if shutil.disk_usage(work).free < need:
+        sys.exit(f"need {need // MIB} MiB free in {tempfile.gettempdir()}")
+    durable = [shutil.which("sh"), "-c", "dd if=VLDDLL.STR of=copy.tmp bs=64K conv=fdatasync status=none "
+               "&& mv copy.tmp copy"]
+    paths = []
+    for path in ("plain", "sse2", "avx2", "avx512"):
+        probe = subprocess.run([vldstrc], cwd=work, env=dict(os.environ, VLDSTRC_FORCE_PATH=path),
+                               capture_output=True, text=True)
+        if "lacks" not in probe.stdout:
+            paths.append(path)
+    fastest = paths[-1]
+    verdicts = []
+    try:
+        for size in sizes:
+            source = os.path.join(work, "VLDDLL.STR")
+            subprocess.run([make_source, str(size), str(SEED), source], check=True)
+            subprocess.run([vldstrc], cwd=work, check=True, stdout=subprocess.DEVNULL)
+            # The toolkit reads a copy of the table that stays in the page cache: the table
+            # vldstrc writes uncached would be read from the disk.
+            shutil.copyfile(os.path.join(work, "VLDRES.STR"), os.path.join(work, "table.str"))
+            variants = [("durable copy", durable, {})]
+            for path in paths:
+                for write in ("", "plain") if path != fastest else WRITE_CHOICES:
+                    env = {"VLDSTRC_FORCE_PATH": path}
+                    if write:
+                        env["VLDSTRC_FORCE_WRITE"] = write
+                    variants.append((f"vldstrc {path} {write or 'fast'}", [vldstrc], env))
+            if args.baseline_build:
+                variants.append((f"vldstrc {fastest} before",
+                                 [os.path.join(args.baseline_build, "vldstrc")],
+                                 {"VLDSTRC_FORCE_PATH": fastest}))
+            for command in ("check", "list", "decompile"):
+                argv = [vldstr, command] + ([] if command == "check" else ["table.str"])
+                variants.append((f"vldstr {command}", argv, {}))
+                if args.baseline_build:
+                    variants.append((f"vldstr {command} before",
+                                     [os.path.join(args.baseline_build, "vldstr")] + argv[1:], {}))
+            times = {name: [] for name, _, _ in variants}
+            rss = {name: 0 for name, _, _ in variants}
+            runs = args.runs if size <= 64 * MIB else max(3, args.runs // 2)
+            for round_number in range(runs):
+                # Each round in another order, so that none always follows the same one.
+                shift = round_number % len(variants)
+                for name, argv, env in variants[shift:] + variants[:shift]:
+                    out = subprocess.run([measure_run, "console.txt"] + argv, cwd=work,
+                                         env=dict(os.environ, **env), check=True,
+                                         capture_output=True, text=True).stdout.split()
+                    times[name].append(float(out[0]))
+                    rss[name] = max(rss[name], int(out[1]))
+            median = {name: statistics.median(values) for name, values in times.items()}
+            compiler_name = f"vldstrc {fastest} fast"
+
+            def peer_of(name):
+                return "durable copy" if name.startswith("vldstrc") else compiler_name
+
+            # The ratio to the peer within each round, whose median stands against the load
+            # of a shared machine drifting from one round to the next.
+            paired = {name: statistics.median(a / b for a, b in zip(times[name],
+                                                                   times[peer_of(name)]))
+                      for name in times if name != "durable copy"}
+            print(f"\n{fmt_size(size)} source, medians of {runs} alternating rounds")
+            print(f"{'':<30}{'seconds':>9}{'paired ratio':>14}  {'to':<22}{'peak RSS':>10}")
+            for name, _, _ in variants:
+                if name == "durable copy":
+                    print(f"{name:<30}{median[name]:>9.4f}")
+                    continue
+                print(f"{name:<30}{median[name]:>9.4f}{paired[name]:>14.2f}  {peer_of(name):<22}"
+                      f"{rss[name] / 1024:>6.2f} MiB")
+            for path in paths:
+                ratio = paired[f"vldstrc {path} fast"]
+                goal = DURABLE_GOALS[path]
+                verdicts.append((ratio <= goal, f"{fmt_size(size)} {path}: {ratio:.2f} times the "
+                                 f"durable copy, goal at most {goal}"))
+            for command in ("check", "list", "decompile"):
+                ratio = paired[f"vldstr {command}"]
+                verdicts.append((ratio <= TOOLKIT_GOAL, f"{fmt_size(size)} {command}: "
+                                 f"{ratio:.2f} times vldstrc, goal at most {TOOLKIT_GOAL}"))
+            os.remove(source)
+    finally:
+        shutil.rmtree(work)
+    print()
+    for ok, text in verdicts:
+        print(f"{'met   ' if ok else 'MISSED'} {text}")
+    missed = sum(1 for ok, _ in verdicts if not ok)
+    print(f"\n{len(verdicts) - missed} targets met, {missed} missed")
+    return 1 if missed else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"), type=os.path.abspath)
@@ -316,11 +424,18 @@ def main():
     parser.add_argument("--vldstr-before-odd", action="store_true",
                         help="run that build on the inputs that made it grow, too (gigabytes)")
     parser.add_argument("--vldstr-runs", type=int, default=3)
+    parser.add_argument("--durable", action="store_true",
+                        help="time every path and write choice against the durable copy, and "
+                             "check, list and decompile against vldstrc")
     args = parser.parse_args()
     if args.baseline_build:
         args.baseline_build = os.path.abspath(args.baseline_build)
     if args.vldstr:
         return vldstr_bench(args)
+    if args.durable:
+        if args.sizes == parser.get_default("sizes"):
+            args.sizes = "64,512"
+        return durable_bench(args)
 
     build(args.build_dir)
     vldstrc = os.path.join(args.build_dir, "vldstrc")

@@ -418,13 +418,13 @@ TEST(CompareExample, NamesEveryShiftedRunOfAReleasesEdits) {
        {"992 strings where the reference has 993 strings",
         "strings 201 to 991 of the translation fit the reference's 202 to 992: the reference's "
         "string 201 has no translation"},
-       1},  // the translation's newline, which the second half lacks
+       0},  // the translation's newline, which the second half lacks, is a warning: inside
       {"a translated string with its \\n typed as a line break",
        [](std::vector<std::string>*, std::vector<std::string>* t) { split_line(t, 198); },
        {"993 strings where the reference has 992 strings",
         "strings 200 to 992 of the translation fit the reference's 199 to 991: string 199 of "
         "the translation fits no string of the reference"},
-       1},  // the newline lost from string 198
+       0},  // the newline lost inside string 198 is a warning
   };
   ScratchDir scratch;
   const std::string reference_name = (fs::path(scratch.dir()) / "NEW.STR").string();

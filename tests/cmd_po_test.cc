@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "escapes.h"
 #include "memory_device.h"
 #include "po_bridge.h"
 #include "po_file.h"
@@ -250,7 +251,7 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
 TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
   const std::string encodings_gap = encodings_missing_under_emulation();
   if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
-  write("REF.STR", source_of({"&Open", "Line\\nbreak", "Delete %s?", "Close", "Help", "Quit"}));
+  write("REF.STR", source_of({"&Open", "Line break\\n", "Delete %s?", "Close", "Help", "Quit"}));
   write("de.po",
         "msgid \"\"\n"
         "msgstr \"\"\n"
@@ -259,7 +260,7 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
         "msgid \"&Open\"\n"
         "msgstr \"\xC3\x96\x66\x66nen\"\n"
         "\n"
-        "msgid \"Line\\nbreak\"\n"
+        "msgid \"Line break\\n\"\n"
         "msgstr \"Zeile umbrochen\"\n"
         "\n"
         "msgid \"Delete %s?\"\n"
@@ -275,8 +276,8 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
       "de.po:6:1: error: accelerator: string 0: no '&' where the reference has one: the "
       "item loses its accelerator\n";
   const std::string newlines =
-      "de.po:9:1: error: newlines: string 1: no newline where the reference has 1 "
-      "newline\n";
+      "de.po:9:1: error: newlines: string 1: ends with no newline where the reference ends "
+      "with 1 newline\n";
   const std::string all = source_of(
       {"\xC3\x96\x66\x66nen", "Zeile umbrochen", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"});
   const std::string summary =
@@ -301,14 +302,14 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
       // Written, for a release that must ship, with the two failing strings in English.
       {{"--keep-failing"},
        1,
-       source_of({"&Open", "Line\\nbreak", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
+       source_of({"&Open", "Line break\\n", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
        accelerator + newlines + "vldstr: de.po: 1 translated, 2 failed" + summary},
       {{"--keep-failing", "--list-untranslated"},
        1,
-       source_of({"&Open", "Line\\nbreak", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
+       source_of({"&Open", "Line break\\n", "%s l\xC3\xB6schen?", "Close", "Help", "Quit"}),
        accelerator + newlines +
            "de.po:6:1: note: failed: string 0: \"&Open\"\n"
-           "de.po:9:1: note: failed: string 1: \"Line\\nbreak\"\n"
+           "de.po:9:1: note: failed: string 1: \"Line break\\n\"\n"
            "de.po:16:1: note: fuzzy: string 3: \"Close\"\n"
            "de.po:19:1: note: untranslated: string 4: \"Help\"\n"
            "REF.STR:6:1: note: missing: string 5: \"Quit\"\n"
@@ -364,7 +365,7 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
       run({"import", "--keep-failing", "--list-untranslated", "REF.STR", "faults.po"});
   EXPECT_EQ(kept.status, 1);
   EXPECT_EQ(kept.out,
-            source_of({"&Open", "Line\\nbreak", "%s l\\x94schen?", "Close", "Help", "Quit"}));
+            source_of({"&Open", "Line break\\n", "%s l\\x94schen?", "Close", "Help", "Quit"}));
   EXPECT_EQ(
       kept.err,
       "faults.po:5:15: error: encoding: string 4: U+2026 '\xE2\x80\xA6' has no form in CP850\n"
@@ -372,7 +373,7 @@ TEST_F(PoCommand, ImportChoosesItsChecksKeepsFailingStringsAndListsWhatIsLeft) {
       "line, which holds 8190 bytes with its line end\n"
       "faults.po:11:11: error: encoding: byte 0xFF is not valid UTF-8\n"
       "REF.STR:1:1: note: missing: string 0: \"&Open\"\n"
-      "REF.STR:2:1: note: missing: string 1: \"Line\\nbreak\"\n"
+      "REF.STR:2:1: note: missing: string 1: \"Line break\\n\"\n"
       "faults.po:11:1: note: failed: string 3: \"Close\"\n"
       "faults.po:5:1: note: failed: string 4: \"Help\"\n"
       "faults.po:8:1: note: failed: string 5: \"Quit\"\n"
@@ -571,8 +572,8 @@ TEST_F(PoCommand, ExportOfATranslationWritesPairsThatFailACheckFuzzy) {
             "(string) at argument 1: its message is written fuzzy\n"
             "TR.STR:2:1: error: accelerator: string 1: no '&' where the reference has "
             "one: the item loses its accelerator: its message is written fuzzy\n"
-            "TR.STR:3:1: error: newlines: string 2: 2 newlines where the reference has "
-            "1 newline: its message is written fuzzy\n");
+            "TR.STR:3:1: error: newlines: string 2: ends with 1 newline where the reference "
+            "ends with no newline: its message is written fuzzy\n");
   PoFile parsed;
   PoError error;
   ASSERT_TRUE(parse_po(reinterpret_cast<const uint8_t*>(exported.out.data()), exported.out.size(),
@@ -1103,6 +1104,75 @@ TEST_F(PoReleaseEdits, NoStringGetsAnotherStringsTranslation) {
   if (!gettext_)
     GTEST_SKIP() << "msgmerge or msgfmt is not installed (Debian package gettext): "
                     "the msgmerge half of each edit was skipped";
+}
+
+}  // namespace
+
+namespace {
+
+// po import into CP932 spells the second byte 0x5C of a character so that the compiler reads it
+// back, and check and compare find nothing wrong in what it writes; the same text typed into a
+// source as it is is an error of both.
+TEST_F(PoCommand, ImportSpellsABackslashThatEndsACharacterSoThatItCompilesBack) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  write("REF.STR", source_of({"Software", "Display"}));
+  write("ja.po",
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+        "msgid \"Software\"\nmsgstr \"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\"\n\n"
+        "msgid \"Display\"\nmsgstr \"\xE8\xA1\xA8\xE7\xA4\xBA\"\n");
+  const Outcome imported = run({"import", "--encoding", "CP932", "REF.STR", "ja.po"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::vector<std::vector<uint8_t>> want = {{0x83, 0x5C, 0x83, 0x74, 0x83, 0x67},
+                                                  {0x95, 0x5C, 0x8E, 0xA6}};
+  std::vector<std::vector<uint8_t>> decoded;
+  size_t begin = 0;
+  for (size_t end = imported.out.find("\r\n"); end != std::string::npos;
+       begin = end + 2, end = imported.out.find("\r\n", begin)) {
+    std::vector<uint8_t> line(imported.out.begin() + static_cast<std::ptrdiff_t>(begin),
+                              imported.out.begin() + static_cast<std::ptrdiff_t>(end));
+    line.push_back(0);
+    line.resize(static_cast<size_t>(decode_escapes(line.data())));
+    decoded.push_back(line);
+  }
+  EXPECT_EQ(decoded, want);
+  write("ja.STR", imported.out);
+  std::string typed;
+  for (const auto& bytes : want) typed += std::string(bytes.begin(), bytes.end()) + "\r\n";
+  write("typed.STR", typed);
+  const struct {
+    std::vector<std::string> arguments;
+    int status;                    // -1: not looked at (check warns that two strings are few)
+    std::string backslash_errors;  // the lines of the errors about such a backslash
+  } kRuns[] = {
+      {{"check", "--encoding", "CP932", "ja.STR"}, -1, ""},
+      {{"compare", "--encoding", "CP932", "REF.STR", "ja.STR"}, 0, ""},
+      {{"check", "--encoding", "CP932", "typed.STR"}, 1, "1:1 2:1 "},  // errors
+      {{"compare", "--encoding", "CP932", "REF.STR", "typed.STR"}, 1, "1:1 2:1 "},
+  };
+  for (const auto& run_case : kRuns) {
+    RunOptions options;
+    options.program = VLDSTR_PROGRAM;
+    options.args = run_case.arguments;
+    const RunResult result = run_program(dir_.string(), options);
+    if (run_case.status >= 0) {
+      EXPECT_EQ(result.exit_status, run_case.status) << run_case.arguments[0] << result.out;
+    }
+    std::string places;
+    for (size_t at = result.out.find(".STR:"); at != std::string::npos;
+         at = result.out.find(".STR:", at + 1)) {
+      const size_t end = result.out.find('\n', at);
+      const std::string line = result.out.substr(at + 5, end - at - 5);
+      if (line.find("is 0x") == std::string::npos ||
+          line.find("0x5C in CP932") == std::string::npos) {
+        continue;
+      }
+      places += line.substr(0, line.find(": ")) + " ";
+    }
+    EXPECT_EQ(places, run_case.backslash_errors)
+        << testing::PrintToString(run_case.arguments) << "\n"
+        << result.out;
+  }
 }
 
 }  // namespace

@@ -109,6 +109,19 @@ TEST(EncodeEscapes, DecodesBackForEveryShortString) {
   }
 }
 
+// Runs of bytes that stand as they are go eight at a time: each byte value at each offset of
+// such a run, from its first word to its tail, is spelled as it is spelled alone.
+TEST(EncodeEscapes, SpellsEveryByteInARunAsAlone) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string alone = canonical(std::string(1, static_cast<char>(byte)));
+    for (size_t before = 0; before <= 40; ++before) {
+      const std::string text = std::string(before, 'z') + static_cast<char>(byte) + "zzzzzzzzzz";
+      ASSERT_EQ(canonical(text), std::string(before, 'z') + alone + "zzzzzzzzzz")
+          << "byte " << byte << " behind " << before;
+    }
+  }
+}
+
 // Spelt in parts, as list, verify and decompile spell strings longer than a block, a string
 // gets the spelling it gets whole, wherever the parts meet: inside a UTF-8 sequence, behind a
 // \xHH that a hex digit follows, between a backslash or 0x00 and what decides its spelling.

@@ -3,6 +3,7 @@
 // When the tests themselves run with the variable set, as ctest runs the tests of the built
 // programs once for each path, a path this processor lacks skips every test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "run_program.h"
 #include "scan_paths.h"
 #include "scratch_dir.h"
+#include "string_table.h"
+#include "table_writer.h"
 
 namespace {
 
@@ -155,6 +158,56 @@ TEST(ForcedPath, APathTheProcessorLacksIsRefused) {
   for (Case& c : cases) {
     c.environment.push_back(forcing(scan_path_name(c.path)));
     expect_refused(c.environment, scan_path_name(c.path), "which this processor lacks");
+  }
+}
+
+// VLDSTRC_FORCE_WRITE keeps only the table writer's fast calls it names: each choice writes the
+// same table with the same messages, and a table whose source shrinks much in decoding keeps no
+// room reserved past its end.
+TEST(ForcedWrite, EveryChoiceWritesTheSameTable) {
+  ScratchDir scratch;
+  // Four source bytes to one table byte.
+  std::string source;
+  for (size_t i = 0; i < kRequiredStrings; ++i) {
+    for (size_t j = 0; j < 1000; ++j) source += "\\x41";
+    source += "\n";
+  }
+  write_file(scratch.path("VLDDLL.STR"), source);
+  const Outcome fastest = compile_with(scratch, {});
+  ASSERT_EQ(fastest.run.exit_status, 0) << fastest.run.out;
+  EXPECT_EQ(fastest.run.out, std::string(kBanner) + success_message(kRequiredStrings));
+  EXPECT_EQ(fastest.table.size(), kHeaderSize + kRequiredStrings * 1001);
+  // An empty value is no force, as for the processor path.
+  for (const char* value :
+       {"", "plain", "thread", "uncached", "reserve", "reserve,uncached,thread"}) {
+    const Outcome forced = compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
+    EXPECT_EQ(forced.run.exit_status, 0) << value;
+    EXPECT_EQ(forced.run.out, fastest.run.out) << value;
+    EXPECT_EQ(forced.run.err, "") << value;
+    EXPECT_TRUE(forced.table == fastest.table) << value;
+#ifndef _WIN32
+    struct stat status;
+    ASSERT_EQ(::stat(scratch.path(kTableName).c_str(), &status), 0);
+    EXPECT_LT(static_cast<uint64_t>(status.st_blocks) * 512, source.size() / 2)
+        << value << ": room reserved for the source is kept past the table";
+#endif
+  }
+}
+
+TEST(ForcedWrite, ANameOfNoFeatureIsRefusedBeforeAnyFileIsTouched) {
+  for (const char* value : {"bogus", "Plain", "thread,,reserve", "thread,thread", ","}) {
+    ScratchDir scratch;
+    write_file(scratch.path("VLDDLL.STR"), read_file(VLDSTRC_EXAMPLE));
+    write_file(scratch.path(kTableName), kOldTable);
+    const Outcome compiled =
+        compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
+    EXPECT_EQ(compiled.run.exit_status, 1) << value;
+    EXPECT_EQ(compiled.run.out, std::string(kBanner) + "\n **VLDSTRC_FORCE_WRITE names " + value +
+                                    ", which is neither plain nor a list of thread, uncached "
+                                    "and reserve!\n");
+    EXPECT_EQ(compiled.run.err, "") << value;
+    EXPECT_EQ(compiled.table, kOldTable) << value;
+    EXPECT_FALSE(path_exists(scratch.path("VLDRES.STR.tmp"))) << value;
   }
 }
 

@@ -90,4 +90,54 @@ TEST(MemoryFaultSweep, RefusedWriteAtAnyCountFailsTheTable) {
   }
 }
 
+// A device that writes beside the compile loop learns of a failed write a block later, while
+// the loop has gone on reading and counting: the result must still be the one of the same
+// device written in turn, at every point where the table device or the source fails.
+TEST(MemoryFaultSweep, AWriteBesideTheLoopFailsAsAWriteInTurn) {
+  struct Failure {
+    const char* name;
+    size_t capacity;
+    size_t writes_allowed;
+    size_t fail_after;
+  };
+  const Fixture fixture = large_fixture();
+  const size_t size = fixture.table.size();
+  std::vector<Failure> failures = {{"none", SIZE_MAX, SIZE_MAX, SIZE_MAX}};
+  for (size_t capacity = 0; capacity <= size; capacity += 4093) {
+    failures.push_back({"room", capacity, SIZE_MAX, SIZE_MAX});
+  }
+  for (size_t allowed = 0; allowed < 8; ++allowed) {
+    failures.push_back({"writes", SIZE_MAX, allowed, SIZE_MAX});
+  }
+  // The source failing after the first block went out, with the table full before or after.
+  for (size_t fail_after = 0; fail_after <= fixture.source.size(); fail_after += 7919) {
+    failures.push_back({"read", SIZE_MAX, SIZE_MAX, fail_after});
+    failures.push_back({"read and room", kTableBlockSize / 2, SIZE_MAX, fail_after});
+    failures.push_back({"read and writes", SIZE_MAX, 1, fail_after});
+  }
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(std::string(failure.name) + ": room " + std::to_string(failure.capacity) +
+                 ", writes " + std::to_string(failure.writes_allowed) + ", read failing after " +
+                 std::to_string(failure.fail_after));
+    MemoryTable in_turn;
+    in_turn.capacity = failure.capacity;
+    in_turn.writes_allowed = failure.writes_allowed;
+    MemoryTable beside = in_turn;
+    beside.overlapped = true;
+    const CompileResult expected = compile_on_memory(fixture.source, &in_turn, failure.fail_after);
+    const CompileResult result = compile_on_memory(fixture.source, &beside, failure.fail_after);
+    ASSERT_EQ(result.status, expected.status);
+    ASSERT_EQ(result.string_count, expected.string_count);
+    ASSERT_EQ(result.data_bytes, expected.data_bytes);
+    ASSERT_EQ(result.counted, expected.counted);
+    ASSERT_EQ(beside.started, nullptr) << "a write was left under way";
+    if (expected.status == CompileStatus::kOk) {
+      ASSERT_TRUE(bytes_of(beside.bytes) == fixture.table);
+      ASSERT_GE(beside.finished_writes, 2u) << "the blocks went out in turn";
+    } else {
+      ASSERT_TRUE(header_is_empty(beside.bytes));
+    }
+  }
+}
+
 }  // namespace

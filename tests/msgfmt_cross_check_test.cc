@@ -31,9 +31,12 @@ std::string po_quoted(const std::string& text) {
   return quoted + "\"";
 }
 
-// What msgfmt makes of one c-format entry: "" when it accepts it, else its messages.
+// What msgfmt makes of one entry, flagged c-format where xgettext would flag it: where the
+// reference reads as a format. "" when it accepts it, else its messages.
 std::string msgfmt_objections(const fs::path& directory, const std::string& reference,
                               const std::string& translation) {
+  const bool format =
+      is_likely_format(reinterpret_cast<const uint8_t*>(reference.data()), reference.size());
   const fs::path po = directory / "pair.po";
   const fs::path messages = directory / "messages";
   std::ofstream(po, std::ios::binary)
@@ -46,8 +49,8 @@ std::string msgfmt_objections(const fs::path& directory, const std::string& refe
          "\"MIME-Version: 1.0\\n\"\n"
          "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
          "\"Content-Transfer-Encoding: 8bit\\n\"\n\n"
-         "#, c-format\n"
-      << "msgid " << po_quoted(reference) << "\nmsgstr " << po_quoted(translation) << "\n";
+      << (format ? "#, c-format\n" : "") << "msgid " << po_quoted(reference) << "\nmsgstr "
+      << po_quoted(translation) << "\n";
   const std::string command = "msgfmt -c --check-accelerators='&' -o /dev/null '" + po.string() +
                               "' 2>'" + messages.string() + "'";
   const int status = std::system(command.c_str());
@@ -61,7 +64,7 @@ std::string msgfmt_objections(const fs::path& directory, const std::string& refe
   return text.empty() ? "msgfmt failed" : text;
 }
 
-// compare's own view of the pair: its printf and accelerator findings.
+// compare's own view of the pair: its printf and accelerator errors.
 std::string compare_objections(const std::string& reference, const std::string& translation) {
   const std::vector<uint8_t> want(reference.begin(), reference.end());
   const std::vector<uint8_t> have(translation.begin(), translation.end());
@@ -70,7 +73,7 @@ std::string compare_objections(const std::string& reference, const std::string& 
       check_bit(TranslationCheck::kPrintf) | check_bit(TranslationCheck::kAccelerator);
   std::string text;
   for (const TranslationFinding& finding : check_pair({0, want, have, have, false}, settings)) {
-    text += describe_translation_finding(finding) + "\n";
+    if (translation_finding_is_error(finding)) text += describe_translation_finding(finding) + "\n";
   }
   return text;
 }

@@ -177,9 +177,10 @@ class PoRealCatalogs : public testing::Test {
   ScratchDir scratch_;
 };
 
-// In each catalog, one translation gains a newline at its end and another an accelerator that
-// its msgid lacks. Both are refused by default, nothing written; --skip with those two checks
-// (and whatever checks the catalog's own translations fail) writes every translation as it is;
+// In each catalog, one translation gains a newline at its end, and one msgid (with the
+// reference) an accelerator that its translation lacks. Both are refused by default, nothing
+// written; --skip with those two checks (and whatever checks the catalog's own translations fail)
+// writes every translation as it is;
 // --keep-failing writes the source with the two at their msgid.
 TEST_F(PoRealCatalogs, NewlineAndAcceleratorDifferencesAreRefusedUnlessSkipped) {
   const std::vector<Catalog> found = catalogs();
@@ -206,12 +207,19 @@ TEST_F(PoRealCatalogs, NewlineAndAcceleratorDifferencesAreRefusedUnlessSkipped) 
         newline_at = i;
         target.msgstr.text += "\n";
       } else if (plain && accelerator_at == SIZE_MAX) {
+        // The reference gains an accelerator that the translation lacks.
         accelerator_at = i;
-        target.msgstr.text = "&" + target.msgstr.text;
+        target.msgid.text = "&" + target.msgid.text;
       }
-      expected.push_back(target.msgstr.text.empty() ? entry.msgid.text : target.msgstr.text);
+      expected.push_back(target.msgstr.text.empty() ? target.msgid.text : target.msgstr.text);
     }
     if (accelerator_at == SIZE_MAX) continue;
+    std::vector<const PoEntry*> planted_used;
+    for (const PoEntry* entry : catalog.used) {
+      planted_used.push_back(
+          &planted.entries[static_cast<size_t>(entry - catalog.po.entries.data())]);
+    }
+    write_file(scratch_.path("REF.STR"), reference_of(planted_used));
     write_file(scratch_.path("planted.po"), write_po(planted));
 
     const Outcome strict = run_import(dir, {"REF.STR", "planted.po"});
@@ -253,7 +261,7 @@ TEST_F(PoRealCatalogs, NewlineAndAcceleratorDifferencesAreRefusedUnlessSkipped) 
       EXPECT_EQ(shipped.status, 1) << shipped.err;
       std::vector<std::string> kept = expected;
       kept[newline_at] = catalog.used[newline_at]->msgid.text;
-      kept[accelerator_at] = catalog.used[accelerator_at]->msgid.text;
+      kept[accelerator_at] = planted_used[accelerator_at]->msgid.text;
       EXPECT_EQ(strings_of(shipped.out), kept);
       EXPECT_NE(shipped.err.find(", 2 failed, "), std::string::npos) << shipped.err;
     }

@@ -266,3 +266,37 @@ TEST(ComparePrintf, NamesTheFirstArgumentThatDiffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which strings read as formats a programmer wrote, as xgettext decides c-format: a space or
+// 'I' flag without width or precision whose conversion starts a word is a percent sign.
+TEST(IsLikelyFormat, TakesAPercentSignBeforeAWordForText) {
+  const struct {
+    const char* text;
+    bool format;
+  } kCases[] = {
+      {"%s", true},
+      {"100%% done", true},
+      {"% d items", true},  // the space flag before a conversion that stands alone
+      {"%-10s|% i|%'d", true},
+      {"% 5d%s", true},  // a width behind the space flag
+      {"%I64d bytes", true},
+      {"no percent at all", false},
+      {"% of Original", false},
+      {"100% done", false},
+      {"80% make-up gain", false},
+      {"50% less", false},  // '% le', a double
+      {"Error.~%Invalid selection", false},
+      {"50% f\xC3\xBCr alle", false},  // a letter of another script behind the conversion
+      {"%s: 100% done", false},        // one such directive is enough
+      {"100%", false},                 // no directive at all
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(is_likely_format(reinterpret_cast<const uint8_t*>(c.text), std::strlen(c.text)),
+              c.format)
+        << c.text;
+  }
+}
+
+}  // namespace

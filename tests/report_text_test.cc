@@ -73,6 +73,17 @@ TEST(FormatCheckFinding, WordsEveryKind) {
       {{1, 1, K::kMeaninglessByte, 0x01, 0, "", 0, 0},
        "S:1:1: warning: backslash: backslash before byte 0x01 has no meaning: the compiler keeps "
        "the byte"},
+      // The figures at the ends of their ranges, where a digit more or less would show.
+      {{1, 1, K::kMeaninglessByte, 0xE9, 0, "", 0, 0},
+       "S:1:1: warning: backslash: backslash before byte 0xE9 has no meaning: the compiler keeps "
+       "the byte"},
+      {{1, 1, K::kDecimalOverflow, 0, 0xFF, "\\767", 767, 0},
+       "S:1:1: warning: decimal-escape: '\\767' is over 255: it wraps to 0xFF (767 modulo 256)"},
+      {{1, 1, K::kDecimalNotOctal, 0, 0x0A, "\\010", 010, 0},
+       "S:1:1: warning: decimal-escape: '\\010' is decimal: it gives 0x0A, not octal 010 (0x08)"},
+      {{1, 2, K::kZeroByte, 0, 0, "\\0", 0, 18446744073709551615u},
+       "S:1:2: error: nul: '\\0' gives a 0x00 byte: string 18446744073709551615 reads back from "
+       "the table as two strings, and every later string moves up one"},
       {{1, 8191, K::kTrailingBackslash, 0, 0, "", 0, 0},
        "S:1:8191: warning: backslash: backslash at the end of the line: the compiler keeps it as a "
        "backslash"},

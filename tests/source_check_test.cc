@@ -81,7 +81,7 @@ const char* const kKindNames[] = {
     "meaningless byte", "trailing backslash", "lone CR",           "early end marker",
     "not UTF-8",        "line split",         "NUL cut",           "too few strings",
     "too many strings", "byte-order mark",    "not in encoding",   "UTF-8 in 8-bit",
-    "lone ampersand",
+    "lone ampersand",   "backslash trail",
 };
 
 // A finding's place, kind and figures in one line, so that a table of them reads and compares
@@ -175,12 +175,14 @@ TEST(CheckSource, FindsAtTheRightPlace) {
   }
 }
 
-// Each kind has one severity: a 0x00 byte and a byte that is no text in the encoding given are
-// the errors, bytes that are not UTF-8 the one note.
+// Each kind has one severity: a 0x00 byte, a byte that is no text in the encoding given and a
+// backslash that is the second byte of a character are the errors, bytes that are not UTF-8 the
+// one note.
 TEST(CheckSource, GivesEachKindItsSeverity) {
   for (size_t i = 0; i < sizeof kKindNames / sizeof kKindNames[0]; ++i) {
     const auto kind = static_cast<CheckKind>(i);
-    const bool error = kind == CheckKind::kZeroByte || kind == CheckKind::kNotInEncoding;
+    const bool error = kind == CheckKind::kZeroByte || kind == CheckKind::kNotInEncoding ||
+                       kind == CheckKind::kBackslashTrail;
     const Severity want = error                         ? Severity::kError
                           : kind == CheckKind::kNotUtf8 ? Severity::kNote
                                                         : Severity::kWarning;
@@ -231,18 +233,115 @@ TEST(CheckSource, JudgesTheBytesOfTheEncodingGiven) {
       {"an '&' before a space", nullptr, "Black & White\n", {{1, 7, K::kLoneAmpersand}}},
       {"an '&' at the end, behind an escape", nullptr, "\\x41 &\n", {{1, 6, K::kLoneAmpersand}}},
       {"a literal '&&' and a mark", nullptr, "Black && &White\n", {}},
-      {"UTF-8 in Latin-1", &latin1, "&Schlie\xC3\x9F" "en\n",
+      {"UTF-8 in Latin-1",
+       &latin1,
+       "&Schlie\xC3\x9F"
+       "en\n",
        {{1, 8, K::kUtf8InEightBit, 0, 0, "\xC3\x9F", 0xDF, 2}}},
       {"CP1252 quotes under CP1252", &cp1252, "\x84Ja\x93\n", {}},
-      {"CP1252 quotes under Latin-1", &latin1, "\x84Ja\x93\n",
+      {"CP1252 quotes under Latin-1",
+       &latin1,
+       "\x84Ja\x93\n",
        {{1, 1, K::kNotInEncoding, 0x84, 0, "", 0x84, 0}}},
-      {"an invalid byte, given by an escape", &cp1252, "ab\\x81\n",
+      {"an invalid byte, given by an escape",
+       &cp1252,
+       "ab\\x81\n",
        {{1, 3, K::kNotInEncoding, 0x81, 0, "", 0, 0}}},
-      {"Latin-1 that is no UTF-8 in UTF-8", &utf8, "Gr\xF6\xDF" "e\n",
+      {"Latin-1 that is no UTF-8 in UTF-8",
+       &utf8,
+       "Gr\xF6\xDF"
+       "e\n",
        {{1, 3, K::kNotInEncoding, 0xF6, 0, "", 0, 0}}},
-      {"no encoding: a note", nullptr, "Gr\xF6\xDF" "e\n", {{1, 3, K::kNotUtf8, 0xF6, 0, "", 0, 2}}},
+      {"no encoding: a note",
+       nullptr,
+       "Gr\xF6\xDF"
+       "e\n",
+       {{1, 3, K::kNotUtf8, 0xF6, 0, "", 0, 2}}},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(findings_for(c.source, c.encoding), facts_of(c.findings)) << c.comment;
   }
 }
+
+// In the double-byte code pages the second byte of a character may be 0x5C, the backslash,
+// which the compiler takes for the start of an escape: an error at the character, in place of
+// the warning about the escape. Written \\ it compiles to the character's bytes.
+TEST(CheckSource, FindsTheBackslashThatEndsACharacterOfTwoBytes) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  using K = CheckKind;
+  const TextEncoding cp932 = describe_text_encoding("CP932");
+  const TextEncoding cp936 = describe_text_encoding("CP936");
+  const TextEncoding cp949 = describe_text_encoding("CP949");
+  const TextEncoding cp950 = describe_text_encoding("CP950");
+  const struct {
+    const char* comment;
+    const TextEncoding* encoding;
+    std::string source;
+    std::vector<CheckFinding> findings;
+  } kCases[] = {
+      {"CP932 \xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88 typed as it is",
+       &cp932,
+       "\x83\x5C\x83t\x83g\n",
+       {{1, 1, K::kBackslashTrail, 0x83, 0x83, "\\\x83", 0, 0}}},
+      {"two of them, the second before a letter escape",
+       &cp932,
+       "ab\x83\\\x95\x5Cn\n",
+       {{1, 3, K::kBackslashTrail, 0x83, 0x95, "\\\x95", 0, 0},
+        {1, 5, K::kBackslashTrail, 0x95, 0x0A, "\\n", 0, 0}}},
+      {"the second byte written \\\\, as the shortest spelling does",
+       &cp932,
+       "\x83\\\\\x83t\n",
+       {}},
+      {"written as decompile writes it", &cp932, "\\x83\\\\\\x83t\n", {}},
+      {"a second byte that could be a first, then an escape", &cp932, "\x81\x83\\n\n", {}},
+      {"an escaped first byte starts no character",
+       &cp932,
+       "\\\x83\\\\x\n",
+       {{1, 1, K::kMeaninglessByte, 0x83, 0, "", 0, 0}}},
+      {"CP936", &cp936, "\x81\x5Cx\n", {{1, 1, K::kBackslashTrail, 0x81, 'x', "\\x", 0, 0}}},
+      {"CP950",
+       &cp950,
+       "\xA4\x5C"
+       "A\n",
+       {{1, 1, K::kBackslashTrail, 0xA4, 'A', "\\A", 0, 0}}},
+      {"CP949 has no such character", &cp949, "\xB0\xA1\\n\n", {}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(findings_for(c.source, c.encoding), facts_of(c.findings)) << c.comment;
+  }
+}
+
+namespace {
+
+// The findings of the one line `text` (its LF included) as check_line gives them.
+std::vector<CheckFinding> findings_of_line(const std::string& text) {
+  const LineView line{reinterpret_cast<const uint8_t*>(text.data()), text.size(), 1, 1, 0, true};
+  CheckProgress progress;
+  progress.strings = 1;
+  std::vector<CheckFinding> findings;
+  check_line(line, &progress, &findings, SourceCheckSettings{});
+  return findings;
+}
+
+// A line is passed over sixteen and eight bytes at a time where it holds nothing to look at:
+// each byte that check looks at, at every offset of a long line, is found as in a line of three
+// bytes, which is looked at a byte at a time.
+TEST(CheckLine, FindsEachByteItLooksAtAtEveryOffset) {
+  const char kBytes[] = {'\\', '\r', 0x1A, '&', 0x00, static_cast<char>(0x80),
+                         static_cast<char>(0xC3), static_cast<char>(0xFF), 0x7F, 'a'};
+  for (const char byte : kBytes) {
+    const std::vector<CheckFinding> alone = findings_of_line(std::string(1, byte) + " \n");
+    for (size_t offset = 0; offset <= 40; ++offset) {
+      const std::vector<CheckFinding> found =
+          findings_of_line(std::string(offset, 'z') + byte + " \n");
+      ASSERT_EQ(found.size(), alone.size()) << "byte " << int(byte) << " at " << offset;
+      for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].kind, alone[i].kind) << "byte " << int(byte) << " at " << offset;
+        EXPECT_EQ(found[i].column, alone[i].column + offset) << "byte " << int(byte);
+      }
+    }
+  }
+}
+
+}  // namespace

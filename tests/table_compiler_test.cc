@@ -351,3 +351,27 @@ TEST(CompileTable, WritesWholeBlocksAtBlockOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spare block is what lets a block go out beside the loop; buffers without it, where there
+// was no memory for it, write every block in turn, even to a device that can write beside.
+TEST(CompileTable, WithoutTheSpareBlockEveryBlockGoesOutInTurn) {
+  const std::string source = repeated(992, std::string(600, 's') + "\n");
+  for (const bool spare : {false, true}) {
+    MemoryTable device;
+    device.overlapped = true;
+    MemorySource source_device{source};
+    SourceReader reader = make_source_reader(memory_source_device(&source_device));
+    CompileBuffers buffers = make_compile_buffers(reader);
+    if (spare) {
+      ASSERT_TRUE(add_spare_block(&buffers.block));
+    }
+    ASSERT_EQ(compile_table(reader, buffers, memory_table_device(&device)).status,
+              CompileStatus::kOk);
+    EXPECT_EQ(device.finished_writes > 0, spare);
+    EXPECT_EQ(device.bytes.size(), kHeaderSize + 992 * 601u);
+  }
+}
+
+}  // namespace

@@ -250,3 +250,37 @@ TEST(TableReader, MatchesBytesUpToTheFirstDifference) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 0x00 bytes are counted many at a step: every count of them, each pattern of NULs and
+// other bytes at every offset of a step, and at every block size, counts as byte by byte.
+TEST(TableReader, CountsEveryNulByte) {
+  for (size_t size = 1; size <= 70; ++size) {
+    for (const size_t stride : {1u, 2u, 3u, 17u}) {
+      std::vector<uint8_t> data(size, 'a');
+      for (size_t i = 0; i < size; i += stride) data[i] = 0;
+      data.back() = 0;
+      uint64_t expected = 0;
+      for (const uint8_t byte : data) expected += byte == 0 ? 1 : 0;
+      std::vector<uint8_t> bytes(kHeaderSize);
+      // The header asks for more strings than there are NULs, so that they are all counted.
+      encode_header(StringTableHeader{kExpectedStringCount, static_cast<uint32_t>(size),
+                                      kVersionMajor, kVersionMinor},
+                    bytes.data());
+      bytes.insert(bytes.end(), data.begin(), data.end());
+      for (const size_t block_size : kBlockSizes) {
+        MemoryFile memory(bytes);
+        TableReader reader;
+        ASSERT_TRUE(
+            table_read_ok(open_table_reader(memory.file, bytes.size(), &reader, block_size)));
+        TableDamage damage = TableDamage::kShorterThanHeader;
+        uint64_t nuls = 0;
+        ASSERT_TRUE(table_read_ok(check_table_file(&reader, true, &damage, &nuls)));
+        ASSERT_EQ(nuls, expected) << size << " bytes, every " << stride << ", block " << block_size;
+      }
+    }
+  }
+}
+
+}  // namespace

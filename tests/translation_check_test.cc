@@ -105,6 +105,258 @@ TEST(CheckPair, GivesTheFiguresOfEachKind) {
   }
 }
 
+// Which differences are errors and which warnings: newlines inside texts that begin and end
+// alike, keys named as the keyboards of the language print them, a '%' where the reference is
+// no format. Each case runs only the check of its kinds.
+TEST(CheckPair, TellsErrorsFromWarningsByWhatTheProductShows) {
+  using K = TranslationKind;
+  constexpr bool kError = true;
+  constexpr bool kWarning = false;
+  const struct {
+    const char* comment;
+    const char* language;
+    std::string reference;
+    std::string translation;
+    TranslationCheck check;
+    std::vector<std::pair<K, bool>> found;
+  } kCases[] = {
+      {"an accelerator added",
+       "",
+       "Repeat processing",
+       "Wiederholte &Verarbeitung",
+       TranslationCheck::kAccelerator,
+       {{K::kAcceleratorAdded, kWarning}}},
+      {"a literal '&' written single",
+       "",
+       "Tom && Jerry",
+       "Tom & Jerry",
+       TranslationCheck::kAccelerator,
+       {{K::kAcceleratorAddedLiteral, kError}}},
+      {"an accelerator lost",
+       "",
+       "&Undo",
+       "R\xC3\xBC"
+       "ckg\xC3\xA4ngig",
+       TranslationCheck::kAccelerator,
+       {{K::kAcceleratorLost, kError}}},
+      {"the tabs of columns lost",
+       "",
+       "\t\t\tgenerate code",
+       "   Code erzeugen",
+       TranslationCheck::kShortcut,
+       {{K::kColumnTabs, kError}}},
+      {"a message rewrapped",
+       "",
+       "Preset already exists.\n\nReplace?",
+       "Voreinstellung existiert bereits. Ersetzen?",
+       TranslationCheck::kNewlines,
+       {{K::kNewlineCount, kWarning}}},
+      {"a newline moved to the start",
+       "",
+       "a\nb",
+       "\nab",
+       TranslationCheck::kNewlines,
+       {{K::kNewlinesAtStart, kError}}},
+      {"the final newline lost",
+       "",
+       "Done.\n",
+       "Fertig.",
+       TranslationCheck::kNewlines,
+       {{K::kNewlinesAtEnd, kError}}},
+      {"both ends differ",
+       "",
+       "\nIndented",
+       "Einger\xC3\xBC"
+       "ckt\n",
+       TranslationCheck::kNewlines,
+       {{K::kNewlinesAtStart, kError}, {K::kNewlinesAtEnd, kError}}},
+      {"a text of newlines alone, one more",
+       "",
+       "\n",
+       "\n\n",
+       TranslationCheck::kNewlines,
+       {{K::kNewlinesAtStart, kError}}},
+      {"'% o' is no conversion a programmer writes",
+       "",
+       "% of Original",
+       "% des Originals",
+       TranslationCheck::kPrintf,
+       {}},
+      {"the reference's own '%I' is no conversion",
+       "",
+       "Error.~%Invalid selection",
+       "Fehler.~%Ung\xC3\xBCltige Auswahl",
+       TranslationCheck::kPrintf,
+       {}},
+      {"'% m' before a word",
+       "",
+       "80% make-up gain",
+       "80 % Aufholverst\xC3\xA4rkung",
+       TranslationCheck::kPrintf,
+       {}},
+      {"a conversion where the reference has no '%'",
+       "",
+       "Done",
+       "%s erledigt",
+       TranslationCheck::kPrintf,
+       {{K::kPrintfWithoutFormat, kWarning}}},
+      {"a percent sign where the reference has none",
+       "",
+       "Done",
+       "100% fertig",
+       TranslationCheck::kPrintf,
+       {}},
+      {"a format: another type",
+       "",
+       "%d files",
+       "%s Dateien",
+       TranslationCheck::kPrintf,
+       {{K::kPrintf, kError}}},
+      {"a format: '% f' reads a double",
+       "",
+       "%d%% done",
+       "%d% fertig",
+       TranslationCheck::kPrintf,
+       {{K::kPrintf, kError}}},
+      {"a format whose space flag has a width",
+       "",
+       "% 5d items",
+       "%5s Eintr\xC3\xA4ge",
+       TranslationCheck::kPrintf,
+       {{K::kPrintf, kError}}},
+      {"Strg for Ctrl in German",
+       "de",
+       "&Undo\tCtrl+Z",
+       "&R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tStrg+Z",
+       TranslationCheck::kShortcut,
+       {}},
+      {"the modifiers in another order",
+       "de",
+       "Redo\tCtrl+Shift+Z",
+       "Wiederholen\tUmschalt+Strg+Z",
+       TranslationCheck::kShortcut,
+       {}},
+      {"named keys in German",
+       "de",
+       "Delete\tShift+Del",
+       "L\xC3\xB6schen\tUmschalt+Entf",
+       TranslationCheck::kShortcut,
+       {}},
+      {"a key name with a space",
+       "de",
+       "Next page\tCtrl+PgDn",
+       "N\xC3\xA4"
+       "chste Seite\tStrg+Bild ab",
+       TranslationCheck::kShortcut,
+       {}},
+      {"another key",
+       "de",
+       "Undo\tCtrl+Z",
+       "R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tStrg+Y",
+       TranslationCheck::kShortcut,
+       {{K::kShortcutChanged, kError}}},
+      {"another modifier",
+       "de",
+       "Undo\tCtrl+Z",
+       "R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tAlt+Z",
+       TranslationCheck::kShortcut,
+       {{K::kShortcutChanged, kError}}},
+      {"a modifier more",
+       "de",
+       "Undo\tCtrl+Z",
+       "R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tStrg+Umschalt+Z",
+       TranslationCheck::kShortcut,
+       {{K::kShortcutChanged, kError}}},
+      {"another named key",
+       "de",
+       "Delete\tDel",
+       "L\xC3\xB6schen\tEinfg",
+       TranslationCheck::kShortcut,
+       {{K::kShortcutChanged, kError}}},
+      {"a modifier word no table knows",
+       "de",
+       "Undo\tCtrl+Z",
+       "R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tKontrolle+Z",
+       TranslationCheck::kShortcut,
+       {{K::kShortcutModifier, kWarning}}},
+      {"the tab lost",
+       "de",
+       "&Previous S-expr\tF11",
+       "&Vorherige S-exprF11",
+       TranslationCheck::kShortcut,
+       {{K::kShortcutLost, kError}}},
+      {"French names",
+       "fr",
+       "Select all\tCtrl+Shift+A",
+       "Tout s\xC3\xA9lectionner\tCtrl+Maj+A",
+       TranslationCheck::kShortcut,
+       {}},
+      {"French Escape",
+       "fr",
+       "Close\tEsc",
+       "Fermer\t\xC3\x89"
+       "chap",
+       TranslationCheck::kShortcut,
+       {}},
+      {"German names in French",
+       "fr",
+       "Undo\tCtrl+Z",
+       "Annuler\tStrg+Z",
+       TranslationCheck::kShortcut,
+       {{K::kShortcutModifier, kWarning}}},
+      {"Spanish names",
+       "es",
+       "Cut\tShift+Del",
+       "Cortar\tMay\xC3\xBAs+Supr",
+       TranslationCheck::kShortcut,
+       {}},
+      {"Italian names",
+       "it_IT",
+       "Cut\tShift+Del",
+       "Taglia\tMaiusc+Canc",
+       TranslationCheck::kShortcut,
+       {}},
+      {"no language: any table's names",
+       "",
+       "Undo\tCtrl+Z",
+       "R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tStrg+Z",
+       TranslationCheck::kShortcut,
+       {}},
+      {"letters without case",
+       "",
+       "Undo\tCtrl+Z",
+       "Annuler\tctrl+z",
+       TranslationCheck::kShortcut,
+       {}},
+      {"a key of the keypad as written",
+       "de",
+       "Zoom in\tCtrl+Num +",
+       "Vergr\xC3\xB6\xC3\x9F"
+       "ern\tStrg+Num +",
+       TranslationCheck::kShortcut,
+       {}},
+  };
+  for (const auto& c : kCases) {
+    const std::vector<uint8_t> want = bytes_of(c.reference);
+    const std::vector<uint8_t> have = bytes_of(c.translation);
+    CompareSettings settings;
+    settings.checks = check_bit(c.check);
+    settings.language = c.language;
+    settings.keyboard = keyboard_names(c.language, nullptr);
+    std::vector<std::pair<K, bool>> found;
+    for (const TranslationFinding& f : check_pair({3, want, have, have, false}, settings)) {
+      found.emplace_back(f.kind, translation_finding_is_error(f));
+    }
+    EXPECT_EQ(found, c.found) << c.comment;
+  }
+}
+
 // The texts a finding quotes: the shortcuts from their tab on, the final punctuation marks, the
 // accelerator mark, the construct of check behind an escapes finding.
 TEST(CheckPair, KeepsTheTextsAFindingQuotes) {
@@ -206,6 +458,16 @@ TEST(KeptMarks, AreWhatAFaithfulTranslationKeeps) {
       {"%d files", "%u Dateien", false},  // another type
       {"&Pack...\tAlt+F5", "&Packen...\tAlt+F5", true},
       {"&Pack...\tAlt+F5", "&Packen...\tAlt+F6", false},
+      {"&Undo\tCtrl+Z",
+       "&R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tStrg+Z",
+       true},  // the keyboard's names
+      {"Redo\tCtrl+Shift+Z", "Wiederholen\tUmschalt+Strg+Z", true},
+      {"Delete\tDel", "L\xC3\xB6schen\tEntf", true},
+      {"Undo\tCtrl+Z",
+       "R\xC3\xBC"
+       "ckg\xC3\xA4ngig\tStrg+Y",
+       false},
       {"F2\tReread the list", "F2\tListe neu lesen", true},  // columns: only their tabs count
       {"Line\nline", "Zeile Zeile", true},  // newlines are a trait of the alignment's own
   };
@@ -456,6 +718,7 @@ TEST(CheckPair, JudgesTheBytesByTheEncoding) {
   using K = TranslationKind;
   const TextEncoding latin1 = describe_text_encoding("ISO-8859-1");
   const TextEncoding cp1252 = describe_text_encoding("CP1252");
+  const TextEncoding cp932 = describe_text_encoding("CP932");
   const struct {
     const char* comment;
     const TextEncoding* encoding;
@@ -511,6 +774,13 @@ TEST(CheckPair, JudgesTheBytesByTheEncoding) {
        "e",
        2,
        {}},
+      {"CP932: a character whose second byte is a backslash",
+       &cp932,
+       "Soft",
+       "\x83\x5C\x83t\x83g",
+       2,
+       {K::kBackslashTrail}},
+      {"the same with the backslash written \\\\", &cp932, "Soft", "\x83\\\\\x83t", 2, {}},
   };
   for (const auto& c : kCases) {
     const std::vector<uint8_t> want = bytes_of(c.reference);

@@ -1,11 +1,14 @@
 // The decompiler's round trip on many seeded random sources, and on the fuzz target's corpus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "decompiler.h"
+#include "escape_encoder.h"
 #include "in_memory.h"
 #include "memory_device.h"
 #include "product.h"
@@ -17,6 +20,7 @@
 #include "table_compiler.h"
 #include "table_reader.h"
 #include "table_text.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -86,6 +90,63 @@ TEST(RoundTrip, TablesWithExtraPiecesCompileBackIntoTheirTables) {
     }
   }
   EXPECT_GE(spread, 20) << "too few tables whose last line cannot take every extra piece";
+}
+
+}  // namespace
+
+namespace {
+
+// Characters of the double-byte code pages whose second byte is 0x5C, the backslash: the
+// canonical and the shortest spelling of a string of them compile back to its bytes, and check
+// finds no backslash in them that the compiler would take for an escape, nor in what decompile
+// writes of the table.
+TEST(RoundTrip, CharactersWhoseSecondByteIsABackslashCompileToTheirBytes) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  const struct {
+    const char* encoding;
+    const char* text;  // UTF-8
+  } kCases[] = {
+      {"CP932", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\xE8\xA1\xA8\xE7\xA4\xBA\\n"},  // ソフト表示
+      {"CP936", "\xE4\xB9\x97\xE4\xBF\x93 x"},                                       // 乗俓
+      {"CP950", "\xE8\xA8\xB1\xE5\x8A\x9F\\"},                                       // 許功
+  };
+  for (const auto& c : kCases) {
+    const ConversionResult encoded = convert_from_utf8(
+        c.encoding, reinterpret_cast<const uint8_t*>(c.text), std::strlen(c.text));
+    ASSERT_EQ(encoded.error, ConversionError::kNone) << c.encoding;
+    const std::vector<uint8_t>& bytes = encoded.output;
+    ASSERT_NE(std::find(bytes.begin(), bytes.end(), uint8_t{0x5C}), bytes.end()) << c.encoding;
+    const std::string canonical = encode_escapes(bytes.data(), bytes.size());
+    const std::string shortest = encode_escapes_compact(bytes.data(), bytes.size());
+    // The rest of the strings the compiler asks for are empty.
+    const std::string text =
+        canonical + "\n" + shortest + "\n" + std::string(kExpectedStringCount - 2, '\n');
+    const std::vector<uint8_t> source(text.begin(), text.end());
+    std::vector<uint8_t> table;
+    ASSERT_EQ(compile_in_memory(source, &table).status, CompileStatus::kOk) << c.encoding;
+    Table parsed;
+    ASSERT_EQ(read_table(table, &parsed), TableDamage::kNone) << c.encoding;
+    ASSERT_EQ(parsed.pieces.size(), size_t{kExpectedStringCount}) << c.encoding;
+    for (const TableString& piece : {parsed.pieces[0], parsed.pieces[1]}) {
+      EXPECT_EQ(std::vector<uint8_t>(table.begin() + piece.offset,
+                                     table.begin() + piece.offset + piece.length),
+                bytes)
+          << c.encoding;
+    }
+    const TextEncoding encoding = describe_text_encoding(c.encoding);
+    SourceCheckSettings settings;
+    settings.encoding = &encoding;
+    const std::string decompiled = decompile_table(table, parsed).source;
+    for (const std::string& spelled : {text, decompiled}) {
+      std::vector<SourceLine> lines;
+      ASSERT_TRUE(split_source_lines(std::vector<uint8_t>(spelled.begin(), spelled.end()), &lines));
+      for (const CheckFinding& finding : check_source(lines, settings)) {
+        EXPECT_NE(finding.kind, CheckKind::kBackslashTrail)
+            << c.encoding << ": " << format_check_finding("source", finding);
+      }
+    }
+  }
 }
 
 }  // namespace

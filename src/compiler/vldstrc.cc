@@ -9,6 +9,7 @@
 #include "scan_paths.h"
 #include "table_compiler.h"
 #include "table_file.h"
+#include "table_writer.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ constexpr char kOutOfMemoryMessage[] = "\n **Out of memory!\n";
 constexpr char kUnknownPathMessage[] =
     "\n **%s names %s, which is none of plain, sse2, avx2 and avx512!\n";
 constexpr char kLackedPathMessage[] = "\n **%s names %s, which this processor lacks!\n";
+constexpr char kUnknownWriteMessage[] =
+    "\n **%s names %s, which is neither plain nor a list of thread, uncached and reserve!\n";
 
 void print_count_message(FILE* console, const char* message, uint32_t string_count) {
   std::fprintf(console, message, static_cast<unsigned long>(kExpectedStringCount),
@@ -50,8 +53,12 @@ void print_count_message(FILE* console, const char* message, uint32_t string_cou
 // The table of a run that is failing, for the new-handler: an allocation that fails anywhere
 // ends the run as every other failure does, without an exception leaving main.
 TableFile* g_failing_table = nullptr;
+// Its writer, which is done with the table's file before the table goes.
+TableWriter* g_failing_writer = nullptr;
 
 void out_of_memory() {
+  stop_table_writer(g_failing_writer);
+  g_failing_writer = nullptr;
   if (g_failing_table != nullptr && g_failing_table->fd >= 0) {
     discard_table(g_failing_table);
   }
@@ -80,6 +87,54 @@ bool forced_path_usable(FILE* console) {
       selection.force == PathForce::kUnknownName ? kUnknownPathMessage : kLackedPathMessage,
       kForcePathVariable, selection.forced_name);
   return false;
+}
+
+// Whether VLDSTRC_FORCE_WRITE, if set, names what the table writer knows; says on `console`
+// why not otherwise.
+bool forced_write_usable(FILE* console) {
+  const WriteSelection& selection = write_selection();
+  if (selection.known) return true;
+  std::fprintf(console, kUnknownWriteMessage, kForceWriteVariable, selection.forced_name);
+  return false;
+}
+
+// The size a table of the source open at `source_fd` has at most: every line's end gives the
+// string's NUL, and a last line without one gains it.
+uint64_t largest_table_of(int source_fd) {
+  FileStatus status;
+  if (!status_of_open_file(source_fd, &status) || status.kind != FileKind::kRegular) return 0;
+  return status.size + kHeaderSize + 1;
+}
+
+// Makes the device the new table is written through: its expected size reserved on disk, and
+// a writer beside the compile loop, where the system takes them. A table written in place
+// keeps the descriptor's own device, so that an interrupt's emptying of it is the last write.
+struct FastWrite {
+  TableDevice device;
+  TableWriter* writer;  // or null
+  bool reserved;        // room past the table's end to give back
+};
+
+FastWrite fast_table_device(const TableFile& table, int source_fd, TableBlock* block) {
+  FastWrite fast{table.device, nullptr, false};
+  if (table.in_place) return fast;
+  const WriteFeatures& features = write_selection().features;
+  fast.reserved = features.reserve && reserve_file_space(table.fd, largest_table_of(source_fd));
+  fast.writer = start_table_writer(table.fd, features);
+  if (fast.writer == nullptr) return fast;
+  fast.device = table_writer_device(fast.writer);
+  // The second block is what the writer thread costs; where there is no memory for it, which
+  // is no failure of the run, the blocks go out in turn.
+  if (fast.device.start_write != nullptr) {
+    const std::new_handler handler = std::set_new_handler(nullptr);
+    const bool spare = add_spare_block(block);
+    std::set_new_handler(handler);
+    if (!spare) {
+      fast.device.start_write = nullptr;
+      fast.device.finish_write = nullptr;
+    }
+  }
+  return fast;
 }
 
 void report(FILE* console, const CompileResult& result) {
@@ -133,7 +188,7 @@ int run_compiler() {
   // Each message goes out whole as it is printed, so that an interrupt loses none of them.
   buffer_console_by_line(stdout);
   std::printf(kBannerMessage, kVersionMajor, kVersionMinor);
-  if (!forced_path_usable(stdout)) return kExitFailure;
+  if (!forced_path_usable(stdout) || !forced_write_usable(stdout)) return kExitFailure;
   FILE* source = open_file(kSourceName, "rb");
   if (source == nullptr) {
     if (errno == ENOMEM) {
@@ -160,8 +215,15 @@ int run_compiler() {
     return kExitFailure;
   }
   g_failing_table = &table;
+  const FastWrite fast = fast_table_device(table, ::fileno(source), &buffers.block);
+  g_failing_writer = fast.writer;
   uint32_t string_count = 0;
-  bool complete = compile_and_report(reader, buffers, table.device, stdout, &string_count);
+  bool complete = compile_and_report(reader, buffers, fast.device, stdout, &string_count);
+  g_failing_writer = nullptr;
+  stop_table_writer(fast.writer);
+  // What was reserved past the table's end goes back to the file system; a failure to give it
+  // back costs only room on the disk.
+  if (complete && fast.reserved) static_cast<void>(release_reserved_space(table.fd));
   std::fclose(source);
   if (complete && !commit_table(&table)) {
     std::printf(kWriteErrorMessage, kTableName);

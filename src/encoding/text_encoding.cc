@@ -207,12 +207,47 @@ uint32_t code_point_of_byte(const std::string& encoding, uint8_t byte) {
   return code_point(result.output.data(), length);
 }
 
+namespace {
+
+// Whether the `size` bytes are one character of `name`, which converts to UTF-8 as one.
+bool is_one_character(const std::string& name, const uint8_t* bytes, size_t size) {
+  const ConversionResult result = convert_to_utf8(name, bytes, size);
+  if (result.error != ConversionError::kNone || result.output.empty()) return false;
+  const size_t length = utf8_sequence_length(result.output.data(), result.output.size());
+  return length == result.output.size();
+}
+
+// The lead bytes of an encoding of one and two bytes a character, and those that 0x5C follows
+// in a character: a byte that is no character alone and a character with one of the trail
+// bytes that the double-byte code pages share.
+void find_double_byte_leads(TextEncoding* encoding) {
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    const auto byte = static_cast<uint8_t>(lead);
+    if (is_one_character(encoding->name, &byte, 1)) continue;
+    for (const uint8_t trail : {uint8_t{0x40}, uint8_t{0x41}, uint8_t{0xA1}}) {
+      const uint8_t pair[] = {byte, trail};
+      if (is_one_character(encoding->name, pair, 2)) {
+        encoding->lead_byte[lead] = true;
+        break;
+      }
+    }
+    if (!encoding->lead_byte[lead]) continue;
+    const uint8_t backslash[] = {byte, 0x5C};
+    encoding->backslash_trail[lead] = is_one_character(encoding->name, backslash, 2);
+  }
+}
+
+}  // namespace
+
 TextEncoding describe_text_encoding(const std::string& name) {
   TextEncoding encoding;
   encoding.name = name;
   encoding.utf8 = is_utf8_name(name);
   encoding.single_byte = !encoding.utf8 && !conversion_has_multi_byte_characters(name);
-  if (!encoding.single_byte) return encoding;
+  if (!encoding.single_byte) {
+    if (!encoding.utf8) find_double_byte_leads(&encoding);
+    return encoding;
+  }
   for (unsigned value = 0; value < 0x80; ++value) encoding.text_byte[value] = true;
   for (unsigned value = 0x80; value <= 0xFF; ++value) {
     const uint32_t point = code_point_of_byte(name, static_cast<uint8_t>(value));

@@ -88,6 +88,10 @@ struct TextEncoding {
   bool single_byte = false;  // every character is one byte (ISO-8859-1, CP1252, KOI8-R)
   bool text_byte[256] = {};  // single_byte: the byte is a character of the encoding that
                              // converts back to itself and is no C1 control (U+0080 to U+009F)
+  bool lead_byte[256] = {};  // of several bytes a character: the byte starts a character of
+                             // two bytes (0x81 to 0x9F and 0xE0 to 0xFC of CP932)
+  bool backslash_trail[256] = {};  // the lead byte and 0x5C, the backslash, are one character
+                                   // (0x83 0x5C is U+30BD in CP932; none in CP949)
 };
 
 // Describes `name`, which check_encoding found usable.

@@ -1,9 +1,73 @@
 #include "escape_encoder.h"
 
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "escapes.h"
+#include "scan_bits.h"
 #include "utf8.h"
 
 namespace {
+
+// The high bit of each of the eight bytes of `value` that does not stand as it is in a run of
+// the canonical spelling: a control byte, DEL, a high byte, a backslash or a double quote. Each
+// test works on the low seven bits of every byte, where no sum carries into the next byte, and
+// a high byte is marked by its own high bit.
+inline uint64_t spelled_byte_marks(uint64_t value) {
+  constexpr uint64_t kHigh = each_byte(0x80);
+  const uint64_t low = value & ~kHigh;
+  const uint64_t control = ~(low + each_byte(0x80 - 0x20)) & kHigh;
+  return (value & kHigh) | control | zero_byte_marks(low ^ each_byte(0x7F)) |
+         zero_byte_marks(low ^ each_byte('\\')) | zero_byte_marks(low ^ each_byte('"'));
+}
+
+// How many of the `size` bytes at `bytes` stand as they are, from the first on: printable
+// ASCII but for the backslash and the double quote. Eight at a time.
+size_t as_they_stand(const uint8_t* bytes, size_t size) {
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen at a time where every x86-64 processor can: the printable bytes are those above
+  // 0x1F and below 0x7F as signed bytes, which leaves out every high byte.
+  const __m128i above = _mm_set1_epi8(0x1F);
+  const __m128i below = _mm_set1_epi8(0x7F);
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i quote = _mm_set1_epi8('"');
+  // The bytes of the sixteen at `at` that do not stand as they are, one bit each.
+  const auto spelled_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, above), _mm_cmplt_epi8(v, below));
+    const __m128i spelled = _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, quote));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(spelled, printable))) &
+           0xFFFFu;
+  };
+  for (; i + 16 <= size; i += 16) {
+    const unsigned spelled = spelled_at(i);
+    if (spelled != 0) return i + static_cast<size_t>(__builtin_ctz(spelled));
+  }
+  // The rest in one step of the last sixteen bytes, those before `i` left out.
+  if (i < size && size >= 16) {
+    const size_t last = size - 16;
+    const unsigned spelled = spelled_at(last) & (~0u << (i - last));
+    return spelled != 0 ? last + static_cast<size_t>(__builtin_ctz(spelled)) : size;
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    const uint64_t marks = spelled_byte_marks(word);
+    if (marks != 0) return i + static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+  }
+  for (; i < size; ++i) {
+    const uint8_t byte = bytes[i];
+    if (byte < 0x20 || byte > 0x7E || byte == '\\' || byte == '"') return i;
+  }
+  return i;
+}
 
 // Bytes that stand as they are in the canonical spelling, unless they follow a \xHH.
 bool is_printable_ascii(uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
@@ -47,6 +111,17 @@ size_t encode_escapes_part(EscapeEncoder* encoder, const uint8_t* bytes, size_t 
   size_t i = 0;
   while (i < size) {
     const uint8_t byte = bytes[i];
+    // Most of a string is a run of bytes that stand as they are, copied at once; behind a \xHH
+    // a hex digit starts none.
+    if (!(after_hex_escape && is_hex_digit(byte))) {
+      const size_t run = as_they_stand(bytes + i, size - i);
+      if (run > 0) {
+        text->append(reinterpret_cast<const char*>(bytes + i), run);
+        after_hex_escape = false;
+        i += run;
+        continue;
+      }
+    }
     // A high byte may begin a sequence whose end lies in the next part.
     if (byte >= 0x80 && !is_end && size - i < kLongestSequence) break;
     const char letter = letter_escape(byte);

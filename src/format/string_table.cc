@@ -1,6 +1,7 @@
 #include "string_table.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -30,22 +31,47 @@ bool reserve_header(const TableDevice& table) {
 }
 
 TableBlock make_table_block(const TableDevice& table) {
-  return TableBlock{table,
-                    std::unique_ptr<uint8_t[]>(new uint8_t[kTableBlockSize + kTableBlockSlack]), 0,
-                    0, kTableBlockSize - kHeaderSize};
+  TableBlock block{};
+  block.table = table;
+  block.bytes.reset(new uint8_t[kTableBlockSize + kTableBlockSlack]);
+  block.full_size = kTableBlockSize - kHeaderSize;
+  return block;
+}
+
+bool add_spare_block(TableBlock* block) {
+  block->spare.reset(new (std::nothrow) uint8_t[kTableBlockSize + kTableBlockSlack]);
+  return block->spare != nullptr;
+}
+
+bool finish_table_block_write(TableBlock& block) {
+  if (!block.writing) return true;
+  block.writing = false;
+  return block.table.finish_write(block.table.context) == 0;
 }
 
 bool write_full_table_block(TableBlock& block) {
   const size_t size = block.full_size;
-  if (block.table.write(block.table.context, block.bytes.get(), size) != 0) return false;
-  block.used -= size;
+  if (block.table.start_write == nullptr || block.spare == nullptr) {
+    if (block.table.write(block.table.context, block.bytes.get(), size) != 0) return false;
+    block.used -= size;
+    std::memmove(block.bytes.get(), block.bytes.get() + size, block.used);
+  } else {
+    // The spare block is free once the write from it has ended; the strings past this block
+    // go on there.
+    if (!finish_table_block_write(block)) return false;
+    block.table.start_write(block.table.context, block.bytes.get(), size);
+    block.writing = true;
+    block.used -= size;
+    std::memcpy(block.spare.get(), block.bytes.get() + size, block.used);
+    block.bytes.swap(block.spare);
+  }
   block.written += size;
   block.full_size = kTableBlockSize;
-  std::memmove(block.bytes.get(), block.bytes.get() + size, block.used);
   return true;
 }
 
 bool write_table_block_rest(TableBlock& block) {
+  if (!finish_table_block_write(block)) return false;
   const size_t count = block.used;
   block.used = 0;
   block.written += count;

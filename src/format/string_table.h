@@ -37,27 +37,46 @@ struct StringTableHeader {
 bool reserve_header(const TableDevice& table);
 
 // The string area gathered into whole blocks for the table device: strings are written into
-// `bytes` at `used`, and every full block goes out in one write.
+// `bytes` at `used`, and every full block goes out in one write. Where the device writes beside
+// its caller, a full block goes out from `bytes` while the strings after it are gathered in
+// `spare`, and the two change places: the next full block waits for the write before.
 struct TableBlock {
   TableDevice table;
   // kTableBlockSize + kTableBlockSlack bytes, left uninitialized: a small table touches only
   // the pages it fills, so that memory and start-up do not grow with the block.
   std::unique_ptr<uint8_t[]> bytes;
+  // As many bytes, or null: allocated by add_spare_block only for a device that writes beside
+  // its caller, without which every block is written in turn.
+  std::unique_ptr<uint8_t[]> spare;
   size_t used;
   uint64_t written;  // bytes that went out before bytes[0]
   // Bytes that fill the block. The first block is short by the header, so that every later
   // write starts and ends at a multiple of kTableBlockSize in the file: writes that start or
   // end inside a page cost the file system about twice as much.
   size_t full_size;
+  bool writing;  // a block is being written beside the caller, from `spare`
+  // What the caller counted into the table up to the end of that block, for a failure of its
+  // write that it learns of only later.
+  uint32_t writing_count;
 };
 
 TableBlock make_table_block(const TableDevice& table);
 
-// Writes out the first full_size bytes and keeps the rest. False when the device did not take
-// them all.
+// Writes out the first full_size bytes and keeps the rest: at once, or, where the device
+// writes beside its caller, after the write of the block before has ended, and its own
+// begun. False when the device did not take them all or, then, the block before.
 bool write_full_table_block(TableBlock& block);
 
-// Writes out whatever is gathered. False when the device did not take it all.
+// Allocates the block's spare, so that its full blocks go out beside the caller where the device
+// can write so. False when there is no memory for it (std::nothrow: the new-handler still runs).
+bool add_spare_block(TableBlock* block);
+
+// Waits for the write of a block under way; false when the device did not take it all. True
+// when none is.
+bool finish_table_block_write(TableBlock& block);
+
+// Writes out whatever is gathered, once any write under way has ended. False when the device
+// did not take it all.
 bool write_table_block_rest(TableBlock& block);
 
 // Seeks back to the start and writes the header's twelve bytes, in one write.

@@ -18,6 +18,13 @@ struct TableDevice {
   // Moves the write position to `offset` bytes from the start; a later write there leaves the
   // bytes it skipped reading as zeros.
   int (*seek)(void* context, uint64_t offset) = nullptr;
+  // Where the device writes beside its caller (else both null): starts writing the `size` bytes
+  // at `bytes` at the write position, moves the position behind them and returns at once. The
+  // bytes stay untouched, and the device is not used otherwise, until finish_write.
+  void (*start_write)(void* context, const uint8_t* bytes, size_t size) = nullptr;
+  // Waits for the write that start_write began; 0, or an errno value for why it failed, when
+  // some of its bytes may have been written.
+  int (*finish_write)(void* context) = nullptr;
 };
 
 // What one read of a source device gave: `count` bytes, none of them at the end; `error` is 0,

@@ -22,7 +22,9 @@ const CheckRule kCheckTable[] = {
      "an escape that gives a 0x00 byte (\\0, \\x00, \\256): the table keeps\n"
      "it, but its readers end the string there and number the rest one higher"},
     {"encoding", kForCheck, kError, "only bytes that are text in the encoding given (--encoding)",
-     "with --encoding, a byte that is no text in it, or a C1 control there"},
+     "with --encoding, a byte that is no text in it, or a C1 control there,\n"
+     "or a character of CP932, CP936 or CP950 whose second byte, 0x5C, the\n"
+     "compiler reads as a backslash"},
     {"hex-escape", kForCheck, kWarning, "\\x takes one or two hex digits, and needs one",
      "\\x with a third hex digit behind it, which is a character of its own,\n"
      "or \\x without a digit, which is the letter x"},
@@ -72,25 +74,33 @@ const CheckRule kCheckTable[] = {
      "texts of like lengths fit anything: a shift among them alone cannot\n"
      "be seen"},
     {"printf", kPair, kError, "the same printf arguments of the same types in the same order",
-     "the same printf arguments of the same types in the same order, no\n"
-     "malformed conversion (100% fertig reads as '% f'), and no numbered one\n"
-     "(%1$s) unless the reference numbers its own"},
+     "where the reference is a format, as xgettext decides it ('% of' and\n"
+     "'100% done' are text): the same printf arguments of the same types in\n"
+     "the same order, no malformed conversion (%d von 100% fertig reads\n"
+     "'% f'), and no numbered one (%1$s) unless the reference numbers its\n"
+     "own; a conversion where the reference is no format is a warning"},
     {"accelerator", kPair, kError,
      "one accelerator mark where the reference has one, none where it has none",
-     "one & where the reference has one (&& is a literal &), none where it has\n"
-     "none"},
+     "one & where the reference has one (&& is a literal &); one where it\n"
+     "has none is a warning, but an error before a space or at the end"},
     {"shortcut", kPair, kError,
      "the reference's shortcut behind the first tab, and the tabs of its columns",
-     "a shortcut behind the first tab (\\tAlt+F5) is the reference's, byte for\n"
-     "byte; a second column behind it (a description) keeps its tabs"},
-    {"newlines", kPair, kError, "as many newlines, at the start and at the end too",
-     "as many newlines, and as many at the start and at the end"},
+     "the tab and the key of the shortcut behind it (\\tAlt+F5), and the same\n"
+     "modifiers in any order; modifiers and keys may be named as the\n"
+     "keyboards of --language print them (Strg, Umschalt, Entf; Maj, Suppr),\n"
+     "a modifier word no table knows is a warning; a second column behind\n"
+     "the tab (a description) keeps its tabs"},
+    {"newlines", kPair, kError, "as many newlines at the start and at the end",
+     "as many at the start and at the end; another number inside a text\n"
+     "that begins and ends alike is a warning"},
     {"nul", kPair, kError,
      "no escape that gives a 0x00 byte, which ends the string for the table's readers",
      "no escape that gives a 0x00 byte (\\0, \\x00, \\256): the table keeps it,\n"
      "but its readers end the string there and number the rest one higher"},
     {"encoding", kPair, kError, "only bytes that are text in the encoding given (--encoding)",
-     "with --encoding, no byte that is no text in it (nor a C1 control)"},
+     "with --encoding, no byte that is no text in it (nor a C1 control),\n"
+     "and in CP932, CP936 and CP950 no character whose second byte, 0x5C,\n"
+     "the compiler reads as a backslash"},
     {"utf8", kPair, kWarning, "no UTF-8 in a translation held in a single-byte encoding",
      "with a single-byte --encoding, a translation of UTF-8 where the\n"
      "reference is ASCII (&Schlie\\xC3\\x9Fen in ISO-8859-1)"},

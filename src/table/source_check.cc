@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "escapes.h"
 #include "product.h"
@@ -144,13 +147,62 @@ size_t scan_escape(const LineScan& scan, size_t position) {
   return position + escape.length;
 }
 
+// How many of the `size` bytes at `text` are below 0x80, from the first on; eight a step.
+size_t ascii_run(const uint8_t* text, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & each_byte(0x80)) != 0) break;
+  }
+  while (i < size && text[i] < 0x80) ++i;
+  return i;
+}
+
+// How many of the `size` bytes at `text` the scan passes over, from the first on: none is a
+// backslash, CR or 0x1A. Eight a step.
+size_t unremarkable_run(const uint8_t* text, size_t size) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i end_marker = _mm_set1_epi8(kEndMarker);
+  const auto marks_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, cr)),
+                     _mm_cmpeq_epi8(v, end_marker))));
+  };
+  for (; i + 16 <= size; i += 16) {
+    const unsigned marks = marks_at(i);
+    if (marks != 0) return i + static_cast<size_t>(__builtin_ctz(marks));
+  }
+  // The rest in one step of the last sixteen bytes, those before `i` left out.
+  if (i < size && size >= 16) {
+    const size_t last = size - 16;
+    const unsigned marks = marks_at(last) & (~0u << (i - last));
+    return marks != 0 ? last + static_cast<size_t>(__builtin_ctz(marks)) : size;
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((zero_byte_marks(word ^ each_byte('\\')) | zero_byte_marks(word ^ each_byte(kCr)) |
+         zero_byte_marks(word ^ each_byte(kEndMarker))) != 0) {
+      break;
+    }
+  }
+  while (i < size && text[i] != '\\' && text[i] != kCr && text[i] != kEndMarker) ++i;
+  return i;
+}
+
 // Bytes 0x80 to 0xFF outside well-formed UTF-8: one note for the line.
 void note_non_utf8(const LineScan& scan) {
   size_t count = 0;
   size_t first = 0;
   for (size_t i = 0; i < scan.size;) {
     if (scan.text[i] < 0x80) {
-      ++i;
+      i += ascii_run(scan.text + i, scan.size - i);
       continue;
     }
     const size_t sequence = utf8_sequence_length(scan.text + i, scan.size - i);
@@ -176,6 +228,11 @@ void scan_text(const uint8_t* text, size_t size, uint32_t line, uint32_t column,
   const LineScan scan{text, size, line, column, string_number, findings, decoded};
   size_t i = 0;
   while (i < size) {
+    // Where nobody wants the decoded bytes, the bytes between escapes go by in runs.
+    if (decoded == nullptr) {
+      i += unremarkable_run(text + i, size - i);
+      if (i == size) break;
+    }
     const uint8_t byte = text[i];
     if (byte == '\\') {
       i = scan_escape(scan, i);
@@ -209,6 +266,53 @@ bool is_plain_text(const uint8_t* text, size_t size) {
   for (; i < size; ++i) {
     const uint8_t byte = text[i];
     if (byte == '\\' || byte == kCr || byte == kEndMarker || byte >= 0x80) return false;
+  }
+  return true;
+}
+
+// Whether the `size` bytes of a whole line hold none of the bytes that any of the line's checks
+// looks at: a backslash, CR, 0x1A, '&', 0x00 or a byte of 0x80 and above. Most lines hold none;
+// one pass of eight bytes a step then stands for the scan, the search for a NUL and the one
+// for an ampersand.
+bool is_quiet_line(const uint8_t* bytes, size_t size) {
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen at a time where every x86-64 processor can; a high byte marks itself.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i end_marker = _mm_set1_epi8(kEndMarker);
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const auto quiet_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, end_marker))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, ampersand), v));
+    return _mm_movemask_epi8(hits) == 0;
+  };
+  for (; i + 16 <= size; i += 16) {
+    if (!quiet_at(i)) return false;
+  }
+  // The rest in one step of the last sixteen bytes, which may look at some twice.
+  if (i < size && size >= 16) return quiet_at(size - 16);
+#endif
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & each_byte(0x80)) != 0 ||
+        (zero_byte_marks(word) | zero_byte_marks(word ^ each_byte('\\')) |
+         zero_byte_marks(word ^ each_byte(kCr)) | zero_byte_marks(word ^ each_byte(kEndMarker)) |
+         zero_byte_marks(word ^ each_byte('&'))) != 0) {
+      return false;
+    }
+  }
+  for (; i < size; ++i) {
+    const uint8_t byte = bytes[i];
+    if (byte == '\\' || byte == kCr || byte == kEndMarker || byte == '&' || byte == 0 ||
+        byte >= 0x80) {
+      return false;
+    }
   }
   return true;
 }
@@ -256,6 +360,44 @@ void check_decoded(const LineView& line, const uint8_t* text, size_t size,
   }
 }
 
+// The escape whose backslash is at `at` of the `size` bytes, read without reading past them.
+Escape escape_at(const uint8_t* text, size_t size, size_t at) {
+  uint8_t copy[5] = {};
+  std::memcpy(copy, text + at, std::min<size_t>(4, size - at));
+  return read_escape(copy);
+}
+
+// Each character of a double-byte encoding whose second byte the compiler reads as a
+// backslash, an error in place of the warning about the escape it starts (at the same column,
+// among the line's findings from `first` on).
+void check_backslash_trails(const LineView& line, const uint8_t* text, size_t size,
+                            const TextEncoding& encoding, size_t first,
+                            std::vector<CheckFinding>* findings) {
+  std::vector<CheckFinding> trails;
+  CheckFinding finding{};
+  for (size_t at = next_backslash_trail(text, size, 0, encoding, &finding); at != SIZE_MAX;
+       at = next_backslash_trail(text, size, at + 2, encoding, &finding)) {
+    finding.line = line.line_number;
+    finding.column = line.column + static_cast<uint32_t>(at);
+    trails.push_back(finding);
+  }
+  if (trails.empty()) return;
+  // The backslashes stand in the order of their columns, one byte behind each character.
+  const auto is_replaced = [&](const CheckFinding& other) {
+    if (other.line != line.line_number || check_severity(other.kind) != Severity::kWarning) {
+      return false;
+    }
+    const auto behind = std::lower_bound(
+        trails.begin(), trails.end(), other.column,
+        [](const CheckFinding& trail, uint32_t column) { return trail.column + 1 < column; });
+    return behind != trails.end() && behind->column + 1 == other.column;
+  };
+  findings->erase(std::remove_if(findings->begin() + static_cast<std::ptrdiff_t>(first),
+                                 findings->end(), is_replaced),
+                  findings->end());
+  findings->insert(findings->end(), trails.begin(), trails.end());
+}
+
 // Counts `finding` in `progress` by its severity.
 void count_finding(const CheckFinding& finding, CheckProgress* progress) {
   switch (check_severity(finding.kind)) {
@@ -268,6 +410,36 @@ void count_finding(const CheckFinding& finding, CheckProgress* progress) {
     case Severity::kError:
       ++progress->errors;
       break;
+  }
+}
+
+// The checks of a line that holds something they look at: its string's scan, its decoded
+// bytes, and a NUL that cuts it.
+void check_line_text(const LineView& line, std::vector<CheckFinding>* findings,
+                     const SourceCheckSettings& settings, uint32_t string_number, size_t first) {
+  const size_t text_size = line_string_length(line.bytes, line.length);
+  if (!is_plain_text(line.bytes, text_size)) {
+    uint8_t text[kLineBufferSize];
+    std::memcpy(text, line.bytes, text_size);
+    text[text_size] = 0;
+    scan_text(text, text_size, line.line_number, line.column, string_number, findings, nullptr);
+    // Bytes outside UTF-8 are what an encoding given is for; its own check judges them.
+    if (settings.encoding != nullptr && !findings->empty() &&
+        findings->back().kind == CheckKind::kNotUtf8) {
+      findings->pop_back();
+    }
+    check_decoded(line, text, text_size, settings, findings);
+    if (settings.encoding != nullptr) {
+      check_backslash_trails(line, text, text_size, *settings.encoding, first, findings);
+    }
+  } else {
+    check_decoded(line, line.bytes, text_size, settings, findings);
+  }
+  if (text_size < line.length && line.bytes[text_size] == 0) {
+    CheckFinding finding{line.line_number, line.column + static_cast<uint32_t>(text_size),
+                         CheckKind::kNulCut};
+    finding.count = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
+    findings->push_back(finding);
   }
 }
 
@@ -305,6 +477,7 @@ const char* check_kind_name(CheckKind kind) {
     case CheckKind::kByteOrderMark:
       return "bom";
     case CheckKind::kNotInEncoding:
+    case CheckKind::kBackslashTrail:
       return "encoding";
     case CheckKind::kUtf8InEightBit:
       return "utf8";
@@ -355,26 +528,10 @@ void check_line(const LineView& line, CheckProgress* progress, std::vector<Check
     finding.count = string_number;
     findings->push_back(finding);
   }
-  const size_t text_size = line_string_length(line.bytes, line.length);
-  if (!is_plain_text(line.bytes, text_size)) {
-    uint8_t text[kLineBufferSize];
-    std::memcpy(text, line.bytes, text_size);
-    text[text_size] = 0;
-    scan_text(text, text_size, line.line_number, line.column, string_number, findings, nullptr);
-    // Bytes outside UTF-8 are what an encoding given is for; its own check judges them.
-    if (settings.encoding != nullptr && !findings->empty() &&
-        findings->back().kind == CheckKind::kNotUtf8) {
-      findings->pop_back();
-    }
-    check_decoded(line, text, text_size, settings, findings);
+  if (settings.encoding == nullptr && is_quiet_line(line.bytes, line.length)) {
+    // Nothing to scan, no NUL, no ampersand, no encoding to check.
   } else {
-    check_decoded(line, line.bytes, text_size, settings, findings);
-  }
-  if (text_size < line.length && line.bytes[text_size] == 0) {
-    CheckFinding finding{line.line_number, line.column + static_cast<uint32_t>(text_size),
-                         CheckKind::kNulCut};
-    finding.count = line.length - text_size - 1 - (line.ends_at_lf ? 1 : 0);
-    findings->push_back(finding);
+    check_line_text(line, findings, settings, string_number, first);
   }
   for (size_t i = first; i < findings->size(); ++i) count_finding((*findings)[i], progress);
   ++progress->strings;
@@ -421,8 +578,9 @@ bool check_string_encoding(const uint8_t* bytes, size_t size, const TextEncoding
   // Text in the encoding itself seldom is: a capital such as \xC3 would have to stand before a
   // symbol of \x80 to \xBF each time.
   size_t length = 0;
-  const size_t utf8 =
-      look_for_utf8 && encoding.single_byte ? first_multi_byte_utf8(bytes, size, &length) : SIZE_MAX;
+  const size_t utf8 = look_for_utf8 && encoding.single_byte
+                          ? first_multi_byte_utf8(bytes, size, &length)
+                          : SIZE_MAX;
   if (utf8 != SIZE_MAX) {
     static const uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
     uint32_t point = bytes[utf8] & kLeadMask[length];
@@ -444,6 +602,31 @@ bool check_string_encoding(const uint8_t* bytes, size_t size, const TextEncoding
   }
   *offset = bad;
   return true;
+}
+
+size_t next_backslash_trail(const uint8_t* text, size_t size, size_t from,
+                            const TextEncoding& encoding, CheckFinding* finding) {
+  for (size_t at = from; at < size;) {
+    const uint8_t byte = text[at];
+    if (byte == '\\') {
+      at += escape_at(text, size, at).length;
+    } else if (!encoding.lead_byte[byte] || at + 1 >= size) {
+      ++at;
+    } else if (text[at + 1] != '\\' || !encoding.backslash_trail[byte]) {
+      at += 2;
+    } else if (at + 2 < size && text[at + 2] == '\\') {
+      at += 3;  // the second byte spelled as the escape \\, which gives it
+    } else {
+      const Escape escape = escape_at(text, size, at + 1);
+      *finding = CheckFinding{0, 0, CheckKind::kBackslashTrail};
+      finding->byte = byte;
+      finding->value = escape.value;
+      std::memcpy(finding->escape, text + at + 1, escape.length);
+      finding->encoding = encoding.name.c_str();
+      return at;
+    }
+  }
+  return SIZE_MAX;
 }
 
 size_t lone_ampersand(const uint8_t* text, size_t size) {

@@ -37,9 +37,12 @@ enum class CheckKind : uint8_t {
   kUtf8InEightBit,      // `count` bytes of UTF-8, `escape`, for U+`number` in `encoding`, a
                         // single-byte one
   kLoneAmpersand,       // an '&' before a space or at the end marks no letter as accelerator
+  kBackslashTrail,      // error: `byte` and 0x5C are one character of `encoding`, but the
+                        // compiler reads the 0x5C as the start of the escape `escape`, which
+                        // gives `value`
 };
 
-constexpr size_t kCheckKindCount = static_cast<size_t>(CheckKind::kLoneAmpersand) + 1;
+constexpr size_t kCheckKindCount = static_cast<size_t>(CheckKind::kBackslashTrail) + 1;
 
 // The id of the check that finds a finding of `kind`, its row's in the table of checks.
 const char* check_kind_name(CheckKind kind);
@@ -95,6 +98,14 @@ void check_line(const LineView& line, CheckProgress* progress, std::vector<Check
 // its line and column left 0, and `offset` the offset.
 bool check_string_encoding(const uint8_t* bytes, size_t size, const TextEncoding& encoding,
                            bool look_for_utf8, CheckFinding* finding, size_t* offset);
+
+// Where the first character of a double-byte `encoding` stands in the `size` bytes of a line's
+// string (string_text) whose second byte is 0x5C, the backslash, which the compiler takes for
+// the start of an escape (a 0x5C spelled \\ is none); from `from` on, escapes read past as the
+// compiler reads them. SIZE_MAX
+// for none; `finding` gets the kind and figures of one, its line and column left 0.
+size_t next_backslash_trail(const uint8_t* text, size_t size, size_t from,
+                            const TextEncoding& encoding, CheckFinding* finding);
 
 // Where the first '&' of `text` stands that is no accelerator mark because a space follows it
 // or it ends the text ("Black & White"), or SIZE_MAX; "&&" is the literal character.

@@ -14,13 +14,23 @@ size_t next_check(const TableBlock& block) {
   return room < block.full_size ? static_cast<size_t>(room) : block.full_size;
 }
 
-// Handles the block once its strings reach next_check: writes out a full block. Returns the
-// bytes kept in the block, or SIZE_MAX when the strings would not fit data_bytes or the write
-// failed.
-__attribute__((noinline)) size_t pass_check(TableBlock& block, size_t used) {
+// Handles the block once its strings reach next_check, `string_count` of them counted so far:
+// writes out a full block. Returns the bytes kept in the block, or SIZE_MAX when the strings
+// would not fit data_bytes or a write failed. A write under way beside the loop fails the run
+// as it would have failed it written in turn: before anything after it is looked at, with the
+// count the loop had when its block was full.
+__attribute__((noinline)) size_t pass_check(TableBlock& block, size_t used,
+                                            uint32_t* string_count) {
   block.used = used;
+  if (!finish_table_block_write(block)) {
+    *string_count = block.writing_count;
+    return SIZE_MAX;
+  }
   if (block.written + used > UINT32_MAX) return SIZE_MAX;
-  if (used >= block.full_size && !write_full_table_block(block)) return SIZE_MAX;
+  if (used >= block.full_size) {
+    block.writing_count = *string_count;
+    if (!write_full_table_block(block)) return SIZE_MAX;
+  }
   return block.used;
 }
 
@@ -40,6 +50,7 @@ CompileBuffers make_compile_buffers(const SourceReader& source) {
 
 CompileResult compile_table(SourceReader& source, const TableDevice& table) {
   CompileBuffers buffers = make_compile_buffers(source);
+  if (table.start_write != nullptr) add_spare_block(&buffers.block);
   return compile_table(source, buffers, table);
 }
 
@@ -87,7 +98,9 @@ inline bool add_string(CompileLoop& loop, const BlockLine& line) {
   loop.used += compile_line_string(line, loop.strings + loop.used);
   ++loop.string_count;
   if (loop.used < loop.check_at) return true;
-  loop.used = pass_check(*loop.block, loop.used);
+  loop.used = pass_check(*loop.block, loop.used, &loop.string_count);
+  // The strings after a block that goes out beside the loop are gathered in the other one.
+  loop.strings = loop.block->bytes.get();
   loop.write_failed = loop.used == SIZE_MAX;
   loop.check_at = next_check(*loop.block);
   return !loop.write_failed;
@@ -149,6 +162,13 @@ CompileStatus write_table_end(TableBlock& block, uint32_t string_count, uint32_t
 CompileResult finish_table(const SourceReader& source, TableBlock& block,
                            const LinesCompiled& lines) {
   CompileResult result{CompileStatus::kOk, lines.string_count, 0, false};
+  // A block still being written comes before anything the loop found after it.
+  if (!lines.write_failed && !finish_table_block_write(block)) {
+    result.string_count = block.writing_count;
+    result.status = CompileStatus::kWriteError;
+    --result.string_count;
+    return result;
+  }
   if (lines.write_failed) {
     // The string that did not fit or go out is not counted.
     --result.string_count;

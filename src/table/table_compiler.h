@@ -44,7 +44,8 @@ CompileBuffers make_compile_buffers(const SourceReader& source);
 CompileResult compile_table(SourceReader& source, CompileBuffers& buffers,
                             const TableDevice& table);
 
-// compile_table in buffers of its own.
+// compile_table in buffers of its own, with the spare block for a device that writes beside
+// its caller.
 CompileResult compile_table(SourceReader& source, const TableDevice& table);
 
 #endif  // VLDSTRC_TABLE_COMPILER_H_

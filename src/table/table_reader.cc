@@ -3,21 +3,34 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "product.h"
+#include "scan_bits.h"
 
 namespace {
 
-// The number of 0x00 bytes in `size` bytes.
+// The number of 0x00 bytes in `size` bytes. A table holds one a string, tens of bytes apart: they
+// are counted sixteen bytes a step where SSE2 is there, else eight, rather than sought one by one.
 size_t count_nul_bytes(const uint8_t* bytes, size_t size) {
   size_t count = 0;
-  const uint8_t* end = bytes + size;
-  for (const uint8_t* at = bytes;
-       (at = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)))) !=
-       nullptr;
-       ++at) {
-    ++count;
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    count += static_cast<size_t>(__builtin_popcount(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))));
   }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    count += static_cast<size_t>(__builtin_popcountll(zero_byte_marks(word)));
+  }
+  for (; i < size; ++i) count += bytes[i] == 0 ? 1 : 0;
   return count;
 }
 

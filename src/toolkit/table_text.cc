@@ -1,54 +1,141 @@
 #include "table_text.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include "line_format.h"
 #include "product.h"
 #include "report.h"
+#include "text_encoding.h"
 #include "text_format.h"
 
 namespace {
 
+// Pieces of the sentences, appended in place rather than through printf: a source can hold
+// millions of findings.
+void append_upper_hex(uint32_t value, std::string* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  char digits[8];
+  size_t count = 0;
+  do {
+    digits[count++] = kHex[value & 0x0F];
+    value >>= 4;
+  } while (value != 0);
+  // As %02X: two digits at least.
+  if (count < 2) digits[count++] = '0';
+  while (count > 0) out->push_back(digits[--count]);
+}
+
+void append_unsigned(uint64_t value, std::string* out) {
+  char digits[20];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) out->push_back(digits[--count]);
+}
+
+// 'ESCAPE' and what follows it.
+void append_quoted_escape(const CheckFinding& f, const char* rest, std::string* out) {
+  out->push_back('\'');
+  out->append(f.escape);
+  out->push_back('\'');
+  out->append(rest);
+}
+
+// A character of two bytes whose second is 0x5C, as the compiler reads it.
+std::string backslash_trail_text(const CheckFinding& f) {
+  // A source with many such characters names the same few over and over: each is converted
+  // once for the encoding.
+  static thread_local std::string cached_encoding;
+  static thread_local std::string shown_of[256];
+  static thread_local bool known[256];
+  if (cached_encoding != f.encoding) {
+    cached_encoding = f.encoding;
+    std::fill(std::begin(known), std::end(known), false);
+  }
+  if (!known[f.byte]) {
+    const uint8_t pair[] = {f.byte, 0x5C};
+    const ConversionResult character = convert_to_utf8(f.encoding, pair, 2);
+    shown_of[f.byte] =
+        character.error == ConversionError::kNone
+            ? "'" + std::string(character.output.begin(), character.output.end()) + "' "
+            : std::string();
+    known[f.byte] = true;
+  }
+  const std::string& shown = shown_of[f.byte];
+  std::string escape;
+  for (size_t i = 0; i < std::strlen(f.escape); ++i) {
+    escape += format_text(i == 0 ? "0x%02X" : " 0x%02X", static_cast<uint8_t>(f.escape[i]));
+  }
+  return format_text(
+      "%sis 0x%02X 0x5C in %s, but the compiler reads the 0x5C as a backslash: the escape %s "
+      "gives 0x%02X, and the string comes out garbled; the byte is written \\\\ (po import and "
+      "decompile write it so)",
+      shown.c_str(), f.byte, f.encoding, escape.c_str(), f.value);
+}
+
 // The sentence of a finding about one escape or byte of a line.
-std::string escape_text(const CheckFinding& f) {
+void append_escape_text(const CheckFinding& f, std::string* out) {
   switch (f.kind) {
     case CheckKind::kZeroByte:
-      return format_text(
-          "'%s' gives a 0x00 byte: string %llu reads back from the table "
-          "as two strings, and every later string moves up one",
-          f.escape, static_cast<unsigned long long>(f.count));
+      append_quoted_escape(f, " gives a 0x00 byte: string ", out);
+      append_unsigned(f.count, out);
+      out->append(" reads back from the table as two strings, and every later string moves up one");
+      return;
     case CheckKind::kHexThirdDigit:
-      return format_text(
-          "'%s' takes two hex digits only: the '%c' after it is a character of "
-          "its own",
-          f.escape, f.byte);
+      append_quoted_escape(f, " takes two hex digits only: the '", out);
+      out->push_back(static_cast<char>(f.byte));
+      out->append("' after it is a character of its own");
+      return;
     case CheckKind::kHexWithoutDigit:
-      return "'\\x' without a hex digit: the compiler keeps the letter x";
+      out->append("'\\x' without a hex digit: the compiler keeps the letter x");
+      return;
     case CheckKind::kDecimalNotOctal:
-      return format_text("'%s' is decimal: it gives 0x%02X, not octal %s (0x%02X)", f.escape,
-                         f.value, f.escape + 1, f.number);
+      append_quoted_escape(f, " is decimal: it gives 0x", out);
+      append_upper_hex(f.value, out);
+      out->append(", not octal ");
+      out->append(f.escape + 1);
+      out->append(" (0x");
+      append_upper_hex(f.number, out);
+      out->push_back(')');
+      return;
     case CheckKind::kDecimalOverflow:
-      return format_text("'%s' is over 255: it wraps to 0x%02X (%u modulo 256)", f.escape, f.value,
-                         f.number);
+      append_quoted_escape(f, " is over 255: it wraps to 0x", out);
+      append_upper_hex(f.value, out);
+      out->append(" (");
+      append_unsigned(f.number, out);
+      out->append(" modulo 256)");
+      return;
     case CheckKind::kDecimalFourthDigit:
-      return format_text(
-          "'%s' takes three digits only: the '%c' after it is a character of "
-          "its own",
-          f.escape, f.byte);
+      append_quoted_escape(f, " takes three digits only: the '", out);
+      out->push_back(static_cast<char>(f.byte));
+      out->append("' after it is a character of its own");
+      return;
     case CheckKind::kUpperCaseLetter:
-      return format_text(
-          "'\\%c' is no escape, escape letters are lower case: the compiler "
-          "keeps the letter %c",
-          f.byte, f.byte);
+      out->append("'\\");
+      out->push_back(static_cast<char>(f.byte));
+      out->append("' is no escape, escape letters are lower case: the compiler keeps the letter ");
+      out->push_back(static_cast<char>(f.byte));
+      return;
     case CheckKind::kMeaninglessChar:
-      return format_text("'\\%c' has no meaning: the compiler keeps the %c", f.byte, f.byte);
+      out->append("'\\");
+      out->push_back(static_cast<char>(f.byte));
+      out->append("' has no meaning: the compiler keeps the ");
+      out->push_back(static_cast<char>(f.byte));
+      return;
     case CheckKind::kMeaninglessByte:
-      return format_text(
-          "backslash before byte 0x%02X has no meaning: the compiler keeps the "
-          "byte",
-          f.byte);
+      out->append("backslash before byte 0x");
+      append_upper_hex(f.byte, out);
+      out->append(" has no meaning: the compiler keeps the byte");
+      return;
     case CheckKind::kTrailingBackslash:
-      return "backslash at the end of the line: the compiler keeps it as a backslash";
+      out->append("backslash at the end of the line: the compiler keeps it as a backslash");
+      return;
     default:
-      return std::string();
+      return;
   }
 }
 
@@ -113,13 +200,16 @@ void append_check_text(const CheckFinding& f, std::string* out) {
           f.number, f.escape, static_cast<unsigned long long>(f.count), f.encoding,
           static_cast<unsigned long long>(f.count)));
       return;
+    case CheckKind::kBackslashTrail:
+      out->append(backslash_trail_text(f));
+      return;
     case CheckKind::kLoneAmpersand:
       out->append(
           "'&' before a space or at the end marks no letter as the accelerator: a literal '&' "
           "is written '&&'");
       return;
     default:
-      out->append(escape_text(f));
+      append_escape_text(f, out);
   }
 }
 

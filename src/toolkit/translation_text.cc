@@ -229,6 +229,10 @@ std::string describe_translation_finding(const TranslationFinding& f) {
   switch (f.kind) {
     case TranslationKind::kPrintf:
       return describe_printf_comparison(f.comparison);
+    case TranslationKind::kPrintfWithoutFormat:
+      return quoted(f.have_text) + " reads " + counted_or_none(f.have, "argument") +
+             " where the reference is no format: should the string be handed to printf, a " +
+             "percent sign is written '%%'";
     case TranslationKind::kAcceleratorLost:
       return "no " + mark + " where the reference has one: the item loses its accelerator";
     case TranslationKind::kAcceleratorLostLiteral:
@@ -241,6 +245,9 @@ std::string describe_translation_finding(const TranslationFinding& f) {
              " marks where the reference has one; a literal one is written doubled";
     case TranslationKind::kAcceleratorAdded:
       return mark + " where the reference has none; a literal one is written doubled";
+    case TranslationKind::kAcceleratorAddedLiteral:
+      return mark + " where the reference has none, before a space or at the end: it marks no " +
+             "letter and is not shown; a literal one is written doubled";
     case TranslationKind::kShortcutLost:
       return "no tab where the reference has the shortcut " + quoted(f.want_text);
     case TranslationKind::kShortcutAdded:
@@ -248,10 +255,13 @@ std::string describe_translation_finding(const TranslationFinding& f) {
     case TranslationKind::kShortcutChanged:
       return "the shortcut " + quoted(f.have_text) + " where the reference has " +
              quoted(f.want_text);
+    case TranslationKind::kShortcutModifier:
+      return "the modifier " + quoted(f.have_text) + " where the reference has " +
+             quoted(f.want_text) + ", a name the keyboards of the language are not known to print";
     case TranslationKind::kColumnTabs:
       return counts_text(f, "tab") + ": its columns no longer line up";
     case TranslationKind::kNewlineCount:
-      return counts_text(f, "newline");
+      return counts_text(f, "newline") + " inside the text";
     case TranslationKind::kNewlinesAtStart:
       return ends_text(f, "starts", "newline");
     case TranslationKind::kNewlinesAtEnd:
@@ -294,6 +304,9 @@ std::string describe_translation_finding(const TranslationFinding& f) {
     case TranslationKind::kNotInEncoding:
     case TranslationKind::kUtf8InEightBit:
       return check_text(f.line);
+    case TranslationKind::kBackslashTrail:
+      return check_text(f.line) +
+             more_text(f.more, "such character in this string", "such characters in this string");
     case TranslationKind::kByteOrderMark:
       return "starts with a UTF-8 byte-order mark: the compiler keeps its bytes EF BB BF as "
              "the start of string 0";

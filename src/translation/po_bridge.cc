@@ -30,10 +30,12 @@ uint32_t source_column(const SourceString& string, size_t offset) {
 }  // namespace
 
 bool is_c_format(const std::string& text) {
-  // The printf rules of compare, which are msgfmt's: a valid format that reads an argument.
+  // The printf rules of compare, which are msgfmt's on the strings xgettext takes for formats:
+  // a likely format that reads an argument.
   const PrintfSignature& signature =
       printf_signature(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  return signature.valid && !signature.arguments.empty();
+  return !signature.arguments.empty() &&
+         is_likely_format(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 namespace po_steps {
@@ -224,7 +226,7 @@ bool check_written_pair(const std::string& translation_name, size_t index,
   bool error = false;
   for (const TranslationFinding& finding : check_pair(pair, settings)) {
     // Warnings leave the message as it is; compare is there to report them.
-    const bool is_error = translation_check_is_error(finding.check);
+    const bool is_error = translation_finding_is_error(finding);
     if (!is_error) continue;
     error = true;
     const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
@@ -297,6 +299,7 @@ CompareSettings import_settings(const std::string& language, const std::string& 
   if (is_language_code(language)) {
     const TextEncoding text_encoding = describe_text_encoding(encoding);
     settings.punctuation = punctuation_rules(language, &text_encoding);
+    settings.keyboard = keyboard_names(language, &text_encoding);
     settings.language = language;
   }
   return settings;

@@ -59,7 +59,7 @@ void check_imported_string(size_t index, ByteView reference, ByteView imported, 
   const StringPair pair{number, reference, imported, *spelling, false};
   for (const TranslationFinding& finding : check_pair(pair, settings)) {
     findings->push_back(
-        ImportFinding{number, po_line, translation_check_is_error(finding.check), finding});
+        ImportFinding{number, po_line, translation_finding_is_error(finding), finding});
   }
 }
 

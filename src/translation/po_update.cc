@@ -279,7 +279,7 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Upd
     column = translation.column;
   }
   for (const TranslationFinding& finding : findings) {
-    const bool is_error = translation_check_is_error(finding.check);
+    const bool is_error = translation_finding_is_error(finding);
     error = error || is_error;
     PoMessage& message =
         add_message(&run->outcome.messages, PoMessageKind::kKeptFinding, run->old_translation.name);

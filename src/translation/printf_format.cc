@@ -331,6 +331,49 @@ void parse_printf_into(const uint8_t* bytes, size_t size, PrintfSignature* into)
   order_numbered_uses(&numbering.uses, &signature);
 }
 
+namespace {
+
+// Whether the directive is one of the kinds that is_likely_format takes for text, by what
+// stands between its '%' and its conversion and what follows it: a space, '-' or 'I' flag (the
+// first two do nothing without a width, 'I' only a translation adds) with neither a width nor
+// a precision, where a letter (of any script) follows or a size letter stands before the
+// conversion ("% of", "100% done", "50% less", "%-encoding", "%Invalid"); or a capital letter
+// right behind the '%' with a small one behind the directive, a capitalised word ("~%Select",
+// "~%Frequency").
+bool is_unlikely_directive(const PrintfDirective& directive, const uint8_t* bytes, size_t size) {
+  const std::string& spelling = directive.spelling;
+  const size_t behind = directive.offset + spelling.size();
+  const uint8_t next_byte = behind < size ? bytes[behind] : 0;
+  const bool small = next_byte >= 'a' && next_byte <= 'z';
+  const bool letter = small || (next_byte >= 'A' && next_byte <= 'Z') || next_byte >= 0x80;
+  size_t at = 1;
+  size_t digits = at;
+  while (digits < spelling.size() && is_digit(static_cast<uint8_t>(spelling[digits]))) ++digits;
+  if (digits > at && digits < spelling.size() && spelling[digits] == '$') at = digits + 1;
+  const size_t flags = at;
+  bool suspect = false;
+  for (; at < spelling.size() && std::strchr("-+ #0'I", spelling[at]) != nullptr; ++at) {
+    if (spelling[at] == ' ' || spelling[at] == '-' || spelling[at] == 'I') suspect = true;
+  }
+  if (at >= spelling.size()) return false;
+  const uint8_t first = static_cast<uint8_t>(spelling[at]);
+  if (at == flags && first >= 'A' && first <= 'Z' && first != 'I') return small;
+  if (!suspect || is_digit(first) || first == '*' || first == '.') return false;
+  // A letter before the conversion is a size modifier ("% le" in "50% less").
+  return letter || at + 1 < spelling.size();
+}
+
+}  // namespace
+
+bool is_likely_format(const uint8_t* bytes, size_t size) {
+  const PrintfSignature& signature = printf_signature(bytes, size);
+  if (!signature.valid || signature.directives.empty()) return false;
+  for (const PrintfDirective& directive : signature.directives) {
+    if (is_unlikely_directive(directive, bytes, size)) return false;
+  }
+  return true;
+}
+
 const PrintfSignature& printf_signature(const uint8_t* bytes, size_t size) {
   // The checks of a pair, the blanking of directives for words and numbers, and the traits
   // and flags of a string each ask for the same few texts in turn: a few of the last parses

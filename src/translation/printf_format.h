@@ -106,6 +106,14 @@ void parse_printf_into(const uint8_t* bytes, size_t size, PrintfSignature* into)
 // asked for when it is one of them. It stays valid until three other texts have been asked for.
 const PrintfSignature& printf_signature(const uint8_t* bytes, size_t size);
 
+// True when `size` decoded bytes read as a format that a programmer wrote, by the rules
+// xgettext marks a string c-format by: it has a directive, every '%' starts a valid one, and
+// none is of the kinds that are text far more often than a conversion: a space, '-' or 'I'
+// flag without width or precision before a word or a size letter ("% of Original", "100%
+// done", "50% less", "%-encoding", "~%Invalid"), or a capitalised word ("~%Select"). "% d
+// items" and "% i|" stay conversions.
+bool is_likely_format(const uint8_t* bytes, size_t size);
+
 // How a translation's conversions stand to its reference's.
 enum class PrintfVerdict : uint8_t {
   kSame,        // the same arguments in the same order: printf reads what it is handed

@@ -441,6 +441,171 @@ size_t url_at(const Bytes& text, size_t at) {
   return end > at + prefix ? end - at : 0;
 }
 
+// The English names of the keys, in the order of ShortcutKey, '|' between a key's spellings.
+constexpr const char* kEnglishKeyNames[] = {
+    "Ctrl|Control|Ctl",
+    "Shift",
+    "Alt",
+    "AltGr|Alt Gr|Alt-Gr",
+    "Win|Windows",
+    "Cmd|Command",
+    "Meta",
+    "Enter|Return",
+    "Esc|Escape",
+    "Tab",
+    "Space|Spacebar",
+    "Backspace|Back Space|Bksp",
+    "Del|Delete",
+    "Ins|Insert",
+    "Home",
+    "End",
+    "PgUp|PageUp|Page Up|PgUP|Prior",
+    "PgDn|PageDown|Page Down|PgDown|Next",
+    "Left|Left Arrow",
+    "Right|Right Arrow",
+    "Up|Up Arrow",
+    "Down|Down Arrow",
+    "Pause",
+    "Break",
+    "PrtScr|PrintScreen|Print Screen|PrtSc",
+    "ScrollLock|Scroll Lock",
+    "NumLock|Num Lock",
+    "CapsLock|Caps Lock",
+    "Menu|Apps",
+    "Plus",
+    "Minus",
+};
+static_assert(sizeof kEnglishKeyNames / sizeof kEnglishKeyNames[0] ==
+                  static_cast<size_t>(ShortcutKey::kNone),
+              "an English name for every key");
+
+// What the Windows keyboards and menus of each language print on the keys that are not their
+// English names: "KEY=NAME|NAME;..." in UTF-8, KEY the first English name.
+const struct {
+  const char* languages;  // the primary language codes, a space after each
+  const char* names;
+} kKeyboards[] = {
+    {"de ",
+     "Ctrl=Strg;Shift=Umschalt|Umsch|Hochstelltaste|Großschreibtaste;AltGr=Alt Gr;"
+     "Del=Entf|Entfernen;Ins=Einfg|Einfügen;Home=Pos1|Pos 1;End=Ende;"
+     "PgUp=Bild auf|Bild-auf|BildAuf|Bild\xE2\x86\x91|Bild hoch;"
+     "PgDn=Bild ab|Bild-ab|BildAb|Bild\xE2\x86\x93|Bild runter;Backspace=Rücktaste;"
+     "Enter=Eingabe|Eingabetaste|Eingabe-Taste;Space=Leertaste|Leerzeichen;Esc=Esc;"
+     "Left=Nach-links|Links|Pfeil links;Right=Nach-rechts|Rechts|Pfeil rechts;"
+     "Up=Nach-oben|Oben|Pfeil hoch;Down=Nach-unten|Unten|Pfeil runter;PrtScr=Druck;"
+     "ScrollLock=Rollen;CapsLock=Feststelltaste;Tab=Tabulator"},
+    {"fr ",
+     "Shift=Maj|Majuscule;Del=Suppr|Supprimer;Ins=Inser|Insér|Insertion;"
+     "Home=Origine|Début|Accueil;End=Fin;PgUp=Pg. préc.|Pg.Préc|PgPréc|Page préc.|Page "
+     "précédente|Pg préc;"
+     "PgDn=Pg. suiv.|Pg.Suiv|PgSuiv|Page suiv.|Page suivante|Pg suiv;Esc=Échap|Echap;"
+     "Enter=Entrée;Space=Espace;Backspace=Retour arrière|Ret.Arr;Left=Gauche|Flèche gauche;"
+     "Right=Droite|Flèche droite;Up=Haut|Flèche haut;Down=Bas|Flèche bas;"
+     "PrtScr=Impr. écran|Impr écran;NumLock=Verr. num.|Verr num;CapsLock=Verr. maj.|Verr maj"},
+    {"es ",
+     "Shift=Mayús|Mayúsculas|May;Del=Supr|Suprimir;Ins=Insert|Insertar;Home=Inicio;End=Fin;"
+     "PgUp=RePág|Re Pág|Re Pag|RePag;PgDn=AvPág|Av Pág|Av Pag|AvPag;Enter=Entrar|Intro;"
+     "Backspace=Retroceso;Space=Espacio|Barra espaciadora;Left=Izquierda|Flecha izquierda;"
+     "Right=Derecha|Flecha derecha;Up=Arriba|Flecha arriba;Down=Abajo|Flecha abajo;"
+     "PrtScr=Impr Pant|ImprPant;NumLock=Bloq Num;CapsLock=Bloq Mayús;ScrollLock=Bloq Despl"},
+    {"ca ",
+     "Shift=Maj|Majúscules;Del=Supr|Suprimeix;Ins=Insert|Inser;Home=Inici;End=Fi;"
+     "PgUp=RePàg|Re Pàg;PgDn=AvPàg|Av Pàg;Enter=Retorn|Intro;Backspace=Retrocés;Space=Espai;"
+     "Left=Esquerra;Right=Dreta;Up=Amunt;Down=Avall"},
+    {"it ",
+     "Shift=Maiusc|Maiuscolo;Del=Canc;Home=Inizio;End=Fine;PgUp=PgSu|Pag Su|Pag. su;"
+     "PgDn=PgGiù|Pag Giù|Pag. giù;Enter=Invio;Space=Spazio|Barra spaziatrice;"
+     "Left=Sinistra|Freccia sinistra;Right=Destra|Freccia destra;Up=Su|Freccia su;"
+     "Down=Giù|Freccia giù;PrtScr=Stamp;NumLock=Bloc Num;CapsLock=Bloc Maiusc"},
+    {"pt ",
+     "Shift=Maiúsc|Maiúsculas;Del=Excluir|Apagar;Ins=Inserir;Home=Início;End=Fim;"
+     "PgUp=PgUp|Page Up;PgDn=PgDn|Page Down;Enter=Entrar;Space=Espaço|Barra de espaço;"
+     "Left=Esquerda|Seta para a esquerda;Right=Direita|Seta para a direita;"
+     "Up=Cima|Seta para cima;Down=Baixo|Seta para baixo"},
+    {"nl ",
+     "Del=Verwijderen;Ins=Invoegen;Enter=Invoeren;Space=Spatie|Spatiebalk;"
+     "Left=Links|Pijl-links;Right=Rechts|Pijl-rechts;Up=Omhoog|Pijl-omhoog;"
+     "Down=Omlaag|Pijl-omlaag;Backspace=Backspace"},
+    {"da nb nn no sv ",
+     "Shift=Skift;Del=Delete;Enter=Enter|Retur;Space=Mellemrum|Mellanslag|Mellomrom;"
+     "Left=Venstre|Vänster;Right=Højre|Høyre|Höger;Up=Op|Opp|Upp;Down=Ned"},
+    {"fi ",
+     "Shift=Vaihto|Vaihtonäppäin;Enter=Enter|Rivinvaihto;Space=Välilyönti;Left=Vasen;"
+     "Right=Oikea;Up=Ylös;Down=Alas"},
+    {"pl ",
+     "Space=Spacja;Left=Lewo|Strzałka w lewo;Right=Prawo|Strzałka w prawo;"
+     "Up=Góra|Strzałka w górę;Down=Dół|Strzałka w dół"},
+    {"cs sk ",
+     "Space=Mezerník|Medzerník;Left=Vlevo|Šipka vlevo|Vľavo;Right=Vpravo|Šipka vpravo;"
+     "Up=Nahoru|Šipka nahoru|Hore;Down=Dolů|Šipka dolů|Dole"},
+    {"hu ", "Space=Szóköz;Left=Balra;Right=Jobbra;Up=Fel;Down=Le"},
+    {"ru uk be bg ",
+     "Space=Пробел|Пропуск|Интервал;Left=Влево|Вліво;Right=Вправо|Управо;Up=Вверх|Вгору;"
+     "Down=Вниз|Донизу"},
+    {"ja ", "Space=スペース;Left=←;Right=→;Up=↑;Down=↓"},
+    {"zh ", "Space=空格|空白鍵;Left=←|左;Right=→|右;Up=↑|上;Down=↓|下"},
+    {"ko ", "Space=스페이스;Left=←;Right=→;Up=↑;Down=↓"},
+};
+
+// True when `size` bytes are `name`, ASCII letters without case.
+bool is_name(const uint8_t* text, size_t size, const char* name, size_t length) {
+  if (length != size) return false;
+  for (size_t i = 0; i < size; ++i) {
+    const auto lower = [](uint8_t byte) {
+      return (byte >= 'A' && byte <= 'Z') ? static_cast<uint8_t>(byte + 32) : byte;
+    };
+    if (lower(text[i]) != lower(static_cast<uint8_t>(name[i]))) return false;
+  }
+  return true;
+}
+
+// Calls `each` with every spelling of a '|'-separated list.
+template <typename Each>
+void for_each_spelling(const char* list, size_t size, Each each) {
+  size_t begin = 0;
+  for (size_t i = 0; i <= size; ++i) {
+    if (i == size || list[i] == '|') {
+      each(list + begin, i - begin);
+      begin = i + 1;
+    }
+  }
+}
+
+// The key whose first English name is the `size` bytes at `name`.
+ShortcutKey key_of_english_name(const char* name, size_t size) {
+  for (size_t key = 0; key < static_cast<size_t>(ShortcutKey::kNone); ++key) {
+    const char* names = kEnglishKeyNames[key];
+    const char* bar = std::strchr(names, '|');
+    const size_t length = bar == nullptr ? std::strlen(names) : static_cast<size_t>(bar - names);
+    if (length == size && std::memcmp(names, name, size) == 0) return static_cast<ShortcutKey>(key);
+  }
+  return ShortcutKey::kNone;
+}
+
+// Adds the names of one table entry, "KEY=NAME|NAME;...", to `names`.
+void add_keyboard(const char* table, const TextEncoding* encoding, KeyboardNames* names) {
+  const std::string text(table);
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find(';', begin);
+    if (end == std::string::npos) end = text.size();
+    const size_t equals = text.find('=', begin);
+    const ShortcutKey key = key_of_english_name(text.data() + begin, equals - begin);
+    for_each_spelling(text.data() + equals + 1, end - equals - 1,
+                      [&](const char* name, size_t size) {
+                        std::vector<uint8_t> spelling(name, name + size);
+                        if (encoding != nullptr && !encoding->utf8) {
+                          const ConversionResult converted =
+                              convert_from_utf8(encoding->name, spelling.data(), spelling.size());
+                          if (converted.error != ConversionError::kNone) return;
+                          spelling = converted.output;
+                        }
+                        names->names.emplace_back(std::move(spelling), key);
+                      });
+    begin = end + 1;
+  }
+}
+
 }  // namespace
 
 bool is_language_code(const std::string& code) {
@@ -714,4 +879,43 @@ std::vector<TextAddress> text_addresses(ByteView text) {
     ++at;
   }
   return addresses;
+}
+
+bool is_modifier_key(ShortcutKey key) { return key <= ShortcutKey::kMeta; }
+
+KeyboardNames keyboard_names(const std::string& code, const TextEncoding* encoding) {
+  KeyboardNames names;
+  const std::string language = primary_language(code) + " ";
+  for (const auto& keyboard : kKeyboards) {
+    if (code.empty() ||
+        (" " + std::string(keyboard.languages)).find(" " + language) != std::string::npos) {
+      add_keyboard(keyboard.names, encoding, &names);
+    }
+  }
+  return names;
+}
+
+ShortcutKey shortcut_key_named(const uint8_t* text, size_t size, const KeyboardNames& names) {
+  // The English names, made once: every spelling with its key.
+  static const KeyboardNames kEnglish = [] {
+    KeyboardNames english;
+    for (size_t key = 0; key < static_cast<size_t>(ShortcutKey::kNone); ++key) {
+      const char* list = kEnglishKeyNames[key];
+      for_each_spelling(list, std::strlen(list), [&](const char* name, size_t length) {
+        english.names.emplace_back(std::vector<uint8_t>(name, name + length),
+                                   static_cast<ShortcutKey>(key));
+      });
+    }
+    return english;
+  }();
+  if (size == 0) return ShortcutKey::kNone;
+  for (const KeyboardNames* table : {&kEnglish, &names}) {
+    for (const auto& name : table->names) {
+      if (name.first.size() == size &&
+          is_name(text, size, reinterpret_cast<const char*>(name.first.data()), size)) {
+        return name.second;
+      }
+    }
+  }
+  return ShortcutKey::kNone;
 }

@@ -45,6 +45,62 @@ PunctuationRules punctuation_rules(const std::string& code, const TextEncoding* 
 std::string final_punctuation(ByteView text, size_t end, const PunctuationRules& rules,
                               size_t* offset);
 
+// The keys a shortcut names: the modifiers first, then the named keys. Single characters,
+// function keys and keys of the numeric keypad have no name here and are compared as written.
+enum class ShortcutKey : uint8_t {
+  kCtrl,
+  kShift,
+  kAlt,
+  kAltGr,
+  kWin,
+  kCmd,
+  kMeta,  // the modifiers
+  kEnter,
+  kEsc,
+  kTab,
+  kSpace,
+  kBackspace,
+  kDel,
+  kIns,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kLeft,
+  kRight,
+  kUp,
+  kDown,
+  kPause,
+  kBreak,
+  kPrintScreen,
+  kScrollLock,
+  kNumLock,
+  kCapsLock,
+  kMenu,
+  kPlus,
+  kMinus,
+  kNone,  // no key of the table
+};
+
+// Whether `key` is a modifier.
+bool is_modifier_key(ShortcutKey key);
+
+// What the keyboards of the translation's language print on the keys: each name spelled in the
+// strings' encoding, and the key it stands for.
+struct KeyboardNames {
+  std::vector<std::pair<std::vector<uint8_t>, ShortcutKey>> names;
+};
+
+// The names of `code`'s keyboards (Strg, Umschalt, Entf and Pos1 for de; Maj, Suppr and Échap
+// for fr, ...), or those of every language in the table for "" (no language given), spelled in
+// `encoding` where one is given and not UTF-8, and left out where it has no form for them. The
+// English names are always known, and come from no table.
+KeyboardNames keyboard_names(const std::string& code, const TextEncoding* encoding);
+
+// The key the `size` bytes name: an English name ("Ctrl", "Control", "PgUp", "Page Up"; ASCII
+// letters without case) or one of `names`; kNone for another text.
+ShortcutKey shortcut_key_named(const uint8_t* text, size_t size, const KeyboardNames& names);
+
 // True when `rules` let a text that ends in `have` stand for one that ends in `want`.
 bool punctuation_matches(const std::string& want, const std::string& have, ByteView text,
                          const PunctuationRules& rules);

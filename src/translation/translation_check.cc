@@ -76,6 +76,12 @@ bool starts_with_word(const uint8_t* text, size_t size, const char* word) {
   return true;
 }
 
+// The names of the keys in every language of the table, spelled in UTF-8.
+const KeyboardNames& every_keyboard() {
+  static const KeyboardNames names = keyboard_names("", nullptr);
+  return names;
+}
+
 // True when `size` bytes name one key: a function key F1 to F24, a key of the numeric keypad
 // ("Num +"), a named key, or a single character.
 bool is_key(const uint8_t* text, size_t size) {
@@ -99,7 +105,9 @@ bool is_key(const uint8_t* text, size_t size) {
   for (const char* name : kNamedKeys) {
     if (std::strlen(name) == size && starts_with_word(text, size, name)) return true;
   }
-  return false;
+  // A key as the keyboards of some language name it ("Entf", "Bild ab", "Suppr").
+  const ShortcutKey key = shortcut_key_named(text, size, every_keyboard());
+  return key != ShortcutKey::kNone && !is_modifier_key(key);
 }
 
 // True when `size` bytes read as a keyboard shortcut: a key, behind any number of modifiers
@@ -120,7 +128,18 @@ bool is_shortcut(const uint8_t* text, size_t size) {
         break;
       }
     }
-    if (!found) break;
+    if (!found) {
+      // A modifier as the keyboards of some language name it ("Strg+", "Umschalt+", "Maj+").
+      const uint8_t* plus = std::find(text, text + size, static_cast<uint8_t>('+'));
+      const size_t length = static_cast<size_t>(plus - text);
+      if (length == 0 || length + 1 >= size ||
+          !is_modifier_key(shortcut_key_named(text, length, every_keyboard()))) {
+        break;
+      }
+      text += length + 1;
+      size -= length + 1;
+      modified = true;
+    }
   }
   if (is_key(text, size)) return true;
   return modified && size > 0 && std::find(text, text + size, kSpace) == text + size;
@@ -225,13 +244,24 @@ void check_printf(PairCheck& c) {
       printf_signature(c.pair.reference.data(), c.pair.reference.size());
   const PrintfSignature& translation =
       printf_signature(c.pair.translation.data(), c.pair.translation.size());
-  const PrintfComparison comparison = compare_printf(reference, translation);
-  // A reference that is no format is most likely never handed to printf; there is nothing to
-  // hold the translation to.
-  if (comparison.verdict == PrintfVerdict::kSame ||
-      comparison.verdict == PrintfVerdict::kNotFormat) {
+  // A reference that is no format ("80% make-up gain", "% of Original") is most likely never
+  // handed to printf, and its '%' is a percent sign: there is nothing to hold the translation
+  // to. A translation that reads as a format of its own may yet be handed arguments the
+  // reference does not show: a warning.
+  if (!is_likely_format(c.pair.reference.data(), c.pair.reference.size())) {
+    if (translation.arguments.empty() ||
+        !is_likely_format(c.pair.translation.data(), c.pair.translation.size())) {
+      return;
+    }
+    const PrintfDirective& directive = translation.directives[translation.arguments[0].directive];
+    TranslationFinding& finding =
+        c.add(TranslationCheck::kPrintf, TranslationKind::kPrintfWithoutFormat, directive.offset);
+    finding.have_text.assign(directive.spelling.begin(), directive.spelling.end());
+    finding.have = translation.arguments.size();
     return;
   }
+  const PrintfComparison comparison = compare_printf(reference, translation);
+  if (comparison.verdict == PrintfVerdict::kSame) return;
   c.add(TranslationCheck::kPrintf, TranslationKind::kPrintf, comparison.offset).comparison =
       comparison;
 }
@@ -253,7 +283,10 @@ void check_accelerator(PairCheck& c) {
     kind = TranslationKind::kAcceleratorExtra;
     offset = have.second;
   } else if (want.count == 0 && have.count > 0) {
-    kind = TranslationKind::kAcceleratorAdded;
+    // A mark before a space or at the end marks no letter: the character meant is lost.
+    const size_t next = have.first + 1;
+    const bool literal = next == c.pair.translation.size() || c.pair.translation[next] == kSpace;
+    kind = literal ? TranslationKind::kAcceleratorAddedLiteral : TranslationKind::kAcceleratorAdded;
     offset = have.first;
   } else {
     return;
@@ -264,26 +297,112 @@ void check_accelerator(PairCheck& c) {
   finding.want = want.count;
 }
 
+// A shortcut split into its modifiers and its key: "Ctrl+Shift+Num +" into Ctrl, Shift and
+// "Num +". A '+' divides where text stands on both sides of it, so that "Ctrl++" is Ctrl and +.
+struct ShortcutParts {
+  std::vector<std::pair<size_t, size_t>> modifiers;  // offset and length of each word
+  size_t key;                                        // where the key starts
+};
+
+ShortcutParts shortcut_parts(const Bytes& text, size_t begin) {
+  ShortcutParts parts{{}, begin};
+  for (size_t i = begin; i + 1 < text.size(); ++i) {
+    if (text[i] != '+' || i == parts.key) continue;
+    parts.modifiers.emplace_back(parts.key, i - parts.key);
+    parts.key = i + 1;
+  }
+  return parts;
+}
+
+// True when the shortcut of `translation` from `have` on presses the keys of the one of
+// `reference` from `want` on: the same key, by its English name, its name in `names` or as
+// written (ASCII letters without case), and as many modifiers, each the same as one of the
+// reference's or a word no table knows. The first such word goes to `modifier`, the reference's
+// modifier it most likely stands for to `stands_for`; both stay empty where every word is known.
+bool same_keys(const Bytes& reference, size_t want, const Bytes& translation, size_t have,
+               const KeyboardNames& names, std::vector<uint8_t>* modifier,
+               std::vector<uint8_t>* stands_for) {
+  static const KeyboardNames kEnglish{};
+  const ShortcutParts wanted = shortcut_parts(reference, want);
+  const ShortcutParts had = shortcut_parts(translation, have);
+  if (wanted.modifiers.size() != had.modifiers.size()) return false;
+  const uint8_t* want_key = reference.data() + wanted.key;
+  const size_t want_size = reference.size() - wanted.key;
+  const uint8_t* have_key = translation.data() + had.key;
+  const size_t have_size = translation.size() - had.key;
+  const ShortcutKey key = shortcut_key_named(want_key, want_size, kEnglish);
+  if (key != ShortcutKey::kNone) {
+    if (shortcut_key_named(have_key, have_size, names) != key) return false;
+  } else if (!starts_with_word(have_key, have_size,
+                               std::string(want_key, want_key + want_size).c_str()) ||
+             have_size != want_size) {
+    return false;
+  }
+  // The reference's modifiers not yet matched, then matched against the translation's words.
+  std::vector<std::pair<size_t, size_t>> left = wanted.modifiers;
+  std::vector<std::pair<size_t, size_t>> unknown;
+  for (const auto& word : had.modifiers) {
+    const ShortcutKey pressed =
+        shortcut_key_named(translation.data() + word.first, word.second, names);
+    if (pressed == ShortcutKey::kNone) {
+      unknown.push_back(word);
+      continue;
+    }
+    const auto match =
+        std::find_if(left.begin(), left.end(), [&](const std::pair<size_t, size_t>& w) {
+          return shortcut_key_named(reference.data() + w.first, w.second, kEnglish) == pressed;
+        });
+    if (match == left.end()) return false;
+    left.erase(match);
+  }
+  if (!unknown.empty()) {
+    const auto at = [](const Bytes& text, std::pair<size_t, size_t> word) {
+      return std::vector<uint8_t>(
+          text.begin() + static_cast<std::ptrdiff_t>(word.first),
+          text.begin() + static_cast<std::ptrdiff_t>(word.first + word.second));
+    };
+    *modifier = at(translation, unknown.front());
+    *stands_for = at(reference, left.front());
+  }
+  return true;
+}
+
 void check_shortcut(PairCheck& c) {
   const Bytes& reference = c.pair.reference;
   const Bytes& translation = c.pair.translation;
   const size_t want = first_tab(reference);
   const size_t have = first_tab(translation);
   if (want == SIZE_MAX && have == SIZE_MAX) return;
-  if (have == SIZE_MAX) {
+  if (have == SIZE_MAX && !is_shortcut(reference.data() + want + 1, reference.size() - want - 1)) {
+    // The tabs of columns lost, not a shortcut.
+    c.add_counts(TranslationCheck::kShortcut, TranslationKind::kColumnTabs, kWholeString, 0,
+                 static_cast<size_t>(std::count(reference.begin(), reference.end(), kTab)));
+  } else if (have == SIZE_MAX) {
     c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutLost, kWholeString).want_text =
         tail(reference, want);
   } else if (want == SIZE_MAX) {
     c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutAdded, have).have_text =
         tail(translation, have);
   } else if (is_shortcut(reference.data() + want + 1, reference.size() - want - 1)) {
-    if (!std::equal(reference.begin() + want, reference.end(), translation.begin() + have,
-                    translation.end())) {
-      TranslationFinding& finding =
-          c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutChanged, have);
-      finding.have_text = tail(translation, have);
-      finding.want_text = tail(reference, want);
+    if (std::equal(reference.begin() + want, reference.end(), translation.begin() + have,
+                   translation.end())) {
+      return;
     }
+    std::vector<uint8_t> modifier;
+    std::vector<uint8_t> stands_for;
+    if (same_keys(reference, want + 1, translation, have + 1, c.settings.keyboard, &modifier,
+                  &stands_for)) {
+      if (modifier.empty()) return;
+      TranslationFinding& finding =
+          c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutModifier, have);
+      finding.have_text = std::move(modifier);
+      finding.want_text = std::move(stands_for);
+      return;
+    }
+    TranslationFinding& finding =
+        c.add(TranslationCheck::kShortcut, TranslationKind::kShortcutChanged, have);
+    finding.have_text = tail(translation, have);
+    finding.want_text = tail(reference, want);
   } else {
     // Behind the tab stands a second column (a description, a field's value): it is
     // translated, and only the tabs that divide the columns must stay.
@@ -297,27 +416,38 @@ void check_shortcut(PairCheck& c) {
   }
 }
 
+// msgfmt's rule: both texts begin and end alike as to newlines, an error where they do not, as
+// the text then runs into what the product prints before or after it. Another count inside
+// the text is a warning only: a translator rewraps a long message for the words of the
+// language ("exists.\n\nReplace?" on one line).
 void check_newlines(PairCheck& c) {
   const Bytes& reference = c.pair.reference;
   const Bytes& translation = c.pair.translation;
-  const size_t want = static_cast<size_t>(std::count(reference.begin(), reference.end(), kLf));
-  const size_t have = static_cast<size_t>(std::count(translation.begin(), translation.end(), kLf));
-  if (want != have) {
-    c.add_counts(TranslationCheck::kNewlines, TranslationKind::kNewlineCount, kWholeString, have,
-                 want);
-    return;
-  }
   const struct {
     TranslationKind kind;
     size_t (*count)(const Bytes&, uint8_t);
   } kEnds[] = {{TranslationKind::kNewlinesAtStart, leading},
                {TranslationKind::kNewlinesAtEnd, trailing}};
+  bool ends_differ = false;
   for (const auto& end : kEnds) {
     const size_t reference_count = end.count(reference, kLf);
     const size_t translation_count = end.count(translation, kLf);
+    // A text of newlines alone has them all at its start.
+    if (end.kind == TranslationKind::kNewlinesAtEnd &&
+        (reference_count == reference.size() || translation_count == translation.size())) {
+      continue;
+    }
     if (reference_count == translation_count) continue;
+    ends_differ = true;
     c.add_counts(TranslationCheck::kNewlines, end.kind, kWholeString, translation_count,
                  reference_count);
+  }
+  if (ends_differ) return;
+  const size_t want = static_cast<size_t>(std::count(reference.begin(), reference.end(), kLf));
+  const size_t have = static_cast<size_t>(std::count(translation.begin(), translation.end(), kLf));
+  if (want != have) {
+    c.add_counts(TranslationCheck::kNewlines, TranslationKind::kNewlineCount, kWholeString, have,
+                 want);
   }
 }
 
@@ -428,7 +558,25 @@ void check_nul(PairCheck& c) {
 // finding for each surprise would make the report grow with the square of a line's length.
 // vldstr check lists them all.
 void check_escapes(PairCheck& c) {
-  const std::vector<CheckFinding> warnings = line_findings(c, Severity::kWarning);
+  std::vector<CheckFinding> warnings = line_findings(c, Severity::kWarning);
+  // The backslash that is the second byte of a character is the encoding check's error.
+  const TextEncoding* encoding = c.settings.encoding;
+  if (encoding != nullptr && !encoding->single_byte && !encoding->utf8 && !warnings.empty()) {
+    const ByteView& spelling = c.pair.spelling;
+    std::vector<size_t> backslashes;  // the columns of those backslashes, in order
+    CheckFinding trail{};
+    for (size_t at = next_backslash_trail(spelling.data(), spelling.size(), 0, *encoding, &trail);
+         at != SIZE_MAX;
+         at = next_backslash_trail(spelling.data(), spelling.size(), at + 2, *encoding, &trail)) {
+      backslashes.push_back(at + 2);
+    }
+    warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
+                                  [&](const CheckFinding& w) {
+                                    return std::binary_search(backslashes.begin(),
+                                                              backslashes.end(), w.column);
+                                  }),
+                   warnings.end());
+  }
   const size_t total =
       (c.pair.split_before ? 1 : 0) + warnings.size() + (c.pair.cut_by_nul ? 1 : 0);
   if (total == 0) return;
@@ -451,6 +599,29 @@ void check_escapes(PairCheck& c) {
 // for the string, at its first fault.
 void check_encoding_of(PairCheck& c) {
   if (c.settings.encoding == nullptr) return;
+  // A character of a double-byte encoding whose second byte is a backslash, as the line spells
+  // it: the compiler reads an escape out of it, and the decoded text is garbled from there on.
+  if (c.wanted(TranslationCheck::kEncoding) && !c.settings.encoding->single_byte &&
+      !c.settings.encoding->utf8) {
+    const ByteView& spelling = c.pair.spelling;
+    CheckFinding line{};
+    const size_t at =
+        next_backslash_trail(spelling.data(), spelling.size(), 0, *c.settings.encoding, &line);
+    if (at != SIZE_MAX) {
+      TranslationFinding finding = new_finding(TranslationCheck::kEncoding,
+                                               TranslationKind::kBackslashTrail, at, c.pair.number);
+      CheckFinding other{};
+      for (size_t next = next_backslash_trail(spelling.data(), spelling.size(), at + 2,
+                                              *c.settings.encoding, &other);
+           next != SIZE_MAX; next = next_backslash_trail(spelling.data(), spelling.size(), next + 2,
+                                                         *c.settings.encoding, &other)) {
+        ++finding.more;
+      }
+      finding.line = line;
+      c.findings.push_back(std::move(finding));
+      return;
+    }
+  }
   const Bytes& translation = c.pair.translation;
   const Bytes& reference = c.pair.reference;
   const bool ascii_reference =
@@ -561,6 +732,18 @@ const char* translation_check_name(TranslationCheck check) {
   return kCheckNames[static_cast<size_t>(check)];
 }
 
+bool translation_finding_is_error(const TranslationFinding& finding) {
+  switch (finding.kind) {
+    case TranslationKind::kPrintfWithoutFormat:
+    case TranslationKind::kAcceleratorAdded:
+    case TranslationKind::kNewlineCount:
+    case TranslationKind::kShortcutModifier:
+      return false;
+    default:
+      return translation_check_is_error(finding.check);
+  }
+}
+
 bool translation_check_is_error(TranslationCheck check) {
   switch (check) {
     case TranslationCheck::kCount:
@@ -654,6 +837,34 @@ std::vector<TranslationFinding> check_pair(const StringPair& pair,
   return c.findings;
 }
 
+namespace {
+
+// The keys a shortcut presses, the same however the keyboards of a language name them: each
+// modifier and a named key as its number in ShortcutKey, the modifiers in order, another key or
+// word as written, ASCII letters in lower case.
+std::string shortcut_key(const Bytes& text, size_t begin) {
+  const KeyboardNames& kEveryLanguage = every_keyboard();
+  const ShortcutParts parts = shortcut_parts(text, begin);
+  const auto named = [&](size_t at, size_t size) {
+    const ShortcutKey key = shortcut_key_named(text.data() + at, size, kEveryLanguage);
+    if (key != ShortcutKey::kNone) return "#" + std::to_string(static_cast<int>(key));
+    std::string word(text.begin() + static_cast<std::ptrdiff_t>(at),
+                     text.begin() + static_cast<std::ptrdiff_t>(at + size));
+    for (char& byte : word) {
+      if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte + 32);
+    }
+    return word;
+  };
+  std::vector<std::string> modifiers;
+  for (const auto& word : parts.modifiers) modifiers.push_back(named(word.first, word.second));
+  std::sort(modifiers.begin(), modifiers.end());
+  std::string key;
+  for (const std::string& modifier : modifiers) key += modifier + "+";
+  return key + named(parts.key, text.size() - parts.key);
+}
+
+}  // namespace
+
 std::string kept_marks(ByteView text, uint8_t accelerator) {
   std::string key;
   // Most strings hold none of the bytes that start a mark, and need no closer look.
@@ -664,7 +875,7 @@ std::string kept_marks(ByteView text, uint8_t accelerator) {
   if (!has_percent && !holds(accelerator) && !holds(kTab)) return key;
   const PrintfSignature* signature =
       has_percent ? &printf_signature(text.data(), text.size()) : nullptr;
-  if (signature != nullptr && signature->valid) {
+  if (signature != nullptr && is_likely_format(text.data(), text.size())) {
     for (const PrintfArgument& argument : signature->arguments) {
       key += "%" + std::to_string(static_cast<int>(argument.type.kind)) + "." +
              std::to_string(static_cast<int>(argument.type.size));
@@ -674,8 +885,7 @@ std::string kept_marks(ByteView text, uint8_t accelerator) {
   if (marks > 0) key += "&" + std::to_string(marks);
   const size_t tab = first_tab(text);
   if (tab != SIZE_MAX && is_shortcut(text.data() + tab + 1, text.size() - tab - 1)) {
-    key += "\t";
-    key.append(text.begin() + static_cast<std::ptrdiff_t>(tab) + 1, text.end());
+    key += "\t" + shortcut_key(text, tab + 1);
   } else if (tab != SIZE_MAX) {
     key += "\t" + std::to_string(std::count(text.begin(), text.end(), kTab));
   }

@@ -46,6 +46,13 @@ const char* translation_check_name(TranslationCheck check);
 // True for the checks whose findings are errors, false for warnings.
 bool translation_check_is_error(TranslationCheck check);
 
+// True for a finding that is an error: one of an error check, but for the kinds that are
+// warnings of their check (another count of newlines inside texts that begin and end alike, a
+// modifier word the language's table does not know, a conversion where the reference is no
+// format, an accelerator mark where the reference has none).
+struct TranslationFinding;
+bool translation_finding_is_error(const TranslationFinding& finding);
+
 // A set of checks, one bit each, bit N for the check of value N.
 using CheckSet = uint32_t;
 
@@ -65,6 +72,7 @@ struct CompareSettings {
   const TextEncoding* encoding = nullptr;  // the encoding the strings are in, if one is given
   PunctuationRules punctuation = punctuation_rules("", nullptr);  // the translation's marks
   std::string language = "";  // the translation's language code, "" when none is given
+  KeyboardNames keyboard = keyboard_names("", nullptr);  // the names of its keyboards' keys
 };
 
 // One pair of strings: both decoded, and the translation as its line spells it, for the checks
@@ -83,40 +91,51 @@ constexpr size_t kWholeString = SIZE_MAX;
 
 // What a finding found, one kind for each thing a check can object to.
 enum class TranslationKind : uint8_t {
-  kPrintf,            // the arguments differ: `comparison` says how
-  kAcceleratorLost,   // no mark where the reference has one
-  kAcceleratorLostLiteral,  // the same, where the reference's mark stands before a space or at
-                            // the end, so that it most likely means the literal character
-  kAcceleratorExtra,  // `have` marks where the reference has one
-  kAcceleratorAdded,  // a mark where the reference has none
-  kShortcutLost,      // no tab; `want_text` is the reference's, from its first tab on
-  kShortcutAdded,     // `have_text`, from the first tab on, where the reference has no tab
-  kShortcutChanged,   // `have_text` where the reference has `want_text`, each from its tab
-  kColumnTabs,        // `have` tabs where the reference has `want`
-  kNewlineCount,      // `have` newlines where the reference has `want`
-  kNewlinesAtStart,   // `have` leading newlines where the reference has `want`
-  kNewlinesAtEnd,     // `have` trailing newlines where the reference has `want`
-  kNulsLost,          // `have` 0x00 bytes, fewer than the reference's `want`
-  kNulEscape,         // `line` is an escape that gives 0x00; `more` others, `want` as above
-  kSpacesAtStart,     // `have` leading spaces where the reference has `want`
-  kSpacesAtEnd,       // `have` trailing spaces where the reference has `want`
-  kPunctuation,       // ends in the mark `have_text` where the reference ends in `want_text`
-  kDoubledSpaces,     // `have` doubled spaces inside the text where the reference has `want`
-  kEmpty,             // empty where the reference has text
-  kBlank,             // only spaces, tabs or newlines where the reference has text
-  kLength,            // `have` characters, more than three times the reference's `want`
-  kSplitLine,         // the line is the rest of one split at its length; `more` other warnings
-  kLineWarning,       // `line` is what check warns about; `more` other warnings in the line
-  kCutByNul,          // a NUL byte ends the line's string; `more` other warnings
-  kNotInEncoding,     // `line` is check's finding of a byte that is no text in the encoding
-  kUtf8InEightBit,    // `line` is check's finding of UTF-8 in a single-byte encoding
-  kByteOrderMark,     // the translation starts with a UTF-8 byte-order mark
+  kPrintf,                   // the arguments differ: `comparison` says how
+  kPrintfWithoutFormat,      // `have` arguments, the first read by the directive `have_text`, where
+                             // the reference is no format; a warning
+  kAcceleratorLost,          // no mark where the reference has one
+  kAcceleratorLostLiteral,   // the same, where the reference's mark stands before a space or at
+                             // the end, so that it most likely means the literal character
+  kAcceleratorExtra,         // `have` marks where the reference has one
+  kAcceleratorAdded,         // a mark where the reference has none; a warning: the item gains
+                             // a key, which at most clashes with another's
+  kAcceleratorAddedLiteral,  // the same before a space or at the end ("Tom & Jerry"), where it
+                             // marks no letter and the character meant is not shown; an error
+  kShortcutLost,             // no tab; `want_text` is the reference's, from its first tab on
+  kShortcutAdded,            // `have_text`, from the first tab on, where the reference has no tab
+  kShortcutChanged,          // `have_text` where the reference has `want_text`, each from its tab
+  kShortcutModifier,         // the same key, behind the modifier `have_text` that is no name of the
+                             // reference's `want_text` the language's keyboards are known to print;
+                             // a warning
+  kColumnTabs,               // `have` tabs where the reference has `want`
+  kNewlineCount,             // `have` newlines where the reference has `want`, both texts beginning
+                             // and ending alike; a warning
+  kNewlinesAtStart,          // `have` leading newlines where the reference has `want`
+  kNewlinesAtEnd,            // `have` trailing newlines where the reference has `want`
+  kNulsLost,                 // `have` 0x00 bytes, fewer than the reference's `want`
+  kNulEscape,                // `line` is an escape that gives 0x00; `more` others, `want` as above
+  kSpacesAtStart,            // `have` leading spaces where the reference has `want`
+  kSpacesAtEnd,              // `have` trailing spaces where the reference has `want`
+  kPunctuation,              // ends in the mark `have_text` where the reference ends in `want_text`
+  kDoubledSpaces,            // `have` doubled spaces inside the text where the reference has `want`
+  kEmpty,                    // empty where the reference has text
+  kBlank,                    // only spaces, tabs or newlines where the reference has text
+  kLength,                   // `have` characters, more than three times the reference's `want`
+  kSplitLine,       // the line is the rest of one split at its length; `more` other warnings
+  kLineWarning,     // `line` is what check warns about; `more` other warnings in the line
+  kCutByNul,        // a NUL byte ends the line's string; `more` other warnings
+  kNotInEncoding,   // `line` is check's finding of a byte that is no text in the encoding
+  kUtf8InEightBit,  // `line` is check's finding of UTF-8 in a single-byte encoding
+  kBackslashTrail,  // `line` is check's finding of a character of a double-byte encoding whose
+                    // second byte the compiler reads as a backslash; `more` others like it
+  kByteOrderMark,   // the translation starts with a UTF-8 byte-order mark
   kReferenceByteOrderMark,  // the reference starts with one
-  kDoubledWord,       // the word `have_text` twice in a row
-  kNumberLost,        // no `want_text`, a number of the reference
-  kNumberChanged,     // `have_text` where the reference has the number `want_text`
-  kAddressLost,       // no `want_text`, a URL or e-mail address of the reference
-  kAddressChanged,    // `have_text` where the reference has the address `want_text`
+  kDoubledWord,             // the word `have_text` twice in a row
+  kNumberLost,              // no `want_text`, a number of the reference
+  kNumberChanged,           // `have_text` where the reference has the number `want_text`
+  kAddressLost,             // no `want_text`, a URL or e-mail address of the reference
+  kAddressChanged,          // `have_text` where the reference has the address `want_text`
 };
 
 // One finding: which check, where in the translation's spelling (an offset into

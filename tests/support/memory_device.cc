@@ -18,6 +18,21 @@ int write_table(void* context, const uint8_t* data, size_t size) {
   return count < size ? ENOSPC : 0;
 }
 
+void start_table_write(void* context, const uint8_t* data, size_t size) {
+  auto* table = static_cast<MemoryTable*>(context);
+  table->started = data;
+  table->started_size = size;
+}
+
+int finish_table_write(void* context) {
+  auto* table = static_cast<MemoryTable*>(context);
+  if (table->started == nullptr) return EINVAL;
+  const int error = write_table(context, table->started, table->started_size);
+  table->started = nullptr;
+  ++table->finished_writes;
+  return error;
+}
+
 int seek_table(void* context, uint64_t offset) {
   auto* table = static_cast<MemoryTable*>(context);
   if (!table->seekable) return ESPIPE;
@@ -52,6 +67,10 @@ TableDevice memory_table_device(MemoryTable* table) {
   device.context = table;
   device.write = write_table;
   device.seek = seek_table;
+  if (table->overlapped) {
+    device.start_write = start_table_write;
+    device.finish_write = finish_table_write;
+  }
   return device;
 }
 

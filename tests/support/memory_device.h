@@ -22,6 +22,12 @@ struct MemoryTable {
   bool seekable = true;  // else every seek fails with ESPIPE, as on a pipe
   size_t position = 0;
   size_t writes_allowed = SIZE_MAX;
+  // Writes beside its caller: a started write takes place only when it is finished, as late as
+  // a writer thread may take it, and its failure is learnt only then.
+  bool overlapped = false;
+  const uint8_t* started = nullptr;  // the bytes of the write started, or null
+  size_t started_size = 0;
+  size_t finished_writes = 0;  // writes that went through start_write
 };
 
 // A read-only device holding `bytes`; a read that reaches offset `fail_after` gives the bytes

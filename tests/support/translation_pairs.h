@@ -87,6 +87,12 @@ inline constexpr PrintfPair kPrintfPairs[] = {
     // A reference that is no format holds the translation to nothing.
     {"Zoom 100%", "Zoom 100 %d", PrintfVerdict::kNotFormat, false},
     {"%y", "%s", PrintfVerdict::kNotFormat, false},
+    // Valid formats that xgettext takes for text (a space or 'I' flag before a word): msgfmt
+    // is not asked to check them, and compare holds the translation to nothing.
+    {"% of Original", "% des Originals", PrintfVerdict::kDifferent, false},
+    {"80% make-up gain", "80 % Aufholverst\xC3\xA4rkung", PrintfVerdict::kDifferent, false},
+    {"Error.~%Invalid selection", "Fehler.~%Ung\xC3\xBCltige Auswahl", PrintfVerdict::kMalformed,
+     false},
 };
 
 // One pair for the accelerator check with '&' as the mark.
