@@ -214,6 +214,9 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
        "vldstr: --language takes a language code such as hy, el or pt_BR" + try_help},
       {{"--language=", reference_, translation_},
        "vldstr: --language takes a language code such as hy, el or pt_BR" + try_help},
+      {{"--language", "zz_ZZ@bogus", reference_, translation_},
+       "vldstr: --language: 'zz_ZZ@bogus' names no language of ISO 639 (such as hy, el or pt_BR)" +
+           try_help},
       {{missing, translation_}, "vldstr: cannot open " + missing + ": No such file or directory\n"},
       {{reference_, dir_.string()}, "vldstr: cannot read " + dir_.string() + ": Is a directory\n"},
   };

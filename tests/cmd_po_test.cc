@@ -181,6 +181,68 @@ TEST(PoFormat, FlagsStringsWithAPrintfConversion) {
   for (const auto& c : kCases) EXPECT_EQ(is_c_format(c.text), c.c_format) << c.text;
 }
 
+// A PO file that went through XLIFF and back (Translate Toolkit's po2xliff and xliff2po) has
+// lost the "after:" msgctxt, which comes back as none or as SOURCE:LINE, and has the control
+// bytes XML cannot hold as C escapes, their backslash doubled; its "#. string N" comment
+// survives. Import finds each such message's string by that number where the string has the
+// message's text, with or without those escapes, and undoes them in the translation; where
+// it has not, the message matches no string and the import fails.
+TEST_F(PoCommand, ImportFindsTheStringsOfAFileThatWentThroughXliff) {
+  write("REF.STR", source_of({"Open", "Open", "Bell\\aX\\fY", "One\\x01X", "Tab\\tZ", "Open"}));
+  const std::string header =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  write("back.po", header +
+                       "#. string 0\nmsgctxt \"REF.STR:1\"\nmsgid \"Open\"\nmsgstr \"Offen\"\n\n"
+                       "#. string 1\nmsgctxt \"REF.STR:2\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n\n"
+                       "#. string 2\nmsgid \"Bell\\\\aX\\\\fY\"\nmsgstr \"Glocke\\\\aX\\\\fY\"\n\n"
+                       "#. string 3\nmsgid \"One\\\\001X\"\nmsgstr \"Eins\\\\001X\"\n\n"
+                       "#. string 4\nmsgid \"Tab\\tZ\"\nmsgstr \"Tabulator\\tZ\"\n\n"
+                       "#. string 5\nmsgctxt \"REF.STR:6\"\nmsgid \"Open\"\nmsgstr \"Oeffnen\"\n");
+  const Outcome back = run({"import", "REF.STR", "back.po"});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, source_of({"Offen", "Auf", "Glocke\\x07X\\x0CY", "Eins\\x01X",
+                                 "Tabulator\\tZ", "Oeffnen"}));
+  // A number whose string has another text, or that a message took already, finds nothing.
+  write("wrong.po", header +
+                        "#. string 0\nmsgctxt \"REF.STR:1\"\nmsgid \"Open\"\nmsgstr \"Offen\"\n\n"
+                        "#. string 0\nmsgctxt \"REF.STR:2\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n\n"
+                        "#. string 4\nmsgid \"Bell\\\\aX\\\\fY\"\nmsgstr \"Glocke\"\n");
+  const Outcome wrong = run({"import", "REF.STR", "wrong.po"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err,
+            "wrong.po:11:1: error: unmatched: no string of REF.STR has this msgctxt and msgid; its "
+            "translation would be lost\n"
+            "wrong.po:15:1: error: unmatched: no string of REF.STR has this msgid; its translation "
+            "would be lost\n");
+}
+
+// A translated message that matches no string is work the import would lose (a msgctxt a
+// converter rewrote, a PO file of another release): the import fails and writes nothing, or,
+// with --keep-failing, writes the source and fails all the same. An untranslated one loses
+// nothing and is only warned about.
+TEST_F(PoCommand, ATranslationThatMatchesNoStringFailsTheImport) {
+  write("REF.STR", source_of({"Open", "Save"}));
+  write("de.po",
+        "msgid \"Open\"\nmsgstr \"Oeffnen\"\n\n"
+        "msgctxt \"VLDDLL.STR:2\"\nmsgid \"Save\"\nmsgstr \"Speichern\"\n\n"
+        "msgid \"Gone\"\nmsgstr \"\"\n");
+  const std::string kLost =
+      "de.po:5:1: error: unmatched: no string of REF.STR has this msgctxt and msgid; its "
+      "translation would be lost\n";
+  const std::string kIgnored =
+      "de.po:8:1: warning: unmatched: no string of REF.STR has this msgid; the message is "
+      "ignored\n";
+  const Outcome strict = run({"import", "REF.STR", "de.po"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, "");
+  EXPECT_EQ(strict.err, kLost + kIgnored);
+  const Outcome kept = run({"import", "--keep-failing", "REF.STR", "de.po"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.out, source_of({"Oeffnen", "Save"}));
+  EXPECT_EQ(kept.err.substr(0, kLost.size() + kIgnored.size()), kLost + kIgnored);
+}
+
 // Every kind of message: translated, fuzzy, untranslated, missing, obsolete, matching no string;
 // a PO file in another charset than UTF-8; the canonical spelling of what comes out.
 TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
@@ -208,7 +270,7 @@ TEST_F(PoCommand, ImportTakesTranslationsAndKeepsTheRestAsTheReference) {
         "msgstr \"Kopie\"\n"
         "\n"
         "msgid \"Gone\"\n"
-        "msgstr \"Weg\"\n"
+        "msgstr \"\"\n"
         "\n"
         "#~ msgid \"Quit\"\n"
         "#~ msgstr \"Beenden\"\n");
@@ -559,6 +621,23 @@ TEST_F(PoCommand, TheProgramRunsPoOnItsStandardStreams) {
   EXPECT_EQ(run_program(dir_.string(), version).out.rfind("vldstr ", 0), 0u);
 }
 
+// export --translation reads the accelerator mark --accelerator names, as compare does: a
+// translation that loses the mark of a catalog that uses '_' is written fuzzy, and one whose
+// '&' is text is not.
+TEST_F(PoCommand, ExportReadsTheAcceleratorMarkGiven) {
+  write("REF.STR", source_of({"_Open", "Save & Quit"}));
+  write("TR.STR", source_of({"Oeffnen", "Speichern & Beenden"}));
+  const Outcome plain = run({"export", "--translation", "TR.STR", "REF.STR"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("#, fuzzy"), std::string::npos) << plain.out;
+  const Outcome marked = run({"export", "--accelerator", "_", "--translation", "TR.STR", "REF.STR"});
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_NE(marked.out.find("#, fuzzy\nmsgid \"_Open\""), std::string::npos) << marked.out;
+  EXPECT_EQ(marked.out.find("#, fuzzy\nmsgid \"Save & Quit\""), std::string::npos) << marked.out;
+  EXPECT_NE(marked.err.find("TR.STR:1:1: error: accelerator: string 0:"), std::string::npos)
+      << marked.err;
+}
+
 // export --translation runs compare's checks on the pairs it writes: a pair with an error is
 // written fuzzy and said, so that msgfmt -c accepts the file and import keeps the reference's
 // text; warnings change nothing.
@@ -751,6 +830,32 @@ TEST_F(PoCommand, UpdateCarriesEveryMessageOfThePoFile) {
   EXPECT_EQ(broken.err.rfind("broken.po:2:", 0), 0u) << broken.err;
 }
 
+// A PO file holds each msgctxt and msgid once, live or obsolete: an old message that matches no
+// old string, or an obsolete one of the old file, whose text the new release has is written once,
+// live, and never again behind "#~" (msgfmt and msgcat refuse a file with both).
+TEST_F(PoCommand, UpdateWritesNoObsoleteMessageOfALiveKey) {
+  write("O.STR", source_of({"Menu", "Help"}));
+  write("N.STR", source_of({"Menu", "Help", "Quit", "Back"}));
+  std::string po = run({"export", "O.STR"}).out;
+  // "Quit" matches no old string; "Back" was obsolete in the old file already; "Gone" stays gone.
+  po += "\nmsgid \"Quit\"\nmsgstr \"Beenden\"\n";
+  po += "\n# kept aside\n#~ msgid \"Back\"\n#~ msgstr \"Zurueck\"\n";
+  po += "\n#~ msgid \"Gone\"\n#~ msgstr \"Weg\"\n";
+  write("old.po", po);
+  const Outcome updated = run({"update", "O.STR", "old.po", "N.STR"});
+  ASSERT_EQ(updated.status, 0) << updated.err;
+  EXPECT_EQ(updated.out.find("#~ msgid \"Quit\""), std::string::npos) << updated.out;
+  EXPECT_EQ(updated.out.find("#~ msgid \"Back\""), std::string::npos) << updated.out;
+  EXPECT_NE(updated.out.find("#~ msgid \"Gone\"\n#~ msgstr \"Weg\"\n"), std::string::npos)
+      << updated.out;
+  // The same through an update of the file written, as the next release would.
+  write("new.po", updated.out);
+  const Outcome again = run({"update", "N.STR", "new.po", "N.STR"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.find("#~ msgid \"Quit\""), std::string::npos) << again.out;
+  EXPECT_EQ(again.out.find("#~ msgid \"Back\""), std::string::npos) << again.out;
+}
+
 // The gettext tools as peers: msgfmt -c accepts what export writes, msgmerge of a template with
 // one string more leaves only that string untranslated, and files msgcat rewrote import alike.
 class PoGettextTools : public PoCommand {
@@ -886,6 +991,127 @@ TEST_F(PoGettextTools, FilesMsgcatRewroteImportAlike) {
   }
   // msgcat's wrapping and quoting are the writer's: it changes nothing in what export wrote.
   for (const char* name : {"de.po", "veldra.pot"}) {
+    std::string messages;
+    ASSERT_EQ(shell(std::string("msgcat -o cat.po ") + name, &messages), 0) << messages;
+    EXPECT_EQ(read_file_at(dir_ / "cat.po"), read_file_at(dir_ / name)) << name;
+  }
+}
+
+// The way to XLIFF and back is Translate Toolkit's: po2xliff and xliff2po. On the shipped
+// German translation, whose repeated texts have msgctxts and whose strings hold \\f and \\a,
+// the file that comes back imports to the very source the file that went imports to, every
+// one of its 985 translations kept.
+TEST_F(PoCommand, TheShippedTranslationGoesThroughXliffAndBackWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Translate Toolkit is run through a POSIX shell, which Windows lacks";
+#else
+  if (std::system("po2xliff --version >/dev/null 2>&1 && xliff2po --version >/dev/null 2>&1") !=
+      0) {
+    GTEST_SKIP() << "po2xliff and xliff2po are not installed (Debian package translate-toolkit)";
+  }
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  fs::copy_file(VLDSTRC_EXAMPLE, dir_ / "VLDDLL.STR");
+  fs::copy_file(VLDSTRC_EXAMPLE_DE, dir_ / "DE.STR");
+  const Outcome exported = run({"export", "--encoding", "CP1252", "--translation", "DE.STR"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  write("de.po", exported.out);
+  const std::string command = "cd '" + dir_.string() +
+                              "' && po2xliff --progress=none de.po de.xlf >/dev/null 2>&1 && "
+                              "xliff2po --progress=none de.xlf back.po >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Outcome direct = run({"import", "VLDDLL.STR", "de.po"});
+  const Outcome back = run({"import", "VLDDLL.STR", "back.po"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(back.out == direct.out);
+  EXPECT_TRUE(back.out == read_file_at(dir_ / "DE.STR"));
+  EXPECT_NE(back.err.find(": 985 translated, 0 untranslated, 0 fuzzy, 0 missing, 7 empty"),
+            std::string::npos)
+      << back.err;
+#endif
+}
+
+// With --language, export and update fill the header fields msgfmt -c asks of a translation,
+// as msginit fills them, the date from SOURCE_DATE_EPOCH where it is set: msgfmt -c then
+// warns about none of them.
+TEST_F(PoGettextTools, ALanguageFillsTheHeaderFieldsMsgfmtAsksFor) {
+  write("REF.STR", source_of({"Open", "&Files"}));
+  write("DE.STR", source_of({"Oeffnen", "&Dateien"}));
+  write("NEW.STR", source_of({"Open", "&Files", "Close"}));
+#ifndef _WIN32
+  ::setenv("SOURCE_DATE_EPOCH", "1767225600", 1);
+#endif
+  const Outcome exported = run({"export", "--language", "de_AT", "--translation", "DE.STR",
+                                "REF.STR"});
+  const Outcome updated = run({"update", "--language=de", "REF.STR", "DE.STR", "NEW.STR"});
+  const Outcome plain = run({"export", "REF.STR"});
+#ifndef _WIN32
+  ::unsetenv("SOURCE_DATE_EPOCH");
+#endif
+  write_outcome("export.po", exported);
+  write_outcome("update.po", updated);
+  EXPECT_NE(exported.out.find("\"Project-Id-Version: Veldra 3.4\\n\"\n"
+                              "\"PO-Revision-Date: 2026-01-01 00:00+0000\\n\"\n"
+                              "\"Last-Translator: Automatically generated\\n\"\n"
+                              "\"Language-Team: German\\n\"\n"
+                              "\"Language: de_AT\\n\"\n"),
+            std::string::npos)
+      << exported.out;
+  EXPECT_NE(updated.out.find("\"Language: de\\n\""), std::string::npos) << updated.out;
+  // A template names no language, and so none of the translation's fields.
+  EXPECT_EQ(plain.out.find("Language"), std::string::npos) << plain.out;
+  for (const char* name : {"export.po", "update.po"}) {
+    std::string messages;
+    EXPECT_EQ(shell(std::string("msgfmt -c -o /dev/null ") + name, &messages), 0) << messages;
+    EXPECT_EQ(messages, "") << name;
+  }
+  const Outcome unknown = run({"export", "--language", "zz_ZZ@bogus", "REF.STR"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+}
+
+// Every file the po commands write is one msgcat leaves as it is, so that it does not churn
+// in version control between the tools: the shipped German translation (whose network path
+// msgcat breaks between two backslashes), an update with fuzzy messages whose previous msgids
+// are wrapped behind "#| " and obsolete ones behind "#~ ", and strings of the kinds its
+// line breaking treats apart.
+TEST_F(PoGettextTools, EveryWrittenFileIsAFixedPointOfMsgcat) {
+  fs::copy_file(VLDSTRC_EXAMPLE, dir_ / "VLDDLL.STR");
+  fs::copy_file(VLDSTRC_EXAMPLE_DE, dir_ / "DE.STR");
+  write_outcome("de.po", run({"export", "--encoding", "CP1252", "--translation", "DE.STR"}));
+  // The next release rewords every tenth string and drops every 97th.
+  const std::string reference = read_file_at(dir_ / "VLDDLL.STR");
+  std::string next;
+  size_t line = 0;
+  for (size_t at = 0; at < reference.size(); ++line) {
+    const size_t end = reference.find("\r\n", at);
+    const std::string text = reference.substr(at, end - at);
+    at = end + 2;
+    if (line % 97 == 50) continue;
+    next += text + (line % 10 == 3 && text.size() > 3 ? " (revised edition)" : "") + "\r\n";
+  }
+  write("NEW.STR", next);
+  const Outcome updated =
+      run({"update", "--encoding", "CP1252", "VLDDLL.STR", "DE.STR", "NEW.STR"});
+  write_outcome("update.po", updated);
+  ASSERT_NE(updated.out.find("\n#| msgid \"\"\n#| \""), std::string::npos);
+  ASSERT_NE(updated.out.find("\n#~ msgid \""), std::string::npos);
+  write("KINDS.STR",
+        source_of({std::string(70, 'x') + " \xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9\xE4\xB8\xAD"
+                                          "\xE7\x9A\x84\xE6\x96\x87\xE4\xBB\xB6",
+                   "Audio hochladen erfordert ein kostenloser %s Konto mit Audacity verkn\xC3\xBCpft. "
+                   "%%Dr\xC3\xBC" "cken Sie oben",
+                   "Audio hochladen erfordert ein kostenloser Konto mit Audacity verkn\xC3\xBCpft. "
+                   "100%%Dr\xC3\xBC" "cken Sie oben",
+                   "  bs=BYTES        read and write up to BYTES bytes at a time (default: 512);\\n",
+                   "Pfad (z. B. C:\\\\DATEN oder \\\\\\\\SERVER\\\\DATEN), [Optionen] {mehr} "
+                   "\"zitiert\" 'so' - und \xE2\x80\x94 so\xE2\x80\xA6 \xC2\xBB" "da\xC2\xAB!?",
+                   "\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C \xD1\x84\xD0\xB0"
+                   "\xD0\xB9\xD0\xBB: %s \xE2\x80\x93 \xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xD1\x8B "
+                   "\xD0\xBD\xD0\xB5 \xD0\xBD\xD0\xB0\xD0\xB9\xD0\xB4\xD0\xB5\xD0\xBD\xD1\x8B "
+                   "(\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0 %d)"}));
+  write_outcome("kinds.pot", run({"export", "KINDS.STR"}));
+  for (const char* name : {"de.po", "update.po", "kinds.pot"}) {
     std::string messages;
     ASSERT_EQ(shell(std::string("msgcat -o cat.po ") + name, &messages), 0) << messages;
     EXPECT_EQ(read_file_at(dir_ / "cat.po"), read_file_at(dir_ / name)) << name;

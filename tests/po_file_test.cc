@@ -147,9 +147,15 @@ TEST(PoReader, ReadsTheSameWithoutKeepingComments) {
   EXPECT_EQ(lean.header.msgstr.text, full.header.msgstr.text);
   for (size_t i = 0; i < lean.entries.size(); ++i) {
     const PoEntry& entry = lean.entries[i];
-    EXPECT_TRUE(entry.extracted_comments.empty() && entry.references.empty() &&
-                entry.previous.empty() && entry.translator_comments.empty())
+    EXPECT_TRUE(entry.references.empty() && entry.previous.empty() &&
+                entry.translator_comments.empty())
         << i;
+    // Of the extracted comments only the one that numbers the message's string stays.
+    std::vector<std::string> numbers;
+    for (const std::string& comment : full.entries[i].extracted_comments) {
+      if (comment.rfind("string ", 0) == 0 && comment.size() > 7) numbers.push_back(comment);
+    }
+    EXPECT_EQ(entry.extracted_comments, numbers) << i;
     EXPECT_EQ(entry.flags, full.entries[i].flags) << i;
     EXPECT_EQ(entry.msgid.text, full.entries[i].msgid.text) << i;
     EXPECT_EQ(entry.msgstr.line, full.entries[i].msgstr.line) << i;
@@ -396,6 +402,59 @@ TEST(PoWriter, QuotesAndWrapsAsMsgcatDoes) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(format_po_string("msgid", c.text), c.lines) << c.comment;
+  }
+}
+
+// Where msgcat breaks beyond spaces, hyphens and slashes: between characters as the Unicode
+// line breaking rules pair them, inside no escape, never before a line's \n, inside no
+// conversion of a c-format message; characters as wide as they are on the page. Each expected
+// text is what msgcat of gettext 0.21 writes.
+TEST(PoWriter, BreaksWhereMsgcatBreaks) {
+  const std::string x70(70, 'x');
+  const struct {
+    const char* comment;
+    std::string text;
+    bool c_format;
+    size_t page_width;
+    std::string lines;
+  } kCases[] = {
+      {"between two escaped backslashes, as in a network path",
+       "Geben Sie den Pfad des Verzeichnisses ein, z. B. C:\\DATEN oder \\\\SERVER\\DATEN:",
+       false, kPoPageWidth,
+       "msgid \"\"\n\"Geben Sie den Pfad des Verzeichnisses ein, z. B. C:\\\\DATEN oder "
+       "\\\\\"\n\"\\\\SERVER\\\\DATEN:\"\n"},
+      {"a newline stays on the line it ends, however wide",
+       "  bs=BYTES        read and write up to BYTES bytes at a time (default: 512);\n", false,
+       kPoPageWidth,
+       "msgid \"\"\n\"  bs=BYTES        read and write up to BYTES bytes at a time (default: \"\n"
+       "\"512);\\n\"\n"},
+      {"a conversion of a c-format message is never broken",
+       "Audio hochladen erfordert ein kostenloser %s Konto mit Audacity verkn\xC3\xBCpft. %%Dr"
+       "\xC3\xBC" "cken Sie oben",
+       true, kPoPageWidth,
+       "msgid \"\"\n\"Audio hochladen erfordert ein kostenloser %s Konto mit Audacity "
+       "verkn\xC3\xBCpft. \"\n\"%%Dr\xC3\xBC" "cken Sie oben\"\n"},
+      {"the same message without the flag breaks between the percent signs",
+       "Audio hochladen erfordert ein kostenloser %s Konto mit Audacity verkn\xC3\xBCpft. %%Dr"
+       "\xC3\xBC" "cken Sie oben",
+       false, kPoPageWidth,
+       "msgid \"\"\n\"Audio hochladen erfordert ein kostenloser %s Konto mit Audacity "
+       "verkn\xC3\xBCpft. %\"\n\"%Dr\xC3\xBC" "cken Sie oben\"\n"},
+      {"wide characters take two columns, and a line may break between two of them",
+       x70 + "\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9\xE4\xB8\xAD\xE7\x9A\x84\xE6\x96\x87"
+             "\xE4\xBB\xB6",
+       false, kPoPageWidth,
+       "msgid \"\"\n\"" + x70 +
+           "\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9\"\n\"\xE4\xB8\xAD\xE7\x9A\x84\xE6\x96\x87"
+           "\xE4\xBB\xB6\"\n"},
+      {"behind the marker of a previous or obsolete message, the page is three columns less",
+       "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp", false,
+       kPoPageWidth - 3,
+       "msgid \"\"\n\"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn "
+       "\"\n\"oooo pppp\"\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(format_po_string("msgid", c.text, c.page_width, c.c_format), c.lines) << c.comment;
   }
 }
 

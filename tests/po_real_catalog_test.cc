@@ -164,6 +164,11 @@ class PoRealCatalogs : public testing::Test {
           header_charset(catalog.po) != "UTF-8") {
         continue;
       }
+      // The file keeps only the messages the reference holds: any other translation would
+      // match no string, which import refuses.
+      std::vector<PoEntry> kept;
+      for (const PoEntry* entry : usable_messages(catalog.po)) kept.push_back(*entry);
+      catalog.po.entries = std::move(kept);
       catalog.used = usable_messages(catalog.po);
       size_t translated = 0;
       for (const PoEntry* entry : catalog.used) {

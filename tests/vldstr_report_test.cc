@@ -166,7 +166,7 @@ class VldstrReport : public testing::Test {
           "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
           "msgid \"&Open %s\"\nmsgstr \"Offen %d\"\n\n"
           "msgid \"Save\"\nmsgstr \"&Speichern \"\n\n"
-          "msgid \"Gone\"\nmsgstr \"Weg\"\n");
+          "msgid \"Gone\"\nmsgstr \"\"\n");
   }
 
   ScratchDir scratch_;
@@ -384,7 +384,7 @@ TEST_F(VldstrReport, QuietPrintsOnlyTheSummary) {
   const RunResult check = run({"check", "-q", "TR.STR"});
   EXPECT_EQ(check.exit_status, 0);  // a warning fails no check unless asked to
   EXPECT_EQ(check.out, "TR.STR: 4 strings, 0 errors, 1 warning, 1 note\n");
-  write("de.po", "msgid \"Save\"\nmsgstr \"Speichern\"\n\nmsgid \"Gone\"\nmsgstr \"Weg\"\n");
+  write("de.po", "msgid \"Save\"\nmsgstr \"Speichern\"\n\nmsgid \"Gone\"\nmsgstr \"\"\n");
   const RunResult import = run({"po", "import", "-q", "REF.STR", "de.po"});
   EXPECT_EQ(import.exit_status, 0);
   EXPECT_EQ(import.err,

@@ -180,6 +180,10 @@ bool remove_in_directory(const Directory& directory, const char* name);
 // Renames `from` to `to` in `directory`, replacing a file of that name.
 bool rename_in_directory(const Directory& directory, const char* from, const char* to);
 
+// A stream that writes, byte for byte, to the file open at `fd` (opened by open_in_directory),
+// or nullptr with errno set; fclose closes the descriptor too.
+FILE* stream_of_descriptor(int fd);
+
 // Whether the user may write the file `name` in `directory`.
 bool may_write_in_directory(const Directory& directory, const char* name);
 

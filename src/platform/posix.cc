@@ -348,6 +348,8 @@ bool rename_in_directory(const Directory& directory, const char* from, const cha
   return ::renameat(directory.fd, from, directory.fd, to) == 0;
 }
 
+FILE* stream_of_descriptor(int fd) { return ::fdopen(fd, "wb"); }
+
 bool may_write_in_directory(const Directory& directory, const char* name) {
   return ::faccessat(directory.fd, name, W_OK, AT_EACCESS) == 0;
 }

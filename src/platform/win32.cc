@@ -443,6 +443,8 @@ bool rename_in_directory(const Directory& directory, const char* from, const cha
          (MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING) || fail_with_last_error());
 }
 
+FILE* stream_of_descriptor(int fd) { return _fdopen(fd, "wb"); }
+
 bool may_write_in_directory(const Directory& directory, const char* name) {
   wchar_t wide[kWideNameSize];
   if (!join_wide(directory, name, wide)) return false;

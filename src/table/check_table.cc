@@ -140,8 +140,8 @@ const CheckRule kCheckTable[] = {
     {"line-length", kForImport, kError, "a translation fits on one source line",
      "a translation too long for one source line"},
     {"unmatched", kPo, kWarning, "every message of the PO file matches a string",
-     "a message of the PO file that matches no string: import ignores it, update keeps it\n"
-     "as an obsolete message"},
+     "a message of the PO file that matches no string: import ignores it (an error where it\n"
+     "has a translation, which would be lost), update keeps it as an obsolete message"},
     {"empty-reference", kForImport, kWarning, "a string empty in the reference has no message",
      "a string empty in the reference, which keeps empty"},
     {"untranslated", kForImport, kNote,

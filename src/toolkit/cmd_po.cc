@@ -1,16 +1,20 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "platform.h"
 #include "po_bridge.h"
+#include "po_file.h"
 #include "po_text.h"
 #include "product.h"
 #include "report.h"
 #include "shell_quote.h"
+#include "source_lines.h"
 #include "table_input.h"
 #include "text_encoding.h"
 #include "text_format.h"
@@ -54,12 +58,18 @@ const char kPoHelp[] =
     "replaced by its translation in PO (found by msgctxt and msgid), converted to the\n"
     "strings' encoding and spelled as decompile spells it, with CR LF line ends. Untranslated\n"
     "and fuzzy messages (unless --use-fuzzy) and strings PO lacks keep REFERENCE's text and\n"
-    "are counted on standard error; obsolete '#~' messages are ignored, messages that match\n"
-    "no string are warned about. Each translation goes through the checks of compare\n"
-    "against its reference string, reported as PO:LINE: error|warning: string N: CHECK: ...\n"
+    "are counted on standard error; obsolete '#~' messages are ignored. A translated message\n"
+    "that matches no string is an error (its translation would be lost), an untranslated\n"
+    "one a warning; a message whose msgctxt a converter through XLIFF rewrote (po2xliff,\n"
+    "xliff2po) is found by its '#. string N'. Each translation goes through the checks of\n"
+    "compare against its reference string, reported as\n"
+    "PO:LINE: error|warning: string N: CHECK: ...\n"
     "On any error nothing is written, unless --keep-failing is given.\n"
     "\n"
     "Options:\n"
+    "  -o FILE           write FILE instead of standard output: beside it first, then\n"
+    "                    renamed over it once whole, so that a failure leaves the old FILE\n"
+    "                    as it was, and FILE may be one of the inputs (update -o de.po)\n"
     "  --encoding NAME   the strings' encoding, any name iconv knows (ISO-8859-1, CP1252,\n"
     "                    CP850, ...); export defaults to UTF-8, import and update to the PO\n"
     "                    header's X-Veldra-Encoding, then UTF-8; the option wins over the\n"
@@ -67,13 +77,17 @@ const char kPoHelp[] =
     "                    whose bytes below 0x80 are not always ASCII is refused: a stateful\n"
     "                    one (ISO-2022-JP, UTF-7) or UTF-16 and the like\n"
     "  --translation TRANSLATED  (export) take each msgstr from this translated source\n"
+    "  --language CODE   (export, update) the translation's language (de, pt_BR, sr@latin;\n"
+    "                    an ISO 639 code): the header gets Language, Language-Team,\n"
+    "                    PO-Revision-Date (now, or SOURCE_DATE_EPOCH) and Last-Translator\n"
+    "                    \"Automatically generated\", the fields msgfmt -c asks for\n"
     "  --use-fuzzy       (import) use fuzzy translations too\n"
     "  --only CHECKS     (import, update) run only these checks of compare (names separated\n"
     "                    by commas, as compare takes them; see vldstr compare --help)\n"
     "  --skip CHECKS     (import, update) leave these checks out, to accept a known\n"
     "                    difference\n"
-    "  --accelerator CHAR  (import, update) the accelerator mark the checks read, & unless\n"
-    "                    given\n"
+    "  --accelerator CHAR  (export, import, update) the accelerator mark the checks read, &\n"
+    "                    unless given\n"
     "  --list-identical  (update) list each kept string of a translated source that is its\n"
     "                    reference's very text, as FILE:LINE:COLUMN: note: identical: ...\n"
     "  --keep-failing    (import) write the source even when translations have errors:\n"
@@ -97,7 +111,10 @@ const char kPoHelp[] =
     "  --accept-out FILE  (update) write the acceptances of --accept carried to the new\n"
     "                    release: each string's number made that of the string that keeps\n"
     "                    it, a string that none keeps left out (said)\n"
-    "REFERENCE, PO, OLD_PO or SOURCE - reads standard input.\n"
+    "REFERENCE, PO, OLD_PO or SOURCE - reads standard input. Standard output that is one of\n"
+    "the inputs (> VLDDLL.STR) is refused before anything is written; a reference of 0\n"
+    "strings and an empty PO file are errors.\n"
+
     "\n"
     "Findings go to standard error as FILE:LINE:COLUMN: error|warning: CHECK: message: bytes\n"
     "that are not valid in the encoding, characters the encoding cannot hold, malformed PO\n"
@@ -129,11 +146,12 @@ std::vector<NamedFile> named_files(const std::vector<const char*>& names) {
 }
 
 // Reads a whole file for a command; false with a message when it cannot.
-bool read_named_file(const char* name, NamedBytes* file, std::vector<std::string>* messages) {
+bool read_named_file(const char* name, const Output& output, NamedBytes* file,
+                     std::vector<std::string>* messages) {
   // Names are shown as the other commands show them, quoted when they hold control bytes.
   file->name = shown_input_name(name);
   WholeFileFault fault;
-  if (read_whole_file(name, &file->bytes, &fault)) return true;
+  if (read_whole_file(name, output.out_file, &file->bytes, &fault)) return true;
   messages->push_back(describe_whole_file_fault(file->name, fault));
   return false;
 }
@@ -163,6 +181,37 @@ std::vector<AcceptedCheck> accepted_checks(const AcceptList& list) {
     }
   }
   return checks;
+}
+
+// Whether the reference `source` has no strings, which leaves nothing to translate (the
+// compiler refuses such a file, as check says); says so, as an error. An empty reference is
+// most often a file that the shell emptied for the output (`> VLDDLL.STR`).
+bool is_empty_reference(const NamedBytes& source, Output* output) {
+  SourceStrings strings;
+  if (!read_source_strings(source.bytes, &strings) || string_count(strings) > 0) return false;
+  write_to(output, output->err,
+           source.name +
+               ":1:1: error: string-count: 0 strings: there is nothing to translate, and the "
+               "compiler refuses the file\n");
+  return true;
+}
+
+// Whether the PO file `po` is empty: neither a header entry (msgid "") nor any message, as a
+// file the shell emptied for the output (`> de.po`) is. The import would otherwise give every
+// string the reference's text and succeed; says so, as an error. A file the reader refuses is
+// left to the import, which says where.
+bool is_empty_catalog(const NamedBytes& po, Output* output) {
+  PoFile file;
+  PoError error;
+  if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error, false) || file.has_header ||
+      !file.entries.empty()) {
+    return false;
+  }
+  write_to(output, output->err,
+           po.name +
+               ":1:1: error: header: an empty PO file: no header entry (msgid \"\") and no "
+               "message\n");
+  return true;
 }
 
 // Whether two of the files would both be standard input, which can be read once; says so.
@@ -217,6 +266,27 @@ std::string encoding_or(const Arguments& arguments, const char* fallback) {
   return given != nullptr ? *given : fallback;
 }
 
+// The header fields of the file export or update writes: the --language given, and the
+// revision date, now or, for a reproducible build, the time SOURCE_DATE_EPOCH gives.
+PoHeaderFields header_fields(const Arguments& arguments) {
+  PoHeaderFields fields;
+  const std::string* language = last_option_value(arguments, "--language");
+  if (language == nullptr) return fields;
+  fields.language = *language;
+  std::time_t now = std::time(nullptr);
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
+  }
+  char date[32] = "YEAR-MO-DA HO:MI+ZONE";
+  const std::tm* utc = std::gmtime(&now);
+  if (utc != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M+0000", utc);
+  fields.revision_date = date;
+  return fields;
+}
+
 // Ends a po command: its messages, then, when it wrote anything, the file on the output.
 // `files` are the command's files, which its findings name.
 int finish_po(const PoOutcome& outcome, const std::vector<NamedFile>& files, Report* report,
@@ -230,6 +300,7 @@ int finish_po(const PoOutcome& outcome, const std::vector<NamedFile>& files, Rep
   if (outcome.status == kPoFindings) return kVldstrFindings;
   if (outcome.status == kPoUnusable) return kVldstrUsage;
   write_output(output, outcome.output.data(), outcome.output.size());
+  output->complete = true;
   return outcome.status == kPoKeptFailing ? kVldstrFindings : kVldstrOk;
 }
 
@@ -325,14 +396,19 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
   std::vector<std::string> messages;
   NamedBytes source;
   NamedBytes translated;
-  if (!read_named_file(source_name, &source, &messages) ||
-      (translation != nullptr && !read_named_file(translation->c_str(), &translated, &messages))) {
+  if (!read_named_file(source_name, *output, &source, &messages) ||
+      (translation != nullptr &&
+       !read_named_file(translation->c_str(), *output, &translated, &messages))) {
     print_messages(messages, output);
     return kVldstrUsage;
   }
+  if (is_empty_reference(source, output)) return kVldstrFindings;
   std::vector<const char*> names = {source_name};
   if (translation != nullptr) names.push_back(translation->c_str());
-  return finish_po(export_po(source, translated, encoding), named_files(names), &report, output);
+  const std::string* mark = last_option_value(arguments, "--accelerator");
+  return finish_po(export_po(source, translated, encoding, header_fields(arguments),
+                             mark != nullptr ? static_cast<uint8_t>((*mark)[0]) : '&'),
+                   named_files(names), &report, output);
 }
 
 int cmd_po_import(const Arguments& arguments, Output* output) {
@@ -351,11 +427,14 @@ int cmd_po_import(const Arguments& arguments, Output* output) {
   std::vector<std::string> messages;
   NamedBytes reference;
   NamedBytes catalog;
-  if (!read_named_file(arguments.files[0], &reference, &messages) ||
-      !read_named_file(arguments.files[1], &catalog, &messages)) {
+  if (!read_named_file(arguments.files[0], *output, &reference, &messages) ||
+      !read_named_file(arguments.files[1], *output, &catalog, &messages)) {
     print_messages(messages, output);
     fail_report(&report, output, messages.empty() ? "cannot read a file" : messages.back());
     return kVldstrUsage;
+  }
+  if (is_empty_reference(reference, output) || is_empty_catalog(catalog, output)) {
+    return kVldstrFindings;
   }
   ImportOptions options;
   options.use_fuzzy = has_option(arguments, "--use-fuzzy");
@@ -389,10 +468,13 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   std::vector<std::string> messages;
   NamedBytes files[3];
   for (size_t k = 0; k < 3; ++k) {
-    if (!read_named_file(arguments.files[k], &files[k], &messages)) {
+    if (!read_named_file(arguments.files[k], *output, &files[k], &messages)) {
       print_messages(messages, output);
       return kVldstrUsage;
     }
+  }
+  if (is_empty_reference(files[0], output) || is_empty_reference(files[2], output)) {
+    return kVldstrFindings;
   }
   UpdateOptions options;
   options.encoding = encoding_or(arguments, "");
@@ -401,6 +483,7 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   if (const std::string* mark = last_option_value(arguments, "--accelerator")) {
     options.accelerator = static_cast<uint8_t>((*mark)[0]);
   }
+  options.fields = header_fields(arguments);
   const std::string* accept = last_option_value(arguments, "--accept");
   const std::string* accept_out = last_option_value(arguments, "--accept-out");
   if (accept_out != nullptr && accept == nullptr) {
@@ -410,7 +493,7 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   if (accept_out != nullptr && outcome.status == kPoDone) {
     std::vector<uint8_t> bytes;
     WholeFileFault fault;
-    if (!read_whole_file(accept->c_str(), &bytes, &fault)) {
+    if (!read_whole_file(accept->c_str(), output->out_file, &bytes, &fault)) {
       print_error(output, "%s", describe_whole_file_fault(report.accepted.shown, fault).c_str());
       return kVldstrUsage;
     }

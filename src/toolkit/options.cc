@@ -141,6 +141,9 @@ std::string describe_value_problem(const char* name, const std::string& value,
       return describe_encoding_problem(problem.encoding, value);
     case ValueFault::kNotLanguageCode:
       return std::string(name) + " takes a language code such as hy, el or pt_BR";
+    case ValueFault::kUnknownLanguage:
+      return std::string(name) + ": '" + value +
+             "' names no language of ISO 639 (such as hy, el or pt_BR)";
     case ValueFault::kUnknownReportFormat:
       return format_text("%s: unknown format '%s'; the formats are text, json, sarif and github",
                          name, value.c_str());
@@ -151,6 +154,8 @@ std::string describe_value_problem(const char* name, const std::string& value,
     case ValueFault::kNoDirectory:
       return format_text("%s: %s is no directory", name,
                          value.empty() ? "''" : quote_argument(value.c_str()).c_str());
+    case ValueFault::kNoOutputName:
+      return std::string(name) + " needs the name of the file to write";
     case ValueFault::kUnknownCheck:
       break;
   }

@@ -15,10 +15,12 @@ enum class ValueFault {
   kNotOneCharacter,      // --accelerator: not one byte
   kNoEncodingName,       // --encoding: empty
   kUnusableEncoding,     // --encoding: check_encoding refuses it, `encoding` says why
-  kNotLanguageCode,      // --language
+  kNotLanguageCode,      // --language: not of the form of a language code
+  kUnknownLanguage,      // --language: of that form, but no language of ISO 639
   kUnknownReportFormat,  // --format: none of text, json, sarif and github
   kUnknownPageFormat,    // --format: none of those and html
   kNoDirectory,          // --source-root
+  kNoOutputName,         // -o: empty
   kUnknownCheck,         // --only, --skip: `check` is no check's name (empty: an empty name)
 };
 

@@ -72,6 +72,27 @@ void write_pending(Output* output, std::string* pending, bool all) {
   pending->clear();
 }
 
+FileIdentity regular_file_identity(FILE* out) {
+  FileStatus status;
+  const int fd = ::fileno(out);
+  if (fd < 0 || !status_of_open_file(fd, &status) || status.kind != FileKind::kRegular) return {};
+  return status.identity;
+}
+
+std::string input_is_output_message(const std::string& shown) {
+  return shown + ": input file is output file: the command would read what it writes";
+}
+
+bool input_is_output(Output* output, FILE* input, const std::string& shown) {
+  if (!output->out_file.known) return false;
+  FileStatus status;
+  const int fd = ::fileno(input);
+  if (fd < 0 || !status_of_open_file(fd, &status) || !same_file(status.identity, output->out_file))
+    return false;
+  print_error(output, "%s", input_is_output_message(shown).c_str());
+  return true;
+}
+
 bool close_output(Output* output) {
   if (std::fflush(output->out) != 0) keep_output_error(output, write_error_cause(output->out, errno));
   note_output_error(output);

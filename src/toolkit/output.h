@@ -31,6 +31,15 @@ struct Output {
   FILE* err;
   int out_error;           // errno of the first write to `out` that failed; 0 while none has
   std::string last_error;  // the last message print_error wrote, without the program's name
+  // The regular file that `out` writes, known when it is one: a command reads no input that is
+  // this file, as it would read what it writes (`vldstr check L.STR >> L.STR`).
+  FileIdentity out_file = {};
+  // Set by a command that writes a file once it has written the whole of it: only then does a
+  // file written for -o replace the old one.
+  bool complete = false;
+  // Set when the command wrote to the file -o names instead: `out` then has nothing to say, and
+  // one closed from the start (`>&-`) is no failure.
+  bool out_unused = false;
 };
 
 // Writes one message to standard error, behind the program's name, and a line end, and keeps
@@ -68,6 +77,17 @@ constexpr size_t kOutputBlockSize = 64 * 1024;
 // Writes what `pending` holds to the output, unless it holds less than a block and `all` is
 // false, and empties it.
 void write_pending(Output* output, std::string* pending, bool all);
+
+// The identity of the regular file that `out` writes, unknown for anything else (a terminal,
+// a pipe, a device, a stream in memory).
+FileIdentity regular_file_identity(FILE* out);
+
+// Whether the input `input`, open as `shown`, is the file the output writes; says so, as cat
+// does, when it is. Commands check each input as they open it, before they write anything.
+bool input_is_output(Output* output, FILE* input, const std::string& shown);
+
+// The message input_is_output prints, for the commands that gather their messages.
+std::string input_is_output_message(const std::string& shown);
 
 // Writes out what the output still holds and closes it; returns false, with the cause kept in
 // `output`, unless every byte of the output was written.

@@ -224,10 +224,13 @@ ReportFinding po_report_finding(const PoMessage& m) {
                            "the translation is too long for a source line, which holds " +
                                std::to_string(kMaxLineLength - 1) + " bytes with its line end");
     case PoMessageKind::kNoSuchString:
-      return po_finding_at(about_file, m.place, severity("unmatched"), "unmatched",
+      // A translation that would be lost is an error; an untranslated message is the rule's.
+      return po_finding_at(about_file, m.place,
+                           m.translated ? Severity::kError : severity("unmatched"), "unmatched",
                            "no string of " + m.other_file + " has this " +
                                (m.has_context ? "msgctxt and msgid" : "msgid") +
-                               "; the message is ignored");
+                               (m.translated ? "; its translation would be lost"
+                                             : "; the message is ignored"));
     case PoMessageKind::kPoSyntax:
       return po_finding_at(about_file, m.syntax.place, severity("po-syntax"), "po-syntax",
                            describe_po_error(m.syntax));

@@ -438,7 +438,7 @@ int setup_report(const Arguments& arguments, Output* output, FILE* to, uint8_t c
     report->accepted.name = report_name(accept->c_str());
     report->accepted.shown = shown_input_name(accept->c_str());
     WholeFileFault fault;
-    if (!read_whole_file(accept->c_str(), &bytes, &fault)) {
+    if (!read_whole_file(accept->c_str(), output->out_file, &bytes, &fault)) {
       print_error(output, "%s", describe_whole_file_fault(report->accepted.shown, fault).c_str());
       return kVldstrUsage;
     }

@@ -33,6 +33,10 @@ FILE* open_input(Output* output, const char* name) {
     print_error(output, "cannot open %s: %s", quote_name(name).c_str(), std::strerror(errno));
     return nullptr;
   }
+  if (input_is_output(output, file, shown_input_name(name))) {
+    if (file != stdin) std::fclose(file);
+    return nullptr;
+  }
   // The readers read in blocks of their own; the stream's buffer would only copy them again.
   std::setvbuf(file, nullptr, _IONBF, 0);
   use_stream_unlocked(file);

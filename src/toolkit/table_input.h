@@ -32,7 +32,7 @@ std::string shown_input_name(const char* name);
 std::string report_name(const char* name);
 
 // Opens `name` for reading, one read() per request, or takes standard input for "-"; on
-// failure says why and returns nullptr.
+// failure, or when it is the file the output writes, says why and returns nullptr.
 FILE* open_input(Output* output, const char* name);
 
 // Opens the table `name` and reads its header into `reader`; says why and returns

@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "options.h"
 #include "output.h"
+#include "output_file.h"
 #include "platform.h"
 #include "product.h"
 #include "report.h"
@@ -75,13 +76,30 @@ const OptionSpec kCompareOptions[] = {
     {"--accept", true, nullptr},
 };
 
+// The option of every command that writes a file: the file to write it to, in place of
+// standard output.
+bool check_output_name(const char*, const std::string& value, ValueProblem* problem) {
+  if (!value.empty()) return true;
+  problem->fault = ValueFault::kNoOutputName;
+  return false;
+}
+
+const OptionSpec kDecompileOptions[] = {
+    {"-o", true, check_output_name},
+};
+
 const OptionSpec kPoExportOptions[] = {
+    {"-o", true, check_output_name},
     {"--encoding", true, check_encoding_name},
+    {"--language", true, check_language},
     {"--translation", true, nullptr},
+    {"--accelerator", true, check_accelerator},
 };
 
 const OptionSpec kPoUpdateOptions[] = {
+    {"-o", true, check_output_name},
     {"--encoding", true, check_encoding_name},
+    {"--language", true, check_language},
     {"--only", true, check_check_list},
     {"--skip", true, check_check_list},
     {"--accept", true, nullptr},
@@ -94,6 +112,7 @@ const OptionSpec kPoUpdateOptions[] = {
 };
 
 const OptionSpec kPoImportOptions[] = {
+    {"-o", true, check_output_name},
     {"--encoding", true, check_encoding_name},
     {"--use-fuzzy", false, nullptr},
     {"--only", true, check_check_list},
@@ -128,12 +147,16 @@ const Command kCommands[] = {
      "longest string and the number of empty strings.\n"
      "Exit status: 0 a whole table, 1 a damaged one, 2 usage or I/O error.",
      files_only(1), cmd_stats},
-    {"decompile", nullptr, "[TABLE]", "write a source that vldstrc compiles into the same table",
-     "Writes to standard output a source, with CR LF line ends, that vldstrc compiles back into\n"
-     "the identical table.\n"
+    {"decompile", nullptr, "[-o FILE] [TABLE]",
+     "write a source that vldstrc compiles into the same table",
+     "Writes to standard output, or with -o to FILE, a source with CR LF line ends that vldstrc\n"
+     "compiles back into the identical table. FILE is written beside itself and renamed into\n"
+     "place once complete, so that a failure leaves the old FILE as it was.\n"
      "Exit status: 0 an exact source; 1 a damaged table, or one where a string held a 0x00\n"
      "byte (the best source is still written); 2 usage or I/O error.",
-     files_only(1), cmd_decompile},
+     ArgumentRules{kDecompileOptions, std::size(kDecompileOptions), 0, 1, "", nullptr,
+                   "option '%s' needs a value", nullptr},
+     cmd_decompile},
     {"verify", nullptr, "[SOURCE] [TABLE]",
      "compile the source in memory and compare it with the table",
      "Compiles the source in memory with the compiler's code and compares the result with the\n"
@@ -147,19 +170,19 @@ const Command kCommands[] = {
                    "compare needs a REFERENCE and a TRANSLATION", nullptr, "%s needs a value",
                    "%s takes no value"},
      cmd_compare, kForCompare},
-    {"po", "export", "[--encoding NAME] [--translation TRANSLATED] [SOURCE]",
+    {"po", "export", "[-o FILE] [OPTIONS] [SOURCE]",
      "write a PO template, or a PO file of an existing translation", kPoHelp,
      ArgumentRules{kPoExportOptions, std::size(kPoExportOptions), 0, 1, "", nullptr,
                    "option '%s' needs a value", nullptr},
      cmd_po_export},
-    {"po", "import", "[OPTIONS] REFERENCE PO",
+    {"po", "import", "[-o FILE] [OPTIONS] REFERENCE PO",
      "write a source of REFERENCE's strings translated by the PO file", kPoHelp,
      ArgumentRules{kPoImportOptions, std::size(kPoImportOptions), 2, 2,
                    "'po import' takes a reference source and a PO file",
                    "'po import' takes a reference source and a PO file",
                    "option '%s' needs a value", nullptr},
      cmd_po_import},
-    {"po", "update", "[OPTIONS] OLD_REFERENCE OLD_PO NEW_REFERENCE",
+    {"po", "update", "[-o FILE] [OPTIONS] OLD_REFERENCE OLD_PO NEW_REFERENCE",
      "write a PO file of NEW_REFERENCE with the translation carried over\nfrom the last release",
      kPoHelp,
      ArgumentRules{kPoUpdateOptions, std::size(kPoUpdateOptions), 3, 3,
@@ -297,6 +320,37 @@ int missing_action(Output* output, const char* name, int argc, char** argv) {
   return usage_error(output, format_text("'%s' needs %s", name, actions.c_str()), name);
 }
 
+// Runs `command` with its output going to the file `path` (-o), which replaces the old file
+// only when the command wrote the whole of it.
+int run_to_file(const Command& command, const Arguments& arguments, const char* path,
+                Output* output) {
+  OutputFile file;
+  std::string error;
+  if (!open_output_file(path, &file, &error)) {
+    print_error(output, "%s", error.c_str());
+    return kVldstrUsage;
+  }
+  output->out_unused = true;
+  Output to_file{file.stream, output->err, 0, ""};
+  const int status = command.run(arguments, &to_file);
+  if (output_failed(to_file)) {
+    discard_output_file(&file);
+    print_error(output, "cannot write %s: %s%s", file.shown.c_str(),
+                std::strerror(to_file.out_error),
+                file.temp.empty() ? "" : " (the old file is as it was)");
+    return kVldstrUsage;
+  }
+  if (status == kVldstrUsage || !to_file.complete) {
+    discard_output_file(&file);
+    return status;
+  }
+  if (!commit_output_file(&file, &error)) {
+    print_error(output, "%s", error.c_str());
+    return kVldstrUsage;
+  }
+  return status;
+}
+
 // Runs the command `name` on the `argc` arguments behind its name.
 int run_command(const char* name, int argc, char** argv, Output* output) {
   switch (find_help_request(argc, argv)) {
@@ -321,6 +375,8 @@ int run_command(const char* name, int argc, char** argv, Output* output) {
     // A command with options points to its own help, which lists them.
     return usage_error(output, error, has_options ? command->name : nullptr);
   }
+  const std::string* target = last_option_value(arguments, "-o");
+  if (target != nullptr) return run_to_file(*command, arguments, target->c_str(), output);
   return command->run(arguments, output);
 }
 
@@ -358,6 +414,7 @@ int run_arguments(int argc, char** argv, Output* output) {
 
 int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   Output output{out, err, 0, ""};
+  output.out_file = regular_file_identity(out);
   // Nothing else writes to the output, which is closed here: its writes need no lock.
   use_stream_unlocked(out);
   int status = kVldstrUsage;
@@ -369,6 +426,10 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   } catch (const std::length_error&) {
     print_error(&output, "out of memory");
     status = kVldstrUsage;
+  }
+  if (output.out_unused) {
+    std::fclose(out);
+    return status;
   }
   if (close_output(&output)) return status;
   // A reader that stopped reading (`vldstr list | head`) wanted no more.

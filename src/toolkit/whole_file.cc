@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output.h"
 #include "platform.h"
 #include "table_input.h"
 
-bool read_whole_file(const char* name, std::vector<uint8_t>* bytes, WholeFileFault* fault) {
+bool read_whole_file(const char* name, const FileIdentity& output, std::vector<uint8_t>* bytes,
+                     WholeFileFault* fault) {
   // Closed however the read ends, an allocation that fails included.
   if (is_standard_input(name)) set_stream_binary(stdin);
   const InputFile file(is_standard_input(name) ? stdin : open_file(name, "rb"));
@@ -16,11 +18,15 @@ bool read_whole_file(const char* name, std::vector<uint8_t>* bytes, WholeFileFau
     return false;
   }
   bytes->clear();
+  FileStatus status;
+  const bool has_status = status_of_open_file(::fileno(file.get()), &status);
+  if (has_status && same_file(status.identity, output)) {
+    *fault = WholeFileFault{WholeFileStep::kIsOutput, 0};
+    return false;
+  }
   // A regular file is read into room of its size, one byte more to see its end, so that its
   // bytes are not copied as the buffer grows; a pipe's buffer grows as it fills.
-  FileStatus status;
-  if (status_of_open_file(::fileno(file.get()), &status) && status.kind == FileKind::kRegular &&
-      status.size < bytes->max_size()) {
+  if (has_status && status.kind == FileKind::kRegular && status.size < bytes->max_size()) {
     bytes->reserve(static_cast<size_t>(status.size) + 1);
   }
   uint8_t block[64 * 1024];
@@ -37,6 +43,13 @@ bool read_whole_file(const char* name, std::vector<uint8_t>* bytes, WholeFileFau
 }
 
 std::string describe_whole_file_fault(const std::string& shown, const WholeFileFault& fault) {
-  return std::string(fault.step == WholeFileStep::kOpen ? "cannot open " : "cannot read ") + shown +
-         ": " + std::strerror(fault.error);
+  switch (fault.step) {
+    case WholeFileStep::kOpen:
+      return "cannot open " + shown + ": " + std::strerror(fault.error);
+    case WholeFileStep::kIsOutput:
+      return input_is_output_message(shown);
+    case WholeFileStep::kRead:
+      break;
+  }
+  return "cannot read " + shown + ": " + std::strerror(fault.error);
 }

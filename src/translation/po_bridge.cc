@@ -7,6 +7,7 @@
 
 #include "detail/po_steps.h"
 #include "escapes.h"
+#include "language_codes.h"
 #include "printf_format.h"
 #include "product.h"
 #include "source_lines.h"
@@ -149,15 +150,30 @@ PoEntry blank_entry() {
 }
 
 // The header entry of a file that `command` ("export", "update") writes.
-PoEntry export_header(const std::string& encoding, const char* command) {
+std::vector<std::pair<std::string, std::string>> translation_fields(const PoHeaderFields& fields) {
+  if (fields.language.empty()) return {};
+  const std::string name = language_name(fields.language);
+  return {{"PO-Revision-Date", fields.revision_date},
+          {"Last-Translator", "Automatically generated"},
+          {"Language-Team", name.empty() ? fields.language : name},
+          {"Language", fields.language}};
+}
+
+PoEntry export_header(const std::string& encoding, const char* command,
+                      const PoHeaderFields& fields) {
   PoEntry header = blank_entry();
   header.translator_comments = {
       "Strings of Veldra " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
           ", written by vldstr po " + command + ".",
-      "Empty strings have no message; vldstr po import keeps them empty."};
+      "Empty strings have no message; vldstr po import keeps them empty.",
+      "A msgctxt \"after: TEXT\" tells apart the strings of a text that occurs more than once,",
+      "by the string before each; it is not translated."};
+  std::string translation;
+  for (const auto& field : translation_fields(fields)) {
+    translation += field.first + ": " + field.second + "\n";
+  }
   header.msgstr = program_string("Project-Id-Version: Veldra " + std::to_string(kVersionMajor) +
-                                 "." + std::to_string(kVersionMinor) +
-                                 "\n"
+                                 "." + std::to_string(kVersionMinor) + "\n" + translation +
                                  "MIME-Version: 1.0\n"
                                  "Content-Type: text/plain; charset=UTF-8\n"
                                  "Content-Transfer-Encoding: 8bit\n" +

@@ -97,6 +97,15 @@ struct UpdateCounts {
   bool from_source = false;  // the old translation was a translated source, not a PO file
 };
 
+// What the header of a file that export or update writes says of its translation. With a
+// language, the fields msgfmt -c asks of a translation, as msginit fills them: Language, the
+// language's team by name, PO-Revision-Date, and Last-Translator as "Automatically generated"
+// until a translator names themself. Without one (a template) none of them.
+struct PoHeaderFields {
+  std::string language;       // "de", "pt_BR"; a code language_codes.h knows, or ""
+  std::string revision_date;  // "2027-01-03 19:20+0000"
+};
+
 // How an update reads its old translation and checks the translations it keeps.
 struct UpdateOptions {
   // The strings' encoding; "" means the PO file's X-Veldra-Encoding, or UTF-8.
@@ -105,6 +114,7 @@ struct UpdateOptions {
   uint8_t accelerator = '&';     // the accelerator mark they read
   bool list_identical = false;   // a kIdenticalString note for each kept string identical to
                                  // its reference, from a translated source
+  PoHeaderFields fields;         // with a language, the header fields of the translation
 };
 
 // What one line for standard error says. `file` is the file it is about, `other_file` the
@@ -124,7 +134,8 @@ enum class PoMessageKind : uint8_t {
   kUnknownHeaderName,       // the header's `field` names `encoding`, which iconv does not know
   kUnusableHeaderEncoding,  // the header's encoding field names `encoding`, for `check`
   kTooLong,                 // the translation at `place` is too long for a source line
-  kNoSuchString,            // no string of `other_file` has the message at `place`
+  kNoSuchString,            // no string of `other_file` has the message at `place`; an error
+                            // when it has a translation (`translated`), which would be lost
   kPoSyntax,                // `file` is no PO file the reader accepts, for `syntax`
   kImportFinding,           // `finding` is what the checks found in a string imported from `file`
   kLeftString,              // string `string_index` at `place` in `file` was left for `left`;
@@ -156,6 +167,7 @@ struct PoMessage {
   size_t have;
   size_t want;
   bool has_context;  // kNoSuchString: the message has a msgctxt
+  bool translated;   // kNoSuchString: the message has a msgstr
   ConversionFault conversion;
   PoError syntax;
   ImportFinding finding;
@@ -177,10 +189,12 @@ struct PoOutcome {
 };
 
 // export: one entry per non-empty string of `reference`, msgstr from `translation` when it has
-// a name, paired by number; each pair goes through the checks of compare, and one with an
-// error is written fuzzy. `encoding` is that of the sources.
+// a name, paired by number; each pair goes through the checks of compare, reading `accelerator`
+// as the accelerator mark, and one with an error is written fuzzy. `encoding` is that of the
+// sources.
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
-                    const std::string& encoding);
+                    const std::string& encoding, const PoHeaderFields& fields = {},
+                    uint8_t accelerator = '&');
 
 // update: the translation `old_translation` of `old_reference` carried to the strings of
 // `new_reference`, as po_update_plan.h plans it. The old translation is a PO file (its first

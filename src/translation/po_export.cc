@@ -14,7 +14,8 @@
 using namespace po_steps;
 
 PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
-                    const std::string& encoding) {
+                    const std::string& encoding, const PoHeaderFields& fields,
+                    uint8_t accelerator) {
   PoOutcome outcome{"", {}, kPoDone};
   const EncodingCheck check = check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
@@ -60,8 +61,9 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     estimate += 2 * texts[index].size() + (translated ? 2 * translated_texts[index].size() : 0);
   }
   outcome.output.reserve(estimate + 96 * texts.size() + 512);
-  append_po_entry(export_header(encoding), &outcome.output);
-  const CompareSettings settings;
+  append_po_entry(export_header(encoding, "export", fields), &outcome.output);
+  CompareSettings settings;
+  settings.accelerator = accelerator;
   PoEntry entry = blank_entry();
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {

@@ -5,14 +5,12 @@
 #include <utility>
 
 #include "escapes.h"
+#include "po_line_breaks.h"
 
 namespace {
 
 constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kCr = 0x0D;
-
-// The page width of the gettext tools, which their strings are wrapped to.
-constexpr size_t kPageWidth = 79;
 
 // One line of the file without its line end.
 struct Line {
@@ -308,7 +306,12 @@ bool read_comment(Reader* reader, const Line& line, size_t at) {
   }
   if (reader->comments_from == nullptr) reader->comments_from = line.bytes;
   reader->entry_has_comments = true;
-  if (!reader->keep_comments && marker != ',') return true;
+  // Without the comments, the flags are still read, and so is a "#. string N" that names the
+  // message's string, which import falls back on where a converter rewrote the msgctxt.
+  if (!reader->keep_comments && marker != ',' &&
+      !(marker == '.' && line.size - at > 10 && std::memcmp(line.bytes + at, "#. string ", 10) == 0)) {
+    return true;
+  }
   switch (marker) {
     case '.':
       entry.extracted_comments.push_back(comment_text(line, at + 2));
@@ -410,10 +413,6 @@ bool check_line_bytes(Reader* reader, const Line& line) {
   return true;
 }
 
-// The printed width of the character that starts at `text[at]`: 1 for a byte that starts an
-// ASCII or UTF-8 character, 0 for a byte that continues one.
-size_t width_of(uint8_t byte) { return (byte & 0xC0) == 0x80 ? 0 : 1; }
-
 // The escape of one byte of a string as the gettext tools write it, or 0 for a byte that
 // stands for itself.
 char escape_letter(uint8_t byte) {
@@ -446,6 +445,12 @@ char escape_letter(uint8_t byte) {
 size_t spelling_size(uint8_t byte) {
   if (escape_letter(byte) != 0) return 2;
   return byte < 0x20 || byte == 0x7F ? 4 : 1;
+}
+
+// The last character of the escape that spells `byte`: its letter, or its last octal digit.
+char escape_last(uint8_t byte) {
+  const char letter = escape_letter(byte);
+  return letter != 0 ? letter : static_cast<char>('0' + (byte & 7));
 }
 
 // Appends the spelling of `byte` to `out`.
@@ -482,73 +487,153 @@ void append_spelled(const std::string& text, size_t begin, size_t end, std::stri
   }
 }
 
-// The width on the page of the spelling of `text`: its escapes and its characters.
-size_t spelled_width(const std::string& text) {
-  size_t width = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    const size_t size = spelling_size(byte);
-    width += size > 1 ? size : width_of(byte);
-  }
-  return width;
-}
-
-// One character of a string as written: the bytes of `text` it spells (a byte and the UTF-8
-// continuation bytes behind it), its width on the page, and whether the line may break behind
-// it.
+// One character of a string as written: the bytes of `text` it spells (a character, or a byte
+// written as an escape, and the zero-width characters behind it), its width on the page,
+// whether it is a space, the break classes of its first and last characters as written (an
+// escape begins with a backslash), and whether the line may break behind it.
 struct Piece {
   size_t begin;
   size_t end;
   size_t width;
+  bool space;
+  uint8_t first_class;
+  uint8_t last_class;
   bool break_after;
 };
 
-bool is_alphanumeric(uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
-         (byte >= 'A' && byte <= 'Z') || byte >= 0x80;
+// The character of UTF-8 `text` that begins at `at`, and its size in `size`; a byte that
+// begins no well-formed character stands for itself.
+uint32_t code_point_at(const std::string& text, size_t at, size_t end, size_t* size) {
+  const auto byte = static_cast<uint8_t>(text[at]);
+  *size = 1;
+  if (byte < 0xC2 || byte > 0xF4) return byte;
+  const size_t length = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+  if (at + length > end) return byte;
+  uint32_t point = byte & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<uint8_t>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return byte;
+    point = (point << 6) | (next & 0x3F);
+  }
+  *size = length;
+  return point;
 }
 
-// The pieces of the portion `text[begin, end)` into `pieces`: a line may break behind the last
-// of a run of spaces, and behind a hyphen or slash that follows a letter or digit and comes
-// before a letter, as the Unicode line breaking rules that msgcat follows allow.
-void pieces_of(const std::string& text, size_t begin, size_t end, std::vector<Piece>* pieces) {
-  pieces->clear();
-  pieces->reserve(end - begin);
-  for (size_t i = begin; i < end; ++i) {
-    const uint8_t byte = static_cast<uint8_t>(text[i]);
-    const size_t size = spelling_size(byte);
-    const size_t width = size > 1 ? size : width_of(byte);
-    if (width == 0 && !pieces->empty()) {
-      pieces->back().end = i + 1;
+// The bytes of the printf conversion that begins with the '%' at `text[at]`, up to `end`, as
+// the gettext tools read one in a c-format string: the argument number, flags, width,
+// precision and size, and the conversion's letter; 1 where no conversion follows.
+size_t conversion_length(const std::string& text, size_t at, size_t end) {
+  size_t i = at + 1;
+  const auto is_digit = [&](size_t k) { return k < end && text[k] >= '0' && text[k] <= '9'; };
+  size_t digits = i;
+  while (is_digit(digits)) ++digits;
+  if (digits > i && digits < end && text[digits] == '$') i = digits + 1;
+  while (i < end && std::strchr("-+ #0'I", text[i]) != nullptr && text[i] != '\0') ++i;
+  if (i < end && text[i] == '*') {
+    ++i;
+    while (is_digit(i)) ++i;
+    if (i < end && text[i] == '$') ++i;
+  }
+  while (is_digit(i)) ++i;
+  if (i < end && text[i] == '.') {
+    ++i;
+    if (i < end && text[i] == '*') {
+      ++i;
+      while (is_digit(i)) ++i;
+      if (i < end && text[i] == '$') ++i;
+    }
+    while (is_digit(i)) ++i;
+  }
+  while (i < end && std::strchr("hlLqjzZt", text[i]) != nullptr && text[i] != '\0') ++i;
+  if (i < end && text[i] != '\0' && std::strchr("diouxXeEfFgGaAcspnm%", text[i]) != nullptr) {
+    return i + 1 - at;
+  }
+  return 1;
+}
+
+// The width on the page of the spelling of `text`: its escapes and its characters.
+size_t spelled_width(const std::string& text) {
+  size_t width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    const size_t spelled = spelling_size(byte);
+    if (spelled > 1 || byte < 0x80) {
+      width += spelled;
+      ++i;
       continue;
     }
-    const uint8_t before = i > begin ? static_cast<uint8_t>(text[i - 1]) : 0;
-    const uint8_t after = i + 1 < end ? static_cast<uint8_t>(text[i + 1]) : 0;
-    bool break_after = false;
-    if (byte == ' ') break_after = after != ' ' && after != 0;
-    if (byte == '-' || byte == '/') {
-      break_after =
-          is_alphanumeric(before) && is_alphanumeric(after) && !(after >= '0' && after <= '9');
+    size_t size = 1;
+    width += po_character_width(code_point_at(text, i, text.size(), &size));
+    i += size;
+  }
+  return width;
+}
+
+// The pieces of the portion `text[begin, end)` into `pieces`, and where a line may break
+// between them, as the gettext tools break it: never before a space; behind a run of spaces
+// unless the characters on either side never break; elsewhere only where the two characters
+// break directly; never at the start of the portion, nor, in a c-format string, inside a
+// conversion ("%-5d", "%%").
+void pieces_of(const std::string& text, size_t begin, size_t end, bool c_format,
+               std::vector<Piece>* pieces) {
+  pieces->clear();
+  pieces->reserve(end - begin);
+  for (size_t i = begin; i < end;) {
+    const uint8_t byte = static_cast<uint8_t>(text[i]);
+    const size_t spelled = spelling_size(byte);
+    size_t size = 1;
+    const uint32_t point = spelled > 1 ? byte : code_point_at(text, i, end, &size);
+    const uint8_t last = po_break_class(spelled > 1 ? static_cast<uint8_t>(escape_last(byte))
+                                                    : point);
+    const size_t width = spelled > 1 ? spelled : po_character_width(point);
+    if (width == 0 && !pieces->empty()) {
+      pieces->back().end = i + size;
+      pieces->back().last_class = last;
+      i += size;
+      continue;
     }
-    pieces->push_back(Piece{i, i + 1, width, break_after});
+    const uint8_t first = spelled > 1 ? po_break_class('\\') : last;
+    pieces->push_back(Piece{i, i + size, width, byte == ' ', first, last, false});
+    i += size;
+  }
+  // The byte behind the end of the conversion the piece is in, or 0.
+  size_t conversion_end = 0;
+  const Piece* before_spaces = nullptr;  // the last piece before a run of spaces
+  for (size_t j = 1; j < pieces->size(); ++j) {
+    Piece& previous = (*pieces)[j - 1];
+    const Piece& piece = (*pieces)[j];
+    if (!previous.space) before_spaces = &previous;
+    if (c_format && text[previous.begin] == '%' && previous.begin >= conversion_end) {
+      conversion_end = conversion_length(text, previous.begin, end) + previous.begin;
+    }
+    // A line's newline ends it: it is never broken from what it ends.
+    if (piece.space || text[piece.begin] == '\n' || piece.begin < conversion_end) continue;
+    if (previous.space) {
+      previous.break_after =
+          before_spaces != nullptr &&
+          po_break_between(before_spaces->last_class, piece.first_class) != PoBreak::kNever;
+    } else {
+      previous.break_after =
+          po_break_between(previous.last_class, piece.first_class) == PoBreak::kDirect;
+    }
   }
 }
 
-// The quoted lines of one \n-ended portion of `text`, each at most kPageWidth wide where a
+// The quoted lines of one \n-ended portion of `text`, each at most `page_width` wide where a
 // break allows it.
 void append_portion_lines(const std::string& text, const std::vector<Piece>& pieces,
-                          std::string* out) {
+                          size_t page_width, std::string* out) {
   size_t begin = 0;
   while (begin < pieces.size()) {
     size_t width = 2;  // the quotes
     size_t end = begin;
     size_t last_break = 0;  // one behind the piece after which the line may break, or 0
     while (end < pieces.size()) {
-      if (width + pieces[end].width > kPageWidth && last_break > begin) break;
+      if (width + pieces[end].width > page_width && last_break > begin) break;
       width += pieces[end].width;
       if (pieces[end].break_after) {
         last_break = end + 1;
-        if (width > kPageWidth) break;
+        if (width > page_width) break;
       }
       ++end;
     }
@@ -567,24 +652,26 @@ size_t portion_end(const std::string& text, size_t begin) {
 }
 
 // Appends what format_po_string returns to `out`.
-void append_po_string(const char* keyword, const std::string& text, std::string* out) {
+void append_po_string(const char* keyword, const std::string& text, size_t page_width,
+                      bool c_format, std::string* out) {
   out->append(keyword);
   out->append(" \"");
   // Portions end behind each \n; the last may have none.
   const bool one_portion = portion_end(text, 0) == text.size();
   bool own_lines = !one_portion;
   std::vector<Piece> pieces;
-  // A string of one portion that fits on the keyword's line stays there.
-  const size_t keyword_size = std::strlen(keyword);
-  if (one_portion && !text.empty() && keyword_size + 3 + spelled_width(text) > kPageWidth) {
-    pieces_of(text, 0, text.size(), &pieces);
-    size_t width = keyword_size + 3;  // the blank and the quotes
+  // A string of one portion that fits on the keyword's line stays there, and so does one that
+  // cannot be broken anywhere.
+  if (one_portion && !text.empty() &&
+      std::strlen(keyword) + 3 + spelled_width(text) > page_width) {
+    pieces_of(text, 0, text.size(), c_format, &pieces);
+    size_t width = std::strlen(keyword) + 3;  // the blank and the quotes
     bool can_break = false;
     for (size_t i = 0; i < pieces.size(); ++i) {
       width += pieces[i].width;
       can_break = can_break || (pieces[i].break_after && i + 1 < pieces.size());
     }
-    own_lines = width > kPageWidth && can_break;
+    own_lines = width > page_width && can_break;
   }
   if (!own_lines) {
     append_spelled(text, 0, text.size(), out);
@@ -594,8 +681,8 @@ void append_po_string(const char* keyword, const std::string& text, std::string*
   out->append("\"\n");
   for (size_t begin = 0; begin < text.size();) {
     const size_t end = portion_end(text, begin);
-    pieces_of(text, begin, end, &pieces);
-    append_portion_lines(text, pieces, out);
+    pieces_of(text, begin, end, c_format, &pieces);
+    append_portion_lines(text, pieces, page_width, out);
     begin = end;
   }
 }
@@ -627,9 +714,11 @@ void append_po_entry(const PoEntry& entry, std::string* out) {
     out->push_back('\n');
   }
   append_comments("#|", entry.previous, out);
-  if (entry.has_context) append_po_string("msgctxt", entry.context.text, out);
-  append_po_string("msgid", entry.msgid.text, out);
-  append_po_string("msgstr", entry.msgstr.text, out);
+  // The gettext tools break no line inside a conversion of a c-format message.
+  const bool c_format = has_flag(entry, "c-format");
+  if (entry.has_context) append_po_string("msgctxt", entry.context.text, kPoPageWidth, false, out);
+  append_po_string("msgid", entry.msgid.text, kPoPageWidth, c_format, out);
+  append_po_string("msgstr", entry.msgstr.text, kPoPageWidth, c_format, out);
 }
 
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bool keep_comments) {
@@ -734,9 +823,10 @@ std::string header_charset(const PoFile& file) {
   return type.substr(at + 8, end - at - 8);
 }
 
-std::string format_po_string(const std::string& keyword, const std::string& text) {
+std::string format_po_string(const std::string& keyword, const std::string& text,
+                             size_t page_width, bool c_format) {
   std::string out;
-  append_po_string(keyword.c_str(), text, &out);
+  append_po_string(keyword.c_str(), text, page_width, c_format, &out);
   return out;
 }
 

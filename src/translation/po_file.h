@@ -152,7 +152,8 @@ struct PoError {
 // msgstr without msgid or msgid without msgstr, a second header, two messages with the same
 // msgctxt and msgid, a CR that does not end a line, a 0x00 byte.
 // With `keep_comments` false the messages' comments are read but not kept, for a caller that
-// needs only their flags, keywords and strings; the obsolete lines are kept either way.
+// needs only their flags, keywords, strings and the "#. string N" comment that numbers their
+// string; the obsolete lines are kept either way.
 bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error,
               bool keep_comments = true);
 
@@ -173,11 +174,17 @@ bool header_field(const PoFile& file, const std::string& name, std::string* valu
 // The charset that the header's Content-Type names; "" when it names none.
 std::string header_charset(const PoFile& file);
 
+// The page width of the gettext tools, which their lines are wrapped to.
+constexpr size_t kPoPageWidth = 79;
+
 // The lines of one keyword and its string, each ending in LF, as msgcat writes them for a page
-// width of 79: on the keyword's line when it fits (or cannot be broken), otherwise an empty
-// string there and the text on lines of its own, broken behind each \n and behind spaces so
-// that each line fits. The text must not hold a 0x00 byte.
-std::string format_po_string(const std::string& keyword, const std::string& text);
+// of `page_width` columns: on the keyword's line when it fits (or cannot be broken), otherwise
+// an empty string there and the text on lines of its own, broken behind each \n and where the
+// gettext tools break a line (po_line_breaks.h) so that each line fits. Lines written behind a
+// prefix ("#| ", "#~ ") have the page less the prefix. In a `c_format` message no line breaks
+// inside a conversion. The text must not hold a 0x00 byte.
+std::string format_po_string(const std::string& keyword, const std::string& text,
+                             size_t page_width = kPoPageWidth, bool c_format = false);
 
 // Appends one entry to a file being written in `out`: a blank line unless it is the first,
 // its comments, msgctxt, msgid and msgstr.

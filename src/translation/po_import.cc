@@ -131,6 +131,7 @@ struct ImportRun {
   bool ok;  // no error so far
   // The string of each msgctxt and msgid, by their hash.
   PoKeyTable index_of;
+  bool unmatched_kept = false;  // a translated message matched no string (keep_failing)
 };
 
 // Settles the strings' encoding and the PO file's charset from `encoding` and the header, and
@@ -278,6 +279,115 @@ ImportStep take_translation(const PoEntry& entry, Recoding recoding, size_t inde
   return ImportStep::kGoOn;
 }
 
+// The string that the message's "#. string N" comment numbers, or SIZE_MAX.
+size_t numbered_string(const PoEntry& entry) {
+  for (const std::string& comment : entry.extracted_comments) {
+    if (comment.compare(0, 7, "string ") != 0 || comment.size() == 7 || comment.size() > 17) {
+      continue;
+    }
+    size_t number = 0;
+    for (size_t i = 7; i < comment.size(); ++i) {
+      if (comment[i] < '0' || comment[i] > '9') return SIZE_MAX;
+      number = number * 10 + static_cast<size_t>(comment[i] - '0');
+    }
+    return number;
+  }
+  return SIZE_MAX;
+}
+
+// Whether `byte` is a control byte that a converter through XML writes as its C escape (XML
+// 1.0 holds no control character but tab, LF and CR).
+bool escaped_through_xml(uint8_t byte) {
+  return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
+}
+
+// The letter of the C escape of `byte` that XML cannot hold and the PO writer spells with a
+// letter, or 0.
+char control_letter(uint8_t byte) {
+  switch (byte) {
+    case '\a':
+      return 'a';
+    case '\b':
+      return 'b';
+    case '\f':
+      return 'f';
+    case '\v':
+      return 'v';
+    default:
+      return 0;
+  }
+}
+
+// `text` with each control byte that XML cannot hold written as the PO writer escapes it:
+// \a \b \f \v, else three octal digits.
+std::string with_control_escapes(const std::string& text) {
+  std::string spelled;
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (!escaped_through_xml(byte)) {
+      spelled.push_back(c);
+      continue;
+    }
+    spelled.push_back('\\');
+    if (control_letter(byte) != 0) {
+      spelled.push_back(control_letter(byte));
+    } else {
+      spelled.push_back(static_cast<char>('0' + (byte >> 6)));
+      spelled.push_back(static_cast<char>('0' + ((byte >> 3) & 7)));
+      spelled.push_back(static_cast<char>('0' + (byte & 7)));
+    }
+  }
+  return spelled;
+}
+
+// Undoes with_control_escapes on a translation: each such escape back to its byte.
+std::string without_control_escapes(const std::string& text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      bool lettered = false;
+      for (const uint8_t byte : {'\a', '\b', '\f', '\v'}) {
+        if (text[i + 1] == control_letter(byte)) {
+          bytes.push_back(static_cast<char>(byte));
+          lettered = true;
+        }
+      }
+      if (lettered) {
+        ++i;
+        continue;
+      }
+      const auto octal = [&](size_t k) { return text[k] >= '0' && text[k] <= '7'; };
+      if (i + 3 < text.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+        const unsigned value = ((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) |
+                               static_cast<unsigned>(text[i + 3] - '0');
+        if (value < 0x100 && escaped_through_xml(static_cast<uint8_t>(value))) {
+          bytes.push_back(static_cast<char>(value));
+          i += 3;
+          continue;
+        }
+      }
+    }
+    bytes.push_back(text[i]);
+  }
+  return bytes;
+}
+
+// The string a message that matched none by its msgctxt and msgid stands for, as a converter
+// through XLIFF (Translate Toolkit's po2xliff and xliff2po) gives it back: its "#. string N"
+// comment survives, its "after:" msgctxt does not (it comes back as none or as SOURCE:LINE), and
+// the control bytes XML cannot hold come back as their C escapes, backslash doubled. The
+// string must have the message's text, or that text with such escapes, and no message yet; the
+// translation's escapes are then undone as well. SIZE_MAX when there is no such string.
+size_t string_through_xml(PoEntry* entry, const ImportRun& run) {
+  const size_t index = numbered_string(*entry);
+  if (index >= run.texts.size() || run.found[index] || run.texts[index].empty()) return SIZE_MAX;
+  const std::string& text = run.texts[index];
+  if (text == entry->msgid.text) return index;
+  if (with_control_escapes(text) != entry->msgid.text) return SIZE_MAX;
+  entry->msgstr.text = without_control_escapes(entry->msgstr.text);
+  return index;
+}
+
 // Reads one message of the PO file: converts it from the charset, finds its string and takes
 // its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
 ImportStep import_entry(PoEntry* entry, ImportRun* run) {
@@ -299,14 +409,26 @@ ImportStep import_entry(PoEntry* entry, ImportRun* run) {
                  return run->contexts[other].empty() != entry->has_context &&
                         run->contexts[other] == context && run->texts[other] == entry->msgid.text;
                });
-  if (match == nullptr) {
+  const size_t through_xml = match == nullptr ? string_through_xml(entry, *run) : SIZE_MAX;
+  if (match == nullptr && through_xml == SIZE_MAX) {
     PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
     message.place = PoPlace{entry->msgid.line, 1};
     message.other_file = run->reference.name;
     message.has_context = entry->has_context;
+    // A translation that reaches no string is lost work (a msgctxt that a converter rewrote,
+    // a PO file of another release): the import fails, or with --keep-failing is written and
+    // fails all the same. An untranslated message that matches nothing loses nothing.
+    message.translated = !entry->msgstr.text.empty();
+    if (message.translated) {
+      if (run->options.keep_failing) {
+        run->unmatched_kept = true;
+      } else {
+        run->ok = false;
+      }
+    }
     return ImportStep::kGoOn;
   }
-  const size_t index = match->item;
+  const size_t index = match != nullptr ? match->item : through_xml;
   run->found[index] = true;
   run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = has_flag(*entry, "fuzzy");
@@ -474,6 +596,6 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
   summary.other_file = reference.name;
   summary.counts = run.counts;
-  if (run.counts.failed > 0) outcome.status = kPoKeptFailing;
+  if (run.counts.failed > 0 || run.unmatched_kept) outcome.status = kPoKeptFailing;
   return std::move(outcome);
 }

@@ -3,6 +3,7 @@
 // or a translated source, which cannot tell a string left untranslated from one translated the
 // same.
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,10 @@ namespace {
 // and without its line end: "#~ " for an obsolete message, "" for the "#|" comments of a
 // previous msgid, whose marker the writer puts in front.
 void append_keyword_lines(const std::string& prefix, const std::string& keyword,
-                          const std::string& text, std::vector<std::string>* lines) {
-  const std::string formatted = format_po_string(keyword, text);
+                          const std::string& text, std::vector<std::string>* lines,
+                          bool c_format = false) {
+  // The marker and its blank take their columns of the page.
+  const std::string formatted = format_po_string(keyword, text, kPoPageWidth - 3, c_format);
   size_t begin = 0;
   while (begin < formatted.size()) {
     const size_t end = formatted.find('\n', begin);
@@ -107,6 +110,7 @@ UpdateStep read_old_po(UpdateRun* run) {
     return UpdateStep::kFindings;
   }
   if (!header_field(file, "Language", &run->language)) run->language.clear();
+  if (!run->options.fields.language.empty()) run->language = run->options.fields.language;
   run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->old_texts)
                                                      : message_contexts(run->old_texts);
   const std::vector<std::string>& contexts = run->old_contexts;
@@ -220,11 +224,22 @@ void set_header_field(const std::string& name, const std::string& value, std::st
 }
 
 // The header of the file: the old PO file's, its comments and fields kept, in UTF-8 and with
-// the strings' encoding; or the one export writes.
+// the strings' encoding, and with --language its Language and the fields msgfmt -c asks for
+// that it lacks; or the one export writes.
 PoEntry update_header(const UpdateRun& run) {
-  if (!run.from_po || !run.file.has_header) return export_header(run.encoding, "update");
+  const PoHeaderFields& given = run.options.fields;
+  if (!run.from_po || !run.file.has_header) {
+    return export_header(run.encoding, "update", given);
+  }
   PoEntry header = run.file.header;
   std::string fields = header.msgstr.text;
+  // The translator's own fields stay; the language given is the file's.
+  for (const auto& field : translation_fields(given)) {
+    std::string value;
+    if (field.first == "Language" || !header_field(run.file, field.first, &value)) {
+      set_header_field(field.first, field.second, &fields);
+    }
+  }
   std::string content_type;
   if (header_field(run.file, "Content-Type", &content_type) || !header_charset(run.file).empty()) {
     set_header_field("Content-Type", "text/plain; charset=UTF-8", &fields);
@@ -332,10 +347,13 @@ bool was_fuzzy(const UpdateRun& run, size_t old) {
 }
 
 // The obsolete message of an old translation that no string of the new release took: its
-// translator comments and fuzzy flag, then its keywords behind "#~".
-void append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
+// translator comments and fuzzy flag, then its keywords behind "#~"; nothing when a message of
+// its key is in the file already. Whether it was appended.
+bool append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
                      const std::string& context, bool has_context, const std::string& text,
-                     const std::string& translation, std::vector<std::string>* lines) {
+                     const std::string& translation, std::set<PoMessageKey>* written,
+                     std::vector<std::string>* lines) {
+  if (!written->insert(PoMessageKey(has_context, context, text)).second) return false;
   if (!lines->empty()) lines->push_back("");
   for (const std::string& comment : comments) {
     lines->push_back(comment.empty() ? "#" : "# " + comment);
@@ -344,30 +362,67 @@ void append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
   if (has_context) append_keyword_lines("#~ ", "msgctxt", context, lines);
   append_keyword_lines("#~ ", "msgid", text, lines);
   append_keyword_lines("#~ ", "msgstr", translation, lines);
+  return true;
 }
 
-// Appends the old PO file's own obsolete messages, as they stood, with a blank line before each
-// (the reader keeps their lines, not the blank lines between them): a message begins at a
+// The key of the message that obsolete lines (a message's "#~" lines, behind its comments) hold,
+// read as the PO file they came from would be without the "#~ " in front; false when they hold
+// none that reads.
+bool obsolete_message_key(const std::vector<std::string>& message, PoMessageKey* key) {
+  std::string text;
+  for (const std::string& line : message) {
+    if (line.compare(0, 3, "#~ ") != 0) continue;
+    text.append(line, 3, std::string::npos);
+    text.push_back('\n');
+  }
+  PoFile file;
+  PoError error;
+  if (!parse_po(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &file, &error,
+                false) ||
+      file.entries.size() != 1) {
+    return false;
+  }
+  const PoEntry& entry = file.entries[0];
+  *key = PoMessageKey(entry.has_context, entry.context.text, entry.msgid.text);
+  return true;
+}
+
+// Appends the lines of one obsolete message, with a blank line before it, unless a message of
+// its key is in the file already: a PO file holds each key once, live or obsolete.
+void append_obsolete_message(const std::vector<std::string>& message,
+                             std::set<PoMessageKey>* written, std::vector<std::string>* lines) {
+  PoMessageKey key;
+  if (obsolete_message_key(message, &key) && !written->insert(key).second) return;
+  if (!lines->empty()) lines->push_back("");
+  lines->insert(lines->end(), message.begin(), message.end());
+}
+
+// Appends the old PO file's own obsolete messages, as they stood, each with a blank line before
+// it (the reader keeps their lines, not the blank lines between them): a message begins at a
 // comment, a "#~|" line or a msgctxt or msgid behind the msgstr of the one before.
 void append_old_obsolete(const std::vector<std::string>& old_lines,
-                         std::vector<std::string>* lines) {
+                         std::set<PoMessageKey>* written, std::vector<std::string>* lines) {
   bool after_msgstr = true;  // the lines so far end a message
+  std::vector<std::string> message;
   for (const std::string& line : old_lines) {
     const bool obsolete_line = line.compare(0, 3, "#~ ") == 0;
     const bool continued = obsolete_line && line.size() > 3 && line[3] == '"';
     const bool msgstr = obsolete_line && line.compare(3, 6, "msgstr") == 0;
-    if (after_msgstr && !msgstr && !continued && !lines->empty()) lines->push_back("");
-    lines->push_back(line);
+    if (after_msgstr && !msgstr && !continued && !message.empty()) {
+      append_obsolete_message(message, written, lines);
+      message.clear();
+    }
+    message.push_back(line);
     if (!continued) after_msgstr = msgstr;
   }
+  if (!message.empty()) append_obsolete_message(message, written, lines);
 }
 
 // Writes one message for each string of the new release, as the plan has it, and counts it.
-void write_messages(UpdateRun* run, const UpdatePlan& plan, const CompareSettings& settings,
-                    UpdateCounts* counts_out) {
+void write_messages(UpdateRun* run, const UpdatePlan& plan, const std::vector<std::string>& contexts,
+                    const CompareSettings& settings, UpdateCounts* counts_out) {
   UpdateCounts& counts = *counts_out;
   PoOutcome& outcome = run->outcome;
-  const std::vector<std::string> contexts = message_contexts(run->new_texts);
   const std::vector<std::string>& old_contexts = run->old_contexts;
   PoEntry entry = blank_entry();
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
@@ -400,7 +455,8 @@ void write_messages(UpdateRun* run, const UpdatePlan& plan, const CompareSetting
       if (!old_contexts[old].empty()) {
         append_keyword_lines("", "msgctxt", old_contexts[old], &entry.previous);
       }
-      append_keyword_lines("", "msgid", run->old_texts[old], &entry.previous);
+      append_keyword_lines("", "msgid", run->old_texts[old], &entry.previous,
+                           has_flag(entry, "c-format"));
       ++counts.fuzzy;
     }
     append_po_entry(entry, &outcome.output);
@@ -408,27 +464,37 @@ void write_messages(UpdateRun* run, const UpdatePlan& plan, const CompareSetting
 }
 
 // Writes the obsolete messages behind the others: the old translations of texts that are
-// gone, the old PO file's messages that matched no old string, and its own obsolete ones.
-void write_obsolete(UpdateRun* run, const UpdatePlan& plan, UpdateCounts* counts_out) {
+// gone, the old PO file's messages that matched no old string, and its own obsolete ones; none
+// whose msgctxt and msgid a message written before it has, as a PO file holds each key once.
+void write_obsolete(UpdateRun* run, const UpdatePlan& plan,
+                    const std::vector<std::string>& contexts, UpdateCounts* counts_out) {
   UpdateCounts& counts = *counts_out;
   PoOutcome& outcome = run->outcome;
   const std::vector<std::string>& old_contexts = run->old_contexts;
+  std::set<PoMessageKey> written;
+  for (size_t index = 0; index < run->new_texts.size(); ++index) {
+    if (plan.strings[index].kind == UpdateKind::kEmpty) continue;
+    written.insert(PoMessageKey(!contexts[index].empty(), contexts[index], run->new_texts[index]));
+  }
   std::vector<std::string> obsolete_lines;
   for (const size_t old : plan.obsolete) {
     static const std::vector<std::string> kNoComments;
     const uint32_t e = run->old_entry[old];
-    append_obsolete(e == kNoEntry ? kNoComments : run->file.entries[e].translator_comments,
-                    was_fuzzy(*run, old), old_contexts[old], !old_contexts[old].empty(),
-                    run->old_texts[old], run->translations[old], &obsolete_lines);
-    ++counts.obsolete;
+    if (append_obsolete(e == kNoEntry ? kNoComments : run->file.entries[e].translator_comments,
+                        was_fuzzy(*run, old), old_contexts[old], !old_contexts[old].empty(),
+                        run->old_texts[old], run->translations[old], &written, &obsolete_lines)) {
+      ++counts.obsolete;
+    }
   }
   for (const size_t e : run->unmatched) {
     const PoEntry& lost = run->file.entries[e];
-    append_obsolete(lost.translator_comments, has_flag(lost, "fuzzy"), lost.context.text,
-                    lost.has_context, lost.msgid.text, lost.msgstr.text, &obsolete_lines);
-    ++counts.obsolete;
+    if (append_obsolete(lost.translator_comments, has_flag(lost, "fuzzy"), lost.context.text,
+                        lost.has_context, lost.msgid.text, lost.msgstr.text, &written,
+                        &obsolete_lines)) {
+      ++counts.obsolete;
+    }
   }
-  if (run->from_po) append_old_obsolete(run->file.obsolete_lines, &obsolete_lines);
+  if (run->from_po) append_old_obsolete(run->file.obsolete_lines, &written, &obsolete_lines);
   if (!obsolete_lines.empty()) {
     outcome.output.push_back('\n');
     for (const std::string& line : obsolete_lines) {
@@ -466,8 +532,9 @@ void write_update(UpdateRun* run) {
       outcome.kept_as[planned.old_index] = static_cast<uint32_t>(index);
     }
   }
-  write_messages(run, plan, settings, &counts);
-  write_obsolete(run, plan, &counts);
+  const std::vector<std::string> contexts = message_contexts(run->new_texts);
+  write_messages(run, plan, contexts, settings, &counts);
+  write_obsolete(run, plan, contexts, &counts);
   PoMessage& summary =
       add_message(&outcome.messages, PoMessageKind::kUpdateSummary, run->old_translation.name);
   summary.other_file = run->new_reference.name;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "language_codes.h"
 #include "printf_format.h"
 #include "scan_bits.h"
 #include "utf8.h"
@@ -609,14 +610,7 @@ void add_keyboard(const char* table, const TextEncoding* encoding, KeyboardNames
 }  // namespace
 
 bool is_language_code(const std::string& code) {
-  size_t letters = 0;
-  while (letters < code.size() && ((code[letters] >= 'a' && code[letters] <= 'z') ||
-                                   (code[letters] >= 'A' && code[letters] <= 'Z'))) {
-    ++letters;
-  }
-  if (letters < 2 || letters > 3) return false;
-  if (letters == code.size()) return true;
-  return std::strchr("_-.@", code[letters]) != nullptr && letters + 1 < code.size();
+  return check_language_code(code) == LanguageCode::kKnown;
 }
 
 PunctuationRules punctuation_rules(const std::string& code, const TextEncoding* encoding) {

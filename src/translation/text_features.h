@@ -30,8 +30,8 @@ struct PunctuationRules {
                                                            // a sentence in no mark)
 };
 
-// True when `code` reads as a language code: two or three ASCII letters, then nothing or a
-// region, script or variant behind '_', '-', '.' or '@' ("hy", "pt_BR", "sr@latin").
+// True when `code` is the code of a language that language_codes.h knows, with or without a
+// territory and a variant ("hy", "pt_BR", "sr@latin").
 bool is_language_code(const std::string& code);
 
 // The rules for the language `code` ("" for none: only the marks every language shares), its

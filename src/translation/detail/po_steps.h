@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "po_bridge.h"
@@ -57,8 +58,13 @@ PoString program_string(const std::string& text);
 
 PoEntry blank_entry();
 
-// The header entry of a file that `command` ("export", "update") writes.
-PoEntry export_header(const std::string& encoding, const char* command = "export");
+// The header fields of a translation that `fields` give, in the order msginit writes them:
+// PO-Revision-Date, Last-Translator, Language-Team, Language; none without a language.
+std::vector<std::pair<std::string, std::string>> translation_fields(const PoHeaderFields& fields);
+
+// The header entry of a file that `command` ("export", "update") writes, with `fields`.
+PoEntry export_header(const std::string& encoding, const char* command = "export",
+                      const PoHeaderFields& fields = {});
 
 // Makes `string` the program's text `text`, keeping its room.
 void set_program_string(const std::string& text, PoString* string);

@@ -1,0 +1,40 @@
+// The file that a command's -o FILE names. It is written under a temporary name beside the
+// file (in the directory of a symbolic link's target) and renamed over it once complete and on
+// disk, so that a run that fails, is interrupted or fills the disk leaves the old file whole,
+// and a command may write over one of its own inputs (`po update OLD de.po NEW -o de.po`). A
+// device or FIFO is written in place: it has no old contents to keep.
+#ifndef VLDSTRC_OUTPUT_FILE_H_
+#define VLDSTRC_OUTPUT_FILE_H_
+
+#include <cstdio>
+#include <string>
+
+#include "platform.h"
+
+// The suffix of the temporary name: FILE.vldstr-tmp, or with a number behind it where that name
+// is taken. A run killed outright (SIGKILL) may leave it behind.
+constexpr char kOutputTempSuffix[] = ".vldstr-tmp";
+
+struct OutputFile {
+  Directory dir;       // the directory of the file
+  std::string name;    // the file's name in that directory
+  std::string temp;    // the temporary name it is written under; empty when written in place
+  std::string shown;   // the name as messages show it
+  FILE* stream = nullptr;  // the stream the command writes to
+  int fd = -1;
+};
+
+// Opens the file that `path` names for writing; false with the message in `error` when it
+// cannot be written (a directory, a file the user may not write, a directory where no file can
+// be made).
+bool open_output_file(const char* path, OutputFile* file, std::string* error);
+
+// Puts the file, whose stream holds all of it, in place: written out, on disk, renamed over the
+// old file. False with the message in `error` when any of that failed; the old file is then as
+// it was and the temporary file is gone.
+bool commit_output_file(OutputFile* file, std::string* error);
+
+// Removes the temporary file of a run that did not write the whole file; the old file stays.
+void discard_output_file(OutputFile* file);
+
+#endif  // VLDSTRC_OUTPUT_FILE_H_
