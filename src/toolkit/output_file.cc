@@ -188,3 +188,5 @@ void discard_output_file(OutputFile* file) {
   forget_unfinished();
   close_directory(&file->dir);
 }
+
+void remove_unfinished_output() { remove_unfinished(); }

@@ -37,4 +37,8 @@ bool commit_output_file(OutputFile* file, std::string* error);
 // Removes the temporary file of a run that did not write the whole file; the old file stays.
 void discard_output_file(OutputFile* file);
 
+// Removes the temporary file of the output file being written, if there is one, as the
+// interrupt handler does: for a run that ends at once, out of memory. Async-signal-safe.
+void remove_unfinished_output();
+
 #endif  // VLDSTRC_OUTPUT_FILE_H_

@@ -441,8 +441,10 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
 namespace {
 
 // Ends the run when an allocation fails, as the programs end on memory that runs out: said,
-// and with the usage and I/O error's exit status; what was written goes out first.
+// and with the usage and I/O error's exit status; what was written goes out first, and the
+// file that -o was writing is left as it was.
 void out_of_memory() {
+  remove_unfinished_output();
   // Straight to the stream, as nothing may be allocated here.
   std::fprintf(stderr, "%s: out of memory\n", kProgramName);
   std::fflush(stdout);
