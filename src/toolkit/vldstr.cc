@@ -325,9 +325,9 @@ int missing_action(Output* output, const char* name, int argc, char** argv) {
 int run_to_file(const Command& command, const Arguments& arguments, const char* path,
                 Output* output) {
   OutputFile file;
-  std::string error;
+  int error = 0;
   if (!open_output_file(path, &file, &error)) {
-    print_error(output, "%s", error.c_str());
+    print_error(output, "%s", describe_output_file_error(file, error, false).c_str());
     return kVldstrUsage;
   }
   output->out_unused = true;
@@ -335,9 +335,7 @@ int run_to_file(const Command& command, const Arguments& arguments, const char* 
   const int status = command.run(arguments, &to_file);
   if (output_failed(to_file)) {
     discard_output_file(&file);
-    print_error(output, "cannot write %s: %s%s", file.shown.c_str(),
-                std::strerror(to_file.out_error),
-                file.temp.empty() ? "" : " (the old file is as it was)");
+    print_error(output, "%s", describe_output_file_error(file, to_file.out_error, true).c_str());
     return kVldstrUsage;
   }
   if (status == kVldstrUsage || !to_file.complete) {
@@ -345,7 +343,7 @@ int run_to_file(const Command& command, const Arguments& arguments, const char* 
     return status;
   }
   if (!commit_output_file(&file, &error)) {
-    print_error(output, "%s", error.c_str());
+    print_error(output, "%s", describe_output_file_error(file, error, true).c_str());
     return kVldstrUsage;
   }
   return status;
