@@ -1342,6 +1342,7 @@ namespace {
 TEST_F(PoCommand, ImportSpellsABackslashThatEndsACharacterSoThatItCompilesBack) {
   const std::string encodings_gap = encodings_missing_under_emulation();
   if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  if (!encoding_is_known("CP932")) GTEST_SKIP() << "iconv has no CP932 here (musl's has none)";
   write("REF.STR", source_of({"Software", "Display"}));
   write("ja.po",
         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
