@@ -1,8 +1,8 @@
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "device.h"
 #include "platform.h"
 #include "product.h"
 #include "report.h"
@@ -203,14 +203,14 @@ int cmd_check(const Arguments& arguments, Output* output) {
     return kVldstrUsage;
   }
   SourceLines lines;
-  open_source_lines(file.get(), &lines);
+  open_source_lines(source_device_of_stream(file.get()), &lines);
   const CheckRun run{reported_name, selected, &report, &glance, output};
   CheckProgress progress;
   WholeFilePlaces places;
   begin_report(&report, output);
   check_lines(run, settings, characters, &lines, &progress, &places);
   if (source_failed(lines.reader)) {
-    const int error = read_error_cause(file.get(), errno);
+    const int error = source_error(lines.reader);
     report_read_error(output, shown.c_str(), error);
     end_report(&report, output, "", false, output->last_error);
     return kVldstrUsage;
