@@ -152,8 +152,11 @@ TEST(CodePointColumn, CountsCharactersNotBytes) {
       "e %s";
   const ByteView bytes(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size());
   EXPECT_EQ(code_point_column(bytes, 5, nullptr), 6u);  // each stray byte one
-  const TextEncoding cp1252 = describe_text_encoding("CP1252");
-  EXPECT_EQ(code_point_column(line, 7, &cp1252), 8u);  // each byte a character there
+  // A cross build's C library under an emulator may have no conversion modules at all.
+  if (encoding_is_known("CP1252")) {
+    const TextEncoding cp1252 = describe_text_encoding("CP1252");
+    EXPECT_EQ(code_point_column(line, 7, &cp1252), 8u);  // each byte a character there
+  }
   if (encoding_is_known("CP932")) {
     const std::string sjis = "\x83\x5C\x83t\x83g %d";  // katakana so-fu-to
     const TextEncoding cp932 = describe_text_encoding("CP932");
@@ -202,8 +205,9 @@ AcceptList read_list(const std::string& text) {
   AcceptList list;
   list.name = "de.accept";
   list.shown = "de.accept";
-  std::string error;
-  EXPECT_TRUE(parse_accept_list(text, kForCompare, &list, &error)) << error;
+  AcceptFault fault{AcceptFaultKind::kNotTwoWords, 0, ""};
+  EXPECT_TRUE(parse_accept_list(text, kForCompare, &list, &fault))
+      << describe_accept_fault(list.shown, fault);
   return list;
 }
 
@@ -248,9 +252,9 @@ TEST(AcceptList, RefusesALineThatAcceptsNothing) {
   for (const auto& c : kCases) {
     AcceptList list;
     list.shown = "de.accept";
-    std::string error;
-    EXPECT_FALSE(parse_accept_list(c.text, kForCompare, &list, &error)) << c.text;
-    EXPECT_EQ(error, c.error);
+    AcceptFault fault{AcceptFaultKind::kNotTwoWords, 0, ""};
+    EXPECT_FALSE(parse_accept_list(c.text, kForCompare, &list, &fault)) << c.text;
+    EXPECT_EQ(describe_accept_fault(list.shown, fault), c.error);
   }
 }
 

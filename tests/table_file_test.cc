@@ -295,6 +295,11 @@ TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
 #endif
   };
   for (const Signal& signal : signals) {
+#ifdef SIGRTMIN
+    // qemu-user keeps real-time signals for itself: one sent to an emulated program may never
+    // reach it.
+    if (programs_run_emulated() && signal.number >= SIGRTMIN) continue;
+#endif
     for (const Case& c : cases) {
       if (!signal.every_point && (c.point != kAfterSomeBlocks || !c.old_table)) continue;
       const int signal_number = signal.number;

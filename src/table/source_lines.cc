@@ -4,13 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "detail/source_cursor.h"
 #include "device.h"
 #include "escapes.h"
-#include "detail/source_cursor.h"
-
-void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
-  open_source_lines(source_device_of_stream(file), lines, block_size);
-}
 
 void open_source_lines(const SourceDevice& file, SourceLines* lines, size_t block_size) {
   lines->reader = make_source_reader(file, block_size);
@@ -109,8 +105,9 @@ void add_source_string(const LineView& line, bool split_before, SourceStrings* s
   strings->records.push_back(record);
 }
 
-// Every string of the source the device `file` reads, as read_source_strings gives them.
-SourceStringsRead read_device_strings(const SourceDevice& file, SourceStrings* strings) {
+}  // namespace
+
+SourceStringsResult read_source_strings(const SourceDevice& file, SourceStrings* strings) {
   SourceLines source;
   open_source_lines(file, &source);
   SourceStrings read;
@@ -120,18 +117,15 @@ SourceStringsRead read_device_strings(const SourceDevice& file, SourceStrings* s
     add_source_string(line, split, &read);
     split = !line.ends_at_lf;
   }
-  if (source_failed(source.reader)) return SourceStringsRead::kFailed;
+  if (source_failed(source.reader)) {
+    return SourceStringsResult{SourceStringsRead::kFailed, source_error(source.reader)};
+  }
   *strings = std::move(read);
-  return SourceStringsRead::kRead;
-}
-
-}  // namespace
-
-SourceStringsRead read_source_strings(FILE* file, SourceStrings* strings) {
-  return read_device_strings(source_device_of_stream(file), strings);
+  return SourceStringsResult{SourceStringsRead::kRead, 0};
 }
 
 bool read_source_strings(const std::vector<uint8_t>& file, SourceStrings* strings) {
   BytesSource bytes{file.data(), file.size(), 0};
-  return read_device_strings(source_device_of_bytes(&bytes), strings) == SourceStringsRead::kRead;
+  return read_source_strings(source_device_of_bytes(&bytes), strings).status ==
+         SourceStringsRead::kRead;
 }

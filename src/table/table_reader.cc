@@ -1,7 +1,5 @@
 #include "table_reader.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,10 +9,6 @@
 
 #include "product.h"
 #include "scan_bits.h"
-
-// Tables and sources may pass 2 GiB on any processor: the build asks for 64-bit file offsets
-// (_FILE_OFFSET_BITS=64), which a 32-bit C library without them would ignore.
-static_assert(sizeof(off_t) == 8, "file offsets must be 64 bits wide");
 
 namespace {
 
@@ -70,23 +64,28 @@ const uint8_t* find_nul(const uint8_t* bytes, size_t size) {
   return nullptr;
 }
 
-// Reads `size` bytes at `offset` into `out`, seeking only where the stream does not stand
+// Moves the device to `offset`; false, the reader stopped, when it cannot.
+bool seek_to(TableReader* reader, uint64_t offset) {
+  const int error =
+      reader->file.seek == nullptr ? ESPIPE : reader->file.seek(reader->file.context, offset);
+  if (error != 0) {
+    reader->stopped = TableRead{TableReadStatus::kFailed, error};
+    return false;
+  }
+  reader->position = offset;
+  return true;
+}
+
+// Reads `size` bytes at `offset` into `out`, seeking only where the device does not stand
 // there already.
 bool read_at(TableReader* reader, uint64_t offset, uint8_t* out, size_t size) {
-  if (reader->failed) return false;
-  if (reader->position != offset) {
-    if (::fseeko(reader->file, static_cast<off_t>(offset), SEEK_SET) != 0) {
-      reader->failed = true;
-      reader->error = errno;
-      return false;
-    }
-    reader->position = offset;
-  }
-  const size_t got = std::fread(out, 1, size, reader->file);
-  reader->position += got;
-  if (got == size) return true;
-  reader->failed = true;
-  reader->error = std::ferror(reader->file) != 0 ? errno : 0;
+  if (!table_read_ok(reader->stopped)) return false;
+  if (reader->position != offset && !seek_to(reader, offset)) return false;
+  const DeviceRead got = reader->file.read(reader->file.context, out, size);
+  reader->position += got.count;
+  if (got.count == size) return true;
+  reader->stopped = got.error != 0 ? TableRead{TableReadStatus::kFailed, got.error}
+                                   : TableRead{TableReadStatus::kCutShort, 0};
   return false;
 }
 
@@ -129,59 +128,56 @@ TableDamage check_table_header(const StringTableHeader& header, uint64_t file_si
   return TableDamage::kNone;
 }
 
-bool open_table_reader(FILE* file, uint64_t file_size, TableReader* reader, size_t block_size) {
+TableRead open_table_reader(const SourceDevice& file, uint64_t file_size, TableReader* reader,
+                            size_t block_size) {
   reader->file = file;
   reader->file_size = file_size;
   reader->header = StringTableHeader{};
   reader->block.resize(block_size);
   reader->position = 0;
-  reader->failed = false;
-  reader->error = 0;
+  reader->stopped = kTableReadOk;
   place_window(reader, kHeaderSize);
-  // The stream may stand anywhere; the first read places it.
-  if (::fseeko(file, 0, SEEK_SET) != 0) {
-    reader->failed = true;
-    reader->error = errno;
-    return false;
-  }
-  if (file_size < kHeaderSize) return true;
+  // The device may stand anywhere; the first read places it.
+  if (!seek_to(reader, 0)) return reader->stopped;
+  if (file_size < kHeaderSize) return kTableReadOk;
   uint8_t bytes[kHeaderSize];
-  if (!read_at(reader, 0, bytes, kHeaderSize)) return false;
+  if (!read_at(reader, 0, bytes, kHeaderSize)) return reader->stopped;
   reader->header = decode_header(bytes);
-  return true;
+  return kTableReadOk;
 }
 
-bool check_table_file(TableReader* reader, bool count_nuls, TableDamage* damage,
-                      uint64_t* nul_count) {
+TableRead check_table_file(TableReader* reader, bool count_nuls, TableDamage* damage,
+                           uint64_t* nul_count) {
   *nul_count = 0;
   *damage = check_table_header(reader->header, reader->file_size);
-  if (*damage != TableDamage::kNone) return true;
+  if (*damage != TableDamage::kNone) return reader->stopped;
   uint8_t last = 0;
   if (reader->header.data_bytes > 0 && !read_at(reader, reader->file_size - 1, &last, 1)) {
-    return false;
+    return reader->stopped;
   }
   if (reader->header.data_bytes == 0 || last != 0) {
     *damage = TableDamage::kNoFinalNul;
-    return true;
+    return kTableReadOk;
   }
-  if (!count_nuls) return true;
+  if (!count_nuls) return kTableReadOk;
   for (uint64_t offset = kHeaderSize; offset < reader->file_size;) {
     const size_t size =
         static_cast<size_t>(std::min<uint64_t>(reader->block.size(), reader->file_size - offset));
-    if (!read_at(reader, offset, reader->block.data(), size)) return false;
+    if (!read_at(reader, offset, reader->block.data(), size)) return reader->stopped;
     *nul_count += count_nul_bytes(reader->block.data(), size);
     offset += size;
   }
   place_window(reader, kHeaderSize);
   if (*nul_count < reader->header.string_count) *damage = TableDamage::kTooFewNuls;
-  return true;
+  return kTableReadOk;
 }
 
-bool next_table_piece(TableReader* reader, TablePiece* piece) {
+TableRead next_table_piece(TableReader* reader, TablePiece* piece) {
   const uint64_t area_end = std::min<uint64_t>(
       kHeaderSize + static_cast<uint64_t>(reader->header.data_bytes), reader->file_size);
   const uint64_t start = reader->block_offset + reader->begin;
-  if (start >= area_end || reader->failed) return false;
+  if (!table_read_ok(reader->stopped)) return reader->stopped;
+  if (start >= area_end) return TableRead{TableReadStatus::kEnd, 0};
   size_t scanned = 0;   // bytes of the window already searched for the 0x00
   uint64_t passed = 0;  // bytes of a piece longer than the block that were let go
   for (;;) {
@@ -193,7 +189,7 @@ bool next_table_piece(TableReader* reader, TablePiece* piece) {
       piece->length = static_cast<uint32_t>(passed + in_window);
       piece->bytes = passed == 0 ? from : nullptr;
       reader->begin += in_window + 1;
-      return true;
+      return kTableReadOk;
     }
     scanned = reader->end - reader->begin;
     if (reader->begin == 0 && reader->end == reader->block.size()) {
@@ -201,16 +197,22 @@ bool next_table_piece(TableReader* reader, TablePiece* piece) {
       place_window(reader, reader->block_offset + reader->end);
       scanned = 0;
     }
-    if (fill_window(reader, area_end) == 0) return false;
+    if (fill_window(reader, area_end) == 0) {
+      // The area ends before a 0x00, as no checked table's does.
+      return table_read_ok(reader->stopped) ? TableRead{TableReadStatus::kEnd, 0} : reader->stopped;
+    }
   }
 }
 
-bool read_table_bytes(TableReader* reader, uint64_t offset, uint8_t* out, size_t size) {
-  return read_at(reader, offset, out, size);
+TableRead read_table_bytes(TableReader* reader, uint64_t offset, uint8_t* out, size_t size) {
+  read_at(reader, offset, out, size);
+  return reader->stopped;
 }
 
-size_t match_table_bytes(TableReader* reader, const uint8_t* bytes, size_t size) {
-  size_t matched = 0;
+TableRead match_table_bytes(TableReader* reader, const uint8_t* bytes, size_t size,
+                            size_t* matched_bytes) {
+  size_t& matched = *matched_bytes;
+  matched = 0;
   while (matched < size) {
     if (reader->begin == reader->end && fill_window(reader, reader->file_size) == 0) break;
     const size_t take = std::min(size - matched, reader->end - reader->begin);
@@ -219,10 +221,11 @@ size_t match_table_bytes(TableReader* reader, const uint8_t* bytes, size_t size)
       size_t same = 0;
       while (window[same] == bytes[matched + same]) ++same;
       reader->begin += same;
-      return matched + same;
+      matched += same;
+      return kTableReadOk;
     }
     reader->begin += take;
     matched += take;
   }
-  return matched;
+  return reader->stopped;
 }

@@ -53,8 +53,9 @@ int cmd_list(const Arguments& arguments, Output* output) {
   std::string pending;
   for (uint32_t index = 0; index < count; ++index) {
     TablePiece piece;
-    if (!next_table_piece(&reader, &piece)) {
-      report_read_error(output, shown.c_str(), reader.error);
+    const TableRead read = next_table_piece(&reader, &piece);
+    if (!table_read_ok(read)) {
+      report_table_read(output, shown.c_str(), read);
       return kVldstrUsage;
     }
     char place[80];
@@ -71,9 +72,11 @@ int cmd_list(const Arguments& arguments, Output* output) {
       encode_escapes_part(&encoder, piece.bytes, piece.length, true, &pending);
     } else {
       write_pending(output, &pending, true);
-      if (!spell_table_bytes(output, output->out, &reader, piece.offset,
-                             piece.offset + piece.length, false, Spelling::kCanonical)) {
-        report_read_error(output, shown.c_str(), reader.error);
+      const TableRead spelt =
+          spell_table_bytes(output, output->out, &reader, piece.offset, piece.offset + piece.length,
+                            false, Spelling::kCanonical);
+      if (!table_read_ok(spelt)) {
+        report_table_read(output, shown.c_str(), spelt);
         return kVldstrUsage;
       }
     }

@@ -399,23 +399,21 @@ bool parse_report_format(const std::string& name, ReportFormat* format) {
   return true;
 }
 
-bool check_report_format(const char* name, const std::string& value, std::string* error) {
+bool check_report_format(const char*, const std::string& value, ValueProblem* problem) {
   ReportFormat format;
   if (parse_report_format(value, &format) && format != ReportFormat::kHtml) return true;
-  *error = format_text("%s: unknown format '%s'; the formats are text, json, sarif and github",
-                       name, value.c_str());
+  problem->fault = ValueFault::kUnknownReportFormat;
   return false;
 }
 
-bool check_source_root(const char* name, const std::string& value, std::string* error) {
+bool check_source_root(const char*, const std::string& value, ValueProblem* problem) {
   // "DIR/." is the directory itself where DIR is a link to one.
   FileStatus status;
   if (!value.empty() && status_of_path((value + "/.").c_str(), &status) &&
       status.kind == FileKind::kDirectory) {
     return true;
   }
-  *error = format_text("%s: %s is no directory", name,
-                       value.empty() ? "''" : quote_argument(value.c_str()).c_str());
+  problem->fault = ValueFault::kNoDirectory;
   return false;
 }
 
@@ -463,17 +461,18 @@ int setup_report(const Arguments& arguments, Output* output, FILE* to, uint8_t c
   }
   if (accept != nullptr) {
     std::vector<uint8_t> bytes;
-    std::string error;
     report->accepted.name = report_name(accept->c_str());
     report->accepted.shown = shown_input_name(accept->c_str());
-    if (!read_whole_file(accept->c_str(), report->accepted.shown, output->out_file, &bytes,
-                         &error)) {
-      print_error(output, "%s", error.c_str());
+    WholeFileFault fault;
+    if (!read_whole_file(accept->c_str(), output->out_file, &bytes, &fault)) {
+      print_error(output, "%s", describe_whole_file_fault(report->accepted.shown, fault).c_str());
       return kVldstrUsage;
     }
+    AcceptFault wrong;
     if (!parse_accept_list(std::string(bytes.begin(), bytes.end()), command, &report->accepted,
-                           &error)) {
-      return usage_error(output, error, help_command);
+                           &wrong)) {
+      return usage_error(output, describe_accept_fault(report->accepted.shown, wrong),
+                         help_command);
     }
   }
   return kVldstrOk;
@@ -579,15 +578,13 @@ bool names_rule(const std::vector<const CheckRule*>& rules, const std::string& i
 
 }  // namespace
 
-bool check_source_check_list(const char* name, const std::string& value, std::string* error) {
+bool check_source_check_list(const char*, const std::string& value, ValueProblem* problem) {
   const std::vector<const CheckRule*> rules = selectable_rules(kForCheck);
   for (const std::string& id : list_names(value)) {
     if (names_rule(rules, id)) continue;
-    std::string names;
-    for (const CheckRule* rule : rules)
-      names += (names.empty() ? "" : ", ") + std::string(rule->id);
-    const std::string what = id.empty() ? "an empty check name" : "unknown check '" + id + "'";
-    *error = std::string(name) + ": " + what + "; the checks are " + names;
+    problem->fault = ValueFault::kUnknownCheck;
+    problem->check = id;
+    for (const CheckRule* rule : rules) problem->checks.push_back(rule->id);
     return false;
   }
   return true;
