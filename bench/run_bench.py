@@ -321,7 +321,9 @@ def durable_bench(args):
     make_source = os.path.join(args.build_dir, "bench", "make_source")
     sizes = [int(s) * MIB for s in args.sizes.split(",")]
     work = tempfile.mkdtemp(prefix="vldstrc-durable-")
-    need = 4 * max(sizes) + 64 * MIB
+    # The source, its table and a copy, the durable copy, and each toolkit command's output
+    # (list's and decompile's larger than the source), twice with a build before.
+    need = 12 * max(sizes) + 64 * MIB
     if shutil.disk_usage(work).free < need:
         sys.exit(f"need {need // MIB} MiB free in {tempfile.gettempdir()}")
     durable = [shutil.which("sh"), "-c", "dd if=VLDDLL.STR of=copy.tmp bs=64K conv=fdatasync status=none "
@@ -366,7 +368,12 @@ def durable_bench(args):
                 # Each round in another order, so that none always follows the same one.
                 shift = round_number % len(variants)
                 for name, argv, env in variants[shift:] + variants[:shift]:
-                    out = subprocess.run([measure_run, "console.txt"] + argv, cwd=work,
+                    # Each variant writes an output file of its own and empties the one it wrote
+                    # a round before, as a shell's redirection would: with one file for all, each
+                    # paid for emptying the hundreds of MiB that list or decompile before it in
+                    # the round wrote.
+                    console = f"console-{variants.index((name, argv, env))}.txt"
+                    out = subprocess.run([measure_run, console] + argv, cwd=work,
                                          env=dict(os.environ, **env), check=True,
                                          capture_output=True, text=True).stdout.split()
                     times[name].append(float(out[0]))

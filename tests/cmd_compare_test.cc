@@ -197,6 +197,8 @@ TEST_F(CompareCommand, UsageAndInputErrorsExitWithTwo) {
        "vldstr: --accept and a file cannot both be standard input (-)" + try_help},
       {{"--accept", missing, reference_, translation_},
        "vldstr: cannot open " + missing + ": No such file or directory\n"},
+      {{"--accept", dir_.string(), reference_, translation_},
+       "vldstr: cannot read " + dir_.string() + ": Is a directory\n"},
       {{"--encoding=", reference_, translation_},
        "vldstr: option '--encoding' needs an encoding name, such as UTF-8 or ISO-8859-1" +
            try_help},

@@ -742,6 +742,25 @@ TEST_F(PoCommand, UpdateCarriesTheAcceptFileToTheNewNumbers) {
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(imported.out, source_of({"New first", "Als Standard", "Oeffnen"}));
   EXPECT_EQ(run({"update", "--accept-out", "x.accept", "O.STR", "OD.STR", "N.STR"}).status, 2);
+  // Where the carried file cannot be written, or not put in place, nothing is left beside it.
+  std::filesystem::create_directory(dir_ / "taken.accept");
+  const struct {
+    const char* out;
+    const char* err;
+  } kUnwritable[] = {
+      {"no-dir/new.accept",
+       "vldstr: cannot write no-dir/new.accept.tmp: No such file or directory\n"},
+#ifndef _WIN32  // where a rename over a directory fails as EACCES
+      {"taken.accept", "vldstr: cannot rename taken.accept.tmp to taken.accept: Is a directory\n"},
+#endif
+  };
+  for (const auto& c : kUnwritable) {
+    const Outcome refused = run(
+        {"update", "--accept", "old.accept", "--accept-out", c.out, "O.STR", "OD.STR", "N.STR"});
+    EXPECT_EQ(refused.status, 2) << c.out;
+    EXPECT_NE(refused.err.find(c.err), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / (std::string(c.out) + ".tmp"))) << c.out;
+  }
 }
 
 // A translated source cannot tell a string left in English from one translated the same: the
@@ -1323,6 +1342,7 @@ namespace {
 TEST_F(PoCommand, ImportSpellsABackslashThatEndsACharacterSoThatItCompilesBack) {
   const std::string encodings_gap = encodings_missing_under_emulation();
   if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  if (!encoding_is_known("CP932")) GTEST_SKIP() << "iconv has no CP932 here (musl's has none)";
   write("REF.STR", source_of({"Software", "Display"}));
   write("ja.po",
         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"

@@ -131,7 +131,8 @@ TEST(ParsePrintf, SaysWhereAndWhyADirectiveIsMalformed) {
   EXPECT_EQ(conflict.other_type, (PrintfType{PrintfKind::kInt, PrintfSize::kNone}));
 }
 
-// Whether two signatures say the same of their strings, for the kept parses against fresh ones.
+// Whether two signatures say the same of their strings, for a parse into kept room against a
+// fresh one.
 void expect_same_signature(const PrintfSignature& kept, const PrintfSignature& fresh,
                            const std::string& text) {
   EXPECT_EQ(kept.valid, fresh.valid) << text;
@@ -152,14 +153,10 @@ void expect_same_signature(const PrintfSignature& kept, const PrintfSignature& f
   }
 }
 
-const PrintfSignature& kept_parse(const std::string& text) {
-  return printf_signature(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-// The kept parses answer as a fresh parse whatever was asked before: a malformed text after a
-// longer valid one leaves nothing of it behind, texts that differ in their last byte or their
-// length are told apart, and a signature in hand outlives three other texts.
-TEST(PrintfSignature, KeptParsesAnswerAsAFreshParse) {
+// A parse into a signature that keeps its room answers as a fresh parse whatever it held: a
+// malformed text after a longer valid one leaves nothing of it behind, and texts that differ in
+// their last byte or their length are told apart.
+TEST(ParsePrintf, AParseIntoKeptRoomAnswersAsAFreshParse) {
   const std::vector<std::string> texts = {
       "Copy %-*.*s to %lu%% of %2x, %c",
       "%s %1$s",
@@ -173,17 +170,15 @@ TEST(PrintfSignature, KeptParsesAnswerAsAFreshParse) {
       "%1$s %3$s",
       "",
   };
-  // Every text after every other, so that each slot is filled again from each other text.
+  PrintfSignature kept = parse("");
+  // Every text after every other.
   for (size_t step = 1; step < texts.size(); ++step) {
     for (size_t i = 0, at = 0; i < 2 * texts.size(); ++i, at = (at + step) % texts.size()) {
-      expect_same_signature(kept_parse(texts[at]), parse(texts[at]), texts[at]);
+      const std::string& text = texts[at];
+      parse_printf_into(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &kept);
+      expect_same_signature(kept, parse(text), text);
     }
   }
-  const PrintfSignature& held = kept_parse(texts[0]);
-  kept_parse(texts[1]);
-  kept_parse(texts[2]);
-  kept_parse(texts[3]);
-  expect_same_signature(held, parse(texts[0]), texts[0]);
 }
 
 // The first argument that differs, its directive, type and role on both sides, and where the
@@ -293,9 +288,11 @@ TEST(IsLikelyFormat, TakesAPercentSignBeforeAWordForText) {
       {"100%", false},                 // no directive at all
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(is_likely_format(reinterpret_cast<const uint8_t*>(c.text), std::strlen(c.text)),
-              c.format)
-        << c.text;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(c.text);
+    const size_t size = std::strlen(c.text);
+    EXPECT_EQ(is_likely_format(bytes, size), c.format) << c.text;
+    // The same from a parse the caller made.
+    EXPECT_EQ(is_likely_format(parse_printf(bytes, size), bytes, size), c.format) << c.text;
   }
 }
 

@@ -205,8 +205,9 @@ AcceptList read_list(const std::string& text) {
   AcceptList list;
   list.name = "de.accept";
   list.shown = "de.accept";
-  std::string error;
-  EXPECT_TRUE(parse_accept_list(text, kForCompare, &list, &error)) << error;
+  AcceptFault fault{AcceptFaultKind::kNotTwoWords, 0, ""};
+  EXPECT_TRUE(parse_accept_list(text, kForCompare, &list, &fault))
+      << describe_accept_fault(list.shown, fault);
   return list;
 }
 
@@ -251,9 +252,9 @@ TEST(AcceptList, RefusesALineThatAcceptsNothing) {
   for (const auto& c : kCases) {
     AcceptList list;
     list.shown = "de.accept";
-    std::string error;
-    EXPECT_FALSE(parse_accept_list(c.text, kForCompare, &list, &error)) << c.text;
-    EXPECT_EQ(error, c.error);
+    AcceptFault fault{AcceptFaultKind::kNotTwoWords, 0, ""};
+    EXPECT_FALSE(parse_accept_list(c.text, kForCompare, &list, &fault)) << c.text;
+    EXPECT_EQ(describe_accept_fault(list.shown, fault), c.error);
   }
 }
 

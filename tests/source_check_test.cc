@@ -308,6 +308,8 @@ TEST(CheckSource, FindsTheBackslashThatEndsACharacterOfTwoBytes) {
       {"CP949 has no such character", &cp949, "\xB0\xA1\\n\n", {}},
   };
   for (const auto& c : kCases) {
+    // musl's iconv has none of these code pages.
+    if (!encoding_is_known(c.encoding->name)) continue;
     EXPECT_EQ(findings_for(c.source, c.encoding), facts_of(c.findings)) << c.comment;
   }
 }

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "escapes.h"
 #include "in_memory.h"
-#include "platform.h"
+#include "memory_device.h"
 #include "round_trip.h"
 #include "source_reader.h"
 
@@ -40,11 +40,9 @@ TEST(SourceLines, PlacesEveryLineAtEveryBlockSize) {
     std::vector<SourceLine> reference;
     ASSERT_TRUE(split_source_lines(source, &reference));
     for (const size_t block_size : {1, 2, 3, 5, 4096}) {
-      std::vector<uint8_t> copy(source);
-      FILE* file = open_bytes_for_reading(copy.data(), copy.size());
-      ASSERT_NE(file, nullptr);
+      MemorySource file{std::string(source.begin(), source.end())};
       SourceLines lines;
-      open_source_lines(file, &lines, block_size);
+      open_source_lines(memory_source_device(&file), &lines, block_size);
       size_t index = 0;
       while (next_source_line(&lines)) {
         ASSERT_LT(index, reference.size());
@@ -63,7 +61,6 @@ TEST(SourceLines, PlacesEveryLineAtEveryBlockSize) {
       }
       EXPECT_FALSE(source_failed(lines.reader));
       EXPECT_EQ(index, reference.size()) << "block " << block_size;
-      std::fclose(file);
     }
   }
 }
@@ -118,7 +115,7 @@ TEST(SplitSourceLines, PlacesEachLineWhereAnEditorShowsIt) {
 
 // The flat store of a source's strings gives each line's string as the compiler makes it: its
 // text up to a NUL or the line end, decoded as decode_escapes decodes it, at the line's place,
-// whether it was read from a stream or from bytes in memory.
+// whether it was read from a device or from bytes in memory.
 TEST(SourceStrings, HoldsEachLinesStringAsTheCompilerMakesIt) {
   const std::string full(kMaxLineLength, 'a');
   std::vector<std::vector<uint8_t>> sources = {random_source(3), random_source_with_zeros(4), {}};
@@ -131,13 +128,10 @@ TEST(SourceStrings, HoldsEachLinesStringAsTheCompilerMakesIt) {
     ASSERT_TRUE(split_source_lines(source, &lines));
     SourceStrings from_memory;
     ASSERT_TRUE(read_source_strings(source, &from_memory));
-    std::vector<uint8_t> copy(source);
-    FILE* file = copy.empty() ? nullptr : open_bytes_for_reading(copy.data(), copy.size());
+    MemorySource file{std::string(source.begin(), source.end())};
     SourceStrings from_stream;
-    if (file != nullptr) {
-      ASSERT_EQ(read_source_strings(file, &from_stream), SourceStringsRead::kRead);
-      std::fclose(file);
-    }
+    ASSERT_EQ(read_source_strings(memory_source_device(&file), &from_stream).status,
+              SourceStringsRead::kRead);
     ASSERT_EQ(string_count(from_memory), lines.size());
     ASSERT_EQ(string_count(from_stream), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -159,6 +153,23 @@ TEST(SourceStrings, HoldsEachLinesStringAsTheCompilerMakesIt) {
         EXPECT_EQ(string.split_before, split) << "string " << i;
       }
     }
+  }
+}
+
+// A read that fails anywhere, in the first block, between lines or at the last byte, leaves
+// the strings as they were: a command never works on part of a source.
+TEST(SourceStrings, AFailedReadLeavesTheStringsAsTheyWere) {
+  const std::vector<uint8_t> source = random_source(5);
+  SourceStrings before;
+  ASSERT_TRUE(read_source_strings(std::vector<uint8_t>{'k', 'e', 'p', 't', '\n'}, &before));
+  for (const size_t fail_after : {size_t{0}, size_t{1}, source.size() / 2, source.size() - 1}) {
+    MemorySource file{std::string(source.begin(), source.end()), fail_after};
+    SourceStrings strings = before;
+    const SourceStringsResult read = read_source_strings(memory_source_device(&file), &strings);
+    EXPECT_EQ(read.status, SourceStringsRead::kFailed) << fail_after;
+    EXPECT_EQ(read.error, EIO) << fail_after;
+    EXPECT_EQ(strings.bytes, before.bytes) << fail_after;
+    EXPECT_EQ(string_count(strings), string_count(before)) << fail_after;
   }
 }
 

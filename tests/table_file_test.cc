@@ -137,17 +137,20 @@ bool in_system_call(const StartedProgram& program, long number) {
 }
 
 // Whether the program waits for the lock of its directory, as it does once it has told the user
-// so: blocked in fcntl, or, under an emulator, whose system calls are this machine's and not the
-// build's, the holder of a POSIX lock request that waits, as /proc/locks lists it
-// ("1: POSIX  ADVISORY  WRITE <pid> ..." behind "->").
+// so: the holder of a POSIX lock request that blocks, as /proc/locks lists it ("1: POSIX
+// ADVISORY  WRITE <pid> ..." behind "->"), which the tries that do not block before it never
+// are, and which holds under an emulator too, whose system calls are this machine's; where
+// /proc/locks cannot be read, blocked in fcntl.
 bool waits_for_lock(const StartedProgram& program) {
-#ifdef SYS_fcntl64
-  constexpr long kFcntl = SYS_fcntl64;
-#else
-  constexpr long kFcntl = SYS_fcntl;
-#endif
-  if (!programs_run_emulated()) return in_system_call(program, kFcntl);
   std::ifstream locks("/proc/locks");
+  if (!locks) {
+#ifdef SYS_fcntl64
+    constexpr long kFcntl = SYS_fcntl64;
+#else
+    constexpr long kFcntl = SYS_fcntl;
+#endif
+    return in_system_call(program, kFcntl);
+  }
   std::string line;
   while (std::getline(locks, line)) {
     std::istringstream fields(line);

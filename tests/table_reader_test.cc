@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "in_memory.h"
-#include "platform.h"
+#include "memory_device.h"
 #include "product.h"
 #include "string_table.h"
 #include "table_text.h"
@@ -42,17 +43,14 @@ std::vector<uint8_t> sample_table() {
   return make_table(strings, kExpectedStringCount);
 }
 
-// The stream of `bytes`.
+// A device of `bytes`.
 struct MemoryFile {
-  explicit MemoryFile(const std::vector<uint8_t>& bytes) : copy(bytes) {
-    copy.push_back(0);
-    file = open_bytes_for_reading(copy.data(), bytes.size());
-  }
-  ~MemoryFile() {
-    if (file != nullptr) std::fclose(file);
-  }
-  std::vector<uint8_t> copy;
-  FILE* file;
+  explicit MemoryFile(const std::vector<uint8_t>& bytes)
+      : source{bytes_of(bytes)}, file(memory_source_device(&source)) {}
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  MemorySource source;
+  SourceDevice file;
 };
 
 TEST(TableReader, FindsThePiecesReadTableFindsAtEveryBlockSize) {
@@ -63,15 +61,16 @@ TEST(TableReader, FindsThePiecesReadTableFindsAtEveryBlockSize) {
   for (const size_t block_size : kBlockSizes) {
     MemoryFile memory(bytes);
     TableReader reader;
-    ASSERT_TRUE(open_table_reader(memory.file, bytes.size(), &reader, block_size));
+    ASSERT_TRUE(table_read_ok(open_table_reader(memory.file, bytes.size(), &reader, block_size)));
     TableDamage damage = TableDamage::kShorterThanHeader;
     uint64_t nuls = 0;
-    ASSERT_TRUE(check_table_file(&reader, true, &damage, &nuls));
+    ASSERT_TRUE(table_read_ok(check_table_file(&reader, true, &damage, &nuls)));
     EXPECT_EQ(damage, TableDamage::kNone);
     EXPECT_EQ(nuls, table.pieces.size());
     size_t index = 0;
     TablePiece piece;
-    while (next_table_piece(&reader, &piece)) {
+    TableRead read;
+    while (table_read_ok(read = next_table_piece(&reader, &piece))) {
       ASSERT_LT(index, table.pieces.size()) << block_size;
       const TableString& want = table.pieces[index];
       EXPECT_EQ(piece.offset, want.offset) << block_size << ", piece " << index;
@@ -82,14 +81,55 @@ TEST(TableReader, FindsThePiecesReadTableFindsAtEveryBlockSize) {
         text.assign(piece.bytes, piece.bytes + piece.length);
       } else {
         EXPECT_GE(piece.length, block_size);
-        ASSERT_TRUE(read_table_bytes(&reader, piece.offset, text.data(), text.size()));
+        ASSERT_TRUE(
+            table_read_ok(read_table_bytes(&reader, piece.offset, text.data(), text.size())));
       }
       EXPECT_TRUE(std::equal(text.begin(), text.end(), bytes.begin() + want.offset))
           << block_size << ", piece " << index;
       ++index;
     }
-    EXPECT_FALSE(reader.failed);
+    EXPECT_EQ(read.status, TableReadStatus::kEnd) << block_size;
     EXPECT_EQ(index, table.pieces.size()) << block_size;
+  }
+}
+
+// The 0x00 count of areas longer than the steps count before they sum (255 steps of 16 bytes):
+// nothing but 0x00 bytes, and 0x00 bytes among others at every distance, at block sizes that
+// split them and at the reader's own.
+TEST(TableReader, CountsNulBytesPastWhatOneSumHolds) {
+  const auto all_nul = [](size_t extra) {
+    return std::vector<std::string>(kExpectedStringCount + extra, std::string());
+  };
+  const auto mixed = [](size_t count) {
+    std::vector<std::string> strings;
+    const char kFill[] = {'\x01', '\xFF', 'a', ' '};
+    for (size_t i = 0; i < count; ++i) strings.push_back(std::string(i % 41, kFill[i % 4]));
+    return strings;
+  };
+  const struct {
+    const char* comment;
+    std::vector<std::string> strings;
+  } kCases[] = {
+      {"only the strings' own", all_nul(0)},
+      {"one step's lanes just full", all_nul(255 * 16 - kExpectedStringCount)},
+      {"one more than a lane holds", all_nul(255 * 16 * 4 + 1)},
+      {"many sums and a tail", all_nul(255 * 16 * 9 + 13)},
+      {"among other bytes", mixed(20000)},
+  };
+  for (const auto& c : kCases) {
+    const std::vector<uint8_t> bytes = make_table(c.strings, kExpectedStringCount);
+    const uint64_t want = static_cast<uint64_t>(
+        std::count(bytes.begin() + kHeaderSize, bytes.end(), uint8_t{0}));
+    for (const size_t block_size : {size_t{7}, size_t{4097}, kTableReadBlockSize}) {
+      MemoryFile memory(bytes);
+      TableReader reader;
+      ASSERT_TRUE(table_read_ok(open_table_reader(memory.file, bytes.size(), &reader, block_size)));
+      TableDamage damage = TableDamage::kShorterThanHeader;
+      uint64_t nuls = 0;
+      ASSERT_TRUE(table_read_ok(check_table_file(&reader, true, &damage, &nuls)));
+      EXPECT_EQ(nuls, want) << c.comment << ", block " << block_size;
+      EXPECT_EQ(damage, TableDamage::kNone) << c.comment;
+    }
   }
 }
 
@@ -144,10 +184,11 @@ TEST(TableReader, TellsDamageAsReadTableTellsIt) {
     for (const size_t block_size : kBlockSizes) {
       MemoryFile memory(bytes);
       TableReader reader;
-      ASSERT_TRUE(open_table_reader(memory.file, bytes.size(), &reader, block_size)) << c.comment;
+      ASSERT_TRUE(table_read_ok(open_table_reader(memory.file, bytes.size(), &reader, block_size)))
+          << c.comment;
       TableDamage damage = TableDamage::kNone;
       uint64_t nuls = 0;
-      ASSERT_TRUE(check_table_file(&reader, true, &damage, &nuls)) << c.comment;
+      ASSERT_TRUE(table_read_ok(check_table_file(&reader, true, &damage, &nuls))) << c.comment;
       EXPECT_EQ(damage, want) << c.comment << ", block " << block_size;
       EXPECT_EQ(describe_table_damage(damage, reader.header, reader.file_size, nuls),
                 describe_damage(want, bytes))
@@ -156,19 +197,54 @@ TEST(TableReader, TellsDamageAsReadTableTellsIt) {
   }
 }
 
-// A table whose size says it is whole but whose stream ends early, as a file cut while it is
-// read, is a failed read, not a table.
-TEST(TableReader, AStreamShorterThanItsSizeIsAFailedRead) {
+// A table whose size says it is whole but whose device ends early, as a file cut while it is
+// read, is a failed read, not a table; so is one whose device fails a read, in the header or
+// in the string area, or cannot seek; and the reader reads nothing after.
+TEST(TableReader, ADeviceThatEndsEarlyOrFailsIsAFailedRead) {
   const std::vector<uint8_t> bytes = sample_table();
-  MemoryFile memory(std::vector<uint8_t>(bytes.begin(), bytes.end() - 100));
-  TableReader reader;
-  ASSERT_TRUE(open_table_reader(memory.file, bytes.size(), &reader, 64));
-  TableDamage damage = TableDamage::kNone;
-  uint64_t nuls = 0;
-  EXPECT_FALSE(check_table_file(&reader, true, &damage, &nuls));
-  EXPECT_TRUE(reader.failed);
-  TablePiece piece;
-  EXPECT_FALSE(next_table_piece(&reader, &piece));
+  const struct {
+    const char* comment;
+    size_t cut;         // bytes left on the device
+    size_t fail_after;  // offset whose read fails
+    bool seekable;
+    bool opens;  // the header is read
+    TableReadStatus status;
+    int error;
+  } kCases[] = {
+      {"cut 100 bytes short", bytes.size() - 100, SIZE_MAX, true, true, TableReadStatus::kCutShort,
+       0},
+      {"a read in the header fails", bytes.size(), 5, true, false, TableReadStatus::kFailed, EIO},
+      {"a read in the string area fails", bytes.size(), kHeaderSize + 3000, true, true,
+       TableReadStatus::kFailed, EIO},
+      {"the last byte cannot be read", bytes.size(), bytes.size() - 1, true, true,
+       TableReadStatus::kFailed, EIO},
+      {"no seek", bytes.size(), SIZE_MAX, false, false, TableReadStatus::kFailed, ESPIPE},
+  };
+  for (const auto& c : kCases) {
+    MemoryFile memory(std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.cut));
+    memory.source.fail_after = c.fail_after;
+    memory.source.seekable = c.seekable;
+    TableReader reader;
+    TableRead read = open_table_reader(memory.file, bytes.size(), &reader, 64);
+    ASSERT_EQ(table_read_ok(read), c.opens) << c.comment;
+    if (c.opens) {
+      TableDamage damage = TableDamage::kNone;
+      uint64_t nuls = 0;
+      read = check_table_file(&reader, true, &damage, &nuls);
+    }
+    EXPECT_EQ(read.status, c.status) << c.comment;
+    EXPECT_EQ(read.error, c.error) << c.comment;
+    TablePiece piece;
+    uint8_t byte = 0;
+    size_t matched = 1;
+    for (const TableRead later :
+         {next_table_piece(&reader, &piece), read_table_bytes(&reader, kHeaderSize, &byte, 1),
+          match_table_bytes(&reader, &byte, 1, &matched)}) {
+      EXPECT_EQ(later.status, c.status) << c.comment;
+      EXPECT_EQ(later.error, c.error) << c.comment;
+    }
+    EXPECT_EQ(matched, 0u) << c.comment;
+  }
 }
 
 // verify compares the compiled strings with the file: the count that match is where the first
@@ -198,17 +274,18 @@ TEST(TableReader, MatchesBytesUpToTheFirstDifference) {
     for (const size_t block_size : kBlockSizes) {
       MemoryFile memory(table);
       TableReader reader;
-      ASSERT_TRUE(open_table_reader(memory.file, table.size(), &reader, block_size));
+      ASSERT_TRUE(table_read_ok(open_table_reader(memory.file, table.size(), &reader, block_size)));
       // In pieces of 37 bytes, as strings of many lengths would come.
       size_t matched = 0;
       for (size_t at = 0; at < area.size(); at += 37) {
         const size_t size = std::min<size_t>(37, area.size() - at);
-        const size_t same = match_table_bytes(&reader, area.data() + at, size);
+        size_t same = 0;
+        EXPECT_TRUE(table_read_ok(match_table_bytes(&reader, area.data() + at, size, &same)))
+            << c.comment;
         matched += same;
         if (same < size) break;
       }
       EXPECT_EQ(matched, c.differs_at) << c.comment << ", block " << block_size;
-      EXPECT_FALSE(reader.failed) << c.comment;
     }
   }
 }
@@ -236,12 +313,12 @@ TEST(TableReader, CountsEveryNulByte) {
       for (const size_t block_size : kBlockSizes) {
         MemoryFile memory(bytes);
         TableReader reader;
-        ASSERT_TRUE(open_table_reader(memory.file, bytes.size(), &reader, block_size));
+        ASSERT_TRUE(
+            table_read_ok(open_table_reader(memory.file, bytes.size(), &reader, block_size)));
         TableDamage damage = TableDamage::kShorterThanHeader;
         uint64_t nuls = 0;
-        ASSERT_TRUE(check_table_file(&reader, true, &damage, &nuls));
-        ASSERT_EQ(nuls, expected) << size << " bytes, every " << stride << ", block "
-                                  << block_size;
+        ASSERT_TRUE(table_read_ok(check_table_file(&reader, true, &damage, &nuls)));
+        ASSERT_EQ(nuls, expected) << size << " bytes, every " << stride << ", block " << block_size;
       }
     }
   }

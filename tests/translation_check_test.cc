@@ -783,6 +783,8 @@ TEST(CheckPair, JudgesTheBytesByTheEncoding) {
       {"the same with the backslash written \\\\", &cp932, "Soft", "\x83\\\\\x83t", 2, {}},
   };
   for (const auto& c : kCases) {
+    // musl's iconv has no CP932.
+    if (c.encoding != nullptr && !encoding_is_known(c.encoding->name)) continue;
     const std::vector<uint8_t> want = bytes_of(c.reference);
     const std::vector<uint8_t> have = bytes_of(c.translation);
     CompareSettings settings;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "escape_encoder.h"
+#include "output_file.h"
 #include "product.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -234,6 +235,13 @@ TEST_F(VldstrMemory, InputsThatOnceTookGigabytesRunWithinTheLimit) {
     ASSERT_GE(result.out.size(), c.out_end.size()) << where;
     EXPECT_EQ(result.out.substr(result.out.size() - c.out_end.size()), c.out_end) << where;
   }
+  // Running out while -o's file is written leaves the old file as it was, and nothing beside it.
+  write_file(scratch_.path("old.po"), "old\n");
+  const RunResult into_file = run({"po", "export", "-o", "old.po", "/dev/zero"});
+  EXPECT_EQ(into_file.exit_status, 2);
+  EXPECT_EQ(into_file.err, "vldstr: out of memory\n");
+  EXPECT_EQ(read_file(scratch_.path("old.po")), "old\n");
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path("old.po") + kOutputTempSuffix));
   // An endless standard input, as `yes | vldstr compare REF.STR -` gives one, grows compare's
   // strings until memory runs out.
   write_file(scratch_.path("REF.STR"), "Yes\r\n");

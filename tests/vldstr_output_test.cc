@@ -130,6 +130,37 @@ TEST_F(VldstrOutput, AFailedRunLeavesTheOldFileWhole) {
   }
 }
 
+// Why -o's file cannot be written: it cannot be opened, or its write stopped once it was
+// begun under the temporary name, when the old file is said to be as it was.
+TEST_F(VldstrOutput, SaysWhyTheFileCannotBeWritten) {
+  fs::create_directory(scratch_.path("dir"));
+  struct Case {
+    std::vector<std::string> args;
+    rlim_t file_size_limit;
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      {{"po", "export", "-o", "dir", "REF.STR"},
+       kNoLimit,
+       "vldstr: cannot write dir: Is a directory\n"},
+      {{"po", "export", "-o", "no-dir/x.po", "REF.STR"},
+       kNoLimit,
+       "vldstr: cannot write no-dir/x.po: No such file or directory\n"},
+  };
+  if (resource_limits_missing().empty()) {
+    cases.push_back({{"po", "export", "-o", "DE.STR", "NEW.STR"},
+                     40,
+                     "vldstr: cannot write DE.STR: File too large (the old file is as it was)\n"});
+  }
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.file_size_limit = c.file_size_limit;
+    const RunResult result = run(c.args, options);
+    EXPECT_EQ(result.exit_status, 2) << c.args[3];
+    EXPECT_EQ(result.err, c.err) << c.args[3];
+  }
+}
+
 // With -o, standard output has nothing to carry: one closed from the start is no failure.
 TEST_F(VldstrOutput, AClosedStandardOutputIsNoFailureWithDashO) {
   RunOptions options;

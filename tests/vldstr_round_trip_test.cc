@@ -112,6 +112,8 @@ TEST(RoundTrip, CharactersWhoseSecondByteIsABackslashCompileToTheirBytes) {
       {"CP950", "\xE8\xA8\xB1\xE5\x8A\x9F\\"},                                       // 許功
   };
   for (const auto& c : kCases) {
+    // musl's iconv has none of these code pages.
+    if (!encoding_is_known(c.encoding)) continue;
     const ConversionResult encoded = convert_from_utf8(
         c.encoding, reinterpret_cast<const uint8_t*>(c.text), std::strlen(c.text));
     ASSERT_EQ(encoded.error, ConversionError::kNone) << c.encoding;

@@ -18,10 +18,15 @@
 ConversionResult run_conversion(const char* to, const char* from, const uint8_t* bytes,
                                 size_t size);
 
-// Whether converting the one character `utf8` to `name` leaves the converter in a shift state,
-// which the end of the text has to undo: then bytes behind such a character mean something
-// else than they do at the start. Sets `no_memory` when the converter could not be had.
-bool conversion_leaves_shift_state(const std::string& name, const char* utf8, bool* no_memory);
+// What converting one character to an encoding leaves the converter in: its initial state;
+// a shift state, which the end of the text has to undo, so that bytes behind such a character
+// mean something else than they do at the start; or nothing known, as memory for the converter
+// ran out.
+enum class ShiftState { kInitial, kShifted, kOutOfMemory };
+
+// The state that converting the one character `utf8` to `name` leaves the converter in; a
+// converter that cannot be had for another reason leaves kInitial.
+ShiftState conversion_shift_state(const std::string& name, const char* utf8);
 
 // Whether a lone byte of 0x80 and above leaves a character of `name` unfinished, as the first
 // byte of a multi-byte character does (CP932, GBK, EUC-KR, UTF-8); true for a name it does not

@@ -69,11 +69,11 @@ ConversionResult run_conversion(const char* to, const char* from, const uint8_t*
   return result;
 }
 
-bool conversion_leaves_shift_state(const std::string& name, const char* utf8, bool* no_memory) {
+ShiftState conversion_shift_state(const std::string& name, const char* utf8) {
   iconv_t descriptor = iconv_open(name.c_str(), kUtf8);
   if (descriptor == reinterpret_cast<iconv_t>(-1)) {
-    *no_memory = open_error(errno) == ConversionError::kOutOfMemory;
-    return false;
+    return open_error(errno) == ConversionError::kOutOfMemory ? ShiftState::kOutOfMemory
+                                                              : ShiftState::kInitial;
   }
   char* in = const_cast<char*>(utf8);
   size_t in_left = std::strlen(utf8);
@@ -87,7 +87,7 @@ bool conversion_leaves_shift_state(const std::string& name, const char* utf8, bo
               out != body_end;
   }
   iconv_close(descriptor);
-  return shifted;
+  return shifted ? ShiftState::kShifted : ShiftState::kInitial;
 }
 
 bool conversion_has_multi_byte_characters(const std::string& name) {

@@ -368,13 +368,12 @@ ConversionResult run_conversion(const char* to, const char* from, const uint8_t*
                    : decode_code_page(*encoding, bytes, size);
 }
 
-bool conversion_leaves_shift_state(const std::string& name, const char* utf8, bool* no_memory) {
+ShiftState conversion_shift_state(const std::string& name, const char* utf8) {
   static_cast<void>(utf8);
-  *no_memory = false;
   // The code pages' shift sequences are not to be seen through their functions, which reset the
   // state at the end of every call; the table says which encodings have them.
   const Encoding* encoding = find_encoding(name.c_str());
-  return encoding != nullptr && encoding->stateful;
+  return encoding != nullptr && encoding->stateful ? ShiftState::kShifted : ShiftState::kInitial;
 }
 
 bool conversion_has_multi_byte_characters(const std::string& name) {

@@ -97,10 +97,10 @@ EncodingCheck check_encoding(const std::string& name) {
       "\xC3\xA9",     "\xCE\xA9",     "\xD0\xAF",     "\xD7\x90",     "\xE0\xB8\x81",
       "\xE3\x82\xA2", "\xE4\xB8\xAD", "\xED\x95\x9C", "\xE2\x82\xAC",
   };
-  bool no_memory = false;
   for (const char* probe : kProbes) {
-    if (conversion_leaves_shift_state(name, probe, &no_memory)) return EncodingCheck::kStateful;
-    if (no_memory) return EncodingCheck::kOutOfMemory;
+    const ShiftState state = conversion_shift_state(name, probe);
+    if (state == ShiftState::kShifted) return EncodingCheck::kStateful;
+    if (state == ShiftState::kOutOfMemory) return EncodingCheck::kOutOfMemory;
   }
   uint8_t ascii[0x7F];
   for (size_t i = 0; i < sizeof ascii; ++i) ascii[i] = static_cast<uint8_t>(i + 1);

@@ -34,11 +34,16 @@ struct DeviceRead {
   int error;
 };
 
-// A read-only device of the source's bytes in order.
+// A read-only device of a file's bytes in order, which may also move where it reads: the
+// compiler and the line readers read a source from where it stands, the table reader reads a
+// table's header, last byte and strings where it needs them.
 struct SourceDevice {
   void* context = nullptr;
   // Reads up to `size` bytes into `bytes`: fewer only at the end or on a failure.
   DeviceRead (*read)(void* context, uint8_t* bytes, size_t size) = nullptr;
+  // Moves the read position to `offset` bytes from the start; a read from past the end gives no
+  // bytes. Returns 0, or an errno value for why it failed. Null for a device read only in order.
+  int (*seek)(void* context, uint64_t offset) = nullptr;
 };
 
 // The file open at descriptor `fd`, written from its start, byte for byte. Its context is the
@@ -53,7 +58,8 @@ SourceDevice source_device_of_descriptor(int fd);
 
 // The stream `stream`, read from where it stands: a read gives less than it asked for only at
 // the stream's end or on a failure, as fread does. Unbuffered, it reads straight into the
-// caller's bytes.
+// caller's bytes. It seeks where the stream can (fseeko), with offsets 64 bits wide. A failed
+// read gives read_error_cause's errno value, EISDIR for a directory on every system.
 SourceDevice source_device_of_stream(FILE* stream);
 
 // Bytes in memory, read from `position` on, for a source device of them.
@@ -63,7 +69,8 @@ struct BytesSource {
   size_t position;
 };
 
-// The bytes of `source`, read by plain copies; `source` must outlive the device.
+// The bytes of `source`, read by plain copies and seeking by moving `position`; `source` must
+// outlive the device.
 SourceDevice source_device_of_bytes(BytesSource* source);
 
 #endif  // VLDSTRC_DEVICE_H_

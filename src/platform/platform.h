@@ -36,9 +36,6 @@ void buffer_console_by_line(FILE* stream);
 // Opens the file of the UTF-8 name `name` as fopen does.
 FILE* open_file(const char* name, const char* mode);
 
-// A stream that reads the `size` bytes at `bytes`, or nullptr; closed with fclose.
-FILE* open_bytes_for_reading(const void* bytes, size_t size);
-
 // ---- Byte search ------------------------------------------------------------------------------
 
 // The first `byte` of the NUL-terminated `text`, or its terminating NUL when it has none.

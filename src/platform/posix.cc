@@ -150,21 +150,6 @@ void buffer_console_by_line(FILE* stream) { std::setvbuf(stream, nullptr, _IOLBF
 
 FILE* open_file(const char* name, const char* mode) { return std::fopen(name, mode); }
 
-FILE* open_bytes_for_reading(const void* bytes, size_t size) {
-#ifdef VLDSTRC_HAVE_FMEMOPEN
-  // fmemopen wants a writable buffer even for reading, but only reads it in this mode.
-  return ::fmemopen(const_cast<void*>(bytes), size, "rb");
-#else
-  FILE* stream = std::tmpfile();
-  if (stream == nullptr) return nullptr;
-  if (std::fwrite(bytes, 1, size, stream) != size || std::fseek(stream, 0, SEEK_SET) != 0) {
-    std::fclose(stream);
-    return nullptr;
-  }
-  return stream;
-#endif
-}
-
 bool status_of_open_file(int fd, FileStatus* status) {
   struct stat from;
   if (::fstat(fd, &from) != 0) return false;

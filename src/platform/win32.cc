@@ -230,37 +230,6 @@ FILE* open_file(const char* name, const char* mode) {
   return stream;
 }
 
-FILE* open_bytes_for_reading(const void* bytes, size_t size) {
-  wchar_t dir[MAX_PATH + 1];
-  wchar_t name[MAX_PATH + 1];
-  if (GetTempPathW(MAX_PATH + 1, dir) == 0 || GetTempFileNameW(dir, L"vld", 0, name) == 0) {
-    fail_with_last_error();
-    return nullptr;
-  }
-  const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    fail_with_last_error();
-    DeleteFileW(name);
-    return nullptr;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-  FILE* stream = fd < 0 ? nullptr : _fdopen(fd, "w+b");
-  if (stream == nullptr) {
-    if (fd >= 0) {
-      _close(fd);
-    } else {
-      CloseHandle(handle);
-    }
-    return nullptr;
-  }
-  if (std::fwrite(bytes, 1, size, stream) != size || std::fseek(stream, 0, SEEK_SET) != 0) {
-    std::fclose(stream);
-    return nullptr;
-  }
-  return stream;
-}
-
 bool status_of_open_file(int fd, FileStatus* status) {
   const HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) {

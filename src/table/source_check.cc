@@ -147,9 +147,26 @@ size_t scan_escape(const LineScan& scan, size_t position) {
   return position + escape.length;
 }
 
-// How many of the `size` bytes at `text` are below 0x80, from the first on; eight a step.
+// How many of the `size` bytes at `text` are below 0x80, from the first on.
 size_t ascii_run(const uint8_t* text, size_t size) {
   size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen a step where every x86-64 processor can: each byte's high bit is its mark.
+  const auto marks_at = [&](size_t at) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at))));
+  };
+  for (; i + 16 <= size; i += 16) {
+    const unsigned marks = marks_at(i);
+    if (marks != 0) return i + static_cast<size_t>(__builtin_ctz(marks));
+  }
+  // The rest in one step of the last sixteen bytes, those before `i` left out.
+  if (i < size && size >= 16) {
+    const size_t last = size - 16;
+    const unsigned marks = marks_at(last) & (~0u << (i - last));
+    return marks != 0 ? last + static_cast<size_t>(__builtin_ctz(marks)) : size;
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, text + i, sizeof word);

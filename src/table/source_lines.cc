@@ -4,13 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "detail/source_cursor.h"
 #include "device.h"
 #include "escapes.h"
-#include "detail/source_cursor.h"
-
-void open_source_lines(FILE* file, SourceLines* lines, size_t block_size) {
-  open_source_lines(source_device_of_stream(file), lines, block_size);
-}
 
 void open_source_lines(const SourceDevice& file, SourceLines* lines, size_t block_size) {
   lines->reader = make_source_reader(file, block_size);
@@ -109,49 +105,27 @@ void add_source_string(const LineView& line, bool split_before, SourceStrings* s
   strings->records.push_back(record);
 }
 
-// Every string of the source the device `file` reads, as read_source_strings gives them.
-// `records` and `bytes` are the room reserved for them, 0 when the size is not known.
-SourceStringsRead read_device_strings(const SourceDevice& file, size_t records, size_t bytes,
-                                      SourceStrings* strings) {
+}  // namespace
+
+SourceStringsResult read_source_strings(const SourceDevice& file, SourceStrings* strings) {
   SourceLines source;
   open_source_lines(file, &source);
   SourceStrings read;
-  read.records.reserve(records);
-  read.bytes.reserve(bytes);
   bool split = false;
   while (next_source_line(&source)) {
     const LineView line = line_view(source);
     add_source_string(line, split, &read);
     split = !line.ends_at_lf;
   }
-  if (source_failed(source.reader)) return SourceStringsRead::kFailed;
+  if (source_failed(source.reader)) {
+    return SourceStringsResult{SourceStringsRead::kFailed, source_error(source.reader)};
+  }
   *strings = std::move(read);
-  return SourceStringsRead::kRead;
-}
-
-}  // namespace
-
-SourceStringsRead read_source_strings(FILE* file, SourceStrings* strings) {
-  return read_device_strings(source_device_of_stream(file), 0, 0, strings);
+  return SourceStringsResult{SourceStringsRead::kRead, 0};
 }
 
 bool read_source_strings(const std::vector<uint8_t>& file, SourceStrings* strings) {
-  // Room for the strings reserved once, so that neither list is moved as it grows, holding its
-  // old room and its new at once: a record for each line, and the bytes of every line, and
-  // those of each line with a backslash once more for its decoded text.
-  size_t lines = 1;
-  size_t room = file.size();
-  const uint8_t* const end = file.data() + file.size();
-  for (const uint8_t* at = file.data(); at < end;) {
-    const auto* lf = static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-    const uint8_t* const stop = lf != nullptr ? lf : end;
-    if (std::memchr(at, '\\', static_cast<size_t>(stop - at)) != nullptr) {
-      room += static_cast<size_t>(stop - at);
-    }
-    ++lines;
-    at = stop + 1;
-  }
   BytesSource bytes{file.data(), file.size(), 0};
-  return read_device_strings(source_device_of_bytes(&bytes), lines, room, strings) ==
+  return read_source_strings(source_device_of_bytes(&bytes), strings).status ==
          SourceStringsRead::kRead;
 }

@@ -1,14 +1,14 @@
 // The lines of a source string file as the compiler reads them, each with the place in the file
-// where a text editor shows it: one at a time from an open stream, or all of a file in memory.
+// where a text editor shows it: one at a time from a source device, or all of a file in memory.
 #ifndef VLDSTRC_SOURCE_LINES_H_
 #define VLDSTRC_SOURCE_LINES_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "byte_view.h"
+#include "device.h"
 #include "source_reader.h"
 
 // One line as the compiler's line reader gives it, and where its bytes came from; the bytes
@@ -39,9 +39,6 @@ struct SourceLines {
 // Starts reading the lines of the device `file` from where it stands, `block_size` bytes a read.
 void open_source_lines(const SourceDevice& file, SourceLines* lines,
                        size_t block_size = kSourceBlockSize);
-
-// open_source_lines on the stream `file`.
-void open_source_lines(FILE* file, SourceLines* lines, size_t block_size = kSourceBlockSize);
 
 // Reads the next line and its place into `lines`. False when no line is left or a read failed
 // (source_failed(lines->reader) tells which).
@@ -118,10 +115,16 @@ enum class SourceStringsRead {
   kFailed,  // the system failed a read
 };
 
-// Reads every string of the source `file` to its end, with the compiler's line reader and
-// decoder, holding the strings and nothing of the file beyond one block. Unless every string
+// The end of a read of every string, and the errno value of kFailed (else 0).
+struct SourceStringsResult {
+  SourceStringsRead status;
+  int error;
+};
+
+// Reads every string of the source on the device `file` to its end, with the compiler's line reader
+// and decoder, holding the strings and nothing of the file beyond one block. Unless every string
 // was read, `strings` is left as it was. Memory that runs out ends the read by std::bad_alloc.
-SourceStringsRead read_source_strings(FILE* file, SourceStrings* strings);
+SourceStringsResult read_source_strings(const SourceDevice& file, SourceStrings* strings);
 
 // The same on `file`, the whole source in memory.
 bool read_source_strings(const std::vector<uint8_t>& file, SourceStrings* strings);

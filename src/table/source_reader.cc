@@ -32,6 +32,7 @@ bool source_at_end(const SourceReader& source) { return source.state->at_end; }
 
 bool source_failed(const SourceReader& source) { return source.state->failed; }
 
+int source_error(const SourceReader& source) { return source.state->error; }
 
 size_t source_line_length(const SourceReader& source) { return source.state->line_length; }
 

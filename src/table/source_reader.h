@@ -46,6 +46,10 @@ uint64_t source_offset(const SourceReader& source);
 // True once the device has failed a read of the source.
 bool source_failed(const SourceReader& source);
 
+// The errno value that the device failed the read with, or 0 while none has failed: what a
+// message says, rather than the errno that later calls may have changed.
+int source_error(const SourceReader& source);
+
 // Bytes of the line last read, its LF and any NUL bytes included; 0 after a failed read.
 size_t source_line_length(const SourceReader& source);
 

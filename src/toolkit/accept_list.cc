@@ -42,18 +42,18 @@ bool is_acceptable_check(uint8_t command, const std::string& name) {
   return name != kAcceptCheckName && find_check_rule(name.c_str(), command) != nullptr;
 }
 
-// Reads one line into `list`; false with the reason in `why`.
+// Reads line `number` into `list`; false with the reason in `fault`.
 bool read_line(const std::string& line, uint32_t number, uint8_t command, AcceptList* list,
-               std::string* why) {
+               AcceptFault* fault) {
   const std::vector<std::string> words = words_of(line);
   if (words.empty()) return true;
   uint64_t string_number = 0;
   if (words.size() != 2) {
-    *why = "a line is a string number and a check, such as '12 punctuation'";
+    *fault = AcceptFault{AcceptFaultKind::kNotTwoWords, number, ""};
   } else if (!read_string_number(words[0], &string_number)) {
-    *why = "'" + words[0] + "' is no string number";
+    *fault = AcceptFault{AcceptFaultKind::kNoStringNumber, number, words[0]};
   } else if (!is_acceptable_check(command, words[1])) {
-    *why = "'" + words[1] + "' is no check of this command";
+    *fault = AcceptFault{AcceptFaultKind::kNoCheck, number, words[1]};
   } else {
     list->index[std::to_string(string_number) + " " + words[1]].push_back(list->entries.size());
     list->entries.push_back(Acceptance{string_number, words[1], number, false});
@@ -65,21 +65,33 @@ bool read_line(const std::string& line, uint32_t number, uint8_t command, Accept
 }  // namespace
 
 bool parse_accept_list(const std::string& bytes, uint8_t command, AcceptList* list,
-                       std::string* error) {
+                       AcceptFault* fault) {
   uint32_t number = 0;
   size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
     ++number;
-    std::string why;
-    if (!read_line(bytes.substr(start, end - start), number, command, list, &why)) {
-      *error = list->shown + ":" + std::to_string(number) + ": " + why;
-      return false;
-    }
+    if (!read_line(bytes.substr(start, end - start), number, command, list, fault)) return false;
     start = end + 1;
   }
   return true;
+}
+
+std::string describe_accept_fault(const std::string& shown, const AcceptFault& fault) {
+  std::string why;
+  switch (fault.kind) {
+    case AcceptFaultKind::kNotTwoWords:
+      why = "a line is a string number and a check, such as '12 punctuation'";
+      break;
+    case AcceptFaultKind::kNoStringNumber:
+      why = "'" + fault.word + "' is no string number";
+      break;
+    case AcceptFaultKind::kNoCheck:
+      why = "'" + fault.word + "' is no check of this command";
+      break;
+  }
+  return shown + ":" + std::to_string(fault.line) + ": " + why;
 }
 
 bool accept_finding(AcceptList* list, const ReportFinding& finding) {

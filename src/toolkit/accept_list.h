@@ -31,12 +31,25 @@ struct AcceptList {
   std::unordered_map<std::string, std::vector<size_t>> index;
 };
 
+// Why a line of an acceptance list accepts nothing: not two words, or a first that is no
+// string number, or a second that is no check of the command; `word` is that word.
+enum class AcceptFaultKind { kNotTwoWords, kNoStringNumber, kNoCheck };
+
+struct AcceptFault {
+  AcceptFaultKind kind;
+  uint32_t line;  // from 1
+  std::string word;
+};
+
 // Reads the file's `bytes` into `list`, whose names are set; `command` (one CheckCommand) is
 // the command whose checks it may accept. A UTF-8 byte-order mark at the start is skipped, as
 // editors on Windows save one. False at the first line that is not an acceptance of one of
-// them, with "FILE:LINE: why" in `error`.
+// them, with why in `fault`.
 bool parse_accept_list(const std::string& bytes, uint8_t command, AcceptList* list,
-                       std::string* error);
+                       AcceptFault* fault);
+
+// The message for `fault` in the list shown as `shown`: "FILE:LINE: why".
+std::string describe_accept_fault(const std::string& shown, const AcceptFault& fault);
 
 // Whether `finding` is accepted; marks the acceptances that match it as used.
 bool accept_finding(AcceptList* list, const ReportFinding& finding);

@@ -1,8 +1,8 @@
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "device.h"
 #include "platform.h"
 #include "product.h"
 #include "report.h"
@@ -108,6 +108,68 @@ void fill_finding(const std::string& name, const CheckFinding& finding, uint64_t
   }
 }
 
+// One run of check: the name its findings are reported under, the checks it keeps, and where
+// its findings go.
+struct CheckRun {
+  const std::string& reported_name;
+  const SelectedKinds& selected;
+  Report* report;
+  Glance* glance;
+  Output* output;
+};
+
+// Reads the source line by line until its end, a failed read or a failed output, and reports
+// the findings of each line as it is read; counts the strings into `progress` and notes where
+// the findings about the file as a whole will stand.
+void check_lines(const CheckRun& run, const SourceCheckSettings& settings,
+                 CharacterPlaces characters, SourceLines* lines, CheckProgress* progress,
+                 WholeFilePlaces* places) {
+  std::vector<CheckFinding> findings;
+  ReportFinding reported{};
+  while (!output_failed(*run.output) && next_source_line(lines)) {
+    const uint64_t string_number = progress->strings;
+    const LineView line = line_view(*lines);
+    findings.clear();
+    check_line(line, progress, &findings, settings);
+    places->last_line = line.line_number;
+    if (string_number <= kExpectedStringCount && progress->strings > kExpectedStringCount) {
+      places->first_extra_line = places->last_line;
+    }
+    if (line.column == 1) characters.before = 0;
+    for (const CheckFinding& finding : findings) {
+      if (!run.selected.kind[static_cast<size_t>(finding.kind)]) continue;
+      fill_finding(run.reported_name, finding, string_number, line, characters, &reported);
+      if (report_finding(run.report, run.output, reported)) {
+        FindingSubject subject;
+        subject.is_line = true;
+        subject.line = ByteView(line.bytes, line.length);
+        subject.line_column = line.column;
+        glance_finding(run.glance, reported, subject);
+      }
+    }
+    if (characters.wanted) {
+      characters.before +=
+          code_point_column(ByteView(line.bytes, line.length), line.length, characters.encoding) -
+          1;
+    }
+  }
+}
+
+// Reports the findings about the source as a whole, the string count, where `places` puts them.
+void check_whole_file(const CheckRun& run, const WholeFilePlaces& places,
+                      CheckProgress* progress) {
+  std::vector<CheckFinding> findings;
+  check_string_count(progress, &findings);
+  for (const CheckFinding& finding : findings) {
+    if (!run.selected.kind[static_cast<size_t>(finding.kind)]) continue;
+    const ReportFinding about_file =
+        check_report_finding(run.reported_name.c_str(), placed(finding, places), kNoString);
+    if (report_finding(run.report, run.output, about_file)) {
+      glance_finding(run.glance, about_file, FindingSubject{});
+    }
+  }
+}
+
 }  // namespace
 
 // check: reports every finding as the line that holds it is read, and the summary.
@@ -141,56 +203,20 @@ int cmd_check(const Arguments& arguments, Output* output) {
     return kVldstrUsage;
   }
   SourceLines lines;
-  open_source_lines(file.get(), &lines);
+  open_source_lines(source_device_of_stream(file.get()), &lines);
+  const CheckRun run{reported_name, selected, &report, &glance, output};
   CheckProgress progress;
   WholeFilePlaces places;
-  std::vector<CheckFinding> findings;
-  ReportFinding reported{};
   begin_report(&report, output);
-  while (!output_failed(*output) && next_source_line(&lines)) {
-    const uint64_t string_number = progress.strings;
-    const LineView line = line_view(lines);
-    findings.clear();
-    check_line(line, &progress, &findings, settings);
-    places.last_line = line.line_number;
-    if (string_number <= kExpectedStringCount && progress.strings > kExpectedStringCount) {
-      places.first_extra_line = places.last_line;
-    }
-    if (line.column == 1) characters.before = 0;
-    for (const CheckFinding& finding : findings) {
-      if (!selected.kind[static_cast<size_t>(finding.kind)]) continue;
-      fill_finding(reported_name, finding, string_number, line, characters, &reported);
-      if (report_finding(&report, output, reported)) {
-        FindingSubject subject;
-        subject.is_line = true;
-        subject.line = ByteView(line.bytes, line.length);
-        subject.line_column = line.column;
-        glance_finding(&glance, reported, subject);
-      }
-    }
-    if (characters.wanted) {
-      characters.before +=
-          code_point_column(ByteView(line.bytes, line.length), line.length, characters.encoding) -
-          1;
-    }
-  }
+  check_lines(run, settings, characters, &lines, &progress, &places);
   if (source_failed(lines.reader)) {
-    const int error = read_error_cause(file.get(), errno);
+    const int error = source_error(lines.reader);
     report_read_error(output, shown.c_str(), error);
     end_report(&report, output, "", false, output->last_error);
     return kVldstrUsage;
   }
   if (output_failed(*output)) return kVldstrUsage;
-  findings.clear();
-  check_string_count(&progress, &findings);
-  for (const CheckFinding& finding : findings) {
-    if (!selected.kind[static_cast<size_t>(finding.kind)]) continue;
-    const ReportFinding about_file =
-        check_report_finding(reported_name.c_str(), placed(finding, places), kNoString);
-    if (report_finding(&report, output, about_file)) {
-      glance_finding(&glance, about_file, FindingSubject{});
-    }
-  }
+  check_whole_file(run, places, &progress);
   glance_stale_acceptances(&glance, report);
   report_stale_acceptances(&report, output);
   CheckProgress counted = progress;

@@ -16,24 +16,26 @@ char* put_number(char* text, uint64_t value, int width) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[20];
-  char* first = digits + sizeof digits;
+  // The digits are written in place from the last on, once their count is known: a copy of a
+  // few bytes through memcpy would be a call for each number.
+  int length = 1;
+  for (uint64_t rest = value; rest >= 10; rest /= 10) ++length;
+  for (int pad = width - length; pad > 0; --pad) *text++ = ' ';
+  char* const end = text + length;
+  char* last = end;
   while (value >= 100) {
     const unsigned pair = static_cast<unsigned>(value % 100) * 2;
     value /= 100;
-    *--first = kPairs[pair + 1];
-    *--first = kPairs[pair];
+    *--last = kPairs[pair + 1];
+    *--last = kPairs[pair];
   }
   if (value >= 10) {
-    *--first = kPairs[value * 2 + 1];
-    *--first = kPairs[value * 2];
+    *--last = kPairs[value * 2 + 1];
+    *--last = kPairs[value * 2];
   } else {
-    *--first = static_cast<char>('0' + value);
+    *--last = static_cast<char>('0' + value);
   }
-  const int length = static_cast<int>(digits + sizeof digits - first);
-  for (int pad = width - length; pad > 0; --pad) *text++ = ' ';
-  std::memcpy(text, first, static_cast<size_t>(length));
-  return text + length;
+  return end;
 }
 
 }  // namespace
@@ -51,8 +53,9 @@ int cmd_list(const Arguments& arguments, Output* output) {
   std::string pending;
   for (uint32_t index = 0; index < count; ++index) {
     TablePiece piece;
-    if (!next_table_piece(&reader, &piece)) {
-      report_read_error(output, shown.c_str(), reader.error);
+    const TableRead read = next_table_piece(&reader, &piece);
+    if (!table_read_ok(read)) {
+      report_table_read(output, shown.c_str(), read);
       return kVldstrUsage;
     }
     char place[80];
@@ -63,15 +66,17 @@ int cmd_list(const Arguments& arguments, Output* output) {
     end = put_number(end, piece.length, 5);
     *end++ = ' ';
     *end++ = '"';
-    pending.append(place, end);
+    pending.append(place, static_cast<size_t>(end - place));
     if (piece.bytes != nullptr) {
       EscapeEncoder encoder;
       encode_escapes_part(&encoder, piece.bytes, piece.length, true, &pending);
     } else {
       write_pending(output, &pending, true);
-      if (!spell_table_bytes(output, output->out, &reader, piece.offset,
-                             piece.offset + piece.length, false, Spelling::kCanonical)) {
-        report_read_error(output, shown.c_str(), reader.error);
+      const TableRead spelt =
+          spell_table_bytes(output, output->out, &reader, piece.offset, piece.offset + piece.length,
+                            false, Spelling::kCanonical);
+      if (!table_read_ok(spelt)) {
+        report_table_read(output, shown.c_str(), spelt);
         return kVldstrUsage;
       }
     }

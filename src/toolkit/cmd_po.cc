@@ -122,10 +122,10 @@ const char kPoHelp[] =
     "Exit status: 0 written, 1 errors found (nothing written; with --keep-failing written,\n"
     "the failing strings at REFERENCE's text), 2 usage or I/O error.";
 
-bool check_encoding_name(const char* name, const std::string& value, std::string* error) {
+bool check_encoding_name(const char*, const std::string& value, ValueProblem* problem) {
   // An empty name would otherwise read as no option at all, and so as UTF-8 or the header's.
   if (!value.empty()) return true;
-  *error = format_text("option '%s' needs an encoding name, such as UTF-8 or ISO-8859-1", name);
+  problem->fault = ValueFault::kNoEncodingName;
   return false;
 }
 
@@ -150,9 +150,9 @@ bool read_named_file(const char* name, const Output& output, NamedBytes* file,
                      std::vector<std::string>* messages) {
   // Names are shown as the other commands show them, quoted when they hold control bytes.
   file->name = shown_input_name(name);
-  std::string error;
-  if (read_whole_file(name, file->name, output.out_file, &file->bytes, &error)) return true;
-  messages->push_back(error);
+  WholeFileFault fault;
+  if (read_whole_file(name, output.out_file, &file->bytes, &fault)) return true;
+  messages->push_back(describe_whole_file_fault(file->name, fault));
   return false;
 }
 
@@ -337,28 +337,46 @@ std::string carried_acceptances(const std::vector<uint8_t>& bytes, const std::st
   return carried;
 }
 
+// Why replace_file failed: writing the file beside, or renaming it over the old one, and the
+// errno value the system gave.
+struct ReplaceFault {
+  bool renaming;
+  int error;
+};
+
+// The file beside `name` that replace_file writes first.
+std::string temporary_name(const std::string& name) { return name + ".tmp"; }
+
 // Writes `text` to the file `name`, beside it first and then renamed over it, so that a
-// failure leaves the file as it was; false with a message in `error`.
-bool replace_file(const std::string& name, const std::string& text, std::string* error) {
-  const std::string temporary = name + ".tmp";
+// failure leaves the file as it was; false with why in `fault`.
+bool replace_file(const std::string& name, const std::string& text, ReplaceFault* fault) {
+  const std::string temporary = temporary_name(name);
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    *error = "cannot write " + temporary + ": " + std::strerror(errno);
+    *fault = ReplaceFault{false, errno};
     return false;
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const int saved = errno;
   if (std::fclose(file) != 0 || !written) {
-    *error = "cannot write " + temporary + ": " + std::strerror(written ? errno : saved);
+    *fault = ReplaceFault{false, written ? errno : saved};
     std::remove(temporary.c_str());
     return false;
   }
   if (std::rename(temporary.c_str(), name.c_str()) != 0) {
-    *error = "cannot rename " + temporary + " to " + name + ": " + std::strerror(errno);
+    *fault = ReplaceFault{true, errno};
     std::remove(temporary.c_str());
     return false;
   }
   return true;
+}
+
+// The message for a replace_file of `name` that failed by `fault`.
+std::string describe_replace_fault(const std::string& name, const ReplaceFault& fault) {
+  const std::string temporary = temporary_name(name);
+  return (fault.renaming ? "cannot rename " + temporary + " to " + name
+                         : "cannot write " + temporary) +
+         ": " + std::strerror(fault.error);
 }
 
 }  // namespace
@@ -379,7 +397,8 @@ int cmd_po_export(const Arguments& arguments, Output* output) {
   NamedBytes source;
   NamedBytes translated;
   if (!read_named_file(source_name, *output, &source, &messages) ||
-      (translation != nullptr && !read_named_file(translation->c_str(), *output, &translated, &messages))) {
+      (translation != nullptr &&
+       !read_named_file(translation->c_str(), *output, &translated, &messages))) {
     print_messages(messages, output);
     return kVldstrUsage;
   }
@@ -473,14 +492,17 @@ int cmd_po_update(const Arguments& arguments, Output* output) {
   const PoOutcome outcome = update_po(files[0], files[1], files[2], options);
   if (accept_out != nullptr && outcome.status == kPoDone) {
     std::vector<uint8_t> bytes;
-    std::string error;
+    WholeFileFault fault;
+    if (!read_whole_file(accept->c_str(), output->out_file, &bytes, &fault)) {
+      print_error(output, "%s", describe_whole_file_fault(report.accepted.shown, fault).c_str());
+      return kVldstrUsage;
+    }
     std::vector<std::string> notes;
-    if (!read_whole_file(accept->c_str(), report.accepted.shown, output->out_file, &bytes,
-                         &error) ||
-        !replace_file(*accept_out,
+    ReplaceFault replace_fault;
+    if (!replace_file(*accept_out,
                       carried_acceptances(bytes, report.accepted.shown, outcome.kept_as, &notes),
-                      &error)) {
-      print_error(output, "%s", error.c_str());
+                      &replace_fault)) {
+      print_error(output, "%s", describe_replace_fault(*accept_out, replace_fault).c_str());
       return kVldstrUsage;
     }
     for (const std::string& note : notes) print_error(output, "%s", note.c_str());

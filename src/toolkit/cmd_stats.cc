@@ -21,7 +21,8 @@ int cmd_stats(const Arguments& arguments, Output* output) {
   uint32_t empty = 0;
   uint64_t extra_offset = 0;  // where the first piece beyond the header's strings begins
   TablePiece piece;
-  for (uint64_t index = 0; next_table_piece(&reader, &piece); ++index) {
+  TableRead read = kTableReadOk;
+  for (uint64_t index = 0; table_read_ok(read = next_table_piece(&reader, &piece)); ++index) {
     ++nuls;
     if (index == header.string_count) extra_offset = piece.offset;
     if (index >= header.string_count) continue;
@@ -31,8 +32,8 @@ int cmd_stats(const Arguments& arguments, Output* output) {
     }
     empty += piece.length == 0 ? 1 : 0;
   }
-  if (reader.failed) {
-    report_read_error(output, shown.c_str(), reader.error);
+  if (table_read_stopped(read)) {
+    report_table_read(output, shown.c_str(), read);
     return kVldstrUsage;
   }
   if (nuls < header.string_count) {

@@ -1,13 +1,13 @@
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "commands.h"
+#include "device.h"
 #include "escape_encoder.h"
 #include "product.h"
+#include "slack_copy.h"
 #include "source_lines.h"
 #include "source_reader.h"
-#include "slack_copy.h"
 #include "string_table.h"
 #include "table_compiler.h"
 #include "table_input.h"
@@ -55,10 +55,11 @@ void report_header_differences(Output* output, const char* table_name,
 }
 
 // Says where a table ends that holds the compiled source's bytes, but not all of them; the
-// compiled table would be `expected_size` bytes long.
-bool report_early_end(Output* output, const char* source_name, const char* table_name,
-                      TableReader* reader, uint64_t expected_size,
-                      const FirstDifference& difference) {
+// compiled table would be `expected_size` bytes long. Returns the read that stopped short, else
+// kRead.
+TableRead report_early_end(Output* output, const char* source_name, const char* table_name,
+                           TableReader* reader, uint64_t expected_size,
+                           const FirstDifference& difference) {
   const uint64_t end = reader->file_size;
   const uint64_t missing = expected_size - end;
   const std::string early = missing == 1 ? "one byte" : counted(missing, "byte");
@@ -66,7 +67,7 @@ bool report_early_end(Output* output, const char* source_name, const char* table
   if (difference.offset == end) {
     print_error(output, "%s ends %s early, at offset %llu, where string %u (%s:%u) would begin",
                 table_name, early.c_str(), at, difference.index, source_name, difference.line);
-    return true;
+    return kTableReadOk;
   }
   const std::string want = source_text(difference);
   if (difference.offset + difference.length == end) {
@@ -74,26 +75,25 @@ bool report_early_end(Output* output, const char* source_name, const char* table
                 "%s ends %s early, at offset %llu: string %u (%s:%u), \"%s\", lacks its 0x00",
                 table_name, early.c_str(), at, difference.index, source_name, difference.line,
                 want.c_str());
-    return true;
+    return kTableReadOk;
   }
   std::fprintf(output->err,
                "%s: %s ends %s early, at offset %llu, inside string %u (%s:%u): the source gives "
                "\"%s\", the table has only \"",
                kProgramName, table_name, early.c_str(), at, difference.index, source_name,
                difference.line, want.c_str());
-  if (!spell_table_bytes(output, output->err, reader, difference.offset, end, true,
-                         Spelling::kCanonical)) {
-    return false;
-  }
-  std::fputs("\"\n", output->err);
-  return true;
+  const TableRead read = spell_table_bytes(output, output->err, reader, difference.offset, end,
+                                           true, Spelling::kCanonical);
+  if (table_read_ok(read)) std::fputs("\"\n", output->err);
+  return read;
 }
 
 // Names every header field that differs, then the first string where the compiled source and
-// the table differ, or how much longer or shorter the table is. False when a read failed.
-bool report_difference(Output* output, const char* source_name, const char* table_name,
-                       TableReader* reader, const StringTableHeader& expected,
-                       const FirstDifference& difference) {
+// the table differ, or how much longer or shorter the table is. Returns the read that stopped
+// short, else kRead.
+TableRead report_difference(Output* output, const char* source_name, const char* table_name,
+                            TableReader* reader, const StringTableHeader& expected,
+                            const FirstDifference& difference) {
   report_header_differences(output, table_name, expected, reader->header);
   const uint64_t expected_size = kHeaderSize + static_cast<uint64_t>(expected.data_bytes);
   if (!difference.found) {
@@ -102,7 +102,7 @@ bool report_difference(Output* output, const char* source_name, const char* tabl
       print_error(output, "%s differs: it holds %s behind the last string of %s", table_name,
                   counted(reader->file_size - expected_size, "byte").c_str(), source_name);
     }
-    return true;
+    return kTableReadOk;
   }
   if (difference.at == reader->file_size) {
     return report_early_end(output, source_name, table_name, reader, expected_size, difference);
@@ -113,12 +113,10 @@ bool report_difference(Output* output, const char* source_name, const char* tabl
                "\"%s\", the table has \"",
                kProgramName, table_name, difference.index, source_name, difference.line,
                static_cast<unsigned long long>(difference.at), want.c_str());
-  if (!spell_table_bytes(output, output->err, reader, difference.offset, reader->file_size, true,
-                         Spelling::kCanonical)) {
-    return false;
-  }
-  std::fputs("\"\n", output->err);
-  return true;
+  const TableRead read = spell_table_bytes(output, output->err, reader, difference.offset,
+                                           reader->file_size, true, Spelling::kCanonical);
+  if (table_read_ok(read)) std::fputs("\"\n", output->err);
+  return read;
 }
 
 // Whether two headers hold the same fields.
@@ -142,12 +140,14 @@ struct Compiled {
 };
 
 // Keeps the string `text` of `size` bytes, NUL included, as the first difference when it is
-// not the table's next bytes; `compiled` counts the strings before it.
-void match_string(TableReader* reader, const uint8_t* text, uint32_t size, uint32_t line_number,
-                  Compiled* compiled) {
+// not the table's next bytes; `compiled` counts the strings before it. Returns the read that
+// stopped short, else kRead.
+TableRead match_string(TableReader* reader, const uint8_t* text, uint32_t size,
+                       uint32_t line_number, Compiled* compiled) {
   FirstDifference& difference = compiled->difference;
-  const size_t matched = match_table_bytes(reader, text, size);
-  if (reader->failed || matched == size) return;
+  size_t matched = 0;
+  const TableRead read = match_table_bytes(reader, text, size, &matched);
+  if (!table_read_ok(read) || matched == size) return read;
   const uint64_t offset = kHeaderSize + static_cast<uint64_t>(compiled->data_bytes);
   difference.found = true;
   difference.at = offset + matched;
@@ -156,6 +156,7 @@ void match_string(TableReader* reader, const uint8_t* text, uint32_t size, uint3
   difference.offset = offset;
   difference.length = size - 1;
   std::memcpy(difference.bytes, text, size - 1);
+  return read;
 }
 
 // Compiles the rest of `lines`, whose first string `text` of `size` bytes is read, with the
@@ -171,9 +172,9 @@ int compile_and_match(Output* output, const VerifyNames& names, SourceLines* lin
       return kVldstrUsage;
     }
     if (!compiled->difference.found) {
-      match_string(reader, text, decoded + 1, lines->line_number, compiled);
-      if (reader->failed) {
-        report_read_error(output, names.table.c_str(), reader->error);
+      const TableRead read = match_string(reader, text, decoded + 1, lines->line_number, compiled);
+      if (!table_read_ok(read)) {
+        report_table_read(output, names.table.c_str(), read);
         return kVldstrUsage;
       }
     }
@@ -181,7 +182,7 @@ int compile_and_match(Output* output, const VerifyNames& names, SourceLines* lin
     ++compiled->string_count;
   }
   if (source_failed(lines->reader)) {
-    report_read_error(output, names.source.c_str(), errno);
+    report_read_error(output, names.source.c_str(), source_error(lines->reader));
     return kVldstrUsage;
   }
   return kVldstrOk;
@@ -194,14 +195,16 @@ int report_mismatch(Output* output, const VerifyNames& names, TableReader* reade
   const char* table_name = names.table.c_str();
   TableDamage damage = TableDamage::kNone;
   uint64_t nuls = 0;
-  if (!check_table_file(reader, true, &damage, &nuls)) {
-    report_read_error(output, table_name, reader->error);
+  TableRead read = check_table_file(reader, true, &damage, &nuls);
+  if (!table_read_ok(read)) {
+    report_table_read(output, table_name, read);
     return kVldstrUsage;
   }
   if (damage != TableDamage::kNone) report_damage(output, table_name, damage, *reader, nuls);
   if (reader->file_size < kHeaderSize) return kVldstrFindings;
-  if (!report_difference(output, names.source.c_str(), table_name, reader, expected, difference)) {
-    report_read_error(output, table_name, reader->error);
+  read = report_difference(output, names.source.c_str(), table_name, reader, expected, difference);
+  if (!table_read_ok(read)) {
+    report_table_read(output, table_name, read);
     return kVldstrUsage;
   }
   return kVldstrFindings;
@@ -240,13 +243,13 @@ int cmd_verify(const Arguments& arguments, Output* output) {
   const InputFile source(open_input(output, source_file));
   if (source == nullptr) return kVldstrUsage;
   SourceLines lines;
-  open_source_lines(source.get(), &lines);
+  open_source_lines(source_device_of_stream(source.get()), &lines);
   // A source that cannot be read at all (a directory) is said before anything about the table.
   uint8_t text[kLineBufferSize + kCopySlack];
   size_t size = 0;
   const bool have_line = next_compiled_string(&lines, text, &size);
   if (source_failed(lines.reader)) {
-    report_read_error(output, names.source.c_str(), read_error_cause(source.get(), errno));
+    report_read_error(output, names.source.c_str(), source_error(lines.reader));
     return kVldstrUsage;
   }
   InputFile table;

@@ -46,12 +46,12 @@ extern const char kPoHelp[];
 
 // The checks of option values: compare's --accelerator (one character) and po's --encoding
 // (not empty); --only and --skip are checked by options' check_check_list.
-bool check_accelerator(const char* name, const std::string& value, std::string* error);
-bool check_encoding_name(const char* name, const std::string& value, std::string* error);
+bool check_accelerator(const char* name, const std::string& value, ValueProblem* problem);
+bool check_encoding_name(const char* name, const std::string& value, ValueProblem* problem);
 
 // The checks of compare's and check's --encoding (one whose strings the checks can read as
 // bytes) and compare's --language (a language code).
-bool check_usable_encoding(const char* name, const std::string& value, std::string* error);
-bool check_language(const char* name, const std::string& value, std::string* error);
+bool check_usable_encoding(const char* name, const std::string& value, ValueProblem* problem);
+bool check_language(const char* name, const std::string& value, ValueProblem* problem);
 
 #endif  // VLDSTRC_COMMANDS_H_

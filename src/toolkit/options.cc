@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "shell_quote.h"
+#include "table_text.h"
 #include "text_format.h"
 
 namespace {
@@ -51,7 +52,9 @@ bool read_option(int argc, char** argv, int* at, const ArgumentRules& rules, Arg
     *error = format_text(rules.needs_value, option->name);
     return false;
   }
-  if (option->check_value != nullptr && !option->check_value(option->name, value, error)) {
+  ValueProblem problem;
+  if (option->check_value != nullptr && !option->check_value(option->name, value, &problem)) {
+    *error = describe_value_problem(option->name, value, problem);
     return false;
   }
   arguments->options.push_back(OptionValue{option->name, value});
@@ -115,19 +118,52 @@ const char* file_or(const Arguments& arguments, size_t index, const char* fallba
   return index < arguments.files.size() ? arguments.files[index] : fallback;
 }
 
-bool check_check_list(const char* name, const std::string& value, std::string* error) {
+bool check_check_list(const char*, const std::string& value, ValueProblem* problem) {
   CheckSet checks = 0;
   std::string bad_name;
   if (parse_check_list(value, &checks, &bad_name)) return true;
-  std::string names;
+  problem->fault = ValueFault::kUnknownCheck;
+  problem->check = bad_name;
   for (size_t check = 0; check < kTranslationCheckCount; ++check) {
-    names += std::string(check == 0 ? "" : ", ") +
-             translation_check_name(static_cast<TranslationCheck>(check));
+    problem->checks.push_back(translation_check_name(static_cast<TranslationCheck>(check)));
   }
-  const std::string what =
-      bad_name.empty() ? "an empty check name" : "unknown check '" + bad_name + "'";
-  *error = std::string(name) + ": " + what + "; the checks are " + names;
   return false;
+}
+
+std::string describe_value_problem(const char* name, const std::string& value,
+                                   const ValueProblem& problem) {
+  switch (problem.fault) {
+    case ValueFault::kNotOneCharacter:
+      return std::string(name) + " takes one character";
+    case ValueFault::kNoEncodingName:
+      return format_text("option '%s' needs an encoding name, such as UTF-8 or ISO-8859-1", name);
+    case ValueFault::kUnusableEncoding:
+      return describe_encoding_problem(problem.encoding, value);
+    case ValueFault::kNotLanguageCode:
+      return std::string(name) + " takes a language code such as hy, el or pt_BR";
+    case ValueFault::kUnknownLanguage:
+      return std::string(name) + ": '" + value +
+             "' names no language of ISO 639 (such as hy, el or pt_BR)";
+    case ValueFault::kUnknownReportFormat:
+      return format_text("%s: unknown format '%s'; the formats are text, json, sarif and github",
+                         name, value.c_str());
+    case ValueFault::kUnknownPageFormat:
+      return format_text(
+          "%s: unknown format '%s'; the formats are text, json, sarif, github and html", name,
+          value.c_str());
+    case ValueFault::kNoDirectory:
+      return format_text("%s: %s is no directory", name,
+                         value.empty() ? "''" : quote_argument(value.c_str()).c_str());
+    case ValueFault::kNoOutputName:
+      return std::string(name) + " needs the name of the file to write";
+    case ValueFault::kUnknownCheck:
+      break;
+  }
+  std::string names;
+  for (const std::string& check : problem.checks) names += (names.empty() ? "" : ", ") + check;
+  const std::string what =
+      problem.check.empty() ? "an empty check name" : "unknown check '" + problem.check + "'";
+  return std::string(name) + ": " + what + "; the checks are " + names;
 }
 
 CheckSet selected_checks(const Arguments& arguments) {

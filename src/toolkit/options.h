@@ -7,11 +7,37 @@
 #include <string>
 #include <vector>
 
+#include "text_encoding.h"
 #include "translation_check.h"
 
-// Checks the value of an option as the parser meets it; false with the usage error's message
-// in `error` when the value will not do.
-using ValueCheck = bool (*)(const char* name, const std::string& value, std::string* error);
+// Why an option's value will not do, as its check finds it; describe_value_problem words it.
+enum class ValueFault {
+  kNotOneCharacter,      // --accelerator: not one byte
+  kNoEncodingName,       // --encoding: empty
+  kUnusableEncoding,     // --encoding: check_encoding refuses it, `encoding` says why
+  kNotLanguageCode,      // --language: not of the form of a language code
+  kUnknownLanguage,      // --language: of that form, but no language of ISO 639
+  kUnknownReportFormat,  // --format: none of text, json, sarif and github
+  kUnknownPageFormat,    // --format: none of those and html
+  kNoDirectory,          // --source-root
+  kNoOutputName,         // -o: empty
+  kUnknownCheck,         // --only, --skip: `check` is no check's name (empty: an empty name)
+};
+
+struct ValueProblem {
+  ValueFault fault = ValueFault::kNotOneCharacter;
+  EncodingCheck encoding = EncodingCheck::kUsable;
+  std::string check;
+  std::vector<std::string> checks;  // for kUnknownCheck: the names there are, in order
+};
+
+// Checks the value of an option as the parser meets it; false with why in `problem` when the
+// value will not do.
+using ValueCheck = bool (*)(const char* name, const std::string& value, ValueProblem* problem);
+
+// The usage error's message for the value `value` of the option `name` that `problem` refuses.
+std::string describe_value_problem(const char* name, const std::string& value,
+                                   const ValueProblem& problem);
 
 // One option a command takes: its name, dashes included, whether a value follows it (as the
 // next argument or behind an equals sign), and the check of that value, or nullptr.
@@ -75,7 +101,7 @@ const char* file_or(const Arguments& arguments, size_t index, const char* fallba
 
 // The check of the value of --only and --skip, the options of the commands that run the
 // checks of a translation: names of checks separated by commas.
-bool check_check_list(const char* name, const std::string& value, std::string* error);
+bool check_check_list(const char* name, const std::string& value, ValueProblem* problem);
 
 // The checks that --only and --skip select, in the order given: every check when neither is
 // given, only those of the --only lists when one is, less those of every --skip list. The

@@ -77,13 +77,9 @@ bool resolve_links(std::string* path) {
   }
 }
 
-std::string cannot_write(const std::string& shown, int error) {
-  return "cannot write " + shown + ": " + std::strerror(error);
-}
-
 // Fails the opening of `file` for `error`, releasing what it holds.
-bool fail_open(OutputFile* file, int error, std::string* message) {
-  *message = cannot_write(file->shown, error);
+bool fail_open(OutputFile* file, int error, int* cause) {
+  *cause = error;
   close_directory(&file->dir);
   return false;
 }
@@ -91,7 +87,7 @@ bool fail_open(OutputFile* file, int error, std::string* message) {
 // Opens the temporary file beside the old one, with the old file's permissions when there is
 // one. A name that is taken (another run writing the same file, or one killed outright) is
 // left alone, and the next is tried: FILE.vldstr-tmp, FILE.vldstr-tmp1, ...
-bool open_temp_file(const FileStatus* old, OutputFile* file, std::string* error) {
+bool open_temp_file(const FileStatus* old, OutputFile* file, int* error) {
   InterruptsHeld held;
   const std::string base =
       file->name.size() + sizeof kOutputTempSuffix + 2 > kNameMax ? "vldstr" : file->name;
@@ -113,7 +109,7 @@ bool open_temp_file(const FileStatus* old, OutputFile* file, std::string* error)
 
 }  // namespace
 
-bool open_output_file(const char* path, OutputFile* file, std::string* error) {
+bool open_output_file(const char* path, OutputFile* file, int* error) {
   file->shown = quote_name(path);
   std::string resolved = path;
   if (!resolve_links(&resolved)) return fail_open(file, errno, error);
@@ -155,7 +151,7 @@ bool open_output_file(const char* path, OutputFile* file, std::string* error) {
   return true;
 }
 
-bool commit_output_file(OutputFile* file, std::string* error) {
+bool commit_output_file(OutputFile* file, int* error) {
   int cause = 0;
   if (std::fflush(file->stream) != 0) cause = errno != 0 ? errno : EIO;
   if (cause == 0 && !file->temp.empty() && !sync_file_data(file->fd)) cause = errno;
@@ -167,8 +163,7 @@ bool commit_output_file(OutputFile* file, std::string* error) {
     cause = errno;
   }
   if (cause != 0) {
-    *error = cannot_write(file->shown, cause) +
-             (file->temp.empty() ? "" : " (the old file is as it was)");
+    *error = cause;
     if (!file->temp.empty()) static_cast<void>(remove_in_directory(file->dir, file->temp.c_str()));
   }
   forget_unfinished();
@@ -187,4 +182,11 @@ void discard_output_file(OutputFile* file) {
   if (!file->temp.empty()) static_cast<void>(remove_in_directory(file->dir, file->temp.c_str()));
   forget_unfinished();
   close_directory(&file->dir);
+}
+
+void remove_unfinished_output() { remove_unfinished(); }
+
+std::string describe_output_file_error(const OutputFile& file, int error, bool began) {
+  return "cannot write " + file.shown + ": " + std::strerror(error) +
+         (began && !file.temp.empty() ? " (the old file is as it was)" : "");
 }

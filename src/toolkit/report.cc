@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform.h"
 #include "shell_quote.h"
@@ -80,26 +81,51 @@ const std::string& shown_file(Report* report, const std::string& file) {
   return report->last_shown;
 }
 
+// Puts `size` bytes at `to`; returns the place behind them.
+char* put_bytes(char* to, const char* bytes, size_t size) {
+  std::memcpy(to, bytes, size);
+  return to + size;
+}
+
+// Puts `value` in decimal at `to`, which has room for 20 digits; returns the place behind it.
+char* put_decimal(char* to, uint64_t value) {
+  char digits[20];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *to++ = digits[--count];
+  return to;
+}
+
 // Appends the text line of `f`, naming its file `file`.
 void append_text_line(const ReportFinding& f, const std::string& file, std::string* out) {
-  // Put together piece by piece rather than through printf or temporaries: a source can hold
-  // millions of findings.
-  out->append(file);
-  out->push_back(':');
-  append_decimal(f.line, out);
-  out->push_back(':');
-  append_decimal(f.column, out);
-  out->append(": ");
-  out->append(severity_name(f.severity));
-  out->append(": ");
-  out->append(f.check);
-  out->append(": ");
+  // Written in place into room made once, rather than through printf, temporaries or an append
+  // for each piece: a source can hold millions of findings.
+  const char* severity = severity_name(f.severity);
+  const size_t severity_size = std::strlen(severity);
+  const size_t start = out->size();
+  out->resize(start + file.size() + severity_size + f.check.size() + f.message.size() +
+              sizeof "::: : : string : " + 3 * 20);
+  char* to = &(*out)[start];
+  to = put_bytes(to, file.data(), file.size());
+  *to++ = ':';
+  to = put_decimal(to, f.line);
+  *to++ = ':';
+  to = put_decimal(to, f.column);
+  to = put_bytes(to, ": ", 2);
+  to = put_bytes(to, severity, severity_size);
+  to = put_bytes(to, ": ", 2);
+  to = put_bytes(to, f.check.data(), f.check.size());
+  to = put_bytes(to, ": ", 2);
   if (f.string_number != kNoString) {
-    out->append("string ");
-    append_decimal(f.string_number, out);
-    out->append(": ");
+    to = put_bytes(to, "string ", 7);
+    to = put_decimal(to, f.string_number);
+    to = put_bytes(to, ": ", 2);
   }
-  out->append(f.message);
+  to = put_bytes(to, f.message.data(), f.message.size());
+  out->resize(static_cast<size_t>(to - out->data()));
 }
 
 // Appends one finding as a JSON Lines object, its line end included. Built in place, as the
@@ -373,23 +399,21 @@ bool parse_report_format(const std::string& name, ReportFormat* format) {
   return true;
 }
 
-bool check_report_format(const char* name, const std::string& value, std::string* error) {
+bool check_report_format(const char*, const std::string& value, ValueProblem* problem) {
   ReportFormat format;
   if (parse_report_format(value, &format) && format != ReportFormat::kHtml) return true;
-  *error = format_text("%s: unknown format '%s'; the formats are text, json, sarif and github",
-                       name, value.c_str());
+  problem->fault = ValueFault::kUnknownReportFormat;
   return false;
 }
 
-bool check_source_root(const char* name, const std::string& value, std::string* error) {
+bool check_source_root(const char*, const std::string& value, ValueProblem* problem) {
   // "DIR/." is the directory itself where DIR is a link to one.
   FileStatus status;
   if (!value.empty() && status_of_path((value + "/.").c_str(), &status) &&
       status.kind == FileKind::kDirectory) {
     return true;
   }
-  *error = format_text("%s: %s is no directory", name,
-                       value.empty() ? "''" : quote_argument(value.c_str()).c_str());
+  problem->fault = ValueFault::kNoDirectory;
   return false;
 }
 
@@ -437,17 +461,18 @@ int setup_report(const Arguments& arguments, Output* output, FILE* to, uint8_t c
   }
   if (accept != nullptr) {
     std::vector<uint8_t> bytes;
-    std::string error;
     report->accepted.name = report_name(accept->c_str());
     report->accepted.shown = shown_input_name(accept->c_str());
-    if (!read_whole_file(accept->c_str(), report->accepted.shown, output->out_file, &bytes,
-                         &error)) {
-      print_error(output, "%s", error.c_str());
+    WholeFileFault fault;
+    if (!read_whole_file(accept->c_str(), output->out_file, &bytes, &fault)) {
+      print_error(output, "%s", describe_whole_file_fault(report->accepted.shown, fault).c_str());
       return kVldstrUsage;
     }
+    AcceptFault wrong;
     if (!parse_accept_list(std::string(bytes.begin(), bytes.end()), command, &report->accepted,
-                           &error)) {
-      return usage_error(output, error, help_command);
+                           &wrong)) {
+      return usage_error(output, describe_accept_fault(report->accepted.shown, wrong),
+                         help_command);
     }
   }
   return kVldstrOk;
@@ -553,15 +578,13 @@ bool names_rule(const std::vector<const CheckRule*>& rules, const std::string& i
 
 }  // namespace
 
-bool check_source_check_list(const char* name, const std::string& value, std::string* error) {
+bool check_source_check_list(const char*, const std::string& value, ValueProblem* problem) {
   const std::vector<const CheckRule*> rules = selectable_rules(kForCheck);
   for (const std::string& id : list_names(value)) {
     if (names_rule(rules, id)) continue;
-    std::string names;
-    for (const CheckRule* rule : rules)
-      names += (names.empty() ? "" : ", ") + std::string(rule->id);
-    const std::string what = id.empty() ? "an empty check name" : "unknown check '" + id + "'";
-    *error = std::string(name) + ": " + what + "; the checks are " + names;
+    problem->fault = ValueFault::kUnknownCheck;
+    problem->check = id;
+    for (const CheckRule* rule : rules) problem->checks.push_back(rule->id);
     return false;
   }
   return true;

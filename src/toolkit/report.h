@@ -74,10 +74,10 @@ struct Report {
 bool parse_report_format(const std::string& name, ReportFormat* format);
 
 // The check of --format's value for a command without the page: text, json, sarif or github.
-bool check_report_format(const char* name, const std::string& value, std::string* error);
+bool check_report_format(const char* name, const std::string& value, ValueProblem* problem);
 
 // The check of --source-root's value: a directory.
-bool check_source_root(const char* name, const std::string& value, std::string* error);
+bool check_source_root(const char* name, const std::string& value, ValueProblem* problem);
 
 // The rows of the table of checks that `command` (one CheckCommand) runs, each id once.
 std::vector<const CheckRule*> command_rules(uint8_t command);
@@ -121,7 +121,7 @@ void fail_report(Report* report, Output* output, const std::string& why);
 std::vector<const CheckRule*> selectable_rules(uint8_t command);
 
 // The check of check's --only and --skip: names of its checks separated by commas.
-bool check_source_check_list(const char* name, const std::string& value, std::string* error);
+bool check_source_check_list(const char* name, const std::string& value, ValueProblem* problem);
 
 // The ids that check's --only and --skip select, as selected_checks selects compare's.
 std::vector<std::string> selected_check_ids(const Arguments& arguments, uint8_t command);

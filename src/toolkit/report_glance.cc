@@ -2,12 +2,10 @@
 
 #include "text_format.h"
 
-bool check_page_report_format(const char* name, const std::string& value, std::string* error) {
+bool check_page_report_format(const char*, const std::string& value, ValueProblem* problem) {
   ReportFormat format;
   if (parse_report_format(value, &format)) return true;
-  *error =
-      format_text("%s: unknown format '%s'; the formats are text, json, sarif, github and html",
-                  name, value.c_str());
+  problem->fault = ValueFault::kUnknownPageFormat;
   return false;
 }
 

@@ -14,7 +14,7 @@
 
 // The check of --format's value for the commands that write the page: text, json, sarif,
 // github or html.
-bool check_page_report_format(const char* name, const std::string& value, std::string* error);
+bool check_page_report_format(const char* name, const std::string& value, ValueProblem* problem);
 
 // What a command was asked to add, and the findings tallied for it.
 struct Glance {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decompiler.h"
+#include "device.h"
 #include "escape_encoder.h"
 #include "platform.h"
 #include "table_text.h"
@@ -62,11 +63,17 @@ int open_table(Output* output, const char* name, InputFile* file, TableReader* r
                 shown.c_str());
     return kVldstrUsage;
   }
-  if (!open_table_reader(file->get(), status.size, reader)) {
-    report_read_error(output, shown.c_str(), reader->error);
+  const TableRead read =
+      open_table_reader(source_device_of_stream(file->get()), status.size, reader);
+  if (!table_read_ok(read)) {
+    report_table_read(output, shown.c_str(), read);
     return kVldstrUsage;
   }
   return kVldstrOk;
+}
+
+void report_table_read(Output* output, const char* shown, const TableRead& read) {
+  report_read_error(output, shown, read.status == TableReadStatus::kFailed ? read.error : 0);
 }
 
 void report_damage(Output* output, const char* shown, TableDamage damage, const TableReader& reader,
@@ -80,8 +87,9 @@ int load_table(Output* output, const char* name, InputFile* file, TableReader* r
   const int opened = open_table(output, name, file, reader);
   if (opened != kVldstrOk) return opened;
   TableDamage damage = TableDamage::kNone;
-  if (!check_table_file(reader, count_nuls, &damage, nul_count)) {
-    report_read_error(output, quote_name(name).c_str(), reader->error);
+  const TableRead read = check_table_file(reader, count_nuls, &damage, nul_count);
+  if (!table_read_ok(read)) {
+    report_table_read(output, quote_name(name).c_str(), read);
     return kVldstrUsage;
   }
   if (damage == TableDamage::kNone) return kVldstrOk;
@@ -89,8 +97,8 @@ int load_table(Output* output, const char* name, InputFile* file, TableReader* r
   return kVldstrFindings;
 }
 
-bool spell_table_bytes(Output* output, FILE* to, TableReader* reader, uint64_t offset, uint64_t end,
-                       bool to_nul, Spelling spelling) {
+TableRead spell_table_bytes(Output* output, FILE* to, TableReader* reader, uint64_t offset,
+                            uint64_t end, bool to_nul, Spelling spelling) {
   // Room for a block and the few bytes of a UTF-8 sequence that the last block left undecided.
   std::vector<uint8_t> chunk(kTableReadBlockSize + 8);
   std::string text;
@@ -98,7 +106,10 @@ bool spell_table_bytes(Output* output, FILE* to, TableReader* reader, uint64_t o
   size_t carried = 0;
   for (;;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kTableReadBlockSize, end - offset));
-    if (want > 0 && !read_table_bytes(reader, offset, chunk.data() + carried, want)) return false;
+    if (want > 0) {
+      const TableRead read = read_table_bytes(reader, offset, chunk.data() + carried, want);
+      if (!table_read_ok(read)) return read;
+    }
     size_t size = carried + want;
     bool is_end = offset + want == end;
     if (to_nul) {
@@ -114,7 +125,9 @@ bool spell_table_bytes(Output* output, FILE* to, TableReader* reader, uint64_t o
                             ? encode_escapes_part(&encoder, chunk.data(), size, is_end, &text)
                             : append_long_line_part(chunk.data(), size, is_end, &text);
     write_to(output, to, text);
-    if (is_end || (to == output->out && output_failed(*output))) return true;
+    if (is_end || (to == output->out && output_failed(*output))) {
+      return kTableReadOk;
+    }
     carried = size - used;
     std::memmove(chunk.data(), chunk.data() + used, carried);
   }

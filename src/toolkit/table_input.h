@@ -40,6 +40,10 @@ FILE* open_input(Output* output, const char* name);
 // header before any string is read, and a device or pipe has none (/dev/zero never ends).
 int open_table(Output* output, const char* name, InputFile* file, TableReader* reader);
 
+// Says why a read of the table `shown` stopped short: the system's reason, or that the file
+// is shorter than when it was opened.
+void report_table_read(Output* output, const char* shown, const TableRead& read);
+
 // Says that the table `shown` is damaged, and how.
 void report_damage(Output* output, const char* shown, TableDamage damage, const TableReader& reader,
                    uint64_t nul_count);
@@ -57,9 +61,9 @@ enum class Spelling {
 
 // Writes to `to` the spelling of the table's bytes from file offset `offset` up to `end`, or
 // up to the first 0x00 on the way when `to_nul`, reading a block at a time, so that a string
-// of any length takes the same memory. False when a read failed.
-bool spell_table_bytes(Output* output, FILE* to, TableReader* reader, uint64_t offset, uint64_t end,
-                       bool to_nul, Spelling spelling);
+// of any length takes the same memory. Returns the read that stopped short, else kRead.
+TableRead spell_table_bytes(Output* output, FILE* to, TableReader* reader, uint64_t offset,
+                            uint64_t end, bool to_nul, Spelling spelling);
 
 // Says that the table holds more 0x00 bytes than strings, and what the product makes of that;
 // the first extra piece begins at `offset`.

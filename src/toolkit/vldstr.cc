@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -76,9 +78,9 @@ const OptionSpec kCompareOptions[] = {
 
 // The option of every command that writes a file: the file to write it to, in place of
 // standard output.
-bool check_output_name(const char* name, const std::string& value, std::string* error) {
+bool check_output_name(const char*, const std::string& value, ValueProblem* problem) {
   if (!value.empty()) return true;
-  *error = std::string(name) + " needs the name of the file to write";
+  problem->fault = ValueFault::kNoOutputName;
   return false;
 }
 
@@ -323,9 +325,9 @@ int missing_action(Output* output, const char* name, int argc, char** argv) {
 int run_to_file(const Command& command, const Arguments& arguments, const char* path,
                 Output* output) {
   OutputFile file;
-  std::string error;
+  int error = 0;
   if (!open_output_file(path, &file, &error)) {
-    print_error(output, "%s", error.c_str());
+    print_error(output, "%s", describe_output_file_error(file, error, false).c_str());
     return kVldstrUsage;
   }
   output->out_unused = true;
@@ -333,9 +335,7 @@ int run_to_file(const Command& command, const Arguments& arguments, const char* 
   const int status = command.run(arguments, &to_file);
   if (output_failed(to_file)) {
     discard_output_file(&file);
-    print_error(output, "cannot write %s: %s%s", file.shown.c_str(),
-                std::strerror(to_file.out_error),
-                file.temp.empty() ? "" : " (the old file is as it was)");
+    print_error(output, "%s", describe_output_file_error(file, to_file.out_error, true).c_str());
     return kVldstrUsage;
   }
   if (status == kVldstrUsage || !to_file.complete) {
@@ -343,7 +343,7 @@ int run_to_file(const Command& command, const Arguments& arguments, const char* 
     return status;
   }
   if (!commit_output_file(&file, &error)) {
-    print_error(output, "%s", error.c_str());
+    print_error(output, "%s", describe_output_file_error(file, error, true).c_str());
     return kVldstrUsage;
   }
   return status;
@@ -416,16 +416,12 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   // Nothing else writes to the output, which is closed here: its writes need no lock.
   use_stream_unlocked(out);
   int status = kVldstrUsage;
-  // Most commands read their files a block and a line at a time; compare and po hold every
-  // string they read, and an input without end grows them until memory runs out. Either way
-  // running out is said rather than thrown out of the program.
+  // An allocation that fails ends the run in the new-handler that run_vldstr installs. A buffer
+  // that would pass the most this process can address fails before it allocates, by the one
+  // exception the standard library throws for it: that is out of memory too.
   try {
     status = run_arguments(argc, argv, &output);
-  } catch (const std::bad_alloc&) {
-    print_error(&output, "out of memory");
-    status = kVldstrUsage;
   } catch (const std::length_error&) {
-    // A buffer that would pass the most this process can address is out of memory too.
     print_error(&output, "out of memory");
     status = kVldstrUsage;
   }
@@ -440,4 +436,24 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   return kVldstrUsage;
 }
 
-int run_vldstr(int argc, char** argv) { return run_vldstr_and_close(argc, argv, stdout, stderr); }
+namespace {
+
+// Ends the run when an allocation fails, as the programs end on memory that runs out: said,
+// and with the usage and I/O error's exit status; what was written goes out first, and the
+// file that -o was writing is left as it was.
+void out_of_memory() {
+  remove_unfinished_output();
+  // Straight to the stream, as nothing may be allocated here.
+  std::fprintf(stderr, "%s: out of memory\n", kProgramName);
+  std::fflush(stdout);
+  std::_Exit(kVldstrUsage);
+}
+
+}  // namespace
+
+int run_vldstr(int argc, char** argv) {
+  // Most commands read their files a block and a line at a time; compare and po hold every
+  // string they read, and an input without end grows them until memory runs out.
+  std::set_new_handler(out_of_memory);
+  return run_vldstr_and_close(argc, argv, stdout, stderr);
+}

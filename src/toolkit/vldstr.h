@@ -11,7 +11,8 @@
 // says so on `err` and returns kVldstrUsage; otherwise returns the command's exit status.
 int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err);
 
-// run_vldstr_and_close on standard output and standard error.
+// run_vldstr_and_close on standard output and standard error, an allocation that fails ending
+// the program with `vldstr: out of memory` and kVldstrUsage, as vldstrc's ends it.
 int run_vldstr(int argc, char** argv);
 
 #endif  // VLDSTRC_VLDSTR_H_

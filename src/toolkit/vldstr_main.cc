@@ -8,7 +8,8 @@
 #include "vldstr.h"
 
 // What the C++ runtime takes at start-up to throw exceptions when memory has run out; a start
-// that could not take it would end in std::terminate at the first bad_alloc.
+// that could not take it would end in std::terminate at the first exception (the length_error
+// of a buffer past what the process can address).
 constexpr size_t kExceptionReserve = 80 * 1024;
 
 int main(int argc, char** argv) {

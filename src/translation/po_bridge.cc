@@ -33,10 +33,10 @@ uint32_t source_column(const SourceString& string, size_t offset) {
 bool is_c_format(const std::string& text) {
   // The printf rules of compare, which are msgfmt's on the strings xgettext takes for formats:
   // a likely format that reads an argument.
-  const PrintfSignature& signature =
-      printf_signature(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  return !signature.arguments.empty() &&
-         is_likely_format(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  if (text.find('%') == std::string::npos) return false;
+  const PrintfSignature signature = parse_printf(bytes, text.size());
+  return !signature.arguments.empty() && is_likely_format(signature, bytes, text.size());
 }
 
 namespace po_steps {
@@ -87,12 +87,9 @@ std::string text_of(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Converts each string of a source to UTF-8; every string that cannot be converted, or that
-// holds a 0x00 byte, is an error at its place. Returns false after any error, and at once, with
-// `no_memory` set, when memory ran out.
-bool strings_to_utf8(const std::string& name, const SourceStrings& strings,
-                     const std::string& encoding, std::vector<std::string>* texts,
-                     std::vector<PoMessage>* messages, bool* no_memory) {
+Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
+                        const std::string& encoding, std::vector<std::string>* texts,
+                        std::vector<PoMessage>* messages) {
   bool ok = true;
   bool unconverted = false;
   const bool utf8 = is_utf8_name(encoding);
@@ -122,10 +119,7 @@ bool strings_to_utf8(const std::string& name, const SourceStrings& strings,
     }
     const ConversionResult result =
         convert_to_utf8(encoding, string.decoded.data(), string.decoded.size());
-    if (result.error == ConversionError::kOutOfMemory) {
-      *no_memory = true;
-      return false;
-    }
+    if (result.error == ConversionError::kOutOfMemory) return Recoded::kOutOfMemory;
     if (result.error != ConversionError::kNone) {
       add_unconvertible(messages, name, PoPlace{string.line, source_column(string, result.offset)},
                         index, encoding, result, string.decoded.data(), string.decoded.size());
@@ -139,7 +133,7 @@ bool strings_to_utf8(const std::string& name, const SourceStrings& strings,
   if (unconverted && is_utf8_name(encoding)) {
     add_message(messages, PoMessageKind::kEncodingHint, name);
   }
-  return ok;
+  return ok ? Recoded::kConverted : Recoded::kErrors;
 }
 
 PoString program_string(const std::string& text) { return PoString{text, 0, {}}; }
@@ -271,11 +265,8 @@ PoPlace place_in(const NamedBytes& po, const PoFile& file, const PoString& strin
   return po_string_place(po.bytes.data(), po.bytes.size(), file, string, offset);
 }
 
-// A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
-// bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
-bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
-                       PoString* string, Recoding* recoding, std::vector<PoMessage>* messages,
-                       bool* no_memory) {
+Recoded po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
+                          PoString* string, Recoding* recoding, std::vector<PoMessage>* messages) {
   *recoding = Recoding::kSame;
   const auto* bytes = reinterpret_cast<const uint8_t*>(string->text.data());
   const size_t size = string->text.size();
@@ -288,21 +279,18 @@ bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::stri
                   {},
                   invalid < size ? ConversionError::kInvalidInput : ConversionError::kNone,
                   invalid < size ? invalid : 0};
-  if (result.error == ConversionError::kOutOfMemory) {
-    *no_memory = true;
-    return false;
-  }
+  if (result.error == ConversionError::kOutOfMemory) return Recoded::kOutOfMemory;
   if (result.error != ConversionError::kNone) {
     const PoPlace place = place_in(po, file, *string, Recoding::kSame, result.offset);
     add_unconvertible(messages, po.name, place, SIZE_MAX, charset, result, bytes, size);
-    return false;
+    return Recoded::kErrors;
   }
-  if (utf8) return true;
+  if (utf8) return Recoded::kConverted;
   size_t characters = 0;
   for (const uint8_t byte : result.output) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
   *recoding = characters == size ? Recoding::kCharacterPerByte : Recoding::kUntold;
   string->text = text_of(result.output);
-  return true;
+  return Recoded::kConverted;
 }
 
 // The settings of the checks of an import: `checks`, and the punctuation of `language` (the PO

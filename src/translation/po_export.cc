@@ -32,13 +32,12 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   }
   std::vector<std::string> texts;
   std::vector<std::string> translated_texts;
-  bool no_memory = false;
-  bool ok =
-      strings_to_utf8(reference.name, strings, encoding, &texts, &outcome.messages, &no_memory);
-  if (translated && !no_memory) {
-    ok = strings_to_utf8(translation.name, translations, encoding, &translated_texts,
-                         &outcome.messages, &no_memory) &&
-         ok;
+  Recoded recoded = strings_to_utf8(reference.name, strings, encoding, &texts, &outcome.messages);
+  bool ok = recoded == Recoded::kConverted;
+  if (translated && recoded != Recoded::kOutOfMemory) {
+    recoded = strings_to_utf8(translation.name, translations, encoding, &translated_texts,
+                              &outcome.messages);
+    ok = recoded == Recoded::kConverted && ok;
     if (string_count(translations) != string_count(strings)) {
       PoMessage& message =
           add_message(&outcome.messages, PoMessageKind::kCountMismatch, translation.name);
@@ -48,7 +47,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
       ok = false;
     }
   }
-  if (no_memory) return out_of_memory();
+  if (recoded == Recoded::kOutOfMemory) return out_of_memory();
   if (!ok) {
     outcome.status = kPoFindings;
     return outcome;

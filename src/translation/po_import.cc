@@ -175,10 +175,10 @@ ImportStep choose_import_encodings(const PoFile& file, const std::string& encodi
 // export gives them (or, for a file of an earlier version, gave them); each string keeps its
 // own text until a translation replaces it.
 ImportStep index_reference(const PoFile& file, ImportRun* run) {
-  bool no_memory = false;
-  run->ok = strings_to_utf8(run->reference.name, run->strings, run->target, &run->texts,
-                            &run->outcome.messages, &no_memory);
-  if (no_memory) return ImportStep::kOutOfMemory;
+  const Recoded recoded = strings_to_utf8(run->reference.name, run->strings, run->target,
+                                          &run->texts, &run->outcome.messages);
+  if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
+  run->ok = recoded == Recoded::kConverted;
   run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->texts)
                                                  : message_contexts(run->texts);
   const std::vector<std::string>& contexts = run->contexts;
@@ -381,13 +381,15 @@ size_t string_through_xml(PoMessageStrings* entry, const ImportRun& run) {
 // its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
 ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
   const std::string& po = run->po.name;
-  bool no_memory = false;
   Recoding recoding = Recoding::kSame;
-  if (!po_string_to_utf8(run->po, *run->file, run->charset, &entry->context, &recoding,
-                         &run->outcome.messages, &no_memory) ||
-      !po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgid, &recoding,
-                         &run->outcome.messages, &no_memory)) {
-    if (no_memory) return ImportStep::kOutOfMemory;
+  Recoded recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->context, &recoding,
+                                      &run->outcome.messages);
+  if (recoded == Recoded::kConverted) {
+    recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgid, &recoding,
+                                &run->outcome.messages);
+  }
+  if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
+  if (recoded == Recoded::kErrors) {
     run->ok = false;
     return ImportStep::kGoOn;
   }
@@ -422,9 +424,10 @@ ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
   run->msgstr_lines[index] = entry->msgstr.line;
   const bool fuzzy = entry->fuzzy;
   // A msgstr that is not valid in the file's charset is a fault of this translation alone.
-  if (!po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgstr, &recoding,
-                         &run->outcome.messages, &no_memory)) {
-    if (no_memory) return ImportStep::kOutOfMemory;
+  recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgstr, &recoding,
+                              &run->outcome.messages);
+  if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
+  if (recoded == Recoded::kErrors) {
     fail_translation(index, run);
     return ImportStep::kGoOn;
   }

@@ -78,11 +78,9 @@ UpdateStep read_source(const NamedBytes& source, const std::string& encoding,
                        SourceStrings* strings, std::vector<std::string>* texts,
                        std::vector<PoMessage>* messages) {
   if (!load_source(source, strings, messages)) return UpdateStep::kUnusable;
-  bool no_memory = false;
-  if (!strings_to_utf8(source.name, *strings, encoding, texts, messages, &no_memory)) {
-    return no_memory ? UpdateStep::kOutOfMemory : UpdateStep::kFindings;
-  }
-  return UpdateStep::kGoOn;
+  const Recoded recoded = strings_to_utf8(source.name, *strings, encoding, texts, messages);
+  if (recoded == Recoded::kOutOfMemory) return UpdateStep::kOutOfMemory;
+  return recoded == Recoded::kErrors ? UpdateStep::kFindings : UpdateStep::kGoOn;
 }
 
 // Converts a line of comments of the PO file to UTF-8, or leaves it as it was when it does not
@@ -133,12 +131,15 @@ UpdateStep read_old_po(UpdateRun* run) {
   bool ok = true;
   for (size_t e = 0; e < file.entries.size(); ++e) {
     PoEntry& entry = file.entries[e];
-    bool no_memory = false;
     Recoding recoding = Recoding::kSame;
-    if (!po_string_to_utf8(po, file, charset, &entry.context, &recoding, &messages, &no_memory) ||
-        !po_string_to_utf8(po, file, charset, &entry.msgid, &recoding, &messages, &no_memory) ||
-        !po_string_to_utf8(po, file, charset, &entry.msgstr, &recoding, &messages, &no_memory)) {
-      if (no_memory) return UpdateStep::kOutOfMemory;
+    Recoded recoded = Recoded::kConverted;
+    for (PoString* string : {&entry.context, &entry.msgid, &entry.msgstr}) {
+      if (recoded == Recoded::kConverted) {
+        recoded = po_string_to_utf8(po, file, charset, string, &recoding, &messages);
+      }
+    }
+    if (recoded == Recoded::kOutOfMemory) return UpdateStep::kOutOfMemory;
+    if (recoded == Recoded::kErrors) {
       ok = false;
       continue;
     }

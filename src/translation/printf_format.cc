@@ -366,43 +366,17 @@ bool is_unlikely_directive(const PrintfDirective& directive, const uint8_t* byte
 }  // namespace
 
 bool is_likely_format(const uint8_t* bytes, size_t size) {
-  const PrintfSignature& signature = printf_signature(bytes, size);
+  // A text without a '%' has no directive, and needs no parse.
+  if (size == 0 || std::memchr(bytes, '%', size) == nullptr) return false;
+  return is_likely_format(parse_printf(bytes, size), bytes, size);
+}
+
+bool is_likely_format(const PrintfSignature& signature, const uint8_t* bytes, size_t size) {
   if (!signature.valid || signature.directives.empty()) return false;
   for (const PrintfDirective& directive : signature.directives) {
     if (is_unlikely_directive(directive, bytes, size)) return false;
   }
   return true;
-}
-
-const PrintfSignature& printf_signature(const uint8_t* bytes, size_t size) {
-  // The checks of a pair, the blanking of directives for words and numbers, and the traits
-  // and flags of a string each ask for the same few texts in turn: a few of the last parses
-  // are kept, each with the text it was made of, their lists keeping their room.
-  struct Parse {
-    std::vector<uint8_t> text;
-    PrintfSignature signature;
-    uint64_t used = 0;  // when it was last asked for; the oldest is made again
-  };
-  // A text without a '%' has no directive, and needs neither a parse nor a place.
-  static const PrintfSignature kNoDirective = parse_printf(nullptr, 0);
-  if (size == 0 || std::memchr(bytes, '%', size) == nullptr) return kNoDirective;
-  static thread_local Parse kept[4];
-  static thread_local uint64_t now = 0;
-  ++now;
-  Parse* oldest = &kept[0];
-  for (Parse& parse : kept) {
-    if (parse.used != 0 && parse.text.size() == size &&
-        std::memcmp(parse.text.data(), bytes, size) == 0) {
-      parse.used = now;
-      return parse.signature;
-    }
-    if (parse.used < oldest->used) oldest = &parse;
-  }
-  Parse& parse = *oldest;
-  parse.used = now;
-  parse.text.assign(bytes, bytes + size);
-  parse_printf_into(bytes, size, &parse.signature);
-  return parse.signature;
 }
 
 namespace {

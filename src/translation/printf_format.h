@@ -102,10 +102,6 @@ PrintfSignature parse_printf(const uint8_t* bytes, size_t size);
 // The same into `into`, whose lists keep their room.
 void parse_printf_into(const uint8_t* bytes, size_t size, PrintfSignature* into);
 
-// The signature of `size` bytes as parse_printf reads it, from the parses of the last few texts
-// asked for when it is one of them. It stays valid until three other texts have been asked for.
-const PrintfSignature& printf_signature(const uint8_t* bytes, size_t size);
-
 // True when `size` decoded bytes read as a format that a programmer wrote, by the rules
 // xgettext marks a string c-format by: it has a directive, every '%' starts a valid one, and
 // none is of the kinds that are text far more often than a conversion: a space, '-' or 'I'
@@ -113,6 +109,9 @@ const PrintfSignature& printf_signature(const uint8_t* bytes, size_t size);
 // done", "50% less", "%-encoding", "~%Invalid"), or a capitalised word ("~%Select"). "% d
 // items" and "% i|" stay conversions.
 bool is_likely_format(const uint8_t* bytes, size_t size);
+
+// The same for a caller that has parsed the bytes already: `signature` is their parse.
+bool is_likely_format(const PrintfSignature& signature, const uint8_t* bytes, size_t size);
 
 // How a translation's conversions stand to its reference's.
 enum class PrintfVerdict : uint8_t {

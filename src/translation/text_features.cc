@@ -146,7 +146,9 @@ Bytes without_directives(Bytes text) {
   made.text.assign(text.begin(), text.end());
   std::vector<uint8_t>& blanked = made.blanked;
   blanked.assign(text.begin(), text.end());
-  for (const PrintfDirective& directive : printf_signature(text.data(), text.size()).directives) {
+  static thread_local PrintfSignature signature;  // its lists' room kept from call to call
+  parse_printf_into(text.data(), text.size(), &signature);
+  for (const PrintfDirective& directive : signature.directives) {
     std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(directive.offset),
                 std::min(directive.spelling.size(), text.size() - directive.offset), 0x01);
   }

@@ -240,17 +240,26 @@ struct PairCheck {
 };
 
 void check_printf(PairCheck& c) {
-  const PrintfSignature& reference =
-      printf_signature(c.pair.reference.data(), c.pair.reference.size());
-  const PrintfSignature& translation =
-      printf_signature(c.pair.translation.data(), c.pair.translation.size());
+  const ByteView reference_text = c.pair.reference;
+  const ByteView translation_text = c.pair.translation;
+  // Most pairs hold no '%' at all, and need no parse.
+  const auto holds_percent = [](ByteView text) {
+    return !text.empty() && std::memchr(text.data(), '%', text.size()) != nullptr;
+  };
+  if (!holds_percent(reference_text) && !holds_percent(translation_text)) return;
+  // The parses keep their lists' room from one pair to the next.
+  static thread_local PrintfSignature parses[2];
+  PrintfSignature& reference = parses[0];
+  PrintfSignature& translation = parses[1];
+  parse_printf_into(reference_text.data(), reference_text.size(), &reference);
+  parse_printf_into(translation_text.data(), translation_text.size(), &translation);
   // A reference that is no format ("80% make-up gain", "% of Original") is most likely never
   // handed to printf, and its '%' is a percent sign: there is nothing to hold the translation
   // to. A translation that reads as a format of its own may yet be handed arguments the
   // reference does not show: a warning.
-  if (!is_likely_format(c.pair.reference.data(), c.pair.reference.size())) {
+  if (!is_likely_format(reference, reference_text.data(), reference_text.size())) {
     if (translation.arguments.empty() ||
-        !is_likely_format(c.pair.translation.data(), c.pair.translation.size())) {
+        !is_likely_format(translation, translation_text.data(), translation_text.size())) {
       return;
     }
     const PrintfDirective& directive = translation.directives[translation.arguments[0].directive];
@@ -873,12 +882,14 @@ std::string kept_marks(ByteView text, uint8_t accelerator) {
   };
   const bool has_percent = holds('%');
   if (!has_percent && !holds(accelerator) && !holds(kTab)) return key;
-  const PrintfSignature* signature =
-      has_percent ? &printf_signature(text.data(), text.size()) : nullptr;
-  if (signature != nullptr && is_likely_format(text.data(), text.size())) {
-    for (const PrintfArgument& argument : signature->arguments) {
-      key += "%" + std::to_string(static_cast<int>(argument.type.kind)) + "." +
-             std::to_string(static_cast<int>(argument.type.size));
+  if (has_percent) {
+    static thread_local PrintfSignature signature;  // its lists' room kept from call to call
+    parse_printf_into(text.data(), text.size(), &signature);
+    if (is_likely_format(signature, text.data(), text.size())) {
+      for (const PrintfArgument& argument : signature.arguments) {
+        key += "%" + std::to_string(static_cast<int>(argument.type.kind)) + "." +
+               std::to_string(static_cast<int>(argument.type.size));
+      }
     }
   }
   const size_t marks = accelerator_marks(text, accelerator).count;
@@ -902,8 +913,7 @@ bool is_untranslated(ByteView reference, ByteView translation) {
   if (reference != translation) return false;
   // The letters of printf directives are no text.
   std::vector<bool> in_directive(reference.size(), false);
-  for (const PrintfDirective& directive :
-       printf_signature(reference.data(), reference.size()).directives) {
+  for (const PrintfDirective& directive : parse_printf(reference.data(), reference.size()).directives) {
     std::fill_n(in_directive.begin() + static_cast<std::ptrdiff_t>(directive.offset),
                 directive.spelling.size(), true);
   }

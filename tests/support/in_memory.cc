@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device.h"
 #include "platform.h"
 #include "product.h"
 
@@ -98,19 +99,15 @@ LineView line_view(const SourceLine& line) {
 
 bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine>* lines) {
   lines->clear();
-  if (file.empty()) return true;
-  FILE* stream = open_bytes_for_reading(file.data(), file.size());
-  if (stream == nullptr) return false;
+  BytesSource bytes{file.data(), file.size(), 0};
   SourceLines source;
-  open_source_lines(stream, &source);
+  open_source_lines(source_device_of_bytes(&bytes), &source);
   while (next_source_line(&source)) {
     lines->push_back(SourceLine{std::vector<uint8_t>(source.bytes, source.bytes + source.length),
                                 source.line_number, source.column,
                                 static_cast<size_t>(source.file_offset), source.ends_at_lf});
   }
-  const bool failed = source_failed(source.reader);
-  std::fclose(stream);
-  return !failed;
+  return !source_failed(source.reader);
 }
 
 std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines,

@@ -53,6 +53,13 @@ DeviceRead read_source(void* context, uint8_t* data, size_t size) {
   return DeviceRead{count, count < size && count == before_failure ? EIO : 0};
 }
 
+int seek_source(void* context, uint64_t offset) {
+  auto* source = static_cast<MemorySource*>(context);
+  if (!source->seekable) return ESPIPE;
+  source->position = static_cast<size_t>(std::min<uint64_t>(offset, source->bytes.size()));
+  return 0;
+}
+
 }  // namespace
 
 TableDevice memory_table_device(MemoryTable* table) {
@@ -71,6 +78,7 @@ SourceDevice memory_source_device(MemorySource* source) {
   SourceDevice device;
   device.context = source;
   device.read = read_source;
+  device.seek = seek_source;
   return device;
 }
 

@@ -1,5 +1,5 @@
 // In-memory devices for tests, the same on every system: a table that can refuse to seek, run
-// out of room or fail its writes, and a source that can fail after a given number of bytes.
+// out of room or fail its writes, and a source that can fail at a given offset or refuse to seek.
 // Both stay owned by the test and must outlive the devices made of them.
 #ifndef VLDSTRC_TESTS_MEMORY_DEVICE_H_
 #define VLDSTRC_TESTS_MEMORY_DEVICE_H_
@@ -30,12 +30,13 @@ struct MemoryTable {
   size_t finished_writes = 0;  // writes that went through start_write
 };
 
-// A read-only device holding `bytes`; a read that reaches `fail_after` gives the bytes before it
-// and fails with EIO.
+// A read-only device holding `bytes`; a read that reaches offset `fail_after` gives the bytes
+// before it and fails with EIO.
 struct MemorySource {
   std::string bytes;
   size_t fail_after = SIZE_MAX;
   size_t position = 0;
+  bool seekable = true;  // else every seek fails with ESPIPE, as on a pipe
 };
 
 TableDevice memory_table_device(MemoryTable* table);

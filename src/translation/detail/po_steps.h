@@ -42,12 +42,15 @@ void refuse_encoding(const std::string& encoding, EncodingCheck check, PoOutcome
 
 std::string text_of(const std::vector<uint8_t>& bytes);
 
+// How a conversion to UTF-8 ended: every string converted; an error at some string's place,
+// among the messages; or memory ran out in the converter, which ends it at once.
+enum class Recoded { kConverted, kErrors, kOutOfMemory };
+
 // Converts each string of a source to UTF-8; every string that cannot be converted, or that
-// holds a 0x00 byte, is an error at its place. Returns false after any error, and at once, with
-// `no_memory` set, when memory ran out.
-bool strings_to_utf8(const std::string& name, const SourceStrings& strings,
-                     const std::string& encoding, std::vector<std::string>* texts,
-                     std::vector<PoMessage>* messages, bool* no_memory);
+// holds a 0x00 byte, is an error at its place.
+Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
+                        const std::string& encoding, std::vector<std::string>* texts,
+                        std::vector<PoMessage>* messages);
 
 // Reads a source given to a command; false, with the message that says so, when it cannot be
 // split into lines.
@@ -94,10 +97,9 @@ PoPlace place_in(const NamedBytes& po, const PoFile& file, const PoString& strin
                  Recoding recoding, size_t offset);
 
 // A string of the PO file converted from the file's charset to UTF-8; `recoding` says how its
-// bytes stand for the file's. False after an error, with `no_memory` set when memory ran out.
-bool po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
-                       PoString* string, Recoding* recoding, std::vector<PoMessage>* messages,
-                       bool* no_memory);
+// bytes stand for the file's.
+Recoded po_string_to_utf8(const NamedBytes& po, const PoFile& file, const std::string& charset,
+                          PoString* string, Recoding* recoding, std::vector<PoMessage>* messages);
 
 // The settings of the checks of a translation: `checks` with `accelerator` as the mark, and
 // the punctuation of `language` (the PO header's Language, "" for none) spelled in `encoding`,
