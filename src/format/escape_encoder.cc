@@ -42,16 +42,7 @@ size_t as_they_stand(const uint8_t* bytes, size_t size) {
     return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(spelled, printable))) &
            0xFFFFu;
   };
-  for (; i + 16 <= size; i += 16) {
-    const unsigned spelled = spelled_at(i);
-    if (spelled != 0) return i + static_cast<size_t>(__builtin_ctz(spelled));
-  }
-  // The rest in one step of the last sixteen bytes, those before `i` left out.
-  if (i < size && size >= 16) {
-    const size_t last = size - 16;
-    const unsigned spelled = spelled_at(last) & (~0u << (i - last));
-    return spelled != 0 ? last + static_cast<size_t>(__builtin_ctz(spelled)) : size;
-  }
+  if (size >= 16) return first_marked_by_sixteen(size, spelled_at);
 #endif
   for (; i + 8 <= size; i += 8) {
     uint64_t word;

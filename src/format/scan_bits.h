@@ -24,6 +24,23 @@ constexpr uint64_t ascii_range_marks(uint64_t value, uint8_t low, uint8_t high) 
   return (value + each_byte(0x80 - low)) & ~(value + each_byte(0x7F - high)) & each_byte(0x80);
 }
 
+// Where the first marked byte of `size` bytes stands, sixteen bytes a step: `marks_at(at)` has
+// bit k set when byte `at + k` is marked. The bytes past the last whole step are looked at in one
+// more step of the last sixteen, their bits before the step's start left out. `size` when no byte
+// is marked; meant for `size` of sixteen or more, which the vector scans check first.
+template <typename MarksAt>
+inline size_t first_marked_by_sixteen(size_t size, MarksAt marks_at) {
+  size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const unsigned marks = marks_at(i);
+    if (marks != 0) return i + static_cast<size_t>(__builtin_ctz(marks));
+  }
+  if (i == size) return size;
+  const size_t last = size - 16;
+  const unsigned marks = marks_at(last) & (~0u << (i - last));
+  return marks != 0 ? last + static_cast<size_t>(__builtin_ctz(marks)) : size;
+}
+
 // Bytes that one bitmap word stands for.
 constexpr size_t kScanWordBytes = 64;
 

@@ -156,16 +156,7 @@ size_t ascii_run(const uint8_t* text, size_t size) {
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at))));
   };
-  for (; i + 16 <= size; i += 16) {
-    const unsigned marks = marks_at(i);
-    if (marks != 0) return i + static_cast<size_t>(__builtin_ctz(marks));
-  }
-  // The rest in one step of the last sixteen bytes, those before `i` left out.
-  if (i < size && size >= 16) {
-    const size_t last = size - 16;
-    const unsigned marks = marks_at(last) & (~0u << (i - last));
-    return marks != 0 ? last + static_cast<size_t>(__builtin_ctz(marks)) : size;
-  }
+  if (size >= 16) return first_marked_by_sixteen(size, marks_at);
 #endif
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
@@ -190,16 +181,7 @@ size_t unremarkable_run(const uint8_t* text, size_t size) {
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, cr)),
                      _mm_cmpeq_epi8(v, end_marker))));
   };
-  for (; i + 16 <= size; i += 16) {
-    const unsigned marks = marks_at(i);
-    if (marks != 0) return i + static_cast<size_t>(__builtin_ctz(marks));
-  }
-  // The rest in one step of the last sixteen bytes, those before `i` left out.
-  if (i < size && size >= 16) {
-    const size_t last = size - 16;
-    const unsigned marks = marks_at(last) & (~0u << (i - last));
-    return marks != 0 ? last + static_cast<size_t>(__builtin_ctz(marks)) : size;
-  }
+  if (size >= 16) return first_marked_by_sixteen(size, marks_at);
 #endif
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
