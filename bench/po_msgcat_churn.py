@@ -13,14 +13,12 @@ well; --language LL is passed to export and update. Needs msgcat and msgfmt (Deb
 gettext).
 """
 
-import glob
 import os
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import make_release  # noqa: E402
 import update_vs_msgmerge as pairs  # noqa: E402
 
 
@@ -59,20 +57,9 @@ def main():
         i += 2
     with tempfile.TemporaryDirectory() as work:
         example = pairs.example_strings(vldstr, work)
-        chosen = [pairs.built_pair("example, make_release.py", example,
-                                   lambda t: make_release.next_release(
-                                       [x.encode("utf-8", "surrogateescape") for x in t]))]
-        chosen[0]["new"] = [t.decode("utf-8", "surrogateescape") if isinstance(t, bytes) else t
-                            for t in chosen[0]["new"]]
+        chosen = [pairs.make_release_pair(example)]
         if real:
-            for project in sorted(glob.glob(os.path.join(real, "*"))):
-                tags = sorted(glob.glob(os.path.join(project, "*")))
-                for old_tag, new_tag in zip(tags[0::2], tags[1::2]):
-                    for po in sorted(glob.glob(os.path.join(old_tag, "*.po"))):
-                        new = os.path.join(new_tag, os.path.basename(po))
-                        if os.path.exists(new):
-                            chosen.append(pairs.real_pair("%s %s" % (
-                                os.path.basename(old_tag), os.path.basename(po)), po, new))
+            chosen.extend(pairs.real_release_pairs(real))
         totals = {"files": 0, "churning": 0, "hunks": 0, "header": 0, "refused": 0}
         for pair in chosen:
             pair_dir = tempfile.mkdtemp(dir=work)

@@ -372,6 +372,34 @@ def installed_catalogs(mo_dir, limit, work):
     return pairs
 
 
+
+def make_release_pair(example):
+    """The German example and its next release as bench/make_release.py makes it."""
+    pair = built_pair("example, make_release.py", example,
+                      lambda t: make_release.next_release(
+                          [x.encode("utf-8", "surrogateescape") for x in t]))
+    # make_release works on bytes: its texts back to text.
+    pair["new"] = [t.decode("utf-8", "surrogateescape") if isinstance(t, bytes) else t
+                   for t in pair["new"]]
+    return pair
+
+
+def real_release_pairs(real):
+    """The pairs of DIR/PROJECT/TAG/LANG.po: each project's tags paired in order, each language
+    that both tags of a pair have."""
+    found = []
+    for project in sorted(glob.glob(os.path.join(real, "*"))):
+        tags = sorted(glob.glob(os.path.join(project, "*")))
+        for old_tag, new_tag in zip(tags[0::2], tags[1::2]):
+            for po in sorted(glob.glob(os.path.join(old_tag, "*.po"))):
+                new = os.path.join(new_tag, os.path.basename(po))
+                if os.path.exists(new):
+                    found.append(real_pair("%s -> %s %s" % (
+                        os.path.basename(old_tag), os.path.basename(new_tag),
+                        os.path.basename(po)), po, new))
+    return found
+
+
 def main():
     args = sys.argv[1:]
     if not args or args[0].startswith("-"):
@@ -393,25 +421,10 @@ def main():
         i += 2
     with tempfile.TemporaryDirectory() as work:
         example = example_strings(vldstr, work)
-        pairs = [
-            built_pair("example, make_release.py", example,
-                       lambda t: make_release.next_release(
-                           [x.encode("utf-8", "surrogateescape") for x in t])),
-            built_pair("example, denser edits", example, lambda t: dense_release(t, 1)),
-        ]
-        # make_release works on bytes: its texts back to text.
-        pairs[0]["new"] = [t.decode("utf-8", "surrogateescape") if isinstance(t, bytes) else t
-                           for t in pairs[0]["new"]]
+        pairs = [make_release_pair(example),
+                 built_pair("example, denser edits", example, lambda t: dense_release(t, 1))]
         if real:
-            for project in sorted(glob.glob(os.path.join(real, "*"))):
-                tags = sorted(glob.glob(os.path.join(project, "*")))
-                for old_tag, new_tag in zip(tags[0::2], tags[1::2]):
-                    for po in sorted(glob.glob(os.path.join(old_tag, "*.po"))):
-                        new = os.path.join(new_tag, os.path.basename(po))
-                        if os.path.exists(new):
-                            pairs.append(real_pair("%s -> %s %s" % (
-                                os.path.basename(old_tag), os.path.basename(new_tag),
-                                os.path.basename(po)), po, new))
+            pairs.extend(real_release_pairs(real))
         for language in languages:
             pairs.extend(installed_catalogs(language, limit, work))
         ways = ["po update (PO)", "po update (source)", "msgmerge"]
