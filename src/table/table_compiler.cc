@@ -134,20 +134,21 @@ inline void compile_cursor_lines(CompileLoop& loop, SourceCursor& cursor) {
 // until the source ends, a read fails or a string fails.
 LinesCompiled compile_lines(SourceReader& source, CompileBuffers& buffers) {
   CompileLoop loop = open_compile_loop(source, buffers);
+  SourceStep step = SourceStep::kRead;
   for (;;) {
     SourceCursor cursor = open_source_cursor(source);
     compile_cursor_lines(loop, cursor);
     close_source_cursor(source, cursor);
     if (loop.write_failed) break;
     BlockLine past;
-    const SourceStep step = step_past_block(source, &past).step;
-    if (step == SourceStep::kRead) continue;
-    if (step != SourceStep::kLine) {
-      return LinesCompiled{loop.string_count, loop.used, false, step == SourceStep::kFailed};
+    step = step_past_block(source, &past).step;
+    if (step == SourceStep::kEnd || step == SourceStep::kFailed ||
+        (step == SourceStep::kLine && !add_string(loop, past))) {
+      break;
     }
-    if (!add_string(loop, past)) break;
   }
-  return LinesCompiled{loop.string_count, loop.used, loop.write_failed, false};
+  return LinesCompiled{loop.string_count, loop.used, loop.write_failed,
+                       step == SourceStep::kFailed};
 }
 
 // Writes out the strings still gathered and then the header of a source that was read whole,
