@@ -181,6 +181,26 @@ void check_whole_file(const CheckRun& run, const WholeFilePlaces& places,
   }
 }
 
+// Reports what is known once the whole source `shown` is read: the findings about the file as
+// a whole, the acceptances that matched nothing, the summary and the glance page. Returns the
+// exit status.
+int finish_check(const CheckRun& run, const std::string& shown, const WholeFilePlaces& places,
+                 CheckProgress* progress) {
+  Report& report = *run.report;
+  check_whole_file(run, places, progress);
+  glance_stale_acceptances(run.glance, report);
+  report_stale_acceptances(&report, run.output);
+  CheckProgress counted = *progress;
+  counted.errors = report.errors;
+  counted.warnings = report.warnings;
+  counted.notes = report.notes;
+  const std::string summary = format_check_summary(shown.c_str(), counted);
+  end_report(&report, run.output, summary);
+  write_glance(*run.glance, run.output,
+               PageHead{"check", {shown}, summary, progress->strings, report.rules, '&'});
+  return report_status(report);
+}
+
 }  // namespace
 
 // check: reports every finding as the line that holds it is read, and the summary.
@@ -226,16 +246,5 @@ int cmd_check(const Arguments& arguments, Output* output) {
     return kVldstrUsage;
   }
   if (output_failed(*output)) return kVldstrUsage;
-  check_whole_file(run, places, &progress);
-  glance_stale_acceptances(&glance, report);
-  report_stale_acceptances(&report, output);
-  CheckProgress counted = progress;
-  counted.errors = report.errors;
-  counted.warnings = report.warnings;
-  counted.notes = report.notes;
-  const std::string summary = format_check_summary(shown.c_str(), counted);
-  end_report(&report, output, summary);
-  write_glance(glance, output,
-               PageHead{"check", {shown}, summary, progress.strings, report.rules, '&'});
-  return report_status(report);
+  return finish_check(run, shown, places, &progress);
 }
