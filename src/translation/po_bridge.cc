@@ -225,7 +225,8 @@ void fill_string_entry(const std::string& name, const SourceString& string, size
 // `settings` are compare's defaults, made once for all the pairs.
 bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
-                        const CompareSettings& settings, std::vector<PoMessage>* messages) {
+                        const CompareSettings& settings, PairScratch* scratch,
+                        std::vector<PoMessage>* messages) {
   const auto number = static_cast<uint32_t>(index);
   const StringPair pair{number,
                         reference.decoded,
@@ -234,7 +235,7 @@ bool check_written_pair(const std::string& translation_name, size_t index,
                         translation.cut_by_nul,
                         translation.split_before};
   bool error = false;
-  for (const TranslationFinding& finding : check_pair(pair, settings)) {
+  for (const TranslationFinding& finding : check_pair(pair, settings, scratch)) {
     // Warnings leave the message as it is; compare is there to report them.
     const bool is_error = translation_finding_is_error(finding);
     if (!is_error) continue;

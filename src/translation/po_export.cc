@@ -64,6 +64,7 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   CompareSettings settings;
   settings.accelerator = accelerator;
   PoEntry entry = blank_entry();
+  PairScratch scratch;  // room for the checks of every pair
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
       add_string_message(
@@ -84,7 +85,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
       set_program_string(translated_texts[index], &entry.msgstr);
       if (!translated_texts[index].empty() &&
           check_written_pair(translation.name, index, string_at(strings, index),
-                             string_at(translations, index), settings, &outcome.messages)) {
+                             string_at(translations, index), settings, &scratch,
+                             &outcome.messages)) {
         entry.flags.insert(entry.flags.begin(), "fuzzy");
       }
     }

@@ -40,11 +40,11 @@ std::string import_encoding(const PoFile& file, const std::string& option, const
 // The checks of compare on one imported string, `imported` of string `index` against its
 // `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `ready` is its
 // canonical spelling, of `ready_size` bytes, when it is known, or nullptr; `spelled_room` and
-// `spelling` are room for the string's spelling.
+// `spelling` are room for the string's spelling, `scratch` for the checks.
 void check_imported_string(size_t index, ByteView reference, ByteView imported, uint32_t po_line,
                            const CompareSettings& settings, const char* ready, size_t ready_size,
                            std::string* spelled_room, std::vector<uint8_t>* spelling,
-                           std::vector<ImportFinding>* findings) {
+                           PairScratch* scratch, std::vector<ImportFinding>* findings) {
   // The source gets the canonical spelling, which is what the checks of the spelling see.
   if (ready != nullptr) {
     spelling->assign(ready, ready + ready_size);
@@ -57,7 +57,7 @@ void check_imported_string(size_t index, ByteView reference, ByteView imported, 
   }
   const auto number = static_cast<uint32_t>(index);
   const StringPair pair{number, reference, imported, *spelling, false};
-  for (const TranslationFinding& finding : check_pair(pair, settings)) {
+  for (const TranslationFinding& finding : check_pair(pair, settings, scratch)) {
     findings->push_back(
         ImportFinding{number, po_line, translation_finding_is_error(finding), finding});
   }
@@ -74,10 +74,11 @@ std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& r
   const CompareSettings settings = import_settings(language, encoding, checks, '&');
   std::string spelled;
   std::vector<uint8_t> spelling;
+  PairScratch scratch;
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
     check_imported_string(index, reference[index], imported[index], po_lines[index], settings,
-                          nullptr, 0, &spelled, &spelling, &findings);
+                          nullptr, 0, &spelled, &spelling, &scratch, &findings);
   }
   return findings;
 }
@@ -474,13 +475,14 @@ void finish_import(const PoFile& file, ImportRun* run) {
       import_settings(language, run->target, run->options.checks, run->options.accelerator);
   std::string spelled;
   std::vector<uint8_t> spelling;
+  PairScratch scratch;
   for (size_t index = 0; index < string_count(run->strings); ++index) {
     if (run->po_lines[index] != 0) {
       const Span span = run->spelling_at[index];
       const char* ready = span.start != SIZE_MAX ? run->spellings.data() + span.start : nullptr;
       check_imported_string(index, string_at(run->strings, index).decoded, run->translations[index],
                             run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
-                            &findings);
+                            &scratch, &findings);
     }
     if (run->texts[index].empty() && run->strings.records[index].decoded_size == 0) {
       ++run->counts.empty;

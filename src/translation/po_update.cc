@@ -269,8 +269,10 @@ bool translation_bytes(const UpdateRun& run, const std::string& text, std::vecto
 
 // Runs the checks of compare on the kept translation of old string `old` and reports what they
 // find at its place in the old translation: its msgstr line in a PO file, or where the checks
-// point in a source. The translation is kept whatever they find.
-void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, UpdateCounts* counts) {
+// point in a source. The translation is kept whatever they find. `scratch` is room for the
+// checks.
+void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, PairScratch* scratch,
+                UpdateCounts* counts) {
   const SourceString reference = string_at(run->old_strings, old);
   bool error = false;
   std::vector<TranslationFinding> findings;
@@ -283,14 +285,14 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Upd
     const StringPair pair{
         static_cast<uint32_t>(old), reference.decoded, ByteView(bytes),
         ByteView(reinterpret_cast<const uint8_t*>(spelling.data()), spelling.size()), false};
-    findings = check_pair(pair, settings);
+    findings = check_pair(pair, settings, scratch);
     place = PoPlace{run->file.entries[run->old_entry[old]].msgstr.line, 1};
   } else {
     const SourceString translation = string_at(run->translated_strings, old);
     const StringPair pair{static_cast<uint32_t>(old), reference.decoded,
                           translation.decoded,        translation.spelling,
                           translation.cut_by_nul,     translation.split_before};
-    findings = check_pair(pair, settings);
+    findings = check_pair(pair, settings, scratch);
     place = PoPlace{translation.line, 0};
     column = translation.column;
   }
@@ -426,6 +428,7 @@ void write_messages(UpdateRun* run, const UpdatePlan& plan, const std::vector<st
   PoOutcome& outcome = run->outcome;
   const std::vector<std::string>& old_contexts = run->old_contexts;
   PoEntry entry = blank_entry();
+  PairScratch scratch;
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
     if (planned.kind == UpdateKind::kEmpty) {
@@ -446,7 +449,7 @@ void write_messages(UpdateRun* run, const UpdatePlan& plan, const std::vector<st
         ++counts.fuzzy;
       } else {
         ++counts.kept;
-        check_kept(run, old, settings, &counts);
+        check_kept(run, old, settings, &scratch, &counts);
         if (!run->from_po) note_identical(run, old, &counts);
       }
     } else {

@@ -82,10 +82,12 @@ void fill_string_entry(const std::string& name, const SourceString& string, size
 // Runs the checks of compare on string `index` of a translation about to be written and adds
 // each error they find at its place in `translation_name`; true when there is one, so that the
 // message is written fuzzy rather than as a finished translation msgfmt -c may refuse.
-// `settings` are compare's defaults, made once for all the pairs.
+// `settings` are compare's defaults, made once for all the pairs; `scratch` is room for the
+// checks, kept across the pairs.
 bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
-                        const CompareSettings& settings, std::vector<PoMessage>* messages);
+                        const CompareSettings& settings, PairScratch* scratch,
+                        std::vector<PoMessage>* messages);
 
 // How the bytes of a string converted from the PO file's charset to UTF-8 stand for those the
 // file spells: the same bytes (a UTF-8 file), one character for each byte (a single-byte
