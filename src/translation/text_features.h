@@ -1,6 +1,7 @@
 // The parts of a string's text that its translation keeps or mends, found in the bytes: the
 // punctuation it ends in (read by the marks of the translation's language), repeated words,
-// numbers, URLs and e-mail addresses. Pure: bytes in, offsets and texts out.
+// numbers, URLs and e-mail addresses. Pure: bytes in, offsets and texts out; what the finders
+// work in is room their caller owns and hands them.
 #ifndef VLDSTRC_TEXT_FEATURES_H_
 #define VLDSTRC_TEXT_FEATURES_H_
 
@@ -182,9 +183,9 @@ struct NumberDifference {
 
 // Compares the numbers of a reference with one or two, of at most 200 bytes and with a space
 // (no key or setting such as "calendar:week_start:0"): each of the reference's that stands
-// alone must occur in the
-// translation, in any order; a lost digit of its own counts only when another number stands in
-// the translation instead.
+// alone must occur in the translation, in any order; a lost digit of its own counts only when
+// another number stands in the translation instead. The size and the space are read in
+// `reference.text`, the numbers in the blanked texts; `room` is the caller's.
 NumberDifference compare_numbers(const FeatureText& reference, const FeatureText& translation,
                                  FeatureRoom* room);
 
