@@ -39,11 +39,9 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
                               &outcome.messages);
     ok = recoded == Recoded::kConverted && ok;
     if (string_count(translations) != string_count(strings)) {
-      PoMessage& message =
-          add_message(&outcome.messages, PoMessageKind::kCountMismatch, translation.name);
-      message.other_file = reference.name;
-      message.have = string_count(translations);
-      message.want = string_count(strings);
+      add_message(&outcome.messages, PoMessageKind::kCountMismatch, translation.name, {0, 0},
+                  SIZE_MAX,
+                  PoCountMismatch{reference.name, string_count(translations), string_count(strings)});
       ok = false;
     }
   }
@@ -66,17 +64,15 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
   PoEntry entry = blank_entry();
   for (size_t index = 0; index < texts.size(); ++index) {
     if (translated && texts[index].empty() && !translated_texts[index].empty()) {
-      add_string_message(
-          &outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
-          PoPlace{translations.records[index].line, translations.records[index].column}, index,
-          reference.name);
+      add_message(&outcome.messages, PoMessageKind::kEmptyInReference, translation.name,
+                  PoPlace{translations.records[index].line, translations.records[index].column},
+                  index, PoReferenceName{reference.name});
     }
     if (texts[index].empty()) continue;
     if (translated && translated_texts[index].empty()) {
-      add_string_message(
-          &outcome.messages, PoMessageKind::kEmptyTranslation, translation.name,
-          PoPlace{translations.records[index].line, translations.records[index].column}, index,
-          reference.name);
+      add_message(&outcome.messages, PoMessageKind::kEmptyTranslation, translation.name,
+                  PoPlace{translations.records[index].line, translations.records[index].column},
+                  index, PoReferenceName{reference.name});
     }
     fill_string_entry(reference.name, string_at(strings, index), index, texts[index],
                       contexts[index], &entry);
