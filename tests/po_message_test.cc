@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "check_table.h"
 #include "po_bridge.h"
@@ -127,6 +129,43 @@ TEST(MakePoMessage, NamesOnlyChecksOfTheTable) {
     const CheckRule* rule = find_check_rule(left.check, kForImport);
     ASSERT_NE(rule, nullptr) << left.check;
     EXPECT_EQ(left.severity, rule->severity) << left.check;
+  }
+}
+
+std::vector<uint8_t> bytes_of(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// export warns of each pair that a PO file cannot carry as it is: a string empty in the
+// reference but translated, and an empty translation of a string with text; a pair empty on
+// both sides, or full on both, is no finding. Each message names its string at its line in
+// the translation.
+TEST(ExportPo, WarnsOfEachPairWithOneSideEmpty) {
+  const NamedBytes reference{"VLDDLL.STR", bytes_of("Open\r\n\r\nSave\r\n\r\nQuit\r\n")};
+  const NamedBytes translation{"de.STR", bytes_of("Offen\r\nLeer\r\n\r\n\r\nBeenden\r\n")};
+  const PoOutcome outcome = export_po(reference, translation, "UTF-8");
+  EXPECT_EQ(outcome.status, kPoDone);
+  ASSERT_EQ(outcome.messages.size(), 2u);
+  const struct {
+    K kind;
+    uint32_t string_index;
+    uint32_t line;
+    const char* check;
+  } kExpected[] = {
+      {K::kEmptyInReference, 1, 2, "empty-reference"},
+      {K::kEmptyTranslation, 2, 3, "empty"},
+  };
+  for (size_t i = 0; i < 2; ++i) {
+    const PoMessage& message = outcome.messages[i];
+    EXPECT_EQ(message.kind, kExpected[i].kind) << i;
+    EXPECT_EQ(message.file, "de.STR") << i;
+    EXPECT_EQ(message.string_index, kExpected[i].string_index) << i;
+    EXPECT_EQ(message.place.line, kExpected[i].line) << i;
+    EXPECT_STREQ(message.check, kExpected[i].check) << i;
+    EXPECT_EQ(message.severity, Severity::kWarning) << i;
+    const auto* facts = std::get_if<PoReferenceName>(&message.facts);
+    ASSERT_NE(facts, nullptr) << i;
+    EXPECT_EQ(facts->reference, "VLDDLL.STR") << i;
   }
 }
 

@@ -372,10 +372,26 @@ size_t string_through_xml(PoMessageStrings* entry, const ImportRun& run) {
   return index;
 }
 
+// Reports a message of the PO file that matches no string. A translation that reaches no
+// string is lost work (a msgctxt that a converter rewrote, a PO file of another release): the
+// import fails, or with --keep-failing is written and fails all the same. An untranslated
+// message that matches nothing loses nothing.
+void report_unmatched(const PoMessageStrings& entry, ImportRun* run) {
+  const bool translated = !entry.msgstr.text.empty();
+  add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, run->po.name,
+              PoPlace{entry.msgid.line, 1}, SIZE_MAX,
+              PoUnmatched{run->reference.name, entry.has_context, translated});
+  if (!translated) return;
+  if (run->options.keep_failing) {
+    run->unmatched_kept = true;
+  } else {
+    run->ok = false;
+  }
+}
+
 // Reads one message of the PO file: converts it from the charset, finds its string and takes
 // its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
 ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
-  const std::string& po = run->po.name;
   Recoding recoding = Recoding::kSame;
   Recoded recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->context, &recoding,
                                       &run->outcome.messages);
@@ -397,20 +413,7 @@ ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
                });
   const size_t through_xml = match == nullptr ? string_through_xml(entry, *run) : SIZE_MAX;
   if (match == nullptr && through_xml == SIZE_MAX) {
-    // A translation that reaches no string is lost work (a msgctxt that a converter rewrote,
-    // a PO file of another release): the import fails, or with --keep-failing is written and
-    // fails all the same. An untranslated message that matches nothing loses nothing.
-    const bool translated = !entry->msgstr.text.empty();
-    add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po,
-                PoPlace{entry->msgid.line, 1}, SIZE_MAX,
-                PoUnmatched{run->reference.name, entry->has_context, translated});
-    if (translated) {
-      if (run->options.keep_failing) {
-        run->unmatched_kept = true;
-      } else {
-        run->ok = false;
-      }
-    }
+    report_unmatched(*entry, run);
     return ImportStep::kGoOn;
   }
   const size_t index = match != nullptr ? match->item : through_xml;
