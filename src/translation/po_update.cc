@@ -93,6 +93,25 @@ void comment_to_utf8(const std::string& charset, std::string* line) {
     line->assign(result.output.begin(), result.output.end());
 }
 
+// Indexes the old strings with a text by the msgctxt and msgid of their messages. Of two strings
+// with one key, the later is the one the message finds, as in import.
+void index_old_strings(const std::vector<std::string>& texts,
+                       const std::vector<std::string>& contexts, PoKeyTable* index) {
+  clear_key_table(texts.size(), index);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;
+    const size_t hash = PoMessageKeyHash{}.key_hash(!contexts[i].empty(), contexts[i], texts[i]);
+    PoKeyTable::Slot* same = find_key(hash, index, [&](uint32_t other) {
+      return contexts[other] == contexts[i] && texts[other] == texts[i];
+    });
+    if (same != nullptr) {
+      same->item = static_cast<uint32_t>(i);
+    } else {
+      add_key(hash, static_cast<uint32_t>(i), index);
+    }
+  }
+}
+
 // Reads the old PO file: each message of an old string gives that string its translation and
 // state, found by msgctxt and msgid as import finds them.
 UpdateStep read_old_po(UpdateRun* run) {
@@ -113,20 +132,7 @@ UpdateStep read_old_po(UpdateRun* run) {
   const std::vector<std::string>& contexts = run->old_contexts;
   const std::vector<std::string>& texts = run->old_texts;
   PoKeyTable index;
-  clear_key_table(texts.size(), &index);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (texts[i].empty()) continue;
-    const size_t hash = PoMessageKeyHash{}.key_hash(!contexts[i].empty(), contexts[i], texts[i]);
-    // Of two strings with one key, the later is the one the message finds, as in import.
-    PoKeyTable::Slot* same = find_key(hash, &index, [&](uint32_t other) {
-      return contexts[other] == contexts[i] && texts[other] == texts[i];
-    });
-    if (same != nullptr) {
-      same->item = static_cast<uint32_t>(i);
-    } else {
-      add_key(hash, static_cast<uint32_t>(i), &index);
-    }
-  }
+  index_old_strings(texts, contexts, &index);
   bool ok = true;
   for (size_t e = 0; e < file.entries.size(); ++e) {
     PoEntry& entry = file.entries[e];
