@@ -549,6 +549,17 @@ TEST(KeptMarks, AreWhatAFaithfulTranslationKeeps) {
     EXPECT_EQ(kept_marks(reference, '&') == kept_marks(translation, '&'), c.equal)
         << c.reference << " / " << c.translation;
   }
+  // One parse room carried through every text, as the alignment keeps one for all the strings,
+  // gives each text its own key.
+  PrintfSignature shared;
+  for (const char* text : {"%d files", "&Open %s", "Plain", "%1$s of %2$lu", "%s\tCtrl+O"}) {
+    for (const auto& c : kCases) {
+      EXPECT_EQ(kept_marks(bytes_of(c.reference), '&', &shared),
+                kept_marks(bytes_of(c.reference), '&'))
+          << c.reference << " after " << text;
+      kept_marks(bytes_of(text), '&', &shared);
+    }
+  }
   EXPECT_EQ(kept_marks(bytes_of("Plain text."), '&'), "");
   EXPECT_EQ(kept_marks(bytes_of(""), '&'), "");
   EXPECT_NE(kept_marks(bytes_of("~Open"), '~'), "");
