@@ -30,9 +30,8 @@ std::string import_encoding(const PoFile& file, const std::string& option, const
   const bool in_header = header_field(file, kEncodingField, &field) && !field.empty();
   if (option.empty()) return in_header ? field : kUtf8;
   if (in_header && field != option) {
-    PoMessage& message = add_message(messages, PoMessageKind::kEncodingOverridden, po);
-    message.header_value = field;
-    message.encoding = option;
+    add_message(messages, PoMessageKind::kEncodingOverridden, po, {0, 0}, SIZE_MAX,
+                PoEncodingOverride{field, option});
   }
   return option;
 }
@@ -156,17 +155,13 @@ ImportStep choose_import_encodings(const PoFile& file, const std::string& encodi
                         target_check != EncodingCheck::kUnknown),
         std::make_tuple(run->charset, std::string("charset"), charset_known)}) {
     if (known) continue;
-    PoMessage& message =
-        add_message(&run->outcome.messages, PoMessageKind::kUnknownHeaderName, run->po.name);
-    message.field = field;
-    message.encoding = name;
+    add_message(&run->outcome.messages, PoMessageKind::kUnknownHeaderName, run->po.name, {0, 0},
+                SIZE_MAX, PoUnknownEncodingName{field, name});
     return ImportStep::kStop;
   }
   if (target_check != EncodingCheck::kUsable) {
-    PoMessage& message =
-        add_message(&run->outcome.messages, PoMessageKind::kUnusableHeaderEncoding, run->po.name);
-    message.encoding = run->target;
-    message.check = target_check;
+    add_message(&run->outcome.messages, PoMessageKind::kUnusableHeaderEncoding, run->po.name,
+                {0, 0}, SIZE_MAX, PoEncodingRefused{run->target, target_check});
     return ImportStep::kStop;
   }
   return ImportStep::kGoOn;
@@ -267,8 +262,8 @@ ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, si
     std::string& line = run->line;
     line.clear();
     if (!append_source_line(text.data(), text.size(), false, &line)) {
-      add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
-                         PoPlace{entry.msgstr.line, 1}, index, "");
+      add_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
+                  PoPlace{entry.msgstr.line, 1}, index);
       fail_translation(index, run);
       return ImportStep::kGoOn;
     }
@@ -378,10 +373,26 @@ size_t string_through_xml(PoMessageStrings* entry, const ImportRun& run) {
   return index;
 }
 
+// Reports a message of the PO file that matches no string. A translation that reaches no
+// string is lost work (a msgctxt that a converter rewrote, a PO file of another release): the
+// import fails, or with --keep-failing is written and fails all the same. An untranslated
+// message that matches nothing loses nothing.
+void report_unmatched(const PoMessageStrings& entry, ImportRun* run) {
+  const bool translated = !entry.msgstr.text.empty();
+  add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, run->po.name,
+              PoPlace{entry.msgid.line, 1}, SIZE_MAX,
+              PoUnmatched{run->reference.name, entry.has_context, translated});
+  if (!translated) return;
+  if (run->options.keep_failing) {
+    run->unmatched_kept = true;
+  } else {
+    run->ok = false;
+  }
+}
+
 // Reads one message of the PO file: converts it from the charset, finds its string and takes
 // its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
 ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
-  const std::string& po = run->po.name;
   Recoding recoding = Recoding::kSame;
   Recoded recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->context, &recoding,
                                       &run->outcome.messages);
@@ -403,21 +414,7 @@ ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
                });
   const size_t through_xml = match == nullptr ? string_through_xml(entry, *run) : SIZE_MAX;
   if (match == nullptr && through_xml == SIZE_MAX) {
-    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
-    message.place = PoPlace{entry->msgid.line, 1};
-    message.other_file = run->reference.name;
-    message.has_context = entry->has_context;
-    // A translation that reaches no string is lost work (a msgctxt that a converter rewrote,
-    // a PO file of another release): the import fails, or with --keep-failing is written and
-    // fails all the same. An untranslated message that matches nothing loses nothing.
-    message.translated = !entry->msgstr.text.empty();
-    if (message.translated) {
-      if (run->options.keep_failing) {
-        run->unmatched_kept = true;
-      } else {
-        run->ok = false;
-      }
-    }
+    report_unmatched(*entry, run);
     return ImportStep::kGoOn;
   }
   const size_t index = match != nullptr ? match->item : through_xml;
@@ -501,8 +498,9 @@ void finish_import(const PoFile& file, ImportRun* run) {
       }
       fail_translation(index, run);
     }
-    add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
-        std::move(finding);
+    add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name,
+                PoPlace{finding.po_line, 1}, index,
+                check_finding_facts(std::move(finding.finding)));
   }
 }
 
@@ -513,14 +511,11 @@ void list_left_strings(ImportRun* run) {
     if (!run->is_left[index]) continue;
     const SourceString string = string_at(run->strings, index);
     const bool missing = run->left[index] == LeftReason::kMissing;
-    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kLeftString,
-                                     missing ? run->reference.name : run->po.name);
-    message.place =
-        missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1};
-    message.names_string = true;
-    message.string_index = static_cast<uint32_t>(index);
-    message.left = run->left[index];
-    message.text = bytes_of(string.decoded);
+    add_message(
+        &run->outcome.messages, PoMessageKind::kLeftString,
+        missing ? run->reference.name : run->po.name,
+        missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1}, index,
+        PoLeftString{run->left[index], bytes_of(string.decoded)});
   }
 }
 
@@ -560,7 +555,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoError error;
   // Import reads of each message only its fuzzy flag and its strings.
   if (!parse_po_strings(po.bytes.data(), po.bytes.size(), &file, &error)) {
-    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
+    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name, error.place, SIZE_MAX, error);
     outcome.status = kPoFindings;
     return std::move(outcome);
   }
@@ -587,9 +582,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     append_source_line(text.data(), text.size(), index + 1 == string_count(run.strings),
                        &outcome.output);
   }
-  PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
-  summary.other_file = reference.name;
-  summary.counts = run.counts;
+  add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name, {0, 0}, SIZE_MAX,
+              PoImportSummary{reference.name, run.counts});
   if (run.counts.failed > 0 || run.unmatched_kept) outcome.status = kPoKeptFailing;
   return std::move(outcome);
 }

@@ -18,15 +18,10 @@
 
 namespace po_steps {
 
-// Adds a message of `kind` about `file` and returns it, for the rest of its facts.
-PoMessage& add_message(std::vector<PoMessage>* messages, PoMessageKind kind,
-                       const std::string& file);
-
-// Adds a message of `kind` at `place` in `file` about string `string_index`, whose reference
-// source is `other_file`.
-void add_string_message(std::vector<PoMessage>* messages, PoMessageKind kind,
-                        const std::string& file, PoPlace place, size_t string_index,
-                        const std::string& other_file);
+// Adds a message of `kind` about `file`, at `place` and about string `string_index` (SIZE_MAX
+// for none) where it names them, with the facts of its kind; make_po_message judges it.
+void add_message(std::vector<PoMessage>* messages, PoMessageKind kind, const std::string& file,
+                 PoPlace place = {0, 0}, size_t string_index = SIZE_MAX, PoFacts facts = {});
 
 // Adds the error of a text at `place` in `file` that does not convert between `encoding` and
 // UTF-8; `string_index` names its string unless it is SIZE_MAX.
