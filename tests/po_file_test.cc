@@ -192,13 +192,16 @@ TEST(PoReader, ReadsTheSameStringsAlone) {
     EXPECT_EQ(message.fuzzy, has_flag(entry, "fuzzy")) << i;
     EXPECT_EQ(message.string_number, po_numbered_string(entry.extracted_comments)) << i;
     EXPECT_EQ(message.has_context, entry.has_context) << i;
-    for (const auto& [got, want] : {std::make_pair(&message.context, &entry.context),
-                                    std::make_pair(&message.msgid, &entry.msgid),
-                                    std::make_pair(&message.msgstr, &entry.msgstr)}) {
-      EXPECT_EQ(got->text, want->text) << i;
-      EXPECT_EQ(got->line, want->line) << i;
+    for (const auto& [at, want] : {std::make_pair(&message.context, &entry.context),
+                                   std::make_pair(&message.msgid, &entry.msgid),
+                                   std::make_pair(&message.msgstr, &entry.msgstr)}) {
+      EXPECT_EQ(po_text(lean, *at), want->text) << i;
+      PoString got{"left over", 0, {}};
+      get_po_string(lean, *at, &got);
+      EXPECT_EQ(got.text, want->text) << i;
+      EXPECT_EQ(got.line, want->line) << i;
       for (size_t offset = 0; offset < want->text.size(); ++offset) {
-        const PoPlace a = po_string_place(bytes, text.size(), lean, *got, offset);
+        const PoPlace a = po_string_place(bytes, text.size(), lean, got, offset);
         const PoPlace b = po_string_place(bytes, text.size(), full, *want, offset);
         EXPECT_TRUE(a.line == b.line && a.column == b.column) << i << " " << offset;
       }

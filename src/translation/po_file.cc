@@ -55,9 +55,10 @@ struct Reader {
 
 }  // namespace
 
-size_t PoMessageKeyHash::key_hash(bool has_context, const std::string& context,
-                                  const std::string& msgid) const {
-  const std::hash<std::string> hash;
+size_t PoMessageKeyHash::key_hash(bool has_context, std::string_view context,
+                                  std::string_view msgid) const {
+  // The hash of a string view is that of a string of the same bytes.
+  const std::hash<std::string_view> hash;
   const size_t mixed = hash(context) * 31 + (has_context ? 1 : 0);
   return hash(msgid) ^ (mixed + 0x9e3779b97f4a7c15ull + (mixed << 6));
 }
@@ -229,6 +230,28 @@ bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) 
   return true;
 }
 
+// Where the text of `string`, a string of a message read with its strings alone, is kept: in
+// place when the file spells it as it is, in one quoted piece without escapes, and otherwise
+// behind the texts kept so far. `string` is made empty for the next message, keeping its room.
+PoTextAt stored_text(Reader* reader, PoString* string) {
+  PoFile& file = *reader->file;
+  const std::string& text = string->text;
+  PoTextAt at{0, text.size(), string->line, string->segments};
+  if (string->segments.count == 1) {
+    const size_t offset = file.segments[string->segments.first].file_offset;
+    if (std::memcmp(reader->start + offset, text.data(), text.size()) == 0) {
+      at.at = offset | kPoTextInFile;
+    }
+  }
+  if ((at.at & kPoTextInFile) == 0) {
+    at.at = file.texts.size();
+    file.texts.append(text);
+  }
+  string->text.clear();
+  string->segments = PoSegments{0, 0};
+  return at;
+}
+
 // Stores the finished entry as the header or as a message.
 bool finish_entry(Reader* reader) {
   PoEntry& entry = reader->entry;
@@ -252,8 +275,9 @@ bool finish_entry(Reader* reader) {
     const PoKeyTable::Slot* twin = find_key(hash, &reader->seen, [&](uint32_t other) {
       if (lean) {
         const PoMessageStrings& seen = file.messages[other];
-        return seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
-               seen.context.text == entry.context.text;
+        return seen.has_context == entry.has_context &&
+               po_text(file, seen.msgid) == entry.msgid.text &&
+               po_text(file, seen.context) == entry.context.text;
       }
       const PoEntry& seen = file.entries[other];
       return seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
@@ -268,14 +292,15 @@ bool finish_entry(Reader* reader) {
       add_key(hash, static_cast<uint32_t>(file.messages.size()), &reader->seen);
       file.messages.push_back(PoMessageStrings{
           entry.has_context, has_flag(entry, "fuzzy"), po_numbered_string(entry.extracted_comments),
-          std::move(entry.context), std::move(entry.msgid), std::move(entry.msgstr)});
-      // The entry's lists keep their room for the next message.
+          stored_text(reader, &entry.context), stored_text(reader, &entry.msgid),
+          stored_text(reader, &entry.msgstr)});
+      // The entry's lists and strings keep their room for the next message.
       entry.flags.clear();
       entry.extracted_comments.clear();
       entry.has_context = false;
-      entry.context = PoString{"", 0, {}};
-      entry.msgid = PoString{"", 0, {}};
-      entry.msgstr = PoString{"", 0, {}};
+      entry.context.line = 0;
+      entry.msgid.line = 0;
+      entry.msgstr.line = 0;
       reader->entry_has_comments = false;
       reader->stage = Stage::kBetween;
       reader->continued = nullptr;
@@ -765,7 +790,7 @@ namespace {
 
 bool read_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bool keep_comments,
              bool strings_only, bool drop_locations) {
-  *file = PoFile{false, empty_entry(), {}, {}, {}, {}};
+  *file = PoFile{false, empty_entry(), {}, {}, {}, {}, {}, nullptr};
   *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
   Reader reader{bytes,           file,    error, false, empty_entry(), false,
                 Stage::kBetween, nullptr, {},    0,     keep_comments, strings_only,
@@ -784,6 +809,9 @@ bool read_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bo
   }
   if (strings_only) {
     file->messages.reserve(msgids);
+    // The texts not read in place are never longer than the file's bytes that spell them.
+    file->texts.reserve(size);
+    file->bytes = bytes;
   } else {
     file->entries.reserve(msgids);
   }
@@ -824,6 +852,22 @@ bool parse_po_strings(const uint8_t* bytes, size_t size, PoFile* file, PoError* 
 bool parse_po_without_locations(const uint8_t* bytes, size_t size, PoFile* file,
                                 PoError* error) {
   return read_po(bytes, size, file, error, true, false, true);
+}
+
+std::string_view po_text(const PoFile& file, const PoTextAt& text) {
+  if (text.size == 0) return std::string_view();
+  if ((text.at & kPoTextInFile) != 0) {
+    return std::string_view(reinterpret_cast<const char*>(file.bytes) + (text.at & ~kPoTextInFile),
+                            static_cast<size_t>(text.size));
+  }
+  return std::string_view(file.texts.data() + text.at, static_cast<size_t>(text.size));
+}
+
+void get_po_string(const PoFile& file, const PoTextAt& text, PoString* string) {
+  const std::string_view bytes = po_text(file, text);
+  string->text.assign(bytes.data(), bytes.size());
+  string->line = text.line;
+  string->segments = text.segments;
 }
 
 PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,

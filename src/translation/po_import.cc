@@ -1,6 +1,8 @@
 // import: the reference's strings, each replaced by its translation from a PO file, checked
 // as compare checks a pair, written as a source.
+#include <deque>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -106,7 +108,10 @@ struct ImportRun {
   bool target_is_utf8;
   std::string charset;  // the PO file's
   SourceStrings strings;
-  std::vector<std::string> texts;
+  // The reference's strings in UTF-8: views of their decoded bytes in `strings` where those
+  // are UTF-8 already, else of their conversions in `converted_texts`.
+  std::string converted_texts;
+  std::vector<std::string_view> texts;
   std::vector<std::string> contexts;  // the msgctxt of each string
   // Each string's translation where it has one, as the strings' encoding holds it; empty
   // where po_lines is 0 and the string keeps the reference's text.
@@ -114,6 +119,10 @@ struct ImportRun {
   // Each string's translation where it has one: its msgstr in the PO file when the strings are
   // UTF-8, which is not copied, and otherwise its bytes in `imported`.
   std::vector<ByteView> translations;
+  // The translations into UTF-8 strings that differ from their msgstr as the PO file holds it
+  // (converted from the file's charset, or with escapes undone), each a string that never
+  // moves.
+  std::deque<std::string> changed_msgstrs;
   std::vector<uint32_t> po_lines;  // the msgstr line each imported string came from
   std::vector<bool> found;
   // Each string's message: the line of its msgstr, and whether it stays at the reference's
@@ -131,6 +140,10 @@ struct ImportRun {
   bool ok;  // no error so far
   // The string of each msgctxt and msgid, by their hash.
   PoKeyTable index_of;
+  // The strings of the message being read, each keeping its room for the next.
+  PoString context{"", 0, {}};
+  PoString msgid{"", 0, {}};
+  PoString msgstr{"", 0, {}};
   bool unmatched_kept = false;  // a translated message matched no string (keep_failing)
 };
 
@@ -175,16 +188,17 @@ ImportStep choose_import_encodings(const PoFile& file, const std::string& encodi
 // export gives them (or, for a file of an earlier version, gave them); each string keeps its
 // own text until a translation replaces it.
 ImportStep index_reference(const PoFile& file, ImportRun* run) {
-  const Recoded recoded = strings_to_utf8(run->reference.name, run->strings, run->target,
-                                          &run->texts, &run->outcome.messages);
+  const Recoded recoded =
+      strings_to_utf8_in_place(run->reference.name, run->strings, run->target,
+                               &run->converted_texts, &run->texts, &run->outcome.messages);
   if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
   run->ok = recoded == Recoded::kConverted;
-  run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->texts)
-                                                 : message_contexts(run->texts);
+  run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts_in_place(run->texts)
+                                                 : message_contexts_in_place(run->texts);
   const std::vector<std::string>& contexts = run->contexts;
   clear_key_table(run->texts.size(), &run->index_of);
   for (size_t index = 0; index < run->texts.size(); ++index) {
-    const std::string& text = run->texts[index];
+    const std::string_view text = run->texts[index];
     if (text.empty()) continue;
     const bool has_context = !contexts[index].empty();
     const size_t hash = PoMessageKeyHash{}.key_hash(has_context, contexts[index], text);
@@ -237,9 +251,10 @@ void fail_translation(size_t index, ImportRun* run) {
 
 // Takes the translation `text` of string `index` from the msgstr of `entry`, converted to the
 // strings' encoding, unless it does not convert or is too long for a line.
-ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, size_t index, ImportRun* run) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
-  const size_t size = entry.msgstr.text.size();
+ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, size_t index,
+                            ImportRun* run) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(run->msgstr.text.data());
+  const size_t size = run->msgstr.text.size();
   // A msgstr is well-formed UTF-8 by now: for UTF-8 strings it is their text as it stands, read
   // where it stands in the file's entry, which outlives the import.
   ConversionResult result = run->target_is_utf8 ? ConversionResult{{}, ConversionError::kNone, 0}
@@ -247,7 +262,7 @@ ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, si
   if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(run->po, *run->file, entry.msgstr, recoding, result.offset);
+    const PoPlace place = place_in(run->po, *run->file, run->msgstr, recoding, result.offset);
     add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
     fail_translation(index, run);
     return ImportStep::kGoOn;
@@ -267,18 +282,27 @@ ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, si
     line.clear();
     if (!append_source_line(text.data(), text.size(), false, &line)) {
       add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
-                         PoPlace{entry.msgstr.line, 1}, index, "");
+                         PoPlace{run->msgstr.line, 1}, index, "");
       fail_translation(index, run);
       return ImportStep::kGoOn;
     }
   }
   if (run->target_is_utf8) {
-    run->translations[index] = text;
+    // The msgstr as the file holds it, where it stands, unless reading it changed it.
+    const std::string_view held = po_text(*run->file, entry.msgstr);
+    if (held == run->msgstr.text) {
+      run->translations[index] = ByteView(reinterpret_cast<const uint8_t*>(held.data()), held.size());
+    } else {
+      run->changed_msgstrs.push_back(run->msgstr.text);
+      const std::string& changed = run->changed_msgstrs.back();
+      run->translations[index] =
+          ByteView(reinterpret_cast<const uint8_t*>(changed.data()), changed.size());
+    }
   } else {
     run->imported[index] = std::move(result.output);
     run->translations[index] = ByteView(run->imported[index]);
   }
-  run->po_lines[index] = entry.msgstr.line;
+  run->po_lines[index] = run->msgstr.line;
   ++run->counts.translated;
   return ImportStep::kGoOn;
 }
@@ -367,25 +391,30 @@ std::string without_control_escapes(const std::string& text) {
 // the control bytes XML cannot hold come back as their C escapes, backslash doubled. The
 // string must have the message's text, or that text with such escapes, and no message yet; the
 // translation's escapes are then undone as well. SIZE_MAX when there is no such string.
-size_t string_through_xml(PoMessageStrings* entry, const ImportRun& run) {
-  const size_t index = entry->string_number;
-  if (index >= run.texts.size() || run.found[index] || run.texts[index].empty()) return SIZE_MAX;
-  const std::string& text = run.texts[index];
-  if (text == entry->msgid.text) return index;
-  if (with_control_escapes(text) != entry->msgid.text) return SIZE_MAX;
-  entry->msgstr.text = without_control_escapes(entry->msgstr.text);
+size_t string_through_xml(const PoMessageStrings& entry, ImportRun* run) {
+  const size_t index = entry.string_number;
+  if (index >= run->texts.size() || run->found[index] || run->texts[index].empty()) {
+    return SIZE_MAX;
+  }
+  const std::string_view text = run->texts[index];
+  if (text == run->msgid.text) return index;
+  if (with_control_escapes(std::string(text)) != run->msgid.text) return SIZE_MAX;
+  run->msgstr.text = without_control_escapes(run->msgstr.text);
   return index;
 }
 
 // Reads one message of the PO file: converts it from the charset, finds its string and takes
 // its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
-ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
+ImportStep import_entry(const PoMessageStrings& entry, ImportRun* run) {
   const std::string& po = run->po.name;
+  get_po_string(*run->file, entry.context, &run->context);
+  get_po_string(*run->file, entry.msgid, &run->msgid);
+  get_po_string(*run->file, entry.msgstr, &run->msgstr);
   Recoding recoding = Recoding::kSame;
-  Recoded recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->context, &recoding,
+  Recoded recoded = po_string_to_utf8(run->po, *run->file, run->charset, &run->context, &recoding,
                                       &run->outcome.messages);
   if (recoded == Recoded::kConverted) {
-    recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgid, &recoding,
+    recoded = po_string_to_utf8(run->po, *run->file, run->charset, &run->msgid, &recoding,
                                 &run->outcome.messages);
   }
   if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
@@ -393,23 +422,23 @@ ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
     run->ok = false;
     return ImportStep::kGoOn;
   }
-  const std::string& context = entry->has_context ? entry->context.text : kNoContext;
+  const std::string& context = entry.has_context ? run->context.text : kNoContext;
   const PoKeyTable::Slot* match =
-      find_key(PoMessageKeyHash{}.key_hash(entry->has_context, context, entry->msgid.text),
+      find_key(PoMessageKeyHash{}.key_hash(entry.has_context, context, run->msgid.text),
                &run->index_of, [&](uint32_t other) {
-                 return run->contexts[other].empty() != entry->has_context &&
-                        run->contexts[other] == context && run->texts[other] == entry->msgid.text;
+                 return run->contexts[other].empty() != entry.has_context &&
+                        run->contexts[other] == context && run->texts[other] == run->msgid.text;
                });
-  const size_t through_xml = match == nullptr ? string_through_xml(entry, *run) : SIZE_MAX;
+  const size_t through_xml = match == nullptr ? string_through_xml(entry, run) : SIZE_MAX;
   if (match == nullptr && through_xml == SIZE_MAX) {
     PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
-    message.place = PoPlace{entry->msgid.line, 1};
+    message.place = PoPlace{run->msgid.line, 1};
     message.other_file = run->reference.name;
-    message.has_context = entry->has_context;
+    message.has_context = entry.has_context;
     // A translation that reaches no string is lost work (a msgctxt that a converter rewrote,
     // a PO file of another release): the import fails, or with --keep-failing is written and
     // fails all the same. An untranslated message that matches nothing loses nothing.
-    message.translated = !entry->msgstr.text.empty();
+    message.translated = !run->msgstr.text.empty();
     if (message.translated) {
       if (run->options.keep_failing) {
         run->unmatched_kept = true;
@@ -421,17 +450,17 @@ ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
   }
   const size_t index = match != nullptr ? match->item : through_xml;
   run->found[index] = true;
-  run->msgstr_lines[index] = entry->msgstr.line;
-  const bool fuzzy = entry->fuzzy;
+  run->msgstr_lines[index] = run->msgstr.line;
+  const bool fuzzy = entry.fuzzy;
   // A msgstr that is not valid in the file's charset is a fault of this translation alone.
-  recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgstr, &recoding,
+  recoded = po_string_to_utf8(run->po, *run->file, run->charset, &run->msgstr, &recoding,
                               &run->outcome.messages);
   if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
   if (recoded == Recoded::kErrors) {
     fail_translation(index, run);
     return ImportStep::kGoOn;
   }
-  if (entry->msgstr.text.empty()) {
+  if (run->msgstr.text.empty()) {
     ++run->counts.untranslated;
     run->left[index] = LeftReason::kUntranslated;
     run->is_left[index] = true;
@@ -444,7 +473,7 @@ ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
     return ImportStep::kGoOn;
   }
   const uint32_t translated = run->counts.translated;
-  const ImportStep step = take_translation(*entry, recoding, index, run);
+  const ImportStep step = take_translation(entry, recoding, index, run);
   if (fuzzy && run->counts.translated > translated) {
     ++run->counts.fuzzy_used;
     run->left[index] = LeftReason::kFuzzyUsed;
@@ -528,7 +557,7 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
   ImportStep step = choose_import_encodings(*file, encoding, run);
   if (step == ImportStep::kGoOn) step = index_reference(*file, run);
   for (size_t i = 0; step == ImportStep::kGoOn && i < file->messages.size(); ++i) {
-    step = import_entry(&file->messages[i], run);
+    step = import_entry(file->messages[i], run);
   }
   if (step != ImportStep::kGoOn) return step;
   finish_import(*file, run);
@@ -541,9 +570,9 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
-  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {},
-                {},        {}, {},      {},      {}, {},    "", "", {}, {}, {"", {}, kPoDone},
-                true,      {}};
+  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {}, {},
+                {},        {}, {},      {},      {}, {},    {}, "", "", {}, {},
+                {"", {}, kPoDone},      true,    {}};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
