@@ -169,14 +169,17 @@ TEST(PoReader, ReadsTheSameWithoutKeepingComments) {
 }
 
 // A read of the strings alone gives each message's strings, places and fuzzy flag as the full
-// read does, a message behind a fuzzy one not fuzzy, and the same faults.
+// read does, whether it reads a text in place or keeps it apart (pieces, escapes), a message
+// behind a fuzzy one not fuzzy, and the same faults.
 TEST(PoReader, ReadsTheSameStringsAlone) {
   const auto strings = [](const std::string& text, PoFile* file, PoError* error) {
     return parse_po_strings(reinterpret_cast<const uint8_t*>(text.data()), text.size(), file,
                             error);
   };
   // The fuzzy message stands between two that are not.
-  const std::string text = std::string(kCatalog) + "\nmsgid \"Last\"\nmsgstr \"Letzte\"\n";
+  const std::string text = std::string(kCatalog) +
+                           "\n  msgid\t\"Far \xC3\xA4\"\nmsgstr\"Weit \\\"weg\\\"\"\n"
+                           "\nmsgid \"Last\"\nmsgstr \"Letzte\"\n";
   PoFile lean;
   PoError error;
   ASSERT_TRUE(strings(text, &lean, &error));
@@ -197,16 +200,24 @@ TEST(PoReader, ReadsTheSameStringsAlone) {
                                    std::make_pair(&message.msgstr, &entry.msgstr)}) {
       EXPECT_EQ(po_text(lean, *at), want->text) << i;
       PoString got{"left over", 0, {}};
-      get_po_string(lean, *at, &got);
+      PoFile pieces{false, {}, {}, {}, {}, {PoSegment{9, 9, 9, 9}}, {}, nullptr};
+      get_po_string(lean, *at, &got, &pieces.segments);
       EXPECT_EQ(got.text, want->text) << i;
       EXPECT_EQ(got.line, want->line) << i;
+      EXPECT_EQ(got.segments.count, want->segments.count) << i;
       for (size_t offset = 0; offset < want->text.size(); ++offset) {
-        const PoPlace a = po_string_place(bytes, text.size(), lean, got, offset);
+        const PoPlace a = po_string_place(bytes, text.size(), pieces, got, offset);
         const PoPlace b = po_string_place(bytes, text.size(), full, *want, offset);
         EXPECT_TRUE(a.line == b.line && a.column == b.column) << i << " " << offset;
       }
     }
   }
+  // Both ways of keeping a text are read: in place and apart.
+  EXPECT_TRUE(std::any_of(lean.messages.begin(), lean.messages.end(),
+                          [](const PoMessageStrings& message) {
+                            return (message.msgid.at & kPoTextInFile) != 0;
+                          }));
+  EXPECT_FALSE(lean.texts.empty());
   EXPECT_TRUE(std::any_of(lean.messages.begin(), lean.messages.end(),
                           [](const PoMessageStrings& message) { return message.fuzzy; }));
   EXPECT_FALSE(lean.messages.back().fuzzy);

@@ -1,5 +1,6 @@
 #include "po_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -232,13 +233,17 @@ bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) 
 
 // Where the text of `string`, a string of a message read with its strings alone, is kept: in
 // place when the file spells it as it is, in one quoted piece without escapes, and otherwise
-// behind the texts kept so far. `string` is made empty for the next message, keeping its room.
-PoTextAt stored_text(Reader* reader, PoString* string) {
+// behind the texts kept so far. The quoted pieces of the message's strings stand from `*keep`
+// on: those of a string read in place are dropped, as its one piece is found again from its
+// offset, and the others move down to `*keep`. `string` is made empty for the next message,
+// keeping its room.
+PoTextAt stored_text(Reader* reader, PoString* string, size_t* keep) {
   PoFile& file = *reader->file;
   const std::string& text = string->text;
-  PoTextAt at{0, text.size(), string->line, string->segments};
-  if (string->segments.count == 1) {
-    const size_t offset = file.segments[string->segments.first].file_offset;
+  const PoSegments pieces = string->segments;
+  PoTextAt at{0, text.size(), string->line, PoSegments{0, 0}};
+  if (pieces.count == 1) {
+    const size_t offset = file.segments[pieces.first].file_offset;
     if (std::memcmp(reader->start + offset, text.data(), text.size()) == 0) {
       at.at = offset | kPoTextInFile;
     }
@@ -246,6 +251,10 @@ PoTextAt stored_text(Reader* reader, PoString* string) {
   if ((at.at & kPoTextInFile) == 0) {
     at.at = file.texts.size();
     file.texts.append(text);
+    std::copy(file.segments.begin() + pieces.first,
+              file.segments.begin() + pieces.first + pieces.count, file.segments.begin() + *keep);
+    at.segments = PoSegments{static_cast<uint32_t>(*keep), pieces.count};
+    *keep += pieces.count;
   }
   string->text.clear();
   string->segments = PoSegments{0, 0};
@@ -290,10 +299,15 @@ bool finish_entry(Reader* reader) {
     }
     if (lean) {
       add_key(hash, static_cast<uint32_t>(file.messages.size()), &reader->seen);
-      file.messages.push_back(PoMessageStrings{
-          entry.has_context, has_flag(entry, "fuzzy"), po_numbered_string(entry.extracted_comments),
-          stored_text(reader, &entry.context), stored_text(reader, &entry.msgid),
-          stored_text(reader, &entry.msgstr)});
+      // The message's pieces, those of its msgctxt, msgid and msgstr in turn, are the last.
+      size_t keep = entry.has_context ? entry.context.segments.first : entry.msgid.segments.first;
+      const PoTextAt context = stored_text(reader, &entry.context, &keep);
+      const PoTextAt msgid = stored_text(reader, &entry.msgid, &keep);
+      const PoTextAt msgstr = stored_text(reader, &entry.msgstr, &keep);
+      file.segments.resize(keep);
+      file.messages.push_back(PoMessageStrings{entry.has_context, has_flag(entry, "fuzzy"),
+                                               po_numbered_string(entry.extracted_comments),
+                                               context, msgid, msgstr});
       // The entry's lists and strings keep their room for the next message.
       entry.flags.clear();
       entry.extracted_comments.clear();
@@ -863,11 +877,25 @@ std::string_view po_text(const PoFile& file, const PoTextAt& text) {
   return std::string_view(file.texts.data() + text.at, static_cast<size_t>(text.size));
 }
 
-void get_po_string(const PoFile& file, const PoTextAt& text, PoString* string) {
+void get_po_string(const PoFile& file, const PoTextAt& text, PoString* string,
+                   std::vector<PoSegment>* pieces) {
   const std::string_view bytes = po_text(file, text);
   string->text.assign(bytes.data(), bytes.size());
   string->line = text.line;
-  string->segments = text.segments;
+  string->segments = PoSegments{static_cast<uint32_t>(pieces->size()), 0};
+  if ((text.at & kPoTextInFile) == 0) {
+    pieces->insert(pieces->end(), file.segments.begin() + text.segments.first,
+                   file.segments.begin() + text.segments.first + text.segments.count);
+    string->segments.count = text.segments.count;
+    return;
+  }
+  // A string read in place is one piece on its keyword's line, whose column is counted from
+  // the line's start.
+  const size_t offset = static_cast<size_t>(text.at & ~kPoTextInFile);
+  size_t start = offset;
+  while (start > 0 && file.bytes[start - 1] != kLf) --start;
+  pieces->push_back(PoSegment{text.line, static_cast<uint32_t>(offset - start + 1), offset, 0});
+  string->segments.count = 1;
 }
 
 PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,

@@ -103,7 +103,8 @@ PoKeyTable::Slot* find_key(size_t hash, PoKeyTable* table, Same same) {
 // Where one string of a message read by parse_po_strings stands, its keyword's line and its
 // quoted pieces among the file's. Its text is not a string of its own: a text that the file
 // spells as it is (one quoted piece without escapes) is read in place, in the bytes the file
-// was read from, and every other is one piece of the file's `texts`; po_text gives it.
+// was read from, its piece found again from there, and every other is one piece of the
+// file's `texts`, its pieces among the file's segments; po_text gives it.
 struct PoTextAt {
   uint64_t at;  // the offset of its first byte, with kPoTextInFile set when in the file's bytes
   uint64_t size;
@@ -198,9 +199,12 @@ bool parse_po_strings(const uint8_t* bytes, size_t size, PoFile* file, PoError* 
 // The decoded text of a string of one of `file`'s messages, read by parse_po_strings.
 std::string_view po_text(const PoFile& file, const PoTextAt& text);
 
-// Makes `string` the string `text` of one of `file`'s messages, with its text, line and quoted
-// pieces, keeping the room of its text.
-void get_po_string(const PoFile& file, const PoTextAt& text, PoString* string);
+// Makes `string` the string `text` of one of `file`'s messages, with its text and line,
+// keeping the room of its text, and appends its quoted pieces to `pieces`, among which
+// `string` finds them: po_string_place finds its places in a PoFile whose segments are
+// `pieces`.
+void get_po_string(const PoFile& file, const PoTextAt& text, PoString* string,
+                   std::vector<PoSegment>* pieces);
 
 // Reads a PO file as parse_po does, with the same faults, but keeps of the messages (not of the
 // header) no "#." and "#:" comments: those a program writes anew for each message it writes.

@@ -140,7 +140,9 @@ struct ImportRun {
   bool ok;  // no error so far
   // The string of each msgctxt and msgid, by their hash.
   PoKeyTable index_of;
-  // The strings of the message being read, each keeping its room for the next.
+  // The strings of the message being read, each keeping its room for the next, and their
+  // quoted pieces as the segments of `pieces`, where their places are found.
+  PoFile pieces{false, {}, {}, {}, {}, {}, {}, nullptr};
   PoString context{"", 0, {}};
   PoString msgid{"", 0, {}};
   PoString msgstr{"", 0, {}};
@@ -262,7 +264,7 @@ ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, si
   if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(run->po, *run->file, run->msgstr, recoding, result.offset);
+    const PoPlace place = place_in(run->po, run->pieces, run->msgstr, recoding, result.offset);
     add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
     fail_translation(index, run);
     return ImportStep::kGoOn;
@@ -407,14 +409,16 @@ size_t string_through_xml(const PoMessageStrings& entry, ImportRun* run) {
 // its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
 ImportStep import_entry(const PoMessageStrings& entry, ImportRun* run) {
   const std::string& po = run->po.name;
-  get_po_string(*run->file, entry.context, &run->context);
-  get_po_string(*run->file, entry.msgid, &run->msgid);
-  get_po_string(*run->file, entry.msgstr, &run->msgstr);
+  std::vector<PoSegment>& pieces = run->pieces.segments;
+  pieces.clear();
+  get_po_string(*run->file, entry.context, &run->context, &pieces);
+  get_po_string(*run->file, entry.msgid, &run->msgid, &pieces);
+  get_po_string(*run->file, entry.msgstr, &run->msgstr, &pieces);
   Recoding recoding = Recoding::kSame;
-  Recoded recoded = po_string_to_utf8(run->po, *run->file, run->charset, &run->context, &recoding,
+  Recoded recoded = po_string_to_utf8(run->po, run->pieces, run->charset, &run->context, &recoding,
                                       &run->outcome.messages);
   if (recoded == Recoded::kConverted) {
-    recoded = po_string_to_utf8(run->po, *run->file, run->charset, &run->msgid, &recoding,
+    recoded = po_string_to_utf8(run->po, run->pieces, run->charset, &run->msgid, &recoding,
                                 &run->outcome.messages);
   }
   if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
@@ -453,7 +457,7 @@ ImportStep import_entry(const PoMessageStrings& entry, ImportRun* run) {
   run->msgstr_lines[index] = run->msgstr.line;
   const bool fuzzy = entry.fuzzy;
   // A msgstr that is not valid in the file's charset is a fault of this translation alone.
-  recoded = po_string_to_utf8(run->po, *run->file, run->charset, &run->msgstr, &recoding,
+  recoded = po_string_to_utf8(run->po, run->pieces, run->charset, &run->msgstr, &recoding,
                               &run->outcome.messages);
   if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
   if (recoded == Recoded::kErrors) {
