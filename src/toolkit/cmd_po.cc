@@ -201,6 +201,17 @@ bool is_empty_reference(const NamedBytes& source, Output* output) {
 // string the reference's text and succeed; says so, as an error. A file the reader refuses is
 // left to the import, which says where.
 bool is_empty_catalog(const NamedBytes& po, Output* output) {
+  // A line of anything but blanks or a comment is a keyword or a string: the file has a message
+  // or the reader refuses it. Only a file of comments and blank lines is read here, which
+  // takes little; a catalog is not read twice in full.
+  for (size_t at = 0; at < po.bytes.size(); ++at) {
+    const uint8_t byte = po.bytes[at];
+    if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n') continue;
+    if (byte != '#') return false;
+    const void* end = std::memchr(po.bytes.data() + at, '\n', po.bytes.size() - at);
+    if (end == nullptr) break;
+    at = static_cast<size_t>(static_cast<const uint8_t*>(end) - po.bytes.data());
+  }
   PoFile file;
   PoError error;
   if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error, false) || file.has_header ||

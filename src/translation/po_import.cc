@@ -570,6 +570,22 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
   return ImportStep::kGoOn;
 }
 
+// Gives back what only reading the messages needed, before the source is written beside what
+// it is written from: the messages and their pieces, the reference's texts and contexts and
+// their index. The translations stay where they are viewed: the file's bytes and texts.
+void release_lookups(PoFile* file, ImportRun* run) {
+  std::vector<PoMessageStrings>().swap(file->messages);
+  std::vector<PoSegment>().swap(file->segments);
+  std::vector<PoKeyTable::Slot>().swap(run->index_of.slots);
+  std::vector<std::string>().swap(run->contexts);
+  std::vector<std::string_view>().swap(run->texts);
+  std::string().swap(run->converted_texts);
+  std::vector<bool>().swap(run->found);
+  std::vector<uint32_t>().swap(run->msgstr_lines);
+  std::vector<LeftReason>().swap(run->left);
+  std::vector<bool>().swap(run->is_left);
+}
+
 }  // namespace
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
@@ -601,6 +617,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     outcome.status = kPoFindings;
     return std::move(outcome);
   }
+  release_lookups(&file, &run);
   size_t estimate = 0;
   for (size_t index = 0; index < string_count(run.strings); ++index) {
     estimate += imported_text(run, index).size() + 8;
