@@ -140,6 +140,7 @@ struct ImportRun {
   bool ok;  // no error so far
   // The string of each msgctxt and msgid, by their hash.
   PoKeyTable index_of;
+  bool indexed = false;  // index_of is made
   // The strings of the message being read, each keeping its room for the next, and their
   // quoted pieces as the segments of `pieces`, where their places are found.
   PoFile pieces{false, {}, {}, {}, {}, {}, {}, nullptr};
@@ -197,6 +198,25 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
   run->ok = recoded == Recoded::kConverted;
   run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts_in_place(run->texts)
                                                  : message_contexts_in_place(run->texts);
+  // Strings in UTF-8 read their translations where they stand, and need no copies.
+  if (!run->target_is_utf8) run->imported.resize(string_count(run->strings));
+  run->translations.assign(string_count(run->strings), ByteView());
+  run->spelling_at.assign(string_count(run->strings), kNoSpan);
+  // The spellings of the translations take about what their msgstr take in the file: room for
+  // that once, so that the spellings are not moved as they grow. Room never written takes no
+  // memory.
+  run->spellings.reserve(run->po.bytes.size());
+  run->po_lines.assign(string_count(run->strings), 0);
+  run->found.assign(string_count(run->strings), false);
+  run->msgstr_lines.assign(string_count(run->strings), 0);
+  run->left.assign(string_count(run->strings), LeftReason::kMissing);
+  run->is_left.assign(string_count(run->strings), false);
+  return ImportStep::kGoOn;
+}
+
+// Indexes the reference's strings by their msgctxt and msgid, for the messages that do not name
+// their string by number.
+void index_strings(ImportRun* run) {
   const std::vector<std::string>& contexts = run->contexts;
   clear_key_table(run->texts.size(), &run->index_of);
   for (size_t index = 0; index < run->texts.size(); ++index) {
@@ -214,20 +234,27 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
       add_key(hash, static_cast<uint32_t>(index), &run->index_of);
     }
   }
-  // Strings in UTF-8 read their translations where they stand, and need no copies.
-  if (!run->target_is_utf8) run->imported.resize(string_count(run->strings));
-  run->translations.assign(string_count(run->strings), ByteView());
-  run->spelling_at.assign(string_count(run->strings), kNoSpan);
-  // The spellings of the translations take about what their msgstr take in the file: room for
-  // that once, so that the spellings are not moved as they grow. Room never written takes no
-  // memory.
-  run->spellings.reserve(run->po.bytes.size());
-  run->po_lines.assign(string_count(run->strings), 0);
-  run->found.assign(string_count(run->strings), false);
-  run->msgstr_lines.assign(string_count(run->strings), 0);
-  run->left.assign(string_count(run->strings), LeftReason::kMissing);
-  run->is_left.assign(string_count(run->strings), false);
-  return ImportStep::kGoOn;
+  run->indexed = true;
+}
+
+// The string whose msgctxt and msgid are those of the message being read, or SIZE_MAX. The
+// string its "#. string N" comment names is tried first, as export writes it: no two strings
+// have one msgctxt and msgid (a repeated text gets a msgctxt of its own at each string), so
+// that string is the one the index would find. The index is made for the first message that
+// does not name its string so.
+size_t find_string(const PoMessageStrings& entry, ImportRun* run) {
+  const std::string& context = entry.has_context ? run->context.text : kNoContext;
+  const auto same = [&](size_t other) {
+    return run->contexts[other].empty() != entry.has_context && run->contexts[other] == context &&
+           run->texts[other] == run->msgid.text;
+  };
+  const size_t named = entry.string_number;
+  if (named < run->texts.size() && !run->texts[named].empty() && same(named)) return named;
+  if (!run->indexed) index_strings(run);
+  const PoKeyTable::Slot* match =
+      find_key(PoMessageKeyHash{}.key_hash(entry.has_context, context, run->msgid.text),
+               &run->index_of, same);
+  return match != nullptr ? match->item : SIZE_MAX;
 }
 
 // The text string `index` gets: its translation, or the reference's own.
@@ -426,15 +453,9 @@ ImportStep import_entry(const PoMessageStrings& entry, ImportRun* run) {
     run->ok = false;
     return ImportStep::kGoOn;
   }
-  const std::string& context = entry.has_context ? run->context.text : kNoContext;
-  const PoKeyTable::Slot* match =
-      find_key(PoMessageKeyHash{}.key_hash(entry.has_context, context, run->msgid.text),
-               &run->index_of, [&](uint32_t other) {
-                 return run->contexts[other].empty() != entry.has_context &&
-                        run->contexts[other] == context && run->texts[other] == run->msgid.text;
-               });
-  const size_t through_xml = match == nullptr ? string_through_xml(entry, run) : SIZE_MAX;
-  if (match == nullptr && through_xml == SIZE_MAX) {
+  const size_t match = find_string(entry, run);
+  const size_t through_xml = match == SIZE_MAX ? string_through_xml(entry, run) : SIZE_MAX;
+  if (match == SIZE_MAX && through_xml == SIZE_MAX) {
     PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
     message.place = PoPlace{run->msgid.line, 1};
     message.other_file = run->reference.name;
@@ -452,7 +473,7 @@ ImportStep import_entry(const PoMessageStrings& entry, ImportRun* run) {
     }
     return ImportStep::kGoOn;
   }
-  const size_t index = match != nullptr ? match->item : through_xml;
+  const size_t index = match != SIZE_MAX ? match : through_xml;
   run->found[index] = true;
   run->msgstr_lines[index] = run->msgstr.line;
   const bool fuzzy = entry.fuzzy;
