@@ -32,9 +32,8 @@ std::string import_encoding(const PoFile& file, const std::string& option, const
   const bool in_header = header_field(file, kEncodingField, &field) && !field.empty();
   if (option.empty()) return in_header ? field : kUtf8;
   if (in_header && field != option) {
-    PoMessage& message = add_message(messages, PoMessageKind::kEncodingOverridden, po);
-    message.header_value = field;
-    message.encoding = option;
+    add_message(messages, PoMessageKind::kEncodingOverridden, po, {0, 0}, SIZE_MAX,
+                PoEncodingOverride{field, option});
   }
   return option;
 }
@@ -42,11 +41,11 @@ std::string import_encoding(const PoFile& file, const std::string& option, const
 // The checks of compare on one imported string, `imported` of string `index` against its
 // `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `ready` is its
 // canonical spelling, of `ready_size` bytes, when it is known, or nullptr; `spelled_room` and
-// `spelling` are room for the string's spelling.
+// `spelling` are room for the string's spelling, `scratch` for the checks.
 void check_imported_string(size_t index, ByteView reference, ByteView imported, uint32_t po_line,
                            const CompareSettings& settings, const char* ready, size_t ready_size,
                            std::string* spelled_room, std::vector<uint8_t>* spelling,
-                           std::vector<ImportFinding>* findings) {
+                           PairScratch* scratch, std::vector<ImportFinding>* findings) {
   // The source gets the canonical spelling, which is what the checks of the spelling see.
   if (ready != nullptr) {
     spelling->assign(ready, ready + ready_size);
@@ -59,7 +58,7 @@ void check_imported_string(size_t index, ByteView reference, ByteView imported, 
   }
   const auto number = static_cast<uint32_t>(index);
   const StringPair pair{number, reference, imported, *spelling, false};
-  for (const TranslationFinding& finding : check_pair(pair, settings)) {
+  for (const TranslationFinding& finding : check_pair(pair, settings, scratch)) {
     findings->push_back(
         ImportFinding{number, po_line, translation_finding_is_error(finding), finding});
   }
@@ -76,10 +75,11 @@ std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& r
   const CompareSettings settings = import_settings(language, encoding, checks, '&');
   std::string spelled;
   std::vector<uint8_t> spelling;
+  PairScratch scratch;
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
     check_imported_string(index, reference[index], imported[index], po_lines[index], settings,
-                          nullptr, 0, &spelled, &spelling, &findings);
+                          nullptr, 0, &spelled, &spelling, &scratch, &findings);
   }
   return findings;
 }
@@ -171,17 +171,13 @@ ImportStep choose_import_encodings(const PoFile& file, const std::string& encodi
                         target_check != EncodingCheck::kUnknown),
         std::make_tuple(run->charset, std::string("charset"), charset_known)}) {
     if (known) continue;
-    PoMessage& message =
-        add_message(&run->outcome.messages, PoMessageKind::kUnknownHeaderName, run->po.name);
-    message.field = field;
-    message.encoding = name;
+    add_message(&run->outcome.messages, PoMessageKind::kUnknownHeaderName, run->po.name, {0, 0},
+                SIZE_MAX, PoUnknownEncodingName{field, name});
     return ImportStep::kStop;
   }
   if (target_check != EncodingCheck::kUsable) {
-    PoMessage& message =
-        add_message(&run->outcome.messages, PoMessageKind::kUnusableHeaderEncoding, run->po.name);
-    message.encoding = run->target;
-    message.check = target_check;
+    add_message(&run->outcome.messages, PoMessageKind::kUnusableHeaderEncoding, run->po.name,
+                {0, 0}, SIZE_MAX, PoEncodingRefused{run->target, target_check});
     return ImportStep::kStop;
   }
   return ImportStep::kGoOn;
@@ -310,8 +306,8 @@ ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, si
     std::string& line = run->line;
     line.clear();
     if (!append_source_line(text.data(), text.size(), false, &line)) {
-      add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
-                         PoPlace{run->msgstr.line, 1}, index, "");
+      add_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
+                  PoPlace{run->msgstr.line, 1}, index);
       fail_translation(index, run);
       return ImportStep::kGoOn;
     }
@@ -432,10 +428,26 @@ size_t string_through_xml(const PoMessageStrings& entry, ImportRun* run) {
   return index;
 }
 
+// Reports a message of the PO file that matches no string. A translation that reaches no
+// string is lost work (a msgctxt that a converter rewrote, a PO file of another release): the
+// import fails, or with --keep-failing is written and fails all the same. An untranslated
+// message that matches nothing loses nothing.
+void report_unmatched(const PoMessageStrings& entry, ImportRun* run) {
+  const bool translated = !run->msgstr.text.empty();
+  add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, run->po.name,
+              PoPlace{run->msgid.line, 1}, SIZE_MAX,
+              PoUnmatched{run->reference.name, entry.has_context, translated});
+  if (!translated) return;
+  if (run->options.keep_failing) {
+    run->unmatched_kept = true;
+  } else {
+    run->ok = false;
+  }
+}
+
 // Reads one message of the PO file: converts it from the charset, finds its string and takes
 // its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
 ImportStep import_entry(const PoMessageStrings& entry, ImportRun* run) {
-  const std::string& po = run->po.name;
   std::vector<PoSegment>& pieces = run->pieces.segments;
   pieces.clear();
   get_po_string(*run->file, entry.context, &run->context, &pieces);
@@ -456,21 +468,7 @@ ImportStep import_entry(const PoMessageStrings& entry, ImportRun* run) {
   const size_t match = find_string(entry, run);
   const size_t through_xml = match == SIZE_MAX ? string_through_xml(entry, run) : SIZE_MAX;
   if (match == SIZE_MAX && through_xml == SIZE_MAX) {
-    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
-    message.place = PoPlace{run->msgid.line, 1};
-    message.other_file = run->reference.name;
-    message.has_context = entry.has_context;
-    // A translation that reaches no string is lost work (a msgctxt that a converter rewrote,
-    // a PO file of another release): the import fails, or with --keep-failing is written and
-    // fails all the same. An untranslated message that matches nothing loses nothing.
-    message.translated = !run->msgstr.text.empty();
-    if (message.translated) {
-      if (run->options.keep_failing) {
-        run->unmatched_kept = true;
-      } else {
-        run->ok = false;
-      }
-    }
+    report_unmatched(entry, run);
     return ImportStep::kGoOn;
   }
   const size_t index = match != SIZE_MAX ? match : through_xml;
@@ -528,13 +526,14 @@ void finish_import(const PoFile& file, ImportRun* run) {
       import_settings(language, run->target, run->options.checks, run->options.accelerator);
   std::string spelled;
   std::vector<uint8_t> spelling;
+  PairScratch scratch;
   for (size_t index = 0; index < string_count(run->strings); ++index) {
     if (run->po_lines[index] != 0) {
       const Span span = run->spelling_at[index];
       const char* ready = span.start != SIZE_MAX ? run->spellings.data() + span.start : nullptr;
       check_imported_string(index, string_at(run->strings, index).decoded, run->translations[index],
                             run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
-                            &findings);
+                            &scratch, &findings);
     }
     if (run->texts[index].empty() && run->strings.records[index].decoded_size == 0) {
       ++run->counts.empty;
@@ -553,8 +552,8 @@ void finish_import(const PoFile& file, ImportRun* run) {
       }
       fail_translation(index, run);
     }
-    add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
-        std::move(finding);
+    add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name,
+                PoPlace{finding.po_line, 1}, index, std::move(finding.finding));
   }
 }
 
@@ -565,14 +564,10 @@ void list_left_strings(ImportRun* run) {
     if (!run->is_left[index]) continue;
     const SourceString string = string_at(run->strings, index);
     const bool missing = run->left[index] == LeftReason::kMissing;
-    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kLeftString,
-                                     missing ? run->reference.name : run->po.name);
-    message.place =
-        missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1};
-    message.names_string = true;
-    message.string_index = static_cast<uint32_t>(index);
-    message.left = run->left[index];
-    message.text = bytes_of(string.decoded);
+    add_message(&run->outcome.messages, PoMessageKind::kLeftString,
+                missing ? run->reference.name : run->po.name,
+                missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1},
+                index, PoLeftString{run->left[index], bytes_of(string.decoded)});
   }
 }
 
@@ -628,7 +623,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoError error;
   // Import reads of each message only its fuzzy flag and its strings.
   if (!parse_po_strings(po.bytes.data(), po.bytes.size(), &file, &error)) {
-    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
+    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name, error.place, SIZE_MAX,
+                error);
     outcome.status = kPoFindings;
     return std::move(outcome);
   }
@@ -656,9 +652,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     append_source_line(text.data(), text.size(), index + 1 == string_count(run.strings),
                        &outcome.output);
   }
-  PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
-  summary.other_file = reference.name;
-  summary.counts = run.counts;
+  add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name, {0, 0}, SIZE_MAX,
+              PoImportSummary{reference.name, run.counts});
   if (run.counts.failed > 0 || run.unmatched_kept) outcome.status = kPoKeptFailing;
   return std::move(outcome);
 }
