@@ -187,8 +187,12 @@ std::vector<AcceptedCheck> accepted_checks(const AcceptList& list) {
 // compiler refuses such a file, as check says); says so, as an error. An empty reference is
 // most often a file that the shell emptied for the output (`> VLDDLL.STR`).
 bool is_empty_reference(const NamedBytes& source, Output* output) {
-  SourceStrings strings;
-  if (!read_source_strings(source.bytes, &strings) || string_count(strings) > 0) return false;
+  // Every line is a string: a source without a first line has none, and the strings are read
+  // once, by the command.
+  BytesSource bytes{source.bytes.data(), source.bytes.size(), 0};
+  SourceLines lines;
+  open_source_lines(source_device_of_bytes(&bytes), &lines);
+  if (next_source_line(&lines).status != SourceReadStatus::kEnd) return false;
   write_to(output, output->err,
            source.name +
                ":1:1: error: string-count: 0 strings: there is nothing to translate, and the "

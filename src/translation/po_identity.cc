@@ -89,7 +89,11 @@ std::vector<std::string> message_contexts_of(const std::vector<Text>& texts) {
   std::vector<std::string> contexts(texts.size());
   // Each step makes the contexts longer only where one text's strings still share one; only
   // the strings of repeated texts take part, so the keys below are few.
+  size_t repeated = 0;
+  for (const uint32_t number : numbers) repeated += number != 0 && occurrences[number] > 1;
+  // Room for every key at once, so that the tables are not built again as they grow.
   std::unordered_map<std::string, uint32_t> uses;
+  uses.reserve(repeated);
   const auto key = [&](size_t i) { return contexts[i] + '\0' + std::to_string(numbers[i]); };
   for (size_t i = 0; i < texts.size(); ++i) {
     if (numbers[i] == 0 || occurrences[numbers[i]] < 2) continue;
@@ -104,6 +108,7 @@ std::vector<std::string> message_contexts_of(const std::vector<Text>& texts) {
   // Whatever still repeats (the same text between the same neighbours) is told apart by its
   // order, which is all that is left to tell.
   std::unordered_map<std::string, uint32_t> seen;
+  seen.reserve(repeated);
   for (size_t i = 0; i < texts.size(); ++i) {
     if (contexts[i].empty()) continue;
     const std::string base = contexts[i];
