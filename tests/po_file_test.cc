@@ -231,6 +231,43 @@ TEST(PoReader, ReadsTheSameStringsAlone) {
   EXPECT_EQ(error.other_line, 1u);
 }
 
+// The read of the strings alone looks a message's msgctxt and msgid up a few messages later,
+// yet finds the first fault as the full read does: a repeated message before a later fault
+// (a bad line, a second header, the end inside an entry), a fault before a repeated message,
+// repeats far apart and next to each other.
+TEST(PoReader, FindsARepeatedMessageInTheFilesOrderAlone) {
+  const auto message = [](const std::string& id) {
+    return "msgid \"" + id + "\"\nmsgstr \"\"\n\n";
+  };
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += message("m" + std::to_string(i));
+  const std::string header = "msgid \"\"\nmsgstr \"\"\n\n";
+  const std::vector<std::string> kCases = {
+      message("a") + message("a") + "bad line\n",
+      message("a") + message("b") + message("a") + header + header,
+      message("a") + message("a") + "msgid \"open\"\n",
+      message("a") + "bad line\n" + message("a"),
+      message("a") + many + message("a") + many,
+      many + message("m39") + "msgid \"x\" junk\n",
+      many + message("m3"),
+      message("a") + "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"\"\n\n" + message("a"),
+      many + header + many + header,
+  };
+  for (const std::string& text : kCases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    PoFile lean;
+    PoFile full;
+    PoError lean_error;
+    PoError full_error;
+    EXPECT_FALSE(parse_po_strings(bytes, text.size(), &lean, &lean_error)) << text;
+    EXPECT_FALSE(parse_po(bytes, text.size(), &full, &full_error, false)) << text;
+    EXPECT_EQ(lean_error.fault, full_error.fault) << text;
+    EXPECT_EQ(lean_error.place.line, full_error.place.line) << text;
+    EXPECT_EQ(lean_error.place.column, full_error.place.column) << text;
+    EXPECT_EQ(lean_error.other_line, full_error.other_line) << text;
+  }
+}
+
 // A read without the messages' locations keeps the header's "#." and "#:" lines and every other
 // comment and string of the messages, and the next message starts with no location of its own.
 TEST(PoReader, ReadsWithoutTheMessagesLocations) {

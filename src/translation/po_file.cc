@@ -52,7 +52,24 @@ struct Reader {
   // The first of the comment lines pending for the entry being read, or null: an obsolete
   // entry keeps them, as they stand, among its lines.
   const uint8_t* comments_from = nullptr;
+  // The messages read with their strings alone that are not looked up among those seen yet:
+  // each one's hash and number.
+  std::vector<std::pair<size_t, uint32_t>> pending = {};
 };
+
+// How many messages wait to be looked up together, their slots fetched while the next are read:
+// the lookups of a large file then wait for memory side by side rather than one after another.
+constexpr size_t kPendingMessages = 16;
+
+// Asks the processor to fetch the slot where the lookup of `hash` starts.
+void prefetch_slot(size_t hash, const PoKeyTable& table) {
+#if defined(__GNUC__) || defined(__clang__)
+  if (!table.slots.empty()) __builtin_prefetch(&table.slots[hash & (table.slots.size() - 1)]);
+#else
+  (void)hash;
+  (void)table;
+#endif
+}
 
 }  // namespace
 
@@ -172,8 +189,37 @@ EscapeRead read_escape_at(const uint8_t* bytes, size_t size, size_t start) {
 bool is_blank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
 
 // Records the first error, with its figures; returns false so that callers can return it.
+// Looks up the messages read with their strings alone that wait in `pending`, in their order,
+// for one with the msgctxt and msgid of an earlier message, and adds the others to the keys
+// seen; false at the first such message, whose fault is stored.
+bool check_pending(Reader* reader) {
+  const PoFile& file = *reader->file;
+  for (const auto& [hash, item] : reader->pending) {
+    const PoMessageStrings& message = file.messages[item];
+    const PoKeyTable::Slot* twin = find_key(hash, &reader->seen, [&](uint32_t other) {
+      const PoMessageStrings& seen = file.messages[other];
+      return seen.has_context == message.has_context &&
+             po_text(file, seen.msgid) == po_text(file, message.msgid) &&
+             po_text(file, seen.context) == po_text(file, message.context);
+    });
+    if (twin != nullptr) {
+      reader->pending.clear();
+      reader->failed = true;
+      *reader->error = PoError{PoPlace{message.msgid.line, 1}, PoFault::kDuplicateMessage, 0,
+                               file.messages[twin->item].msgid.line, ""};
+      return false;
+    }
+    add_key(hash, item, &reader->seen);
+  }
+  reader->pending.clear();
+  return true;
+}
+
+// Records the first error, with its figures; returns false so that callers can return it. The
+// messages still waiting to be looked up come first: each stands before the fault.
 bool fail(Reader* reader, uint32_t line, size_t column, PoFault fault, uint8_t byte = 0,
           uint32_t other_line = 0, const std::string& word = "") {
+  if (!check_pending(reader)) return false;
   reader->failed = true;
   *reader->error =
       PoError{PoPlace{line, static_cast<uint32_t>(column)}, fault, byte, other_line, word};
@@ -280,25 +326,10 @@ bool finish_entry(Reader* reader) {
   } else {
     const size_t hash =
         PoMessageKeyHash{}.key_hash(entry.has_context, entry.context.text, entry.msgid.text);
-    const bool lean = reader->strings_only;
-    const PoKeyTable::Slot* twin = find_key(hash, &reader->seen, [&](uint32_t other) {
-      if (lean) {
-        const PoMessageStrings& seen = file.messages[other];
-        return seen.has_context == entry.has_context &&
-               po_text(file, seen.msgid) == entry.msgid.text &&
-               po_text(file, seen.context) == entry.context.text;
-      }
-      const PoEntry& seen = file.entries[other];
-      return seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
-             seen.context.text == entry.context.text;
-    });
-    if (twin != nullptr) {
-      return fail(reader, msgid_line, 1, PoFault::kDuplicateMessage, 0,
-                  lean ? file.messages[twin->item].msgid.line
-                       : file.entries[twin->item].msgid.line);
-    }
-    if (lean) {
-      add_key(hash, static_cast<uint32_t>(file.messages.size()), &reader->seen);
+    if (reader->strings_only) {
+      // The message waits with its hash among the next few, whose slots are fetched together.
+      reader->pending.emplace_back(hash, static_cast<uint32_t>(file.messages.size()));
+      prefetch_slot(hash, reader->seen);
       // The message's pieces, those of its msgctxt, msgid and msgstr in turn, are the last.
       size_t keep = entry.has_context ? entry.context.segments.first : entry.msgid.segments.first;
       const PoTextAt context = stored_text(reader, &entry.context, &keep);
@@ -318,7 +349,16 @@ bool finish_entry(Reader* reader) {
       reader->entry_has_comments = false;
       reader->stage = Stage::kBetween;
       reader->continued = nullptr;
-      return true;
+      return reader->pending.size() < kPendingMessages || check_pending(reader);
+    }
+    const PoKeyTable::Slot* twin = find_key(hash, &reader->seen, [&](uint32_t other) {
+      const PoEntry& seen = file.entries[other];
+      return seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
+             seen.context.text == entry.context.text;
+    });
+    if (twin != nullptr) {
+      return fail(reader, msgid_line, 1, PoFault::kDuplicateMessage, 0,
+                  file.entries[twin->item].msgid.line);
     }
     add_key(hash, static_cast<uint32_t>(file.entries.size()), &reader->seen);
     file.entries.push_back(std::move(entry));
@@ -850,6 +890,7 @@ bool read_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bo
     return false;
   }
   if (reader.stage == Stage::kAfterMsgstr) finish_entry(&reader);
+  if (!reader.failed) check_pending(&reader);
   return !reader.failed;
 }
 
