@@ -169,14 +169,17 @@ std::string text_of(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
-                        const std::string& encoding, std::vector<std::string>* texts,
-                        std::vector<PoMessage>* messages) {
+namespace {
+
+// The loop of strings_to_utf8 and strings_to_utf8_in_place: each string's UTF-8 text goes to
+// `take(text, converted)`, `converted` telling a text converted by iconv, which lives only for
+// the call, from the string's own decoded bytes; a string with an error gives an empty one.
+template <typename Take>
+Recoded recode_strings(const std::string& name, const SourceStrings& strings,
+                       const std::string& encoding, std::vector<PoMessage>* messages, Take take) {
   bool ok = true;
   bool unconverted = false;
   const bool utf8 = is_utf8_name(encoding);
-  texts->clear();
-  texts->reserve(string_count(strings));
   for (size_t index = 0; index < string_count(strings); ++index) {
     const SourceString string = string_at(strings, index);
     const uint8_t* nul = string.decoded.empty()
@@ -188,14 +191,14 @@ Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
       add_message(messages, PoMessageKind::kZeroByteString, name,
                   PoPlace{string.line, source_column(string, offset)}, index);
       ok = false;
-      texts->push_back("");
+      take(ByteView(), false);
       continue;
     }
     if (utf8) {
       // Strings already in UTF-8 need only be well-formed.
       const size_t invalid = first_invalid_utf8(string.decoded.data(), string.decoded.size());
       if (invalid == string.decoded.size()) {
-        texts->emplace_back(string.decoded.begin(), string.decoded.end());
+        take(string.decoded, false);
         continue;
       }
     }
@@ -207,15 +210,69 @@ Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
                         index, encoding, result, string.decoded.data(), string.decoded.size());
       ok = false;
       unconverted = true;
-      texts->push_back("");
+      take(ByteView(), false);
       continue;
     }
-    texts->push_back(text_of(result.output));
+    take(ByteView(result.output), true);
   }
   if (unconverted && is_utf8_name(encoding)) {
     add_message(messages, PoMessageKind::kEncodingHint, name);
   }
   return ok ? Recoded::kConverted : Recoded::kErrors;
+}
+
+std::string_view view_of(ByteView bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
+                        const std::string& encoding, std::vector<std::string>* texts,
+                        std::vector<PoMessage>* messages) {
+  texts->clear();
+  texts->reserve(string_count(strings));
+  return recode_strings(name, strings, encoding, messages, [&](ByteView text, bool) {
+    texts->emplace_back(view_of(text));
+  });
+}
+
+Recoded strings_to_utf8_in_place(const std::string& name, const SourceStrings& strings,
+                                 const std::string& encoding, std::string* converted,
+                                 std::vector<std::string_view>* texts,
+                                 std::vector<PoMessage>* messages) {
+  // The converted texts' offsets in `converted` first, as it moves while it grows; the views
+  // once it is complete.
+  constexpr size_t kOwn = ~(SIZE_MAX >> 1);
+  std::vector<std::pair<size_t, size_t>> spans;
+  spans.reserve(string_count(strings));
+  converted->clear();
+  const Recoded recoded =
+      recode_strings(name, strings, encoding, messages, [&](ByteView text, bool is_converted) {
+        if (text.empty()) {
+          spans.emplace_back(0, 0);
+        } else if (!is_converted) {
+          spans.emplace_back(static_cast<size_t>(text.data() - strings.bytes.data()), text.size());
+        } else {
+          spans.emplace_back(converted->size() | kOwn, text.size());
+          converted->append(view_of(text));
+        }
+      });
+  texts->clear();
+  if (recoded == Recoded::kOutOfMemory) return recoded;
+  texts->reserve(spans.size());
+  const auto* own = converted->data();
+  const auto* in_place = reinterpret_cast<const char*>(strings.bytes.data());
+  for (const auto& [at, size] : spans) {
+    if (size == 0) {
+      texts->emplace_back();
+    } else if ((at & kOwn) != 0) {
+      texts->emplace_back(own + (at & ~kOwn), size);
+    } else {
+      texts->emplace_back(in_place + at, size);
+    }
+  }
+  return recoded;
 }
 
 PoString program_string(const std::string& text) { return PoString{text, 0, {}}; }

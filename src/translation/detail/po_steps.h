@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,14 @@ enum class Recoded { kConverted, kErrors, kOutOfMemory };
 Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
                         const std::string& encoding, std::vector<std::string>* texts,
                         std::vector<PoMessage>* messages);
+
+// The same, without a string of its own for each text: a text in UTF-8 as the source holds it
+// is a view of its decoded bytes in `strings`, any other is converted into `converted`, one
+// behind the other, and viewed there. The views stand while `strings` and `converted` do.
+Recoded strings_to_utf8_in_place(const std::string& name, const SourceStrings& strings,
+                                 const std::string& encoding, std::string* converted,
+                                 std::vector<std::string_view>* texts,
+                                 std::vector<PoMessage>* messages);
 
 // Reads a source given to a command; false, with the message that says so, when it cannot be
 // split into lines.
