@@ -31,33 +31,55 @@ std::string shortened(const std::string& text) {
 TextNumbers number_texts(const std::vector<std::string>& first,
                          const std::vector<std::string>& second) {
   // An open-addressed table of the texts seen so far, at most half full: each slot the number
-  // of a text (0 for none), with the hash and a string of that text beside it.
+  // of a text (0 for none) in its low half and the high half of the text's hash above, so that
+  // a probe reads one slot and strings are compared only where their hashes agree. On millions
+  // of strings every probe misses the cache: the hashes are made first, and the slot of the
+  // text kAhead places on is fetched while this one is looked up.
+  constexpr size_t kAhead = 16;
+  const size_t total = first.size() + second.size();
   size_t slots = 16;
-  while (slots < 2 * (first.size() + second.size())) slots *= 2;
-  std::vector<uint32_t> table(slots, 0);
-  std::vector<uint64_t> hashes{0};
-  std::vector<const std::string*> known{nullptr};
-  TextNumbers numbers{{}, {}, 1};
-  for (const auto& [texts, out] :
-       {std::make_pair(&first, &numbers.first), std::make_pair(&second, &numbers.second)}) {
-    out->reserve(texts->size());
-    for (const std::string& text : *texts) {
-      if (text.empty()) {
-        out->push_back(0);
-        continue;
-      }
-      const uint64_t hash = std::hash<std::string_view>()(text);
-      size_t slot = hash & (slots - 1);
-      while (table[slot] != 0 && (hashes[table[slot]] != hash || *known[table[slot]] != text)) {
-        slot = (slot + 1) & (slots - 1);
-      }
-      if (table[slot] == 0) {
-        table[slot] = numbers.count++;
-        hashes.push_back(hash);
-        known.push_back(&text);
-      }
-      out->push_back(table[slot]);
+  while (slots < 2 * total) slots *= 2;
+  const size_t mask = slots - 1;
+  std::vector<uint64_t> table(slots, 0);
+  std::vector<uint64_t> hashes;
+  hashes.reserve(total);
+  std::vector<const std::string*> texts;
+  texts.reserve(total);
+  for (const std::vector<std::string>* list : {&first, &second}) {
+    for (const std::string& text : *list) {
+      texts.push_back(&text);
+      hashes.push_back(text.empty() ? 0 : std::hash<std::string_view>()(text));
     }
+  }
+  std::vector<const std::string*> known{nullptr};
+  known.reserve(total + 1);
+  TextNumbers numbers{{}, {}, 1};
+  numbers.first.reserve(first.size());
+  numbers.second.reserve(second.size());
+  for (size_t i = 0; i < total; ++i) {
+    if (i + kAhead < total) __builtin_prefetch(&table[hashes[i + kAhead] & mask]);
+    std::vector<uint32_t>& out = i < first.size() ? numbers.first : numbers.second;
+    const std::string& text = *texts[i];
+    if (text.empty()) {
+      out.push_back(0);
+      continue;
+    }
+    const uint64_t high = hashes[i] >> 32;
+    size_t slot = hashes[i] & mask;
+    uint32_t number = 0;
+    for (; table[slot] != 0; slot = (slot + 1) & mask) {
+      const auto candidate = static_cast<uint32_t>(table[slot]);
+      if (table[slot] >> 32 == high && *known[candidate] == text) {
+        number = candidate;
+        break;
+      }
+    }
+    if (number == 0) {
+      number = numbers.count++;
+      table[slot] = high << 32 | number;
+      known.push_back(&text);
+    }
+    out.push_back(number);
   }
   return numbers;
 }
@@ -82,29 +104,41 @@ std::vector<std::string> message_contexts(const std::vector<std::string>& texts)
   const std::vector<uint32_t> numbers = number_texts(texts, {}).first;
   std::vector<uint32_t> occurrences(texts.size() + 1, 0);
   for (const uint32_t number : numbers) ++occurrences[number];
+  // Only the strings of repeated texts take part in what follows, so the keys below are few.
+  std::vector<size_t> repeated;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (numbers[i] != 0 && occurrences[numbers[i]] >= 2) repeated.push_back(i);
+  }
   std::vector<size_t> before;
   std::vector<size_t> behind;
   find_neighbours(texts, &before, &behind);
   std::vector<std::string> contexts(texts.size());
-  // Each step makes the contexts longer only where one text's strings still share one; only
-  // the strings of repeated texts take part, so the keys below are few.
+  // Each step makes the contexts longer only where one text's strings still share one. A key
+  // is a context and its text's number, made in one buffer that is copied only into a new key.
+  std::string key_text;
+  const auto key = [&](size_t i) -> const std::string& {
+    key_text.assign(contexts[i]);
+    key_text.push_back('\0');
+    key_text.append(std::to_string(numbers[i]));
+    return key_text;
+  };
   std::unordered_map<std::string, uint32_t> uses;
-  const auto key = [&](size_t i) { return contexts[i] + '\0' + std::to_string(numbers[i]); };
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (numbers[i] == 0 || occurrences[numbers[i]] < 2) continue;
+  uses.reserve(repeated.size());
+  for (const size_t i : repeated) {
     contexts[i] = before[i] == SIZE_MAX ? "at the start" : "after: " + shortened(texts[before[i]]);
     ++uses[key(i)];
   }
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (contexts[i].empty() || uses[key(i)] < 2) continue;
+  for (const size_t i : repeated) {
+    if (uses[key(i)] < 2) continue;
     contexts[i] +=
         behind[i] == SIZE_MAX ? "; at the end" : "; before: " + shortened(texts[behind[i]]);
   }
+  uses = {};
   // Whatever still repeats (the same text between the same neighbours) is told apart by its
   // order, which is all that is left to tell.
   std::unordered_map<std::string, uint32_t> seen;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (contexts[i].empty()) continue;
+  seen.reserve(repeated.size());
+  for (const size_t i : repeated) {
     const std::string base = contexts[i];
     for (uint32_t k = ++seen[key(i)]; k > 1; k = ++seen[key(i)]) {
       contexts[i] = base + " (" + std::to_string(k) + ")";
