@@ -4,7 +4,7 @@
 // same.
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -347,14 +347,44 @@ bool was_fuzzy(const UpdateRun& run, size_t old) {
   return run.old_entry[old] != kNoEntry && has_flag(run.file.entries[run.old_entry[old]], "fuzzy");
 }
 
+// The keys of the messages written so far, so that each key is written once: those of the new
+// release's strings, looked up where the strings stand, and those of the obsolete messages
+// behind them, kept here. Items below `new_count` are new strings, the others `added` keys.
+struct WrittenKeys {
+  const std::vector<std::string>* contexts;  // the new strings' msgctxt
+  const std::vector<std::string>* texts;     // the new strings' texts
+  size_t new_count;
+  std::vector<PoMessageKey> added;
+  PoKeyTable table;
+};
+
+// Adds the key, unless it is there; whether it was added.
+bool add_written(bool has_context, const std::string& context, const std::string& msgid,
+                 WrittenKeys* keys) {
+  const size_t hash = PoMessageKeyHash{}.key_hash(has_context, context, msgid);
+  const PoKeyTable::Slot* found = find_key(hash, &keys->table, [&](uint32_t item) {
+    if (item < keys->new_count) {
+      const std::string& other = (*keys->contexts)[item];
+      return other.empty() != has_context && other == context && (*keys->texts)[item] == msgid;
+    }
+    const PoMessageKey& other = keys->added[item - keys->new_count];
+    return std::get<0>(other) == has_context && std::get<1>(other) == context &&
+           std::get<2>(other) == msgid;
+  });
+  if (found != nullptr) return false;
+  add_key(hash, static_cast<uint32_t>(keys->new_count + keys->added.size()), &keys->table);
+  keys->added.emplace_back(has_context, context, msgid);
+  return true;
+}
+
 // The obsolete message of an old translation that no string of the new release took: its
 // translator comments and fuzzy flag, then its keywords behind "#~"; nothing when a message of
 // its key is in the file already. Whether it was appended.
 bool append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
                      const std::string& context, bool has_context, const std::string& text,
-                     const std::string& translation, std::unordered_set<PoMessageKey, PoMessageKeyHash>* written,
+                     const std::string& translation, WrittenKeys* written,
                      std::vector<std::string>* lines) {
-  if (!written->insert(PoMessageKey(has_context, context, text)).second) return false;
+  if (!add_written(has_context, context, text, written)) return false;
   if (!lines->empty()) lines->push_back("");
   for (const std::string& comment : comments) {
     lines->push_back(comment.empty() ? "#" : "# " + comment);
@@ -391,9 +421,12 @@ bool obsolete_message_key(const std::vector<std::string>& message, PoMessageKey*
 // Appends the lines of one obsolete message, with a blank line before it, unless a message of
 // its key is in the file already: a PO file holds each key once, live or obsolete.
 void append_obsolete_message(const std::vector<std::string>& message,
-                             std::unordered_set<PoMessageKey, PoMessageKeyHash>* written, std::vector<std::string>* lines) {
+                             WrittenKeys* written, std::vector<std::string>* lines) {
   PoMessageKey key;
-  if (obsolete_message_key(message, &key) && !written->insert(key).second) return;
+  if (obsolete_message_key(message, &key) &&
+      !add_written(std::get<0>(key), std::get<1>(key), std::get<2>(key), written)) {
+    return;
+  }
   if (!lines->empty()) lines->push_back("");
   lines->insert(lines->end(), message.begin(), message.end());
 }
@@ -402,7 +435,7 @@ void append_obsolete_message(const std::vector<std::string>& message,
 // it (the reader keeps their lines, not the blank lines between them): a message begins at a
 // comment, a "#~|" line or a msgctxt or msgid behind the msgstr of the one before.
 void append_old_obsolete(const std::vector<std::string>& old_lines,
-                         std::unordered_set<PoMessageKey, PoMessageKeyHash>* written, std::vector<std::string>* lines) {
+                         WrittenKeys* written, std::vector<std::string>* lines) {
   bool after_msgstr = true;  // the lines so far end a message
   std::vector<std::string> message;
   for (const std::string& line : old_lines) {
@@ -473,12 +506,22 @@ void write_obsolete(UpdateRun* run, const UpdatePlan& plan,
   PoOutcome& outcome = run->outcome;
   const std::vector<std::string>& old_contexts = run->old_contexts;
   // Looked up by hash, not kept in order: the order of the keys means nothing here, and a tree
-  // of 2 million keys costs more than all the rest of the update.
-  std::unordered_set<PoMessageKey, PoMessageKeyHash> written;
-  written.reserve(run->new_texts.size() + plan.obsolete.size() + run->unmatched.size());
+  // of 2 million keys costs more than all the rest of the update. The new strings' keys are
+  // read where they stand, not copied.
+  WrittenKeys written{&contexts, &run->new_texts, run->new_texts.size(), {}, {}};
+  clear_key_table(run->new_texts.size() + plan.obsolete.size() + run->unmatched.size(),
+                  &written.table);
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
     if (plan.strings[index].kind == UpdateKind::kEmpty) continue;
-    written.insert(PoMessageKey(!contexts[index].empty(), contexts[index], run->new_texts[index]));
+    const std::string& context = contexts[index];
+    const std::string& text = run->new_texts[index];
+    const size_t hash = PoMessageKeyHash{}.key_hash(!context.empty(), context, text);
+    const auto same = [&](uint32_t item) {
+      return item < written.new_count && contexts[item] == context && run->new_texts[item] == text;
+    };
+    if (find_key(hash, &written.table, same) == nullptr) {
+      add_key(hash, static_cast<uint32_t>(index), &written.table);
+    }
   }
   std::vector<std::string> obsolete_lines;
   for (const size_t old : plan.obsolete) {
