@@ -1,5 +1,6 @@
 #include "po_identity.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -100,11 +101,46 @@ void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>*
   }
 }
 
+namespace {
+
+// For each of `items` (strings of repeated texts, in order), the key of its context and its
+// text's number, each context numbered by its bytes; and the same keys in order, so that how
+// many items share one is two binary searches away. Strings are compared once each, in
+// number_texts, instead of being hashed as keys of a map each time.
+struct ContextKeys {
+  std::vector<uint64_t> keys;
+  std::vector<uint64_t> sorted;
+};
+
+ContextKeys context_keys(const std::vector<size_t>& items, const std::vector<uint32_t>& numbers,
+                         std::vector<std::string>* contexts) {
+  std::vector<std::string> named(items.size());
+  for (size_t j = 0; j < items.size(); ++j) named[j] = std::move((*contexts)[items[j]]);
+  const std::vector<uint32_t> ids = number_texts(named, {}).first;
+  ContextKeys keys;
+  keys.keys.reserve(items.size());
+  for (size_t j = 0; j < items.size(); ++j) {
+    (*contexts)[items[j]] = std::move(named[j]);
+    keys.keys.push_back(uint64_t{ids[j]} << 32 | numbers[items[j]]);
+  }
+  keys.sorted = keys.keys;
+  std::sort(keys.sorted.begin(), keys.sorted.end());
+  return keys;
+}
+
+// How many items have `key`.
+size_t key_uses(const ContextKeys& keys, uint64_t key) {
+  const auto range = std::equal_range(keys.sorted.begin(), keys.sorted.end(), key);
+  return static_cast<size_t>(range.second - range.first);
+}
+
+}  // namespace
+
 std::vector<std::string> message_contexts(const std::vector<std::string>& texts) {
   const std::vector<uint32_t> numbers = number_texts(texts, {}).first;
   std::vector<uint32_t> occurrences(texts.size() + 1, 0);
   for (const uint32_t number : numbers) ++occurrences[number];
-  // Only the strings of repeated texts take part in what follows, so the keys below are few.
+  // Only the strings of repeated texts take part in what follows.
   std::vector<size_t> repeated;
   for (size_t i = 0; i < texts.size(); ++i) {
     if (numbers[i] != 0 && occurrences[numbers[i]] >= 2) repeated.push_back(i);
@@ -113,8 +149,27 @@ std::vector<std::string> message_contexts(const std::vector<std::string>& texts)
   std::vector<size_t> behind;
   find_neighbours(texts, &before, &behind);
   std::vector<std::string> contexts(texts.size());
-  // Each step makes the contexts longer only where one text's strings still share one. A key
-  // is a context and its text's number, made in one buffer that is copied only into a new key.
+  // Each step makes the contexts longer only where one text's strings still share one.
+  for (const size_t i : repeated) {
+    contexts[i] = before[i] == SIZE_MAX ? "at the start" : "after: " + shortened(texts[before[i]]);
+  }
+  const ContextKeys first = context_keys(repeated, numbers, &contexts);
+  for (size_t j = 0; j < repeated.size(); ++j) {
+    if (key_uses(first, first.keys[j]) < 2) continue;
+    const size_t i = repeated[j];
+    contexts[i] +=
+        behind[i] == SIZE_MAX ? "; at the end" : "; before: " + shortened(texts[behind[i]]);
+  }
+  // Whatever still repeats (the same text between the same neighbours) is told apart by its
+  // order, which is all that is left to tell: the second and later get " (K)", unless that is
+  // taken too. Only the strings of a text with such a repeat take part, as a context made
+  // here is looked up among those of its own text alone.
+  const ContextKeys second = context_keys(repeated, numbers, &contexts);
+  std::vector<bool> doubled(occurrences.size(), false);
+  for (size_t j = 0; j < repeated.size(); ++j) {
+    if (key_uses(second, second.keys[j]) >= 2) doubled[numbers[repeated[j]]] = true;
+  }
+  std::unordered_map<std::string, uint32_t> seen;
   std::string key_text;
   const auto key = [&](size_t i) -> const std::string& {
     key_text.assign(contexts[i]);
@@ -122,23 +177,8 @@ std::vector<std::string> message_contexts(const std::vector<std::string>& texts)
     key_text.append(std::to_string(numbers[i]));
     return key_text;
   };
-  std::unordered_map<std::string, uint32_t> uses;
-  uses.reserve(repeated.size());
   for (const size_t i : repeated) {
-    contexts[i] = before[i] == SIZE_MAX ? "at the start" : "after: " + shortened(texts[before[i]]);
-    ++uses[key(i)];
-  }
-  for (const size_t i : repeated) {
-    if (uses[key(i)] < 2) continue;
-    contexts[i] +=
-        behind[i] == SIZE_MAX ? "; at the end" : "; before: " + shortened(texts[behind[i]]);
-  }
-  uses = {};
-  // Whatever still repeats (the same text between the same neighbours) is told apart by its
-  // order, which is all that is left to tell.
-  std::unordered_map<std::string, uint32_t> seen;
-  seen.reserve(repeated.size());
-  for (const size_t i : repeated) {
+    if (!doubled[numbers[i]]) continue;
     const std::string base = contexts[i];
     for (uint32_t k = ++seen[key(i)]; k > 1; k = ++seen[key(i)]) {
       contexts[i] = base + " (" + std::to_string(k) + ")";
