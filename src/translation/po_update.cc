@@ -277,11 +277,17 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Upd
   PoPlace place{0, 0};
   uint32_t column = 1;
   if (run->from_po) {
+    // A translation in UTF-8 strings is checked where it stands; others in their encoding.
+    const std::string& text = run->translations[old];
+    ByteView translation(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::vector<uint8_t> bytes;
-    if (!translation_bytes(*run, run->translations[old], &bytes)) return;
-    const std::string spelling = encode_escapes(bytes.data(), bytes.size());
+    if (!is_utf8_name(run->encoding)) {
+      if (!translation_bytes(*run, text, &bytes)) return;
+      translation = ByteView(bytes);
+    }
+    const std::string spelling = encode_escapes(translation.data(), translation.size());
     const StringPair pair{
-        static_cast<uint32_t>(old), reference.decoded, ByteView(bytes),
+        static_cast<uint32_t>(old), reference.decoded, translation,
         ByteView(reinterpret_cast<const uint8_t*>(spelling.data()), spelling.size()), false};
     findings = check_pair(pair, settings);
     place = PoPlace{run->file.entries[run->old_entry[old]].msgstr.line, 1};
