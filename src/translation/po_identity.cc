@@ -15,7 +15,7 @@ constexpr size_t kNeighbourCharacters = 40;
 
 // The first kNeighbourCharacters characters of `text`, with "..." behind when it is longer, and
 // each control character a space, as a name a translator reads in an editor's context line.
-std::string shortened(const std::string& text) {
+std::string shortened(std::string_view text) {
   std::string name;
   size_t characters = 0;
   for (const char c : text) {
@@ -27,10 +27,9 @@ std::string shortened(const std::string& text) {
   return name;
 }
 
-}  // namespace
-
-TextNumbers number_texts(const std::vector<std::string>& first,
-                         const std::vector<std::string>& second) {
+// number_texts of texts of either kind, strings or views.
+template <typename Text>
+TextNumbers number_texts_of(const std::vector<Text>& first, const std::vector<Text>& second) {
   // An open-addressed table of the texts seen so far, at most half full: each slot the number
   // of a text (0 for none) in its low half and the high half of the text's hash above, so that
   // a probe reads one slot and strings are compared only where their hashes agree. On millions
@@ -44,15 +43,15 @@ TextNumbers number_texts(const std::vector<std::string>& first,
   std::vector<uint64_t> table(slots, 0);
   std::vector<uint64_t> hashes;
   hashes.reserve(total);
-  std::vector<const std::string*> texts;
+  std::vector<const Text*> texts;
   texts.reserve(total);
-  for (const std::vector<std::string>* list : {&first, &second}) {
-    for (const std::string& text : *list) {
+  for (const std::vector<Text>* list : {&first, &second}) {
+    for (const Text& text : *list) {
       texts.push_back(&text);
       hashes.push_back(text.empty() ? 0 : std::hash<std::string_view>()(text));
     }
   }
-  std::vector<const std::string*> known{nullptr};
+  std::vector<const Text*> known{nullptr};
   known.reserve(total + 1);
   TextNumbers numbers{{}, {}, 1};
   numbers.first.reserve(first.size());
@@ -60,7 +59,7 @@ TextNumbers number_texts(const std::vector<std::string>& first,
   for (size_t i = 0; i < total; ++i) {
     if (i + kAhead < total) __builtin_prefetch(&table[hashes[i + kAhead] & mask]);
     std::vector<uint32_t>& out = i < first.size() ? numbers.first : numbers.second;
-    const std::string& text = *texts[i];
+    const Text& text = *texts[i];
     if (text.empty()) {
       out.push_back(0);
       continue;
@@ -85,8 +84,9 @@ TextNumbers number_texts(const std::vector<std::string>& first,
   return numbers;
 }
 
-void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>* before,
-                     std::vector<size_t>* behind) {
+template <typename Text>
+void find_neighbours_of(const std::vector<Text>& texts, std::vector<size_t>* before,
+                        std::vector<size_t>* behind) {
   before->assign(texts.size(), SIZE_MAX);
   behind->assign(texts.size(), SIZE_MAX);
   size_t last = SIZE_MAX;
@@ -101,8 +101,6 @@ void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>*
   }
 }
 
-namespace {
-
 // For each of `items` (strings of repeated texts, in order), the key of its context and its
 // text's number, each context numbered by its bytes; and the same keys in order, so that how
 // many items share one is two binary searches away. Strings are compared once each, in
@@ -116,7 +114,7 @@ ContextKeys context_keys(const std::vector<size_t>& items, const std::vector<uin
                          std::vector<std::string>* contexts) {
   std::vector<std::string> named(items.size());
   for (size_t j = 0; j < items.size(); ++j) named[j] = std::move((*contexts)[items[j]]);
-  const std::vector<uint32_t> ids = number_texts(named, {}).first;
+  const std::vector<uint32_t> ids = number_texts_of(named, {}).first;
   ContextKeys keys;
   keys.keys.reserve(items.size());
   for (size_t j = 0; j < items.size(); ++j) {
@@ -134,10 +132,9 @@ size_t key_uses(const ContextKeys& keys, uint64_t key) {
   return static_cast<size_t>(range.second - range.first);
 }
 
-}  // namespace
-
-std::vector<std::string> message_contexts(const std::vector<std::string>& texts) {
-  const std::vector<uint32_t> numbers = number_texts(texts, {}).first;
+template <typename Text>
+std::vector<std::string> message_contexts_of(const std::vector<Text>& texts) {
+  const std::vector<uint32_t> numbers = number_texts_of(texts, {}).first;
   std::vector<uint32_t> occurrences(texts.size() + 1, 0);
   for (const uint32_t number : numbers) ++occurrences[number];
   // Only the strings of repeated texts take part in what follows.
@@ -147,7 +144,7 @@ std::vector<std::string> message_contexts(const std::vector<std::string>& texts)
   }
   std::vector<size_t> before;
   std::vector<size_t> behind;
-  find_neighbours(texts, &before, &behind);
+  find_neighbours_of(texts, &before, &behind);
   std::vector<std::string> contexts(texts.size());
   // Each step makes the contexts longer only where one text's strings still share one.
   for (const size_t i : repeated) {
@@ -187,24 +184,53 @@ std::vector<std::string> message_contexts(const std::vector<std::string>& texts)
   return contexts;
 }
 
-std::vector<std::string> occurrence_contexts(const std::vector<std::string>& texts) {
-  std::unordered_map<std::string, uint32_t> seen;
+template <typename Text>
+std::vector<std::string> occurrence_contexts_of(const std::vector<Text>& texts) {
+  std::unordered_map<std::string_view, uint32_t> seen;
   std::vector<std::string> contexts;
-  for (const std::string& text : texts) {
-    const uint32_t occurrence = text.empty() ? 0 : ++seen[text];
+  for (const Text& text : texts) {
+    const uint32_t occurrence = text.empty() ? 0 : ++seen[std::string_view(text)];
     contexts.push_back(occurrence > 1 ? "occurrence " + std::to_string(occurrence) : "");
   }
   return contexts;
 }
 
+}  // namespace
+
+TextNumbers number_texts(const std::vector<std::string>& first,
+                         const std::vector<std::string>& second) {
+  return number_texts_of(first, second);
+}
+
+void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>* before,
+                     std::vector<size_t>* behind) {
+  find_neighbours_of(texts, before, behind);
+}
+
+std::vector<std::string> message_contexts(const std::vector<std::string>& texts) {
+  return message_contexts_of(texts);
+}
+
+std::vector<std::string> message_contexts_in_place(const std::vector<std::string_view>& texts) {
+  return message_contexts_of(texts);
+}
+
+std::vector<std::string> occurrence_contexts(const std::vector<std::string>& texts) {
+  return occurrence_contexts_of(texts);
+}
+
+std::vector<std::string> occurrence_contexts_in_place(const std::vector<std::string_view>& texts) {
+  return occurrence_contexts_of(texts);
+}
+
 namespace {
 
 // Whether a message's msgctxt is "occurrence N".
-bool is_occurrence_context(bool has_context, const std::string& context) {
-  static const std::string kPrefix = "occurrence ";
+bool is_occurrence_context(bool has_context, std::string_view context) {
+  static const std::string_view kPrefix = "occurrence ";
   return has_context && context.size() > kPrefix.size() &&
          context.compare(0, kPrefix.size(), kPrefix) == 0 &&
-         context.find_first_not_of("0123456789", kPrefix.size()) == std::string::npos;
+         context.find_first_not_of("0123456789", kPrefix.size()) == std::string_view::npos;
 }
 
 }  // namespace
@@ -214,7 +240,7 @@ bool uses_occurrence_contexts(const PoFile& file) {
     if (is_occurrence_context(entry.has_context, entry.context.text)) return true;
   }
   for (const PoMessageStrings& message : file.messages) {
-    if (is_occurrence_context(message.has_context, message.context.text)) return true;
+    if (is_occurrence_context(message.has_context, po_text(file, message.context))) return true;
   }
   return false;
 }
