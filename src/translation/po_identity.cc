@@ -207,6 +207,16 @@ void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>*
   find_neighbours_of(texts, before, behind);
 }
 
+TextNumbers number_texts_in_place(const std::vector<std::string_view>& first,
+                                  const std::vector<std::string_view>& second) {
+  return number_texts_of(first, second);
+}
+
+void find_neighbours_in_place(const std::vector<std::string_view>& texts,
+                              std::vector<size_t>* before, std::vector<size_t>* behind) {
+  find_neighbours_of(texts, before, behind);
+}
+
 std::vector<std::string> message_contexts(const std::vector<std::string>& texts) {
   return message_contexts_of(texts);
 }

@@ -4,6 +4,7 @@
 // same.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -26,10 +27,11 @@ namespace {
 // and without its line end: "#~ " for an obsolete message, "" for the "#|" comments of a
 // previous msgid, whose marker the writer puts in front.
 void append_keyword_lines(const std::string& prefix, const std::string& keyword,
-                          const std::string& text, std::vector<std::string>* lines,
+                          std::string_view text, std::vector<std::string>* lines,
                           bool c_format = false) {
   // The marker and its blank take their columns of the page.
-  const std::string formatted = format_po_string(keyword, text, kPoPageWidth - 3, c_format);
+  const std::string formatted =
+      format_po_string(keyword, std::string(text), kPoPageWidth - 3, c_format);
   size_t begin = 0;
   while (begin < formatted.size()) {
     const size_t end = formatted.find('\n', begin);
@@ -60,8 +62,12 @@ struct UpdateRun {
   SourceStrings old_strings;
   SourceStrings translated_strings;  // the old translated source
   SourceStrings new_strings;
-  std::vector<std::string> old_texts;
-  std::vector<std::string> new_texts;
+  // The references' texts, viewed in their strings' decoded bytes where those are UTF-8, or
+  // in the converted texts of their source.
+  std::string old_converted;
+  std::string new_converted;
+  std::vector<std::string_view> old_texts;
+  std::vector<std::string_view> new_texts;
   std::vector<std::string> old_contexts;  // the msgctxt of each old string, as its file has it
   std::vector<std::string> translations;  // one per old string, in UTF-8; empty for none
   std::vector<uint32_t> old_entry;        // one per old string: its entry of the PO file
@@ -83,6 +89,18 @@ UpdateStep read_source(const NamedBytes& source, const std::string& encoding,
   return recoded == Recoded::kErrors ? UpdateStep::kFindings : UpdateStep::kGoOn;
 }
 
+// The same, with the texts viewed where they stand, as strings_to_utf8_in_place makes them.
+UpdateStep read_source_in_place(const NamedBytes& source, const std::string& encoding,
+                                SourceStrings* strings, std::string* converted,
+                                std::vector<std::string_view>* texts,
+                                std::vector<PoMessage>* messages) {
+  if (!load_source(source, strings, messages)) return UpdateStep::kUnusable;
+  const Recoded recoded =
+      strings_to_utf8_in_place(source.name, *strings, encoding, converted, texts, messages);
+  if (recoded == Recoded::kOutOfMemory) return UpdateStep::kOutOfMemory;
+  return recoded == Recoded::kErrors ? UpdateStep::kFindings : UpdateStep::kGoOn;
+}
+
 // Converts a line of comments of the PO file to UTF-8, or leaves it as it was when it does not
 // convert (it is written back as it stood).
 void comment_to_utf8(const std::string& charset, std::string* line) {
@@ -95,7 +113,7 @@ void comment_to_utf8(const std::string& charset, std::string* line) {
 
 // Indexes the old strings with a text by the msgctxt and msgid of their messages. Of two strings
 // with one key, the later is the one the message finds, as in import.
-void index_old_strings(const std::vector<std::string>& texts,
+void index_old_strings(const std::vector<std::string_view>& texts,
                        const std::vector<std::string>& contexts, PoKeyTable* index) {
   clear_key_table(texts.size(), index);
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -127,10 +145,10 @@ UpdateStep read_old_po(UpdateRun* run) {
   }
   if (!header_field(file, "Language", &run->language)) run->language.clear();
   if (!run->options.fields.language.empty()) run->language = run->options.fields.language;
-  run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->old_texts)
-                                                     : message_contexts(run->old_texts);
+  run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts_in_place(run->old_texts)
+                                                     : message_contexts_in_place(run->old_texts);
   const std::vector<std::string>& contexts = run->old_contexts;
-  const std::vector<std::string>& texts = run->old_texts;
+  const std::vector<std::string_view>& texts = run->old_texts;
   PoKeyTable index;
   index_old_strings(texts, contexts, &index);
   bool ok = true;
@@ -176,10 +194,11 @@ UpdateStep read_old_po(UpdateRun* run) {
 // Reads the three inputs: the references, and the old translation as a PO file or a source.
 UpdateStep read_inputs(UpdateRun* run) {
   std::vector<PoMessage>& messages = run->outcome.messages;
-  UpdateStep step =
-      read_source(run->old_reference, run->encoding, &run->old_strings, &run->old_texts, &messages);
-  const UpdateStep next =
-      read_source(run->new_reference, run->encoding, &run->new_strings, &run->new_texts, &messages);
+  UpdateStep step = read_source_in_place(run->old_reference, run->encoding, &run->old_strings,
+                                         &run->old_converted, &run->old_texts, &messages);
+  const UpdateStep next = read_source_in_place(run->new_reference, run->encoding,
+                                               &run->new_strings, &run->new_converted,
+                                               &run->new_texts, &messages);
   if (step == UpdateStep::kGoOn || next == UpdateStep::kOutOfMemory) step = next;
   if (step != UpdateStep::kGoOn) return step;
   run->translations.assign(run->old_texts.size(), "");
@@ -355,14 +374,14 @@ bool was_fuzzy(const UpdateRun& run, size_t old) {
 // behind them, kept here. Items below `new_count` are new strings, the others `added` keys.
 struct WrittenKeys {
   const std::vector<std::string>* contexts;  // the new strings' msgctxt
-  const std::vector<std::string>* texts;     // the new strings' texts
+  const std::vector<std::string_view>* texts;  // the new strings' texts
   size_t new_count;
   std::vector<PoMessageKey> added;
   PoKeyTable table;
 };
 
 // Adds the key, unless it is there; whether it was added.
-bool add_written(bool has_context, const std::string& context, const std::string& msgid,
+bool add_written(bool has_context, std::string_view context, std::string_view msgid,
                  WrittenKeys* keys) {
   const size_t hash = PoMessageKeyHash{}.key_hash(has_context, context, msgid);
   const PoKeyTable::Slot* found = find_key(hash, &keys->table, [&](uint32_t item) {
@@ -376,7 +395,7 @@ bool add_written(bool has_context, const std::string& context, const std::string
   });
   if (found != nullptr) return false;
   add_key(hash, static_cast<uint32_t>(keys->new_count + keys->added.size()), &keys->table);
-  keys->added.emplace_back(has_context, context, msgid);
+  keys->added.emplace_back(has_context, std::string(context), std::string(msgid));
   return true;
 }
 
@@ -384,7 +403,7 @@ bool add_written(bool has_context, const std::string& context, const std::string
 // translator comments and fuzzy flag, then its keywords behind "#~"; nothing when a message of
 // its key is in the file already. Whether it was appended.
 bool append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
-                     const std::string& context, bool has_context, const std::string& text,
+                     const std::string& context, bool has_context, std::string_view text,
                      const std::string& translation, WrittenKeys* written,
                      std::vector<std::string>* lines) {
   if (!add_written(has_context, context, text, written)) return false;
@@ -518,7 +537,7 @@ void write_obsolete(UpdateRun* run, const UpdatePlan& plan,
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
     if (plan.strings[index].kind == UpdateKind::kEmpty) continue;
     const std::string& context = contexts[index];
-    const std::string& text = run->new_texts[index];
+    const std::string_view text = run->new_texts[index];
     const size_t hash = PoMessageKeyHash{}.key_hash(!context.empty(), context, text);
     const auto same = [&](uint32_t item) {
       return item < written.new_count && contexts[item] == context && run->new_texts[item] == text;
@@ -557,10 +576,10 @@ void write_obsolete(UpdateRun* run, const UpdatePlan& plan,
 
 // Writes the messages of the new release by the plan, and the obsolete ones behind them.
 void write_update(UpdateRun* run) {
-  const UpdatePlan plan = plan_update(run->old_texts, run->translations, run->new_texts);
+  const UpdatePlan plan = plan_update_in_place(run->old_texts, run->translations, run->new_texts);
   // The msgctxt of each old string as the old PO file has it, for the "#|" lines of drafts
   // and the obsolete messages.
-  if (!run->from_po) run->old_contexts = message_contexts(run->old_texts);
+  if (!run->from_po) run->old_contexts = message_contexts_in_place(run->old_texts);
   UpdateCounts counts;
   counts.from_source = !run->from_po;
   const CompareSettings settings =
@@ -583,7 +602,7 @@ void write_update(UpdateRun* run) {
       outcome.kept_as[planned.old_index] = static_cast<uint32_t>(index);
     }
   }
-  const std::vector<std::string> contexts = message_contexts(run->new_texts);
+  const std::vector<std::string> contexts = message_contexts_in_place(run->new_texts);
   write_messages(run, plan, contexts, settings, &counts);
   write_obsolete(run, plan, contexts, &counts);
   add_message(&outcome.messages, PoMessageKind::kUpdateSummary, run->old_translation.name, {0, 0},
