@@ -15,13 +15,13 @@ namespace {
 
 using K = PoMessageKind;
 
-// A finding of the checks of a pair, of `check` and `kind`.
-TranslationFinding pair_finding(TranslationCheck check, TranslationKind kind) {
+// The facts of a finding of the checks of a pair, of `check` and `kind`.
+PoCheckFinding pair_finding(TranslationCheck check, TranslationKind kind) {
   TranslationFinding finding{};
   finding.check = check;
   finding.kind = kind;
   finding.spelling_offset = kWholeString;
-  return finding;
+  return check_finding_facts(finding);
 }
 
 // Each kind with the facts that decide its check and severity; nullptr for the program's own
@@ -57,8 +57,8 @@ TEST(MakePoMessage, JudgesEachKindFromItsFacts) {
        PoUnmatched{"VLDDLL.STR", true, true}, "unmatched", Severity::kError},
       {"update keeps an unmatched translation as obsolete", K::kCarriedUnmatched,
        PoUnmatched{"VLDDLL.STR", false, true}, "unmatched", Severity::kWarning},
-      {"a PO syntax error", K::kPoSyntax, PoError{{3, 9}, PoFault::kLoneCr, 0, 0, ""},
-       "po-syntax", Severity::kError},
+      {"a PO syntax error", K::kPoSyntax, PoError{{3, 9}, PoFault::kLoneCr, 0, 0, ""}, "po-syntax",
+       Severity::kError},
       {"an error of a pair check", K::kImportFinding,
        pair_finding(TranslationCheck::kAccelerator, TranslationKind::kAcceleratorLost),
        "accelerator", Severity::kError},
@@ -66,13 +66,13 @@ TEST(MakePoMessage, JudgesEachKindFromItsFacts) {
        pair_finding(TranslationCheck::kAccelerator, TranslationKind::kAcceleratorAdded),
        "accelerator", Severity::kWarning},
       {"a warning check", K::kKeptFinding,
-       pair_finding(TranslationCheck::kPunctuation, TranslationKind::kPunctuation),
-       "punctuation", Severity::kWarning},
+       pair_finding(TranslationCheck::kPunctuation, TranslationKind::kPunctuation), "punctuation",
+       Severity::kWarning},
       {"a pair error of export", K::kPairFinding,
        pair_finding(TranslationCheck::kPrintf, TranslationKind::kPrintf), "printf",
        Severity::kError},
-      {"an untranslated string left", K::kLeftString,
-       PoLeftString{LeftReason::kUntranslated, {}}, "untranslated", Severity::kNote},
+      {"an untranslated string left", K::kLeftString, PoLeftString{LeftReason::kUntranslated, {}},
+       "untranslated", Severity::kNote},
       {"a fuzzy string left", K::kLeftString, PoLeftString{LeftReason::kFuzzy, {}}, "fuzzy",
        Severity::kNote},
       {"a fuzzy string used", K::kLeftString, PoLeftString{LeftReason::kFuzzyUsed, {}},
@@ -121,9 +121,9 @@ TEST(MakePoMessage, NamesOnlyChecksOfTheTable) {
         find_check_rule(message.check, identical ? kForCompare : kForImport | kForUpdate);
     ASSERT_NE(rule, nullptr) << message.check;
   }
-  for (const LeftReason reason : {LeftReason::kUntranslated, LeftReason::kFuzzy,
-                                  LeftReason::kFuzzyUsed, LeftReason::kMissing,
-                                  LeftReason::kFailed}) {
+  for (const LeftReason reason :
+       {LeftReason::kUntranslated, LeftReason::kFuzzy, LeftReason::kFuzzyUsed, LeftReason::kMissing,
+        LeftReason::kFailed}) {
     const PoMessage left =
         make_po_message(K::kLeftString, "de.po", {1, 1}, 0, PoLeftString{reason, {}});
     const CheckRule* rule = find_check_rule(left.check, kForImport);

@@ -1,11 +1,12 @@
 // The wording of PO syntax errors, of failed conversions and of the po commands' messages.
+#include "po_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "po_text.h"
 #include "run_program.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(FormatPoMessage, WordsAnImportFinding) {
   ASSERT_EQ(findings.size(), 1u);
   const PoMessage message =
       make_po_message(PoMessageKind::kImportFinding, "de.po", {findings[0].po_line, 1},
-                      findings[0].string_index, findings[0].finding);
+                      findings[0].string_index, check_finding_facts(findings[0].finding));
   EXPECT_EQ(format_po_message(message),
             "de.po:41:1: error: accelerator: string 0: no '&' where the reference has one: the "
             "item loses its accelerator");
@@ -147,9 +148,9 @@ TEST(FormatPoMessage, WordsEachKindFromItsFacts) {
                                               PoUnmatched{"VLDDLL.STR", true, false});
   const PoMessage summary = file_message(
       K::kImportSummary, "de.po", PoImportSummary{"VLDDLL.STR", ImportCounts{5, 2, 3, 1, 4, 6}});
-  const PoMessage unconvertible = make_po_message(
-      K::kUnconvertible, "de.po", {4, 2}, kNoStringIndex,
-      PoUnconverted{"CP850", {ConversionError::kInvalidInput, false, 0xFE, "", 0}});
+  const PoMessage unconvertible =
+      make_po_message(K::kUnconvertible, "de.po", {4, 2}, kNoStringIndex,
+                      PoUnconverted{"CP850", {ConversionError::kInvalidInput, false, 0xFE, "", 0}});
   const struct {
     PoMessage message;
     const char* text;
@@ -198,8 +199,8 @@ TEST(FormatPoMessage, WordsEachKindFromItsFacts) {
       {unconvertible, "de.po:4:2: error: encoding: byte 0xFE is not valid CP850"},
   };
   for (const auto& c : kCases) EXPECT_EQ(format_po_message(c.message), c.text);
-  const PoMessage unknown_option = file_message(
-      K::kUnusableEncoding, "", PoEncodingRefused{"KOI-9", EncodingCheck::kUnknown});
+  const PoMessage unknown_option =
+      file_message(K::kUnusableEncoding, "", PoEncodingRefused{"KOI-9", EncodingCheck::kUnknown});
   EXPECT_EQ(format_po_message(unknown_option),
             "unknown encoding 'KOI-9': iconv has no conversion between it and UTF-8");
 }

@@ -294,9 +294,9 @@ TEST(ReadSourceLine, ReportsAFailedReadAndNotTheEnd) {
 // A device that fails a read and then gives bytes again: the reader does not read on past the
 // failure, whose bytes it lost, so no line from behind the gap comes back as if it followed.
 TEST(ReadSourceLine, ReadsNothingPastAFailureWhenTheDeviceRecovers) {
-  const std::string input = "first\nsecond\nthird\nfourth\n";
+  const std::string input = "first\nsecond\nthird line\n4\n\nsixth, the longest one\nlast";
   for (size_t fail_after = 0; fail_after < input.size(); ++fail_after) {
-    for (size_t block_size : {size_t{1}, size_t{4}, kSourceBlockSize}) {
+    for (size_t block_size : kLineBlockSizes) {
       MemorySource device{input, fail_after};
       SourceReader source = make_source_reader(memory_source_device(&device), block_size);
       uint8_t line[kLineBufferSize];

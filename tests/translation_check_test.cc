@@ -549,6 +549,17 @@ TEST(KeptMarks, AreWhatAFaithfulTranslationKeeps) {
     EXPECT_EQ(kept_marks(reference, '&') == kept_marks(translation, '&'), c.equal)
         << c.reference << " / " << c.translation;
   }
+  // One parse room carried through every text, as the alignment keeps one for all the strings,
+  // gives each text its own key.
+  PrintfSignature shared;
+  for (const char* text : {"%d files", "&Open %s", "Plain", "%1$s of %2$lu", "%s\tCtrl+O"}) {
+    for (const auto& c : kCases) {
+      EXPECT_EQ(kept_marks(bytes_of(c.reference), '&', &shared),
+                kept_marks(bytes_of(c.reference), '&'))
+          << c.reference << " after " << text;
+      kept_marks(bytes_of(text), '&', &shared);
+    }
+  }
   EXPECT_EQ(kept_marks(bytes_of("Plain text."), '&'), "");
   EXPECT_EQ(kept_marks(bytes_of(""), '&'), "");
   EXPECT_NE(kept_marks(bytes_of("~Open"), '~'), "");
@@ -714,6 +725,12 @@ TEST(CheckPair, FindsDoubledWordsNumbersAndAddresses) {
        whole},
       {"a number in a name", "x86 and Z85", "x86-64 und Z-85", n, kNoFinding, whole},
       {"digits of a directive", "%2d files", "%2d Dateien", n, kNoFinding, whole},
+      // Both texts blanked, as long as each other: the reference's numbers are read in its own
+      // blanked bytes, not in the translation's made after them.
+      {"a number changed beside a directive", "%s has 12 items", "%s hat 13 Dinge", n,
+       K::kNumberChanged, 7},
+      {"a number kept beside a directive", "%s has 12 items", "%s: 12 Elemente", n, kNoFinding,
+       whole},
       {"a URL changed", "See https://veldra.example/help.", "Siehe https://veldra.example/hilfe.",
        u, K::kAddressChanged, 6},
       {"an address lost", "Write to bugs@veldra.example", "Schreiben Sie uns", u, K::kAddressLost,

@@ -39,7 +39,8 @@ uint64_t source_offset(const SourceReader& source) {
 namespace {
 
 // Reads more of the file behind the unread bytes, keeping them; false when the device fails
-// the read, whose bytes are then not kept: nothing behind them is ever read.
+// the read. A failed read leaves no unread bytes: its own bytes are not kept, the bitmaps of
+// the bytes it moved were not made again, and no line can follow a lost block.
 bool refill_source(SourceReaderState& state) {
   uint8_t* block = state.block.data();
   // The bitmaps of bytes that move must be made again; new bytes join the last, partial word.
@@ -57,6 +58,7 @@ bool refill_source(SourceReaderState& state) {
   if (got.error != 0) {
     state.failed = true;
     state.error = got.error;
+    state.begin = state.end;
     return false;
   }
   state.end += got.count;
@@ -112,7 +114,7 @@ void return_lent_byte(SourceReader& source) {
 
 SourceStepped step_past_block(SourceReader& source, BlockLine* line) {
   SourceReaderState& state = *source.state;
-  // After a failed read the unread bytes hold no whole line, and no read goes on.
+  // After a failed read no read goes on.
   if (state.failed) {
     state.line_length = 0;
     return SourceStepped{SourceStep::kFailed, state.error};

@@ -125,7 +125,7 @@ std::string update_summary_text(const std::string& file, const PoUpdateSummary& 
 // A message of the PO file that matches no string: what import or update (`carried`) does
 // with it.
 std::string unmatched_sentence(const PoUnmatched& unmatched, bool carried) {
-  const char* outcome = carried              ? "; it is kept as an obsolete message"
+  const char* outcome = carried                ? "; it is kept as an obsolete message"
                         : unmatched.translated ? "; its translation would be lost"
                                                : "; the message is ignored";
   return "no string of " + unmatched.reference + " has this " +
@@ -152,6 +152,12 @@ std::string header_encoding_sentence(const PoMessage& m) {
 // The text of a string between double quotes, in escapes.
 std::string quoted(const std::vector<uint8_t>& text) {
   return "\"" + encode_escapes(text.data(), text.size()) + "\"";
+}
+
+// What the checks of a pair found, as the sentence of its finding.
+std::string check_finding_sentence(const PoMessage& m) {
+  const TranslationFinding* finding = facts_of<PoCheckFinding>(m).finding.get();
+  return finding != nullptr ? describe_translation_finding(*finding) : "";
 }
 
 // The sentence of a finding, behind its place, severity, check and string.
@@ -191,9 +197,9 @@ std::string po_finding_sentence(const PoMessage& m) {
       return describe_po_error(facts_of<PoError>(m));
     case PoMessageKind::kImportFinding:
     case PoMessageKind::kKeptFinding:
-      return describe_translation_finding(facts_of<TranslationFinding>(m));
+      return check_finding_sentence(m);
     case PoMessageKind::kPairFinding:
-      return describe_translation_finding(facts_of<TranslationFinding>(m)) +
+      return check_finding_sentence(m) +
              (m.severity == Severity::kError ? ": its message is written fuzzy" : "");
     case PoMessageKind::kLeftString:
       return quoted(facts_of<PoLeftString>(m).text);

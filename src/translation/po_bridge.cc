@@ -94,12 +94,14 @@ const char* po_kind_check(PoMessageKind kind) {
 void judge_po_message(PoMessage* message) {
   const PoMessageKind kind = message->kind;
   message->check = po_kind_check(kind);
-  if (const auto* finding = std::get_if<TranslationFinding>(&message->facts)) {
+  const auto* held = std::get_if<PoCheckFinding>(&message->facts);
+  if (held != nullptr && held->finding != nullptr) {
     // The checks of a pair judge each kind of finding; the table holds the check's severity,
     // and a few kinds are only warnings of an error check.
-    message->check = translation_check_name(finding->check);
+    const TranslationFinding& finding = *held->finding;
+    message->check = translation_check_name(finding.check);
     message->severity =
-        translation_finding_is_error(*finding) ? Severity::kError : Severity::kWarning;
+        translation_finding_is_error(finding) ? Severity::kError : Severity::kWarning;
     return;
   }
   if (const auto* left = std::get_if<PoLeftString>(&message->facts)) {
@@ -126,6 +128,10 @@ void judge_po_message(PoMessage* message) {
 }
 
 }  // namespace
+
+PoCheckFinding check_finding_facts(TranslationFinding finding) {
+  return PoCheckFinding{std::make_shared<const TranslationFinding>(std::move(finding))};
+}
 
 PoMessage make_po_message(PoMessageKind kind, const std::string& file, PoPlace place,
                           uint32_t string_index, PoFacts facts) {
@@ -375,7 +381,7 @@ bool check_written_pair(const std::string& translation_name, size_t index,
     const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
     add_message(messages, PoMessageKind::kPairFinding, translation_name,
                 PoPlace{translation.line, translation.column + static_cast<uint32_t>(offset)},
-                number, finding);
+                number, check_finding_facts(finding));
   }
   return error;
 }

@@ -7,6 +7,7 @@
 #define VLDSTRC_PO_BRIDGE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -140,13 +141,13 @@ enum class PoMessageKind : uint8_t {
   kNoSuchString,            // PoUnmatched: no string of the reference has the message at
                             // `place`; an error when its translation would be lost
   kPoSyntax,                // PoError: `file` is no PO file the reader accepts
-  kImportFinding,           // TranslationFinding: what the checks found in an imported string
+  kImportFinding,           // PoCheckFinding: what the checks found in an imported string
   kLeftString,              // PoLeftString: a string import left at its reference's text, or
                             // still fuzzy
   kImportSummary,           // PoImportSummary: the figures of the import of `file`
-  kPairFinding,             // TranslationFinding: an error of the checks in the translation at
+  kPairFinding,             // PoCheckFinding: an error of the checks in the translation at
                             // `place`, which makes its message fuzzy
-  kKeptFinding,             // TranslationFinding: what the checks found in the translation at
+  kKeptFinding,             // PoCheckFinding: what the checks found in the translation at
                             // `place`, which update keeps as it is
   kIdenticalString,         // PoIdenticalString: the kept translation at `place` is the very
                             // text of its reference
@@ -199,6 +200,15 @@ struct PoUnmatched {
   bool translated;
 };
 
+// A finding of the checks of a pair, held apart and shared by the copies of its message: it is
+// several times the size of any other kind's facts, which every message would carry otherwise.
+struct PoCheckFinding {
+  std::shared_ptr<const TranslationFinding> finding;
+};
+
+// The facts of a message about `finding`.
+PoCheckFinding check_finding_facts(TranslationFinding finding);
+
 // A string import left at its reference's text (or that is still fuzzy), why, and that text.
 struct PoLeftString {
   LeftReason reason;
@@ -225,10 +235,9 @@ struct PoUpdateSummary {
 // The facts of a message beyond its common part, one type for the kinds that share them
 // (PoMessageKind says which); std::monostate for the kinds that have none.
 using PoFacts =
-    std::variant<std::monostate, PoReferenceName, PoEncodingRefused, PoUnconverted,
-                 PoCountMismatch, PoEncodingOverride, PoUnknownEncodingName, PoUnmatched, PoError,
-                 TranslationFinding, PoLeftString, PoIdenticalString, PoImportSummary,
-                 PoUpdateSummary>;
+    std::variant<std::monostate, PoReferenceName, PoEncodingRefused, PoUnconverted, PoCountMismatch,
+                 PoEncodingOverride, PoUnknownEncodingName, PoUnmatched, PoError, PoCheckFinding,
+                 PoLeftString, PoIdenticalString, PoImportSummary, PoUpdateSummary>;
 
 // The string_index of a message that names no string.
 constexpr uint32_t kNoStringIndex = UINT32_MAX;

@@ -29,8 +29,8 @@ enum class ExportRead { kGoOn, kUnreadable, kFindings, kOutOfMemory };
 
 // Reads and converts the sources of an export, which has a translation when it is `translated`.
 ExportRead read_export_strings(const NamedBytes& reference, const NamedBytes& translation,
-                             bool translated, const std::string& encoding, ExportStrings* in,
-                             std::vector<PoMessage>* messages) {
+                               bool translated, const std::string& encoding, ExportStrings* in,
+                               std::vector<PoMessage>* messages) {
   if (!load_source(reference, &in->strings, messages) ||
       (translated && !load_source(translation, &in->translations, messages))) {
     return ExportRead::kUnreadable;
@@ -38,8 +38,8 @@ ExportRead read_export_strings(const NamedBytes& reference, const NamedBytes& tr
   Recoded recoded = strings_to_utf8(reference.name, in->strings, encoding, &in->texts, messages);
   bool ok = recoded == Recoded::kConverted;
   if (translated && recoded != Recoded::kOutOfMemory) {
-    recoded = strings_to_utf8(translation.name, in->translations, encoding,
-                              &in->translated_texts, messages);
+    recoded = strings_to_utf8(translation.name, in->translations, encoding, &in->translated_texts,
+                              messages);
     ok = recoded == Recoded::kConverted && ok;
     const size_t have = string_count(in->translations);
     const size_t want = string_count(in->strings);

@@ -553,7 +553,8 @@ void finish_import(const PoFile& file, ImportRun* run) {
       fail_translation(index, run);
     }
     add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name,
-                PoPlace{finding.po_line, 1}, index, std::move(finding.finding));
+                PoPlace{finding.po_line, 1}, index,
+                check_finding_facts(std::move(finding.finding)));
   }
 }
 
@@ -564,10 +565,11 @@ void list_left_strings(ImportRun* run) {
     if (!run->is_left[index]) continue;
     const SourceString string = string_at(run->strings, index);
     const bool missing = run->left[index] == LeftReason::kMissing;
-    add_message(&run->outcome.messages, PoMessageKind::kLeftString,
-                missing ? run->reference.name : run->po.name,
-                missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1},
-                index, PoLeftString{run->left[index], bytes_of(string.decoded)});
+    add_message(
+        &run->outcome.messages, PoMessageKind::kLeftString,
+        missing ? run->reference.name : run->po.name,
+        missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1}, index,
+        PoLeftString{run->left[index], bytes_of(string.decoded)});
   }
 }
 
@@ -623,8 +625,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoError error;
   // Import reads of each message only its fuzzy flag and its strings.
   if (!parse_po_strings(po.bytes.data(), po.bytes.size(), &file, &error)) {
-    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name, error.place, SIZE_MAX,
-                error);
+    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name, error.place, SIZE_MAX, error);
     outcome.status = kPoFindings;
     return std::move(outcome);
   }

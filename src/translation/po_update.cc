@@ -191,7 +191,8 @@ UpdateStep read_inputs(UpdateRun* run) {
   if (step != UpdateStep::kGoOn) return step;
   if (texts.size() != run->old_texts.size()) {
     add_message(&messages, PoMessageKind::kCountMismatch, run->old_translation.name, {0, 0},
-                SIZE_MAX, PoCountMismatch{run->old_reference.name, texts.size(), run->old_texts.size()});
+                SIZE_MAX,
+                PoCountMismatch{run->old_reference.name, texts.size(), run->old_texts.size()});
     return UpdateStep::kFindings;
   }
   run->translations = std::move(texts);
@@ -303,7 +304,7 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Pai
     const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
     add_message(&run->outcome.messages, PoMessageKind::kKeptFinding, run->old_translation.name,
                 run->from_po ? place : PoPlace{place.line, column + static_cast<uint32_t>(offset)},
-                old, finding);
+                old, check_finding_facts(finding));
   }
   if (error) ++counts->failing;
 }

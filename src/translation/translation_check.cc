@@ -922,6 +922,11 @@ std::string shortcut_key(const Bytes& text, size_t begin) {
 }  // namespace
 
 std::string kept_marks(ByteView text, uint8_t accelerator) {
+  PrintfSignature parse;
+  return kept_marks(text, accelerator, &parse);
+}
+
+std::string kept_marks(ByteView text, uint8_t accelerator, PrintfSignature* parse) {
   std::string key;
   // Most strings hold none of the bytes that start a mark, and need no closer look.
   const auto holds = [&text](uint8_t byte) {
@@ -930,9 +935,7 @@ std::string kept_marks(ByteView text, uint8_t accelerator) {
   const bool has_percent = holds('%');
   if (!has_percent && !holds(accelerator) && !holds(kTab)) return key;
   if (has_percent) {
-    // Kept for its lists' room alone: every call parses into it afresh before reading it, and
-    // nothing returned views it.
-    static thread_local PrintfSignature signature;
+    PrintfSignature& signature = *parse;
     parse_printf_into(text.data(), text.size(), &signature);
     if (is_likely_format(signature, text.data(), text.size())) {
       for (const PrintfArgument& argument : signature.arguments) {

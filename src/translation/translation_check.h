@@ -185,7 +185,11 @@ size_t spelling_offset_of(ByteView spelling, size_t decoded_offset);
 
 // What of a string its translation keeps, as the checks compare it: its printf arguments, its
 // accelerator marks and its shortcut (or the number of tabs between its columns), as one key
-// that is equal for a string and its faithful translation; "" when it has none.
+// that is equal for a string and its faithful translation; "" when it has none. `parse` is
+// the caller's room for the parse of the text's directives.
+std::string kept_marks(ByteView text, uint8_t accelerator, PrintfSignature* parse);
+
+// The same in room of its own, for a string or two.
 std::string kept_marks(ByteView text, uint8_t accelerator);
 
 // The final punctuation the punctuation check compares: "...", ".", ":", "?", "!" or "".
