@@ -1353,6 +1353,21 @@ TEST_F(PoReleaseEdits, NoStringGetsAnotherStringsTranslation) {
 
 namespace {
 
+// A PO file in Shift_JIS, as msgfmt takes it: "ソフト" and "表示" end a character in 0x5C.
+TEST_F(PoCommand, ImportReadsAPoFileInShiftJis) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  if (!encoding_is_known("SHIFT_JIS")) GTEST_SKIP() << "iconv has no SHIFT_JIS here";
+  write("REF.STR", source_of({"Software", "Display"}));
+  write("ja.po",
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=SHIFT_JIS\\n\"\n\n"
+        "msgid \"Software\"\nmsgstr \"\x83\x5C\x83\x74\x83\x67\"\n\n"
+        "msgid \"Display\"\nmsgstr \"\x95\x5C\x8E\xA6\"\n");
+  const Outcome imported = run({"import", "REF.STR", "ja.po"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\r\n\xE8\xA1\xA8\xE7\xA4\xBA\r\n");
+}
+
 // po import into CP932 spells the second byte 0x5C of a character so that the compiler reads it
 // back, and check and compare find nothing wrong in what it writes; the same text typed into a
 // source as it is is an error of both.

@@ -460,6 +460,48 @@ TEST(PoReader, GivesTheFiguresOfAnError) {
 // Twins are found among many messages, also where the reader's count of msgid lines, which
 // it makes room by, falls short (indented keywords); keys that differ only in having a msgctxt,
 // even an empty one, are no twins.
+// In the double-byte charsets of East Asia the second byte of a character may be 0x5C, a
+// backslash in ASCII ("ソ" is 83 5C in Shift_JIS): once the header names such a charset, as
+// msgfmt reads it, that byte belongs to its character and starts no escape. A byte that starts
+// no pair (a half-width katakana of Shift_JIS) and every byte of other charsets read as before.
+TEST(PoReader, ReadsTheSecondByteOfADoubleByteCharacterAsPartOfIt) {
+  const struct {
+    const char* charset;
+    std::string msgstr;  // as the file spells it, between the quotes
+    std::string text;    // as the reader gives it
+  } kCases[] = {
+      {"SHIFT_JIS", "\x83\x5C\\n", "\x83\x5C\n"},
+      {"shift_jis", "\x95\x5C\x8E\xA6", "\x95\x5C\x8E\xA6"},
+      {"SJIS", "\x83\x5C\\\"", "\x83\x5C\""},
+      {"CP932", "\xED\x5C\\\\", "\xED\x5C\\"},
+      {"SHIFT_JIS", "\xB1\\n", "\xB1\n"},  // a half-width katakana is one byte
+      {"GBK", "\x81\x5C\\t", "\x81\x5C\t"},
+      {"CP936", "\x82\x5C", "\x82\x5C"},
+      {"GB18030", "\x81\x30\x81\x30\\n\xFE\x5C", "\x81\x30\x81\x30\n\xFE\x5C"},
+      {"BIG5", "\xA4\x5C\\n", "\xA4\x5C\n"},
+      {"CP950", "\xC7\x5C", "\xC7\x5C"},
+      {"BIG5-HKSCS", "\x9C\x5C", "\x9C\x5C"},
+      {"JOHAB", "\xDE\x5C\\n", "\xDE\x5C\n"},
+      {"EUC-JP", "\xA5\xBD\\n", "\xA5\xBD\n"},
+      {"UTF-8", "\xE3\x82\xBD\\\\n", "\xE3\x82\xBD\\n"},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = std::string("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=") +
+                             c.charset + "\\n\"\n\nmsgid \"a\"\nmsgstr \"" + c.msgstr + "\"\n";
+    const Parsed full = parse(text);
+    ASSERT_TRUE(full.ok) << c.charset << " " << full.error.place.column;
+    ASSERT_EQ(full.file.entries.size(), 1u) << c.charset;
+    EXPECT_EQ(full.file.entries[0].msgstr.text, c.text) << c.charset;
+    PoFile lean;
+    PoError error;
+    ASSERT_TRUE(parse_po_strings(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &lean,
+                                 &error))
+        << c.charset;
+    ASSERT_EQ(lean.messages.size(), 1u) << c.charset;
+    EXPECT_EQ(po_text(lean, lean.messages[0].msgstr), c.text) << c.charset;
+  }
+}
+
 TEST(PoReader, FindsTheTwinOfAMessageAmongMany) {
   std::string text;
   for (int i = 0; i < 3000; ++i) {
