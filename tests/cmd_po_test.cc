@@ -27,6 +27,7 @@
 #include "scratch_dir.h"
 #include "source_lines.h"
 #include "table_compiler.h"
+#include "text_encoding.h"
 #include "vldstr.h"
 
 namespace {
@@ -845,6 +846,46 @@ TEST_F(PoCommand, UpdateCarriesEveryMessageOfThePoFile) {
   EXPECT_EQ(broken.status, 1);
   EXPECT_EQ(broken.out, "");
   EXPECT_EQ(broken.err.rfind("broken.po:2:", 0), 0u) << broken.err;
+}
+
+// update writes UTF-8: the obsolete messages of an old PO file in another charset, and the
+// comments before them, are converted as its live messages are, so that msgcat takes the file,
+// and one whose msgid the new release has is written once, live.
+TEST_F(PoCommand, UpdateWritesTheOldFilesObsoleteMessagesInUtf8) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  const struct {
+    const char* charset;
+    std::string obsolete;  // the old file's obsolete message, in its charset
+    std::string written;   // what update writes of it
+  } kCases[] = {
+      {"ISO-8859-1", "# caf\xE9\n#~ msgid \"Gone\"\n#~ msgstr \"\xE9t\xE9\"\n",
+       "# caf\xC3\xA9\n#~ msgid \"Gone\"\n#~ msgstr \"\xC3\xA9t\xC3\xA9\"\n"},
+      // iconv reads an ASCII 0x5C and 0x7E of Shift_JIS as a yen sign and an overline.
+      {"SHIFT_JIS", "# a~b\n#~ msgid \"Gone\"\n#~ msgstr \"\x95\x5C\x8E\xA6\\\"\"\n",
+       "# a~b\n#~ msgid \"Gone\"\n#~ msgstr \"\xE8\xA1\xA8\xE7\xA4\xBA\\\"\"\n"},
+  };
+  write("O.STR", source_of({"Menu"}));
+  write("N.STR", source_of({"Menu", "Zur\xC3\xBC" "ck"}));
+  for (const auto& c : kCases) {
+    if (!encoding_is_known(c.charset)) continue;
+    write("old.po", std::string("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=") +
+                        c.charset + "\\n\"\n\nmsgid \"Menu\"\nmsgstr \"Men\"\n\n" + c.obsolete +
+                        "\n#~ msgid \"Zur\xFC" "ck\"\n#~ msgstr \"Back\"\n");
+    if (std::string(c.charset) != "ISO-8859-1") {
+      std::string po = read_file_at(dir_ / "old.po");
+      po.replace(po.find("Zur\xFC"), 4, "Zur");  // a name of one charset only
+      write("old.po", po);
+    }
+    const Outcome updated = run({"update", "O.STR", "old.po", "N.STR"});
+    ASSERT_EQ(updated.status, 0) << c.charset << updated.err;
+    EXPECT_NE(updated.out.find(c.written), std::string::npos) << c.charset << updated.out;
+    if (std::string(c.charset) == "ISO-8859-1") {
+      EXPECT_EQ(updated.out.find("#~ msgid \"Zur"), std::string::npos) << updated.out;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(updated.out.data());
+    EXPECT_EQ(first_invalid_utf8(bytes, updated.out.size()), updated.out.size()) << c.charset;
+  }
 }
 
 // A PO file holds each msgctxt and msgid once, live or obsolete: an old message that matches no

@@ -29,42 +29,6 @@ enum class Stage {
 };
 
 // The reader's state over the lines of one file.
-// The charsets in which the second byte of a character may be 0x5C, the byte of a backslash
-// in ASCII: msgfmt reads such a byte as part of its character, and so does the reader.
-enum class DoubleByteCharset : uint8_t { kNone, kShiftJis, kLeadFrom81, kJohab };
-
-DoubleByteCharset double_byte_charset(const std::string& charset) {
-  std::string name;
-  for (const char c : charset) name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
-  for (const char* shift_jis : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "MS_KANJI",
-                                "WINDOWS-31J", "CSSHIFTJIS"}) {
-    if (name == shift_jis) return DoubleByteCharset::kShiftJis;
-  }
-  for (const char* lead_from_81 : {"GBK", "CP936", "MS936", "WINDOWS-936", "GB18030", "BIG5",
-                                   "BIG-5", "BIG-FIVE", "BIGFIVE", "CN-BIG5", "CSBIG5", "CP950",
-                                   "BIG5-HKSCS", "BIG5HKSCS"}) {
-    if (name == lead_from_81) return DoubleByteCharset::kLeadFrom81;
-  }
-  return name == "JOHAB" ? DoubleByteCharset::kJohab : DoubleByteCharset::kNone;
-}
-
-// Whether `byte` starts a character of two bytes in `charset` (of four in GB18030, which are
-// two such pairs, the second byte of each a digit).
-bool starts_pair(DoubleByteCharset charset, uint8_t byte) {
-  switch (charset) {
-    case DoubleByteCharset::kShiftJis:
-      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    case DoubleByteCharset::kLeadFrom81:
-      return byte >= 0x81 && byte <= 0xFE;
-    case DoubleByteCharset::kJohab:
-      return (byte >= 0x84 && byte <= 0xD3) || (byte >= 0xD8 && byte <= 0xDE) ||
-             (byte >= 0xE0 && byte <= 0xF9);
-    case DoubleByteCharset::kNone:
-      break;
-  }
-  return false;
-}
-
 struct Reader {
   const uint8_t* start;  // the file's first byte
   PoFile* file;          // the file read so far
@@ -1066,6 +1030,36 @@ std::string header_charset(const PoFile& file) {
     ++end;
   }
   return type.substr(at + 8, end - at - 8);
+}
+
+DoubleByteCharset double_byte_charset(const std::string& charset) {
+  std::string name;
+  for (const char c : charset) name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  for (const char* shift_jis : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "MS_KANJI",
+                                "WINDOWS-31J", "CSSHIFTJIS"}) {
+    if (name == shift_jis) return DoubleByteCharset::kShiftJis;
+  }
+  for (const char* lead_from_81 : {"GBK", "CP936", "MS936", "WINDOWS-936", "GB18030", "BIG5",
+                                   "BIG-5", "BIG-FIVE", "BIGFIVE", "CN-BIG5", "CSBIG5", "CP950",
+                                   "BIG5-HKSCS", "BIG5HKSCS"}) {
+    if (name == lead_from_81) return DoubleByteCharset::kLeadFrom81;
+  }
+  return name == "JOHAB" ? DoubleByteCharset::kJohab : DoubleByteCharset::kNone;
+}
+
+bool starts_pair(DoubleByteCharset charset, uint8_t byte) {
+  switch (charset) {
+    case DoubleByteCharset::kShiftJis:
+      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case DoubleByteCharset::kLeadFrom81:
+      return byte >= 0x81 && byte <= 0xFE;
+    case DoubleByteCharset::kJohab:
+      return (byte >= 0x84 && byte <= 0xD3) || (byte >= 0xD8 && byte <= 0xDE) ||
+             (byte >= 0xE0 && byte <= 0xF9);
+    case DoubleByteCharset::kNone:
+      break;
+  }
+  return false;
 }
 
 std::string format_po_string(const std::string& keyword, const std::string& text,

@@ -232,6 +232,18 @@ bool header_field(const PoFile& file, const std::string& name, std::string* valu
 // The charset that the header's Content-Type names; "" when it names none.
 std::string header_charset(const PoFile& file);
 
+// The charsets in which the second byte of a character may be an ASCII byte, 0x5C (a backslash
+// in ASCII) among them: msgfmt reads such a byte as part of its character, and so does the
+// reader, once the header names the charset.
+enum class DoubleByteCharset : uint8_t { kNone, kShiftJis, kLeadFrom81, kJohab };
+
+// Which of them `charset` is (its iconv names, in any case), kNone for every other charset.
+DoubleByteCharset double_byte_charset(const std::string& charset);
+
+// Whether `byte` starts a character of two bytes in `charset` (of four in GB18030, which are
+// two such pairs, the second byte of each a digit).
+bool starts_pair(DoubleByteCharset charset, uint8_t byte);
+
 // The page width of the gettext tools, which their lines are wrapped to.
 constexpr size_t kPoPageWidth = 79;
 

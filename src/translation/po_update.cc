@@ -2,6 +2,7 @@
 // PO file. The old translation is the translator's PO file, whose state each kept string keeps,
 // or a translated source, which cannot tell a string left untranslated from one translated the
 // same.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -102,13 +103,37 @@ UpdateStep read_source_in_place(const NamedBytes& source, const std::string& enc
 }
 
 // Converts a line of comments of the PO file to UTF-8, or leaves it as it was when it does not
-// convert (it is written back as it stood).
+// convert (it is written back as it stood). In a double-byte charset only the runs of bytes
+// beyond ASCII are converted, each character's second byte with it, and the ASCII bytes stay as
+// they are: iconv reads 0x5C as a yen sign in Shift_JIS (a won sign in JOHAB) and 0x7E as an
+// overline, which would break the "#~" of an obsolete line and the escapes of its strings.
 void comment_to_utf8(const std::string& charset, std::string* line) {
   if (is_utf8_name(charset)) return;
-  const ConversionResult result =
-      convert_to_utf8(charset, reinterpret_cast<const uint8_t*>(line->data()), line->size());
-  if (result.error == ConversionError::kNone)
-    line->assign(result.output.begin(), result.output.end());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(line->data());
+  const size_t size = line->size();
+  const DoubleByteCharset pairs = double_byte_charset(charset);
+  if (pairs == DoubleByteCharset::kNone) {
+    const ConversionResult result = convert_to_utf8(charset, bytes, size);
+    if (result.error == ConversionError::kNone) {
+      line->assign(result.output.begin(), result.output.end());
+    }
+    return;
+  }
+  std::string converted;
+  for (size_t at = 0; at < size;) {
+    size_t end = at;
+    while (end < size && bytes[end] < 0x80) ++end;
+    converted.append(*line, at, end - at);
+    at = end;
+    while (end < size && bytes[end] >= 0x80) end += starts_pair(pairs, bytes[end]) ? 2 : 1;
+    end = std::min(end, size);
+    if (end == at) continue;
+    const ConversionResult result = convert_to_utf8(charset, bytes + at, end - at);
+    if (result.error != ConversionError::kNone) return;
+    converted.append(result.output.begin(), result.output.end());
+    at = end;
+  }
+  line->swap(converted);
 }
 
 // Indexes the old strings with a text by the msgctxt and msgid of their messages. Of two strings
@@ -143,6 +168,8 @@ UpdateStep read_old_po(UpdateRun* run) {
                 PoUnknownEncodingName{"charset", charset});
     return UpdateStep::kFindings;
   }
+  // The obsolete messages are written back as their lines stand, into a file in UTF-8.
+  for (std::string& line : file.obsolete_lines) comment_to_utf8(charset, &line);
   if (!header_field(file, "Language", &run->language)) run->language.clear();
   if (!run->options.fields.language.empty()) run->language = run->options.fields.language;
   run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts_in_place(run->old_texts)
