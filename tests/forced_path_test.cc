@@ -179,7 +179,8 @@ TEST(ForcedWrite, EveryChoiceWritesTheSameTable) {
   EXPECT_EQ(fastest.table.size(), kHeaderSize + kRequiredStrings * 1001);
   // An empty value is no force, as for the processor path.
   for (const char* value :
-       {"", "plain", "thread", "uncached", "reserve", "reserve,uncached,thread"}) {
+       {"", "plain", "thread", "uncached", "reserve", "sync", "reserve,uncached,thread",
+        "sync,thread"}) {
     const Outcome forced = compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
     EXPECT_EQ(forced.run.exit_status, 0) << value;
     EXPECT_EQ(forced.run.out, fastest.run.out) << value;
@@ -203,8 +204,8 @@ TEST(ForcedWrite, ANameOfNoFeatureIsRefusedBeforeAnyFileIsTouched) {
         compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
     EXPECT_EQ(compiled.run.exit_status, 1) << value;
     EXPECT_EQ(compiled.run.out, std::string(kBanner) + "\n **VLDSTRC_FORCE_WRITE names " + value +
-                                    ", which is neither plain nor a list of thread, uncached "
-                                    "and reserve!\n");
+                                    ", which is neither plain nor a list of thread, uncached, "
+                                    "reserve and sync!\n");
     EXPECT_EQ(compiled.run.err, "") << value;
     EXPECT_EQ(compiled.table, kOldTable) << value;
     EXPECT_FALSE(path_exists(scratch.path("VLDRES.STR.tmp"))) << value;
