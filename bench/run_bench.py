@@ -306,7 +306,9 @@ def vldstr_bench(args):
 
 DURABLE_GOALS = {"avx512": 0.75, "avx2": 0.9, "sse2": 1.0, "plain": 1.4}  # vldstrc / durable copy
 TOOLKIT_GOAL = 2.0  # check, list, decompile / vldstrc on the same source and its table
-WRITE_CHOICES = ("", "plain", "thread", "uncached", "reserve", "sync")  # VLDSTRC_FORCE_WRITE values
+# VLDSTRC_FORCE_WRITE values: the fast writes, none, each alone, and the fast ones with the
+# reservation, which is only made when named.
+WRITE_CHOICES = ("", "plain", "thread", "uncached", "reserve", "sync", "thread,uncached,reserve,sync")
 
 
 def durable_bench(args):

@@ -178,9 +178,8 @@ TEST(ForcedWrite, EveryChoiceWritesTheSameTable) {
   EXPECT_EQ(fastest.run.out, std::string(kBanner) + success_message(kRequiredStrings));
   EXPECT_EQ(fastest.table.size(), kHeaderSize + kRequiredStrings * 1001);
   // An empty value is no force, as for the processor path.
-  for (const char* value :
-       {"", "plain", "thread", "uncached", "reserve", "sync", "reserve,uncached,thread",
-        "sync,thread"}) {
+  for (const char* value : {"", "plain", "thread", "uncached", "reserve", "sync",
+                            "reserve,uncached,thread", "sync,thread"}) {
     const Outcome forced = compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
     EXPECT_EQ(forced.run.exit_status, 0) << value;
     EXPECT_EQ(forced.run.out, fastest.run.out) << value;
@@ -192,6 +191,25 @@ TEST(ForcedWrite, EveryChoiceWritesTheSameTable) {
     EXPECT_LT(static_cast<uint64_t>(status.st_blocks) * 512, source.size() / 2)
         << value << ": room reserved for the source is kept past the table";
 #endif
+  }
+}
+
+// A table of more than two steps of the early syncs, which a table of the example never
+// reaches: written the same with them and without, with the writer's other calls or none.
+TEST(ForcedWrite, ATableOfSeveralSyncStepsIsTheSameWithEveryChoice) {
+  ScratchDir scratch;
+  std::string source;
+  const std::string line = std::string(999, 'x') + "\n";
+  while (source.size() < 2 * kTableSyncStep + (kTableSyncStep / 2)) source += line;
+  write_file(scratch.path("VLDDLL.STR"), source);
+  const Outcome plain = compile_with(scratch, {std::string(kForceWriteVariable) + "=plain"});
+  ASSERT_EQ(plain.run.exit_status, 0) << plain.run.out;
+  EXPECT_EQ(plain.table.size(), kHeaderSize + source.size());
+  for (const char* value : {"", "sync", "thread,sync", "uncached,sync", "reserve,sync"}) {
+    const Outcome forced = compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
+    EXPECT_EQ(forced.run.exit_status, 0) << value;
+    EXPECT_EQ(forced.run.out, plain.run.out) << value;
+    EXPECT_TRUE(forced.table == plain.table) << value;
   }
 }
 

@@ -26,7 +26,7 @@ TEST(WriteSelection, KeepsTheFeaturesItNamesAndRefusesAnythingElse) {
     WriteFeatures features;
   };
   const Case cases[] = {
-      {nullptr, true, {true, true, true, true}},
+      {nullptr, true, {true, true, false, true}},
       {"plain", true, {false, false, false, false}},
       {"thread", true, {true, false, false, false}},
       {"uncached", true, {false, true, false, false}},
@@ -36,7 +36,7 @@ TEST(WriteSelection, KeepsTheFeaturesItNamesAndRefusesAnythingElse) {
       {"sync,uncached", true, {false, true, false, true}},
       {"thread,uncached,reserve", true, {true, true, true, false}},
       {"sync,reserve,uncached,thread", true, {true, true, true, true}},
-      {"", true, {true, true, true, true}},
+      {"", true, {true, true, false, true}},
       {"bogus", false, {false, false, false, false}},
       {"Thread", false, {false, false, false, false}},
       {"thread,", false, {false, false, false, false}},
@@ -80,9 +80,9 @@ Compiled compile_onto(const std::string& source, int fd, const WriteFeatures& fe
   return Compiled{result, stop_table_writer(writer)};
 }
 
-const WriteFeatures kWriterFeatures[] = {
-    {true, false, false, false}, {false, true, false, false}, {true, true, false, false},
-    {false, false, false, true}, {true, true, false, true},   {false, false, false, false}};
+const WriteFeatures kWriterFeatures[] = {{true, false, false, false}, {false, true, false, false},
+                                         {true, true, false, false},  {false, false, false, true},
+                                         {true, true, false, true},   {false, false, false, false}};
 
 std::string features_name(const WriteFeatures& features) {
   return std::string(features.thread ? "thread " : "") + (features.uncached ? "uncached " : "") +

@@ -7,7 +7,8 @@
 // finds the device with little left to take. Each is tried at run time; where the system refuses
 // it (an older kernel, another file system, another C library, Windows), the write is a plain
 // one. VLDSTRC_FORCE_WRITE keeps only the ones it names, for tests and measurements: "plain" for
-// none, or a comma-separated list of "thread", "uncached", "reserve", "sync"; empty is unset.
+// none, or a comma-separated list of "thread", "uncached", "reserve", "sync"; empty is unset,
+// which is all of them but the reservation.
 #ifndef VLDSTRC_TABLE_WRITER_H_
 #define VLDSTRC_TABLE_WRITER_H_
 
@@ -17,11 +18,13 @@
 
 constexpr char kForceWriteVariable[] = "VLDSTRC_FORCE_WRITE";
 
-// Which of the fast calls a run may try.
+// Which of the fast calls a run may try. The reservation is tried only when named: writing into
+// the room it reserves made a run slower, not faster, where it was measured (ext4 marks the
+// room unwritten, and turns each part written into written extents as its write-back ends).
 struct WriteFeatures {
   bool thread = true;    // a writer thread beside the compile loop
   bool uncached = true;  // pwritev2 with RWF_DONTCACHE
-  bool reserve = true;   // fallocate of the expected size
+  bool reserve = false;  // fallocate of the expected size
   bool sync = true;      // early syncs of the data written
 };
 

@@ -37,7 +37,8 @@ struct TableWriter {
   bool stopping = false;
   int error = 0;  // of the last write done
   // The early syncs, under `mutex`: once `sync_step` bytes are written, a thread of their own
-  // syncs the file's data each time another step has been written since its last sync began, so that the device has taken most of the table by the time its final sync comes.
+  // syncs the file's data each time another step has been written since its last sync began, so
+  // that the device has taken most of the table by the time its final sync comes.
   bool syncs = false;  // to be started when the first step is written
   uint64_t sync_step = 0;
   bool has_syncer = false;
