@@ -110,7 +110,10 @@ void BM_ReadSourceLines(benchmark::State& state) {
     std::rewind(file);
     SourceReader reader = make_source_reader(source_device_of_stream(file));
     size_t lines = 0;
-    while (!source_at_end(reader) && read_source_line(reader, line)) ++lines;
+    while (!source_at_end(reader) &&
+           read_source_line(reader, line).status == SourceReadStatus::kLine) {
+      ++lines;
+    }
     benchmark::DoNotOptimize(lines);
   }
   std::fclose(file);

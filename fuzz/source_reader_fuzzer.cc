@@ -33,7 +33,9 @@ std::vector<std::string> read_lines(const std::string& bytes, size_t block_size,
   std::vector<std::string> lines;
   uint8_t line[kLineBufferSize];
   BlockLine view;
-  while (as_views ? next_block_line(source, &view) : read_source_line(source, line)) {
+  SourceRead read{};
+  while ((read = as_views ? next_block_line(source, &view) : read_source_line(source, line))
+             .status == SourceReadStatus::kLine) {
     FUZZ_CHECK(source_line_length(source) >= 1 && source_line_length(source) <= kMaxLineLength);
     if (as_views) {
       std::string text(reinterpret_cast<const char*>(view.text), view.text_length);
@@ -47,7 +49,7 @@ std::vector<std::string> read_lines(const std::string& bytes, size_t block_size,
     lines.emplace_back(reinterpret_cast<const char*>(line), source_line_length(source));
   }
   FUZZ_CHECK(source_at_end(source));
-  FUZZ_CHECK(!source_failed(source));
+  FUZZ_CHECK(read.status == SourceReadStatus::kEnd && read.error == 0);
   return lines;
 }
 

@@ -4,6 +4,7 @@
 // - findings come in the order of the checks, each of a check that was asked for and about the
 //   pair's string, at a place within the translation's spelling or about the whole string;
 // - each check run alone finds what it found among all of them;
+// - a scratch carried over from every input before finds what a fresh one finds;
 // - a string paired with itself has no error, unless it holds a 0x00 byte (which the nul
 //   check objects to in any translation).
 #include <cstddef>
@@ -30,6 +31,13 @@ bool same_finding(const TranslationFinding& a, const TranslationFinding& b) {
 
 void check_findings(const StringPair& pair, const CompareSettings& settings) {
   const std::vector<TranslationFinding> findings = check_pair(pair, settings);
+  // Kept from one input to the next on purpose: nothing of an earlier pair may show.
+  static PairScratch carried;
+  const std::vector<TranslationFinding> with_carried = check_pair(pair, settings, &carried);
+  FUZZ_CHECK(with_carried.size() == findings.size());
+  for (size_t k = 0; k < findings.size() && k < with_carried.size(); ++k) {
+    FUZZ_CHECK(same_finding(with_carried[k], findings[k]));
+  }
   for (size_t k = 0; k < findings.size(); ++k) {
     const TranslationFinding& finding = findings[k];
     FUZZ_CHECK((settings.checks & check_bit(finding.check)) != 0);

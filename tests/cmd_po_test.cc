@@ -217,6 +217,23 @@ TEST_F(PoCommand, ImportFindsTheStringsOfAFileThatWentThroughXliff) {
             "would be lost\n");
 }
 
+// A message is its string by its msgctxt and msgid: a "#. string N" comment that names another
+// string, a string past the last, or none at all, finds the string all the same.
+TEST_F(PoCommand, ImportFindsAStringByItsKeyWhateverItsNumberSays) {
+  write("REF.STR", source_of({"Open", "Save", "Close", "Copy", "Help", "Copy"}));
+  write("de.po",
+        "#. string 2\nmsgid \"Open\"\nmsgstr \"Offen\"\n\n"
+        "#. string 0\nmsgid \"Save\"\nmsgstr \"Speichern\"\n\n"
+        "msgid \"Close\"\nmsgstr \"Schliessen\"\n\n"
+        "#. string 5\nmsgctxt \"after: Close\"\nmsgid \"Copy\"\nmsgstr \"Kopie\"\n\n"
+        "#. string 99\nmsgid \"Help\"\nmsgstr \"Hilfe\"\n\n"
+        "#. string 3\nmsgctxt \"after: Help\"\nmsgid \"Copy\"\nmsgstr \"Kopieren\"\n");
+  const Outcome found = run({"import", "REF.STR", "de.po"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out,
+            source_of({"Offen", "Speichern", "Schliessen", "Kopie", "Hilfe", "Kopieren"}));
+}
+
 // A translated message that matches no string is work the import would lose (a msgctxt a
 // converter rewrote, a PO file of another release): the import fails and writes nothing, or,
 // with --keep-failing, writes the source and fails all the same. An untranslated one loses

@@ -169,14 +169,17 @@ TEST(PoReader, ReadsTheSameWithoutKeepingComments) {
 }
 
 // A read of the strings alone gives each message's strings, places and fuzzy flag as the full
-// read does, a message behind a fuzzy one not fuzzy, and the same faults.
+// read does, whether it reads a text in place or keeps it apart (pieces, escapes), a message
+// behind a fuzzy one not fuzzy, and the same faults.
 TEST(PoReader, ReadsTheSameStringsAlone) {
   const auto strings = [](const std::string& text, PoFile* file, PoError* error) {
     return parse_po_strings(reinterpret_cast<const uint8_t*>(text.data()), text.size(), file,
                             error);
   };
   // The fuzzy message stands between two that are not.
-  const std::string text = std::string(kCatalog) + "\nmsgid \"Last\"\nmsgstr \"Letzte\"\n";
+  const std::string text = std::string(kCatalog) +
+                           "\n  msgid\t\"Far \xC3\xA4\"\nmsgstr\"Weit \\\"weg\\\"\"\n"
+                           "\nmsgid \"Last\"\nmsgstr \"Letzte\"\n";
   PoFile lean;
   PoError error;
   ASSERT_TRUE(strings(text, &lean, &error));
@@ -192,18 +195,29 @@ TEST(PoReader, ReadsTheSameStringsAlone) {
     EXPECT_EQ(message.fuzzy, has_flag(entry, "fuzzy")) << i;
     EXPECT_EQ(message.string_number, po_numbered_string(entry.extracted_comments)) << i;
     EXPECT_EQ(message.has_context, entry.has_context) << i;
-    for (const auto& [got, want] : {std::make_pair(&message.context, &entry.context),
-                                    std::make_pair(&message.msgid, &entry.msgid),
-                                    std::make_pair(&message.msgstr, &entry.msgstr)}) {
-      EXPECT_EQ(got->text, want->text) << i;
-      EXPECT_EQ(got->line, want->line) << i;
+    for (const auto& [at, want] : {std::make_pair(&message.context, &entry.context),
+                                   std::make_pair(&message.msgid, &entry.msgid),
+                                   std::make_pair(&message.msgstr, &entry.msgstr)}) {
+      EXPECT_EQ(po_text(lean, *at), want->text) << i;
+      PoString got{"left over", 0, {}};
+      PoFile pieces{false, {}, {}, {}, {}, {PoSegment{9, 9, 9, 9}}, {}, nullptr};
+      get_po_string(lean, *at, &got, &pieces.segments);
+      EXPECT_EQ(got.text, want->text) << i;
+      EXPECT_EQ(got.line, want->line) << i;
+      EXPECT_EQ(got.segments.count, want->segments.count) << i;
       for (size_t offset = 0; offset < want->text.size(); ++offset) {
-        const PoPlace a = po_string_place(bytes, text.size(), lean, *got, offset);
+        const PoPlace a = po_string_place(bytes, text.size(), pieces, got, offset);
         const PoPlace b = po_string_place(bytes, text.size(), full, *want, offset);
         EXPECT_TRUE(a.line == b.line && a.column == b.column) << i << " " << offset;
       }
     }
   }
+  // Both ways of keeping a text are read: in place and apart.
+  EXPECT_TRUE(std::any_of(lean.messages.begin(), lean.messages.end(),
+                          [](const PoMessageStrings& message) {
+                            return (message.msgid.at & kPoTextInFile) != 0;
+                          }));
+  EXPECT_FALSE(lean.texts.empty());
   EXPECT_TRUE(std::any_of(lean.messages.begin(), lean.messages.end(),
                           [](const PoMessageStrings& message) { return message.fuzzy; }));
   EXPECT_FALSE(lean.messages.back().fuzzy);
@@ -215,6 +229,43 @@ TEST(PoReader, ReadsTheSameStringsAlone) {
   EXPECT_EQ(error.fault, PoFault::kDuplicateMessage);
   EXPECT_EQ(error.place.line, 7u);
   EXPECT_EQ(error.other_line, 1u);
+}
+
+// The read of the strings alone looks a message's msgctxt and msgid up a few messages later,
+// yet finds the first fault as the full read does: a repeated message before a later fault
+// (a bad line, a second header, the end inside an entry), a fault before a repeated message,
+// repeats far apart and next to each other.
+TEST(PoReader, FindsARepeatedMessageInTheFilesOrderAlone) {
+  const auto message = [](const std::string& id) {
+    return "msgid \"" + id + "\"\nmsgstr \"\"\n\n";
+  };
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += message("m" + std::to_string(i));
+  const std::string header = "msgid \"\"\nmsgstr \"\"\n\n";
+  const std::vector<std::string> kCases = {
+      message("a") + message("a") + "bad line\n",
+      message("a") + message("b") + message("a") + header + header,
+      message("a") + message("a") + "msgid \"open\"\n",
+      message("a") + "bad line\n" + message("a"),
+      message("a") + many + message("a") + many,
+      many + message("m39") + "msgid \"x\" junk\n",
+      many + message("m3"),
+      message("a") + "msgctxt \"c\"\nmsgid \"a\"\nmsgstr \"\"\n\n" + message("a"),
+      many + header + many + header,
+  };
+  for (const std::string& text : kCases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    PoFile lean;
+    PoFile full;
+    PoError lean_error;
+    PoError full_error;
+    EXPECT_FALSE(parse_po_strings(bytes, text.size(), &lean, &lean_error)) << text;
+    EXPECT_FALSE(parse_po(bytes, text.size(), &full, &full_error, false)) << text;
+    EXPECT_EQ(lean_error.fault, full_error.fault) << text;
+    EXPECT_EQ(lean_error.place.line, full_error.place.line) << text;
+    EXPECT_EQ(lean_error.place.column, full_error.place.column) << text;
+    EXPECT_EQ(lean_error.other_line, full_error.other_line) << text;
+  }
 }
 
 // A read without the messages' locations keeps the header's "#." and "#:" lines and every other

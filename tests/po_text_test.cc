@@ -1,10 +1,12 @@
 // The wording of PO syntax errors, of failed conversions and of the po commands' messages.
+#include "po_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "po_text.h"
 #include "run_program.h"
 
 namespace {
@@ -19,16 +21,13 @@ TEST(FormatPoMessage, WordsAnImportFinding) {
   const std::vector<uint8_t> translation = bytes_of("Offen");
   const auto findings = check_imported_strings({reference}, {translation}, {41});
   ASSERT_EQ(findings.size(), 1u);
-  PoMessage message{};
-  message.kind = PoMessageKind::kImportFinding;
-  message.file = "de.po";
-  message.finding = findings[0];
+  const PoMessage message =
+      make_po_message(PoMessageKind::kImportFinding, "de.po", {findings[0].po_line, 1},
+                      findings[0].string_index, check_finding_facts(findings[0].finding));
   EXPECT_EQ(format_po_message(message),
             "de.po:41:1: error: accelerator: string 0: no '&' where the reference has one: the "
             "item loses its accelerator");
-  PoMessage unreadable{};
-  unreadable.kind = PoMessageKind::kUnreadableSource;
-  unreadable.file = "VLDDLL.STR";
+  const PoMessage unreadable = make_po_message(PoMessageKind::kUnreadableSource, "VLDDLL.STR");
   EXPECT_EQ(format_po_message(unreadable), "cannot read VLDDLL.STR");
 }
 
@@ -77,10 +76,8 @@ TEST(DescribePoError, WordsEveryFault) {
   PoError none{{0, 0}, PoFault::kNone, 0, 0, ""};
   EXPECT_EQ(describe_po_error(none), "");
   const PoError cr{{3, 9}, PoFault::kLoneCr, 0, 0, ""};
-  PoMessage message{};
-  message.kind = PoMessageKind::kPoSyntax;
-  message.file = "de.po";
-  message.syntax = cr;
+  const PoMessage message =
+      make_po_message(PoMessageKind::kPoSyntax, "de.po", cr.place, kNoStringIndex, cr);
   EXPECT_EQ(format_po_message(message),
             "de.po:3:9: error: po-syntax: a CR that does not end a line");
 }
@@ -124,41 +121,36 @@ TEST(DescribeConversionFault, SaysWhatIsWrongAtTheOffset) {
             "the conversion between CP850 and UTF-8 failed");
 }
 
-// A message of `kind` about `file`, at 4:2, about string 9, with VLDDLL.STR as the reference.
-PoMessage po_message(PoMessageKind kind, const std::string& file) {
-  PoMessage message{};
-  message.kind = kind;
-  message.file = file;
-  message.place = {4, 2};
-  message.names_string = true;
-  message.string_index = 9;
-  message.other_file = "VLDDLL.STR";
-  return message;
+// A message of `kind` about `file` with `facts`, at 4:2 and about string 9.
+PoMessage po_message(PoMessageKind kind, const std::string& file, PoFacts facts = {}) {
+  return make_po_message(kind, file, {4, 2}, 9, std::move(facts));
+}
+
+// A message of `kind` about `file` as a whole, with `facts`.
+PoMessage file_message(PoMessageKind kind, const std::string& file, PoFacts facts = {}) {
+  return make_po_message(kind, file, {0, 0}, kNoStringIndex, std::move(facts));
 }
 
 // Every message of po export and import that the other tests do not word, from its facts.
 TEST(FormatPoMessage, WordsEachKindFromItsFacts) {
   using K = PoMessageKind;
-  PoMessage count = po_message(K::kCountMismatch, "de.STR");
-  count.have = 1;
-  count.want = 992;
-  PoMessage overridden = po_message(K::kEncodingOverridden, "de.po");
-  overridden.header_value = "CP1252";
-  overridden.encoding = "CP850";
-  PoMessage unknown = po_message(K::kUnknownHeaderName, "de.po");
-  unknown.field = "charset";
-  unknown.encoding = "KOI-9";
-  PoMessage unusable = po_message(K::kUnusableHeaderEncoding, "de.po");
-  unusable.encoding = "UTF-16";
-  unusable.check = EncodingCheck::kNotAsciiCompatible;
-  PoMessage no_string = po_message(K::kNoSuchString, "de.po");
-  no_string.has_context = true;
-  PoMessage summary = po_message(K::kImportSummary, "de.po");
-  summary.counts = ImportCounts{5, 2, 3, 1, 4, 6};
-  PoMessage unconvertible = po_message(K::kUnconvertible, "de.po");
-  unconvertible.names_string = false;
-  unconvertible.encoding = "CP850";
-  unconvertible.conversion = {ConversionError::kInvalidInput, false, 0xFE, "", 0};
+  const PoReferenceName reference{"VLDDLL.STR"};
+  const PoMessage count =
+      file_message(K::kCountMismatch, "de.STR", PoCountMismatch{"VLDDLL.STR", 1, 992});
+  const PoMessage overridden =
+      file_message(K::kEncodingOverridden, "de.po", PoEncodingOverride{"CP1252", "CP850"});
+  const PoMessage unknown =
+      file_message(K::kUnknownHeaderName, "de.po", PoUnknownEncodingName{"charset", "KOI-9"});
+  const PoMessage unusable =
+      file_message(K::kUnusableHeaderEncoding, "de.po",
+                   PoEncodingRefused{"UTF-16", EncodingCheck::kNotAsciiCompatible});
+  const PoMessage no_string = make_po_message(K::kNoSuchString, "de.po", {4, 2}, kNoStringIndex,
+                                              PoUnmatched{"VLDDLL.STR", true, false});
+  const PoMessage summary = file_message(
+      K::kImportSummary, "de.po", PoImportSummary{"VLDDLL.STR", ImportCounts{5, 2, 3, 1, 4, 6}});
+  const PoMessage unconvertible =
+      make_po_message(K::kUnconvertible, "de.po", {4, 2}, kNoStringIndex,
+                      PoUnconverted{"CP850", {ConversionError::kInvalidInput, false, 0xFE, "", 0}});
   const struct {
     PoMessage message;
     const char* text;
@@ -174,11 +166,11 @@ TEST(FormatPoMessage, WordsEachKindFromItsFacts) {
       {count,
        "de.STR:1:1: error: count: 1 string, VLDDLL.STR has 992: strings are matched by their "
        "number"},
-      {po_message(K::kEmptyInReference, "de.STR"),
+      {po_message(K::kEmptyInReference, "de.STR", reference),
        "de.STR:4:2: warning: empty-reference: string 9: the string is empty in VLDDLL.STR and has "
        "no message; import keeps it "
        "empty"},
-      {po_message(K::kEmptyTranslation, "de.STR"),
+      {po_message(K::kEmptyTranslation, "de.STR", reference),
        "de.STR:4:2: warning: empty: string 9: the translation is empty: a PO file cannot tell an "
        "empty translation from "
        "none, so import gives it the text of VLDDLL.STR"},
@@ -207,9 +199,8 @@ TEST(FormatPoMessage, WordsEachKindFromItsFacts) {
       {unconvertible, "de.po:4:2: error: encoding: byte 0xFE is not valid CP850"},
   };
   for (const auto& c : kCases) EXPECT_EQ(format_po_message(c.message), c.text);
-  PoMessage unknown_option = po_message(K::kUnusableEncoding, "");
-  unknown_option.encoding = "KOI-9";
-  unknown_option.check = EncodingCheck::kUnknown;
+  const PoMessage unknown_option =
+      file_message(K::kUnusableEncoding, "", PoEncodingRefused{"KOI-9", EncodingCheck::kUnknown});
   EXPECT_EQ(format_po_message(unknown_option),
             "unknown encoding 'KOI-9': iconv has no conversion between it and UTF-8");
 }

@@ -44,7 +44,8 @@ TEST(SourceLines, PlacesEveryLineAtEveryBlockSize) {
       SourceLines lines;
       open_source_lines(memory_source_device(&file), &lines, block_size);
       size_t index = 0;
-      while (next_source_line(&lines)) {
+      SourceRead read{};
+      while ((read = next_source_line(&lines)).status == SourceReadStatus::kLine) {
         ASSERT_LT(index, reference.size());
         const SourceLine& want = reference[index];
         const LineView line = line_view(lines);
@@ -59,7 +60,7 @@ TEST(SourceLines, PlacesEveryLineAtEveryBlockSize) {
             << "block " << block_size << ", line " << index;
         ++index;
       }
-      EXPECT_FALSE(source_failed(lines.reader));
+      EXPECT_EQ(read.status, SourceReadStatus::kEnd) << "block " << block_size;
       EXPECT_EQ(index, reference.size()) << "block " << block_size;
     }
   }

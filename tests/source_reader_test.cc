@@ -23,20 +23,19 @@ namespace {
 // it. After taking each line the caller scribbles over its text and the byte behind it, as the
 // view allows, so that a reader that still needed those bytes goes wrong.
 std::vector<std::string> read_views(const std::string& bytes, size_t block_size, ScanPath path,
-                                    bool* clean_end) {
+                                    SourceRead* last) {
   MemorySource device{bytes};
   const SourceDevice file = memory_source_device(&device);
   SourceReader source = make_source_reader(file, block_size, path);
   std::vector<std::string> lines;
   BlockLine view;
-  while (!source_at_end(source) && next_block_line(source, &view)) {
+  while ((*last = next_block_line(source, &view)).status == SourceReadStatus::kLine) {
     std::string line(reinterpret_cast<const char*>(view.text), view.text_length);
     if (view.ends_with_lf) line += '\n';
     EXPECT_EQ(line.size(), source_line_length(source));
     lines.push_back(line);
     std::memset(view.text, '\\', view.text_length + 1);
   }
-  *clean_end = !source_failed(source);
   return lines;
 }
 
@@ -46,10 +45,11 @@ TEST(NextBlockLine, ViewsAreTheReferenceLinesAtEveryPathAndBlockSize) {
     const std::vector<std::string> expected = reference_lines(source);
     for (const ScanPath path : available_scan_paths()) {
       for (const size_t block_size : kBoundaryBlockSizes) {
-        bool clean_end = false;
-        EXPECT_TRUE(read_views(source, block_size, path, &clean_end) == expected)
+        SourceRead last{};
+        EXPECT_TRUE(read_views(source, block_size, path, &last) == expected)
             << "seed " << seed << ", " << scan_path_name(path) << ", block size " << block_size;
-        EXPECT_TRUE(clean_end);
+        EXPECT_EQ(last.status, SourceReadStatus::kEnd);
+        EXPECT_EQ(last.error, 0);
       }
     }
   }
@@ -64,7 +64,7 @@ TEST(ReadSourceLine, CopiesTheViewsOfEveryPath) {
     SourceReader reader = make_source_reader(file, 4096, path);
     std::vector<std::string> lines;
     uint8_t line[kLineBufferSize];
-    while (!source_at_end(reader) && read_source_line(reader, line)) {
+    while (read_source_line(reader, line).status == SourceReadStatus::kLine) {
       ASSERT_EQ(line[source_line_length(reader)], '\0');
       lines.emplace_back(reinterpret_cast<const char*>(line), source_line_length(reader));
     }
@@ -82,26 +82,25 @@ struct ReadResult {
   std::vector<std::string> lines;  // each as read, LF and NUL bytes included
   std::vector<bool> at_end_after;  // the end flag after each line
   std::vector<uint64_t> offsets;   // source_offset after each line
-  bool failed = false;
-  int error = 0;  // source_error at the end
+  SourceRead last{SourceReadStatus::kLine, 0};  // the read that gave no line
+  SourceRead again{SourceReadStatus::kLine, 0};  // a read after that one
 };
 
-// Reads `bytes` the way the compiler does: until the end flag is set or a read returns false.
+// Reads `bytes` line by line until a read gives no line, and once more.
 ReadResult read_all(const std::string& bytes, size_t block_size, size_t fail_after = SIZE_MAX) {
   MemorySource device{bytes, fail_after};
   const SourceDevice file = memory_source_device(&device);
   SourceReader source = make_source_reader(file, block_size);
   ReadResult result;
   uint8_t line[kLineBufferSize];
-  while (!source_at_end(source) && read_source_line(source, line)) {
+  while ((result.last = read_source_line(source, line)).status == SourceReadStatus::kLine) {
     EXPECT_EQ(line[source_line_length(source)], '\0') << "no NUL behind the line";
     result.lines.emplace_back(reinterpret_cast<char*>(line), source_line_length(source));
     result.at_end_after.push_back(source_at_end(source));
     result.offsets.push_back(source_offset(source));
   }
-  result.failed = source_failed(source);
-  // The reader keeps the errno value of a failed read in its state, for no caller but this.
-  result.error = source.state->error;
+  EXPECT_EQ(source_line_length(source), 0u) << "a line length after the last line";
+  result.again = read_source_line(source, line);
   return result;
 }
 
@@ -183,7 +182,9 @@ TEST(ReadSourceLine, SplitsLinesAtEveryBlockSize) {
       EXPECT_TRUE(result.lines == c.lines)
           << c.name << ", block size " << block_size << ": got " << summarize(result.lines)
           << ", want " << summarize(c.lines);
-      EXPECT_FALSE(result.failed) << c.name;
+      EXPECT_EQ(result.last.status, SourceReadStatus::kEnd) << c.name;
+      EXPECT_EQ(result.last.error, 0) << c.name;
+      EXPECT_EQ(result.again.status, SourceReadStatus::kEnd) << c.name;
     }
   }
 }
@@ -204,9 +205,9 @@ TEST(ReadSourceLine, WritesNothingBehindTheLinesNul) {
       const SourceDevice file = memory_source_device(&device);
       SourceReader source = make_source_reader(file, block_size);
       uint8_t line[kLineBufferSize];
-      while (!source_at_end(source)) {
+      for (;;) {
         std::memset(line, 0xEE, sizeof line);
-        if (!read_source_line(source, line)) break;
+        if (read_source_line(source, line).status != SourceReadStatus::kLine) break;
         const size_t behind = source_line_length(source) + 1;
         const std::string rest(reinterpret_cast<char*>(line) + behind, kLineBufferSize - behind);
         EXPECT_EQ(rest, std::string(kLineBufferSize - behind, '\xEE'))
@@ -273,8 +274,10 @@ TEST(ReadSourceLine, ReportsAFailedReadAndNotTheEnd) {
   for (size_t fail_after = 0; fail_after < input.size(); ++fail_after) {
     for (size_t block_size : {size_t{1}, size_t{4}, kSourceBlockSize}) {
       const ReadResult result = read_all(input, block_size, fail_after);
-      EXPECT_TRUE(result.failed) << "failing after " << fail_after << " bytes";
-      EXPECT_EQ(result.error, EIO) << "failing after " << fail_after << " bytes";
+      EXPECT_EQ(result.last.status, SourceReadStatus::kFailed) << "failing after " << fail_after;
+      EXPECT_EQ(result.last.error, EIO) << "failing after " << fail_after << " bytes";
+      EXPECT_EQ(result.again.status, SourceReadStatus::kFailed) << "failing after " << fail_after;
+      EXPECT_EQ(result.again.error, EIO) << "failing after " << fail_after << " bytes";
       // Only lines read in full before the failure come back, in their order.
       const std::vector<std::string> whole = {"first\n", "second\n", "third\n"};
       ASSERT_LE(result.lines.size(), whole.size());
@@ -284,6 +287,32 @@ TEST(ReadSourceLine, ReportsAFailedReadAndNotTheEnd) {
         end += whole[i].size();
       }
       EXPECT_LE(end, fail_after) << "a line came back that the read never gave in full";
+    }
+  }
+}
+
+// A device that fails a read and then gives bytes again: the reader does not read on past the
+// failure, whose bytes it lost, so no line from behind the gap comes back as if it followed.
+TEST(ReadSourceLine, ReadsNothingPastAFailureWhenTheDeviceRecovers) {
+  const std::string input = "first\nsecond\nthird line\n4\n\nsixth, the longest one\nlast";
+  for (size_t fail_after = 0; fail_after < input.size(); ++fail_after) {
+    for (size_t block_size : kLineBlockSizes) {
+      MemorySource device{input, fail_after};
+      SourceReader source = make_source_reader(memory_source_device(&device), block_size);
+      uint8_t line[kLineBufferSize];
+      SourceRead read{};
+      while ((read = read_source_line(source, line)).status == SourceReadStatus::kLine) {
+      }
+      ASSERT_EQ(read.status, SourceReadStatus::kFailed) << "failing after " << fail_after;
+      device.fail_after = SIZE_MAX;
+      for (int retry = 0; retry < 3; ++retry) {
+        const SourceRead later = read_source_line(source, line);
+        EXPECT_EQ(later.status, SourceReadStatus::kFailed)
+            << "failing after " << fail_after << ", block size " << block_size;
+        EXPECT_EQ(later.error, EIO) << "failing after " << fail_after;
+      }
+      BlockLine view;
+      EXPECT_EQ(next_block_line(source, &view).status, SourceReadStatus::kFailed);
     }
   }
 }

@@ -400,6 +400,74 @@ TEST(CheckPair, TellsAShortcutFromASecondColumn) {
   EXPECT_EQ(columns[0].want, 2u);
 }
 
+// Each finding of a pair as one line: every field a report reads.
+std::vector<std::string> described(const std::vector<TranslationFinding>& findings) {
+  std::vector<std::string> lines;
+  for (const TranslationFinding& f : findings) {
+    lines.push_back(std::string(translation_check_name(f.check)) + " " +
+                    std::to_string(static_cast<int>(f.kind)) + " @" +
+                    std::to_string(f.spelling_offset) + " " + std::to_string(f.have) + "/" +
+                    std::to_string(f.want) + " [" +
+                    std::string(f.have_text.begin(), f.have_text.end()) + "|" +
+                    std::string(f.want_text.begin(), f.want_text.end()) + "] +" +
+                    std::to_string(f.more) + " line " + std::to_string(f.line.column) + " " +
+                    std::to_string(static_cast<int>(f.comparison.verdict)));
+  }
+  return lines;
+}
+
+// One scratch carried from pair to pair, each pair after every other, finds what each pair finds
+// alone: no parse, blanked text, word, number or line finding of one pair reaches the next.
+TEST(CheckPair, OneScratchAcrossPairsFindsWhatEachPairFindsAlone) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"Copy %s to %d places", "Kopieren %d nach %s"},
+      {"Small icons (16 x 16)", "Kleine Symbole Symbole (16 x 61)"},
+      {"&Save the file.", "&Sichern s&ichern\\q"},
+      {"Page 12 of %d", "Seite von %d %d"},
+      {"See https://veldra.example/help", "Siehe https://veldra.example/hilfe"},
+      {"Plain text", "Schlichter Text"},
+      {"%s of 100%%", "%d von 100%%"},
+      {"Open\tCtrl+O", "Offnen\\tStrg+Umschalt+O"},
+      {"Move 3 files", ""},
+  };
+  std::vector<std::vector<std::string>> alone;
+  std::vector<std::vector<uint8_t>> decoded;
+  for (const auto& pair : pairs) {
+    std::vector<uint8_t> have(pair.second.begin(), pair.second.end());
+    have.push_back(0);
+    have.resize(static_cast<size_t>(decode_escapes(have.data())));
+    decoded.push_back(have);
+  }
+  CompareSettings settings;
+  settings.language = "de";
+  settings.punctuation = punctuation_rules("de", nullptr);
+  // The views of a StringPair need the bytes to stay: each pair's are kept here.
+  std::vector<std::vector<uint8_t>> references;
+  std::vector<std::vector<uint8_t>> spellings;
+  for (const auto& pair : pairs) {
+    references.push_back(bytes_of(pair.first));
+    spellings.push_back(bytes_of(pair.second));
+  }
+  const auto kept_pair = [&](size_t i) {
+    return StringPair{static_cast<uint32_t>(i), references[i], decoded[i], spellings[i], false};
+  };
+  for (size_t i = 0; i < pairs.size(); ++i)
+    alone.push_back(described(check_pair(kept_pair(i), settings)));
+  PairScratch shared;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    for (size_t j = 0; j < pairs.size(); ++j) {
+      EXPECT_EQ(described(check_pair(kept_pair(i), settings, &shared)), alone[i]) << i << "," << j;
+      EXPECT_EQ(described(check_pair(kept_pair(j), settings, &shared)), alone[j])
+          << j << " after " << i;
+    }
+  }
+  // Every pair but the plain text finds something, so that the comparison above is not of
+  // nothing.
+  size_t with_findings = 0;
+  for (const auto& findings : alone) with_findings += findings.empty() ? 0 : 1;
+  EXPECT_EQ(with_findings, pairs.size() - 1);
+}
+
 TEST(CheckPair, RunsOnlyTheChecksOfTheSet) {
   const std::string reference = "&Open %s.";
   const std::string translation = "Offen %d";
@@ -480,6 +548,17 @@ TEST(KeptMarks, AreWhatAFaithfulTranslationKeeps) {
     }
     EXPECT_EQ(kept_marks(reference, '&') == kept_marks(translation, '&'), c.equal)
         << c.reference << " / " << c.translation;
+  }
+  // One parse room carried through every text, as the alignment keeps one for all the strings,
+  // gives each text its own key.
+  PrintfSignature shared;
+  for (const char* text : {"%d files", "&Open %s", "Plain", "%1$s of %2$lu", "%s\tCtrl+O"}) {
+    for (const auto& c : kCases) {
+      EXPECT_EQ(kept_marks(bytes_of(c.reference), '&', &shared),
+                kept_marks(bytes_of(c.reference), '&'))
+          << c.reference << " after " << text;
+      kept_marks(bytes_of(text), '&', &shared);
+    }
   }
   EXPECT_EQ(kept_marks(bytes_of("Plain text."), '&'), "");
   EXPECT_EQ(kept_marks(bytes_of(""), '&'), "");
@@ -646,6 +725,12 @@ TEST(CheckPair, FindsDoubledWordsNumbersAndAddresses) {
        whole},
       {"a number in a name", "x86 and Z85", "x86-64 und Z-85", n, kNoFinding, whole},
       {"digits of a directive", "%2d files", "%2d Dateien", n, kNoFinding, whole},
+      // Both texts blanked, as long as each other: the reference's numbers are read in its own
+      // blanked bytes, not in the translation's made after them.
+      {"a number changed beside a directive", "%s has 12 items", "%s hat 13 Dinge", n,
+       K::kNumberChanged, 7},
+      {"a number kept beside a directive", "%s has 12 items", "%s: 12 Elemente", n, kNoFinding,
+       whole},
       {"a URL changed", "See https://veldra.example/help.", "Siehe https://veldra.example/hilfe.",
        u, K::kAddressChanged, 6},
       {"an address lost", "Write to bugs@veldra.example", "Schreiben Sie uns", u, K::kAddressLost,

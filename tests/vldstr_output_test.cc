@@ -253,6 +253,14 @@ TEST_F(VldstrOutput, AppendingOntoAnInputIsRefused) {
 TEST_F(VldstrOutput, EmptyReferencesAndCatalogsAreErrors) {
   write("EMPTY.STR", "");
   write("empty.po", "");
+  // Comments and blank lines alone make no catalog either; anything else is a message or a
+  // fault the reader names, however few comments stand before it.
+  write("notes.po", "# just a note\r\n\r\n  \t\n#~ msgid \"Old\"\n#~ msgstr \"Alt\"\n");
+  write("unended.po", "\n\n# a note without a line end");
+  write("msgstr.po", "# note\n\nmsgstr \"x\"\n");
+  write("nul.po", std::string("# no\0te\n", 9));
+  const std::string kEmptyCatalog =
+      ":1:1: error: header: an empty PO file: no header entry (msgid \"\") and no message\n";
   const std::string kNoStrings =
       "EMPTY.STR:1:1: error: string-count: 0 strings: there is nothing to translate, and the "
       "compiler refuses the file\n";
@@ -261,9 +269,12 @@ TEST_F(VldstrOutput, EmptyReferencesAndCatalogsAreErrors) {
       {{"po", "import", "EMPTY.STR", "de.po"}, kNoStrings},
       {{"po", "update", "EMPTY.STR", "DE.STR", "NEW.STR"}, kNoStrings},
       {{"po", "update", "REF.STR", "DE.STR", "EMPTY.STR"}, kNoStrings},
-      {{"po", "import", "REF.STR", "empty.po"},
-       "empty.po:1:1: error: header: an empty PO file: no header entry (msgid \"\") and no "
-       "message\n"},
+      {{"po", "import", "REF.STR", "empty.po"}, "empty.po" + kEmptyCatalog},
+      {{"po", "import", "REF.STR", "notes.po"}, "notes.po" + kEmptyCatalog},
+      {{"po", "import", "REF.STR", "unended.po"}, "unended.po" + kEmptyCatalog},
+      {{"po", "import", "REF.STR", "msgstr.po"},
+       "msgstr.po:3:1: error: po-syntax: msgstr without msgid\n"},
+      {{"po", "import", "REF.STR", "nul.po"}, "nul.po:1:5: error: po-syntax: a 0x00 byte\n"},
   };
   for (const auto& c : kCases) {
     const RunResult result = run(c.first);

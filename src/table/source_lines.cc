@@ -22,13 +22,14 @@ void open_source_lines(const SourceDevice& file, SourceLines* lines, size_t bloc
 
 namespace {
 
-// Reads the next line as a view into the reader's block and its place into `lines`; false when
-// no line is left or a read failed.
-bool next_line_view(SourceLines* lines, BlockLine* view) {
+// Reads the next line as a view into the reader's block and its place into `lines`.
+SourceRead next_line_view(SourceLines* lines, BlockLine* view) {
   SourceReader& reader = lines->reader;
   const uint64_t offset = source_offset(reader);
   lines->length = 0;
-  if (source_at_end(reader) || !next_block_line(reader, view)) return false;
+  if (source_at_end(reader)) return SourceRead{SourceReadStatus::kEnd, 0};
+  const SourceRead read = next_block_line(reader, view);
+  if (read.status != SourceReadStatus::kLine) return read;
   lines->length = source_line_length(reader);
   lines->line_number = lines->next_line_number;
   lines->column = lines->next_column;
@@ -41,26 +42,27 @@ bool next_line_view(SourceLines* lines, BlockLine* view) {
   } else {
     lines->next_column += static_cast<uint32_t>(source_offset(reader) - offset);
   }
-  return true;
+  return read;
 }
 
 }  // namespace
 
-bool next_source_line(SourceLines* lines) {
+SourceRead next_source_line(SourceLines* lines) {
   BlockLine view;
-  if (!next_line_view(lines, &view)) return false;
+  const SourceRead read = next_line_view(lines, &view);
+  if (read.status != SourceReadStatus::kLine) return read;
   // As read_source_line copies a line: its text, its LF, and a NUL behind them.
   std::memcpy(lines->bytes, view.text, view.text_length);
   if (view.ends_with_lf) lines->bytes[view.text_length] = kLf;
   lines->bytes[lines->length] = '\0';
-  return true;
+  return read;
 }
 
-bool next_compiled_string(SourceLines* lines, uint8_t* out, size_t* size) {
+SourceRead next_compiled_string(SourceLines* lines, uint8_t* out, size_t* size) {
   BlockLine view;
-  if (!next_line_view(lines, &view)) return false;
-  *size = compile_line_string(view, out);
-  return true;
+  const SourceRead read = next_line_view(lines, &view);
+  if (read.status == SourceReadStatus::kLine) *size = compile_line_string(view, out);
+  return read;
 }
 
 LineView line_view(const SourceLines& lines) {
@@ -112,13 +114,15 @@ SourceStringsResult read_source_strings(const SourceDevice& file, SourceStrings*
   open_source_lines(file, &source);
   SourceStrings read;
   bool split = false;
-  while (next_source_line(&source)) {
+  for (;;) {
+    const SourceRead line_read = next_source_line(&source);
+    if (line_read.status == SourceReadStatus::kEnd) break;
+    if (line_read.status == SourceReadStatus::kFailed) {
+      return SourceStringsResult{SourceStringsRead::kFailed, line_read.error};
+    }
     const LineView line = line_view(source);
     add_source_string(line, split, &read);
     split = !line.ends_at_lf;
-  }
-  if (source_failed(source.reader)) {
-    return SourceStringsResult{SourceStringsRead::kFailed, source_error(source.reader)};
   }
   *strings = std::move(read);
   return SourceStringsResult{SourceStringsRead::kRead, 0};

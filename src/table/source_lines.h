@@ -40,15 +40,14 @@ struct SourceLines {
 void open_source_lines(const SourceDevice& file, SourceLines* lines,
                        size_t block_size = kSourceBlockSize);
 
-// Reads the next line and its place into `lines`. False when no line is left or a read failed
-// (source_failed(lines->reader) tells which).
-bool next_source_line(SourceLines* lines);
+// Reads the next line and its place into `lines`: kLine, kEnd once no line is left, or kFailed
+// with the device's errno value.
+SourceRead next_source_line(SourceLines* lines);
 
 // Reads the next line and its place as next_source_line does, but instead of the line's bytes
 // stores at `out` the string the compile loop makes of it (compile_line_string): its decoded
 // bytes and a NUL, whose number goes to `size`. `out` has kLineBufferSize + kCopySlack bytes.
-// False when no line is left or a read failed.
-bool next_compiled_string(SourceLines* lines, uint8_t* out, size_t* size);
+SourceRead next_compiled_string(SourceLines* lines, uint8_t* out, size_t* size);
 
 // The line last read by next_source_line.
 LineView line_view(const SourceLines& lines);

@@ -30,10 +30,6 @@ SourceReader make_source_reader(const SourceDevice& file, size_t block_size, Sca
 
 bool source_at_end(const SourceReader& source) { return source.state->at_end; }
 
-bool source_failed(const SourceReader& source) { return source.state->failed; }
-
-int source_error(const SourceReader& source) { return source.state->error; }
-
 size_t source_line_length(const SourceReader& source) { return source.state->line_length; }
 
 uint64_t source_offset(const SourceReader& source) {
@@ -43,7 +39,8 @@ uint64_t source_offset(const SourceReader& source) {
 namespace {
 
 // Reads more of the file behind the unread bytes, keeping them; false when the device fails
-// the read.
+// the read. A failed read leaves no unread bytes: its own bytes are not kept, the bitmaps of
+// the bytes it moved were not made again, and no line can follow a lost block.
 bool refill_source(SourceReaderState& state) {
   uint8_t* block = state.block.data();
   // The bitmaps of bytes that move must be made again; new bytes join the last, partial word.
@@ -58,12 +55,13 @@ bool refill_source(SourceReaderState& state) {
   }
   // A short count means the end of the file or a failure, never a pause.
   const DeviceRead got = state.file.read(state.file.context, block + state.end, state.block_size);
-  state.end += got.count;
   if (got.error != 0) {
     state.failed = true;
     state.error = got.error;
+    state.begin = state.end;
     return false;
   }
+  state.end += got.count;
   if (got.count < state.block_size) state.file_exhausted = true;
   const size_t first_word = scan_from / kScanWordBytes;
   scan_source_bytes(state.scan_path, block + scan_from, words_up_to(state.end) - first_word,
@@ -114,41 +112,57 @@ void return_lent_byte(SourceReader& source) {
   state.lent_at = SIZE_MAX;
 }
 
-SourceStep step_past_block(SourceReader& source, BlockLine* line) {
+SourceStepped step_past_block(SourceReader& source, BlockLine* line) {
   SourceReaderState& state = *source.state;
+  // After a failed read no read goes on.
+  if (state.failed) {
+    state.line_length = 0;
+    return SourceStepped{SourceStep::kFailed, state.error};
+  }
   // Without an LF in it, a window that holds one more byte than a line, or the file's end,
   // decides the line; anything shorter needs more of the file.
   if (state.file_exhausted || state.end - state.begin > kMaxLineLength) {
-    return take_line_without_lf(state, line) ? SourceStep::kLine : SourceStep::kDone;
+    const bool taken = take_line_without_lf(state, line);
+    return SourceStepped{taken ? SourceStep::kLine : SourceStep::kEnd, 0};
   }
   if (!refill_source(state)) {
     state.line_length = 0;
-    return SourceStep::kDone;
+    return SourceStepped{SourceStep::kFailed, state.error};
   }
-  return SourceStep::kRead;
+  return SourceStepped{SourceStep::kRead, 0};
 }
 
-bool next_block_line(SourceReader& source, BlockLine* line) {
+SourceRead next_block_line(SourceReader& source, BlockLine* line) {
   for (;;) {
     SourceCursor cursor = open_source_cursor(source);
     const bool found = next_cursor_line(cursor, line);
     close_source_cursor(source, cursor);
     if (found) {
       source.state->line_length = line->text_length + 1;
-      return true;
+      return SourceRead{SourceReadStatus::kLine, 0};
     }
-    const SourceStep step = step_past_block(source, line);
-    if (step != SourceStep::kRead) return step == SourceStep::kLine;
+    const SourceStepped stepped = step_past_block(source, line);
+    switch (stepped.step) {
+      case SourceStep::kLine:
+        return SourceRead{SourceReadStatus::kLine, 0};
+      case SourceStep::kRead:
+        break;
+      case SourceStep::kEnd:
+        return SourceRead{SourceReadStatus::kEnd, 0};
+      case SourceStep::kFailed:
+        return SourceRead{SourceReadStatus::kFailed, stepped.error};
+    }
   }
 }
 
-bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
+SourceRead read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]) {
   BlockLine view;
-  if (!next_block_line(source, &view)) return false;
+  const SourceRead read = next_block_line(source, &view);
+  if (read.status != SourceReadStatus::kLine) return read;
   std::memcpy(line, view.text, view.text_length);
   if (view.ends_with_lf) line[view.text_length] = kLf;
   line[source.state->line_length] = '\0';
-  return true;
+  return read;
 }
 
 size_t line_string_length(const uint8_t* line, size_t line_length) {

@@ -43,19 +43,26 @@ bool source_at_end(const SourceReader& source);
 // its CR LF or final 0x1A included.
 uint64_t source_offset(const SourceReader& source);
 
-// True once the device has failed a read of the source.
-bool source_failed(const SourceReader& source);
-
-// The errno value that the device failed the read with, or 0 while none has failed: what a
-// message says, rather than the errno that later calls may have changed.
-int source_error(const SourceReader& source);
-
-// Bytes of the line last read, its LF and any NUL bytes included; 0 after a failed read.
+// Bytes of the line last read, its LF and any NUL bytes included; 0 after a read that gave none.
 size_t source_line_length(const SourceReader& source);
 
-// Reads the next line, its LF included, into `line` and stores a NUL behind it. Returns false
-// when no byte is left or the read failed; `line` is then of no use.
-bool read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]);
+// How a read of the source went.
+enum class SourceReadStatus : uint8_t {
+  kLine,    // a line was read
+  kEnd,     // no byte is left; a final 0x1A counts as none
+  kFailed,  // the device failed a read; every later read of the reader fails the same way
+};
+
+// A read of the source: how it went, and the errno value the device failed it with (else 0),
+// the device's own rather than the errno that later calls may have changed.
+struct SourceRead {
+  SourceReadStatus status;
+  int error;
+};
+
+// Reads the next line, its LF included, into `line` and stores a NUL behind it. Unless the
+// status is kLine, `line` is of no use.
+SourceRead read_source_line(SourceReader& source, uint8_t line[kLineBufferSize]);
 
 // The length of the string a line read by read_source_line stands for, before decoding: the
 // line's bytes up to its first NUL, without the LF right before that NUL or the line's end. A

@@ -71,12 +71,14 @@ struct CompileLoop {
   uint64_t* dropped_bits;
 };
 
-// What compile_lines leaves behind: the strings counted and gathered, and whether one of them
-// did not fit data_bytes or go out (it is counted, but not written).
+// What compile_lines leaves behind: the strings counted and gathered, whether one of them did
+// not fit data_bytes or go out (it is counted, but not written), and whether a read of the
+// source failed.
 struct LinesCompiled {
   uint32_t string_count;
   size_t used;
   bool write_failed;
+  bool read_failed;
 };
 
 CompileLoop open_compile_loop(const SourceReader& source, CompileBuffers& buffers) {
@@ -132,16 +134,21 @@ inline void compile_cursor_lines(CompileLoop& loop, SourceCursor& cursor) {
 // until the source ends, a read fails or a string fails.
 LinesCompiled compile_lines(SourceReader& source, CompileBuffers& buffers) {
   CompileLoop loop = open_compile_loop(source, buffers);
+  SourceStep step = SourceStep::kRead;
   for (;;) {
     SourceCursor cursor = open_source_cursor(source);
     compile_cursor_lines(loop, cursor);
     close_source_cursor(source, cursor);
     if (loop.write_failed) break;
     BlockLine past;
-    const SourceStep step = step_past_block(source, &past);
-    if (step == SourceStep::kDone || (step == SourceStep::kLine && !add_string(loop, past))) break;
+    step = step_past_block(source, &past).step;
+    if (step == SourceStep::kEnd || step == SourceStep::kFailed ||
+        (step == SourceStep::kLine && !add_string(loop, past))) {
+      break;
+    }
   }
-  return LinesCompiled{loop.string_count, loop.used, loop.write_failed};
+  return LinesCompiled{loop.string_count, loop.used, loop.write_failed,
+                       step == SourceStep::kFailed};
 }
 
 // Writes out the strings still gathered and then the header of a source that was read whole,
@@ -159,8 +166,7 @@ CompileStatus write_table_end(TableBlock& block, uint32_t string_count, uint32_t
 }
 
 // How a compilation ended once compile_lines stopped, the table's end written when it may be.
-CompileResult finish_table(const SourceReader& source, TableBlock& block,
-                           const LinesCompiled& lines) {
+CompileResult finish_table(TableBlock& block, const LinesCompiled& lines) {
   CompileResult result{CompileStatus::kOk, lines.string_count, 0, false};
   // A block still being written comes before anything the loop found after it.
   if (!lines.write_failed && !finish_table_block_write(block)) {
@@ -177,7 +183,7 @@ CompileResult finish_table(const SourceReader& source, TableBlock& block,
   }
   block.used = lines.used;
   result.data_bytes = static_cast<uint32_t>(block.written + lines.used);
-  if (source_failed(source)) {
+  if (lines.read_failed) {
     result.status = CompileStatus::kReadError;
     return result;
   }
@@ -193,5 +199,5 @@ CompileResult compile_table(SourceReader& source, CompileBuffers& buffers,
   if (!reserve_header(table)) return CompileResult{CompileStatus::kSeekError, 0, 0, false};
   buffers.block.table = table;
   const LinesCompiled lines = compile_lines(source, buffers);
-  return finish_table(source, buffers.block, lines);
+  return finish_table(buffers.block, lines);
 }

@@ -118,15 +118,36 @@ struct CheckRun {
   Output* output;
 };
 
+// Reports the findings of `line`, string `string_number`, that the run keeps.
+void report_line_findings(const CheckRun& run, const std::vector<CheckFinding>& findings,
+                          uint64_t string_number, const LineView& line,
+                          const CharacterPlaces& characters, ReportFinding* reported) {
+  for (const CheckFinding& finding : findings) {
+    if (!run.selected.kind[static_cast<size_t>(finding.kind)]) continue;
+    fill_finding(run.reported_name, finding, string_number, line, characters, reported);
+    if (report_finding(run.report, run.output, *reported)) {
+      FindingSubject subject;
+      subject.is_line = true;
+      subject.line = ByteView(line.bytes, line.length);
+      subject.line_column = line.column;
+      glance_finding(run.glance, *reported, subject);
+    }
+  }
+}
+
 // Reads the source line by line until its end, a failed read or a failed output, and reports
 // the findings of each line as it is read; counts the strings into `progress` and notes where
-// the findings about the file as a whole will stand.
-void check_lines(const CheckRun& run, const SourceCheckSettings& settings,
-                 CharacterPlaces characters, SourceLines* lines, CheckProgress* progress,
-                 WholeFilePlaces* places) {
+// the findings about the file as a whole will stand. Returns the read that ended it: kEnd,
+// kFailed, or kLine when the output failed.
+SourceRead check_lines(const CheckRun& run, const SourceCheckSettings& settings,
+                       CharacterPlaces characters, SourceLines* lines, CheckProgress* progress,
+                       WholeFilePlaces* places) {
   std::vector<CheckFinding> findings;
   ReportFinding reported{};
-  while (!output_failed(*run.output) && next_source_line(lines)) {
+  for (;;) {
+    if (output_failed(*run.output)) return SourceRead{SourceReadStatus::kLine, 0};
+    const SourceRead read = next_source_line(lines);
+    if (read.status != SourceReadStatus::kLine) return read;
     const uint64_t string_number = progress->strings;
     const LineView line = line_view(*lines);
     findings.clear();
@@ -136,17 +157,7 @@ void check_lines(const CheckRun& run, const SourceCheckSettings& settings,
       places->first_extra_line = places->last_line;
     }
     if (line.column == 1) characters.before = 0;
-    for (const CheckFinding& finding : findings) {
-      if (!run.selected.kind[static_cast<size_t>(finding.kind)]) continue;
-      fill_finding(run.reported_name, finding, string_number, line, characters, &reported);
-      if (report_finding(run.report, run.output, reported)) {
-        FindingSubject subject;
-        subject.is_line = true;
-        subject.line = ByteView(line.bytes, line.length);
-        subject.line_column = line.column;
-        glance_finding(run.glance, reported, subject);
-      }
-    }
+    report_line_findings(run, findings, string_number, line, characters, &reported);
     if (characters.wanted) {
       characters.before +=
           code_point_column(ByteView(line.bytes, line.length), line.length, characters.encoding) -
@@ -168,6 +179,26 @@ void check_whole_file(const CheckRun& run, const WholeFilePlaces& places,
       glance_finding(run.glance, about_file, FindingSubject{});
     }
   }
+}
+
+// Reports what is known once the whole source `shown` is read: the findings about the file as
+// a whole, the acceptances that matched nothing, the summary and the glance page. Returns the
+// exit status.
+int finish_check(const CheckRun& run, const std::string& shown, const WholeFilePlaces& places,
+                 CheckProgress* progress) {
+  Report& report = *run.report;
+  check_whole_file(run, places, progress);
+  glance_stale_acceptances(run.glance, report);
+  report_stale_acceptances(&report, run.output);
+  CheckProgress counted = *progress;
+  counted.errors = report.errors;
+  counted.warnings = report.warnings;
+  counted.notes = report.notes;
+  const std::string summary = format_check_summary(shown.c_str(), counted);
+  end_report(&report, run.output, summary);
+  write_glance(*run.glance, run.output,
+               PageHead{"check", {shown}, summary, progress->strings, report.rules, '&'});
+  return report_status(report);
 }
 
 }  // namespace
@@ -208,24 +239,12 @@ int cmd_check(const Arguments& arguments, Output* output) {
   CheckProgress progress;
   WholeFilePlaces places;
   begin_report(&report, output);
-  check_lines(run, settings, characters, &lines, &progress, &places);
-  if (source_failed(lines.reader)) {
-    const int error = source_error(lines.reader);
-    report_read_error(output, shown.c_str(), error);
+  const SourceRead read = check_lines(run, settings, characters, &lines, &progress, &places);
+  if (read.status == SourceReadStatus::kFailed) {
+    report_read_error(output, shown.c_str(), read.error);
     end_report(&report, output, "", false, output->last_error);
     return kVldstrUsage;
   }
   if (output_failed(*output)) return kVldstrUsage;
-  check_whole_file(run, places, &progress);
-  glance_stale_acceptances(&glance, report);
-  report_stale_acceptances(&report, output);
-  CheckProgress counted = progress;
-  counted.errors = report.errors;
-  counted.warnings = report.warnings;
-  counted.notes = report.notes;
-  const std::string summary = format_check_summary(shown.c_str(), counted);
-  end_report(&report, output, summary);
-  write_glance(glance, output,
-               PageHead{"check", {shown}, summary, progress.strings, report.rules, '&'});
-  return report_status(report);
+  return finish_check(run, shown, places, &progress);
 }

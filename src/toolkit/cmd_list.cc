@@ -38,6 +38,20 @@ char* put_number(char* text, uint64_t value, int width) {
   return end;
 }
 
+// Appends the number, offset and length of string `index`, the piece `piece`, in their
+// columns, and the quote that opens its text.
+void append_place(uint32_t index, const TablePiece& piece, std::string* out) {
+  char place[80];
+  char* end = put_number(place, index, 4);
+  *end++ = ' ';
+  end = put_number(end, piece.offset, 7);
+  *end++ = ' ';
+  end = put_number(end, piece.length, 5);
+  *end++ = ' ';
+  *end++ = '"';
+  out->append(place, static_cast<size_t>(end - place));
+}
+
 }  // namespace
 
 // list: prints every string the header counts, as the product finds it.
@@ -58,15 +72,7 @@ int cmd_list(const Arguments& arguments, Output* output) {
       report_table_read(output, shown.c_str(), read);
       return kVldstrUsage;
     }
-    char place[80];
-    char* end = put_number(place, index, 4);
-    *end++ = ' ';
-    end = put_number(end, piece.offset, 7);
-    *end++ = ' ';
-    end = put_number(end, piece.length, 5);
-    *end++ = ' ';
-    *end++ = '"';
-    pending.append(place, static_cast<size_t>(end - place));
+    append_place(index, piece, &pending);
     if (piece.bytes != nullptr) {
       EscapeEncoder encoder;
       encode_escapes_part(&encoder, piece.bytes, piece.length, true, &pending);

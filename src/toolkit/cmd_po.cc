@@ -187,8 +187,12 @@ std::vector<AcceptedCheck> accepted_checks(const AcceptList& list) {
 // compiler refuses such a file, as check says); says so, as an error. An empty reference is
 // most often a file that the shell emptied for the output (`> VLDDLL.STR`).
 bool is_empty_reference(const NamedBytes& source, Output* output) {
-  SourceStrings strings;
-  if (!read_source_strings(source.bytes, &strings) || string_count(strings) > 0) return false;
+  // Every line is a string: a source without a first line has none, and the strings are read
+  // once, by the command.
+  BytesSource bytes{source.bytes.data(), source.bytes.size(), 0};
+  SourceLines lines;
+  open_source_lines(source_device_of_bytes(&bytes), &lines);
+  if (next_source_line(&lines).status != SourceReadStatus::kEnd) return false;
   write_to(output, output->err,
            source.name +
                ":1:1: error: string-count: 0 strings: there is nothing to translate, and the "
@@ -201,6 +205,17 @@ bool is_empty_reference(const NamedBytes& source, Output* output) {
 // string the reference's text and succeed; says so, as an error. A file the reader refuses is
 // left to the import, which says where.
 bool is_empty_catalog(const NamedBytes& po, Output* output) {
+  // A line of anything but blanks or a comment is a keyword or a string: the file has a message
+  // or the reader refuses it. Only a file of comments and blank lines is read here, which
+  // takes little; a catalog is not read twice in full.
+  for (size_t at = 0; at < po.bytes.size(); ++at) {
+    const uint8_t byte = po.bytes[at];
+    if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n') continue;
+    if (byte != '#') return false;
+    const void* end = std::memchr(po.bytes.data() + at, '\n', po.bytes.size() - at);
+    if (end == nullptr) break;
+    at = static_cast<size_t>(static_cast<const uint8_t*>(end) - po.bytes.data());
+  }
   PoFile file;
   PoError error;
   if (!parse_po(po.bytes.data(), po.bytes.size(), &file, &error, false) || file.has_header ||

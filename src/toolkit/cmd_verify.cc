@@ -165,24 +165,26 @@ TableRead match_string(TableReader* reader, const uint8_t* text, uint32_t size,
 // of a table.
 int compile_and_match(Output* output, const VerifyNames& names, SourceLines* lines, uint8_t* text,
                       size_t size, TableReader* reader, Compiled* compiled) {
-  for (bool have_line = true; have_line; have_line = next_compiled_string(lines, text, &size)) {
+  SourceRead read{SourceReadStatus::kLine, 0};
+  for (; read.status == SourceReadStatus::kLine; read = next_compiled_string(lines, text, &size)) {
     const uint32_t decoded = static_cast<uint32_t>(size - 1);
     if (!fits_in_data_bytes(compiled->data_bytes, decoded)) {
       print_error(output, "cannot compile %s in memory", names.source.c_str());
       return kVldstrUsage;
     }
     if (!compiled->difference.found) {
-      const TableRead read = match_string(reader, text, decoded + 1, lines->line_number, compiled);
-      if (!table_read_ok(read)) {
-        report_table_read(output, names.table.c_str(), read);
+      const TableRead matched =
+          match_string(reader, text, decoded + 1, lines->line_number, compiled);
+      if (!table_read_ok(matched)) {
+        report_table_read(output, names.table.c_str(), matched);
         return kVldstrUsage;
       }
     }
     compiled->data_bytes += decoded + 1;
     ++compiled->string_count;
   }
-  if (source_failed(lines->reader)) {
-    report_read_error(output, names.source.c_str(), source_error(lines->reader));
+  if (read.status == SourceReadStatus::kFailed) {
+    report_read_error(output, names.source.c_str(), read.error);
     return kVldstrUsage;
   }
   return kVldstrOk;
@@ -247,9 +249,9 @@ int cmd_verify(const Arguments& arguments, Output* output) {
   // A source that cannot be read at all (a directory) is said before anything about the table.
   uint8_t text[kLineBufferSize + kCopySlack];
   size_t size = 0;
-  const bool have_line = next_compiled_string(&lines, text, &size);
-  if (source_failed(lines.reader)) {
-    report_read_error(output, names.source.c_str(), source_error(lines.reader));
+  const SourceRead first = next_compiled_string(&lines, text, &size);
+  if (first.status == SourceReadStatus::kFailed) {
+    report_read_error(output, names.source.c_str(), first.error);
     return kVldstrUsage;
   }
   InputFile table;
@@ -258,7 +260,7 @@ int cmd_verify(const Arguments& arguments, Output* output) {
   if (opened != kVldstrOk) return opened;
   Compiled compiled{0, 0, {}};
   compiled.difference.found = reader.file_size < kHeaderSize;
-  if (have_line) {
+  if (first.status == SourceReadStatus::kLine) {
     const int status = compile_and_match(output, names, &lines, text, size, &reader, &compiled);
     if (status != kVldstrOk) return status;
   }

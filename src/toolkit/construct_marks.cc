@@ -216,8 +216,12 @@ std::vector<MarkedRange> construct_marks(const std::string& check, ByteView text
       marks.push_back({address.offset, address.offset + address.text.size()});
     }
   } else if (check == "doubled-word") {
+    PrintfSignature parse;
+    std::vector<uint8_t> blanked;
+    FeatureRoom room;
     size_t length = 0;
-    const size_t at = doubled_word(text, accelerator, false, &length);
+    const size_t at =
+        doubled_word(feature_text(text, &parse, &blanked), accelerator, false, &room, &length);
     if (at != SIZE_MAX) marks.push_back({at, at + length});
   } else if (check == "encoding" || check == "utf8") {
     mark_non_ascii(text, &marks);

@@ -83,41 +83,31 @@ std::string describe_conversion_fault(const ConversionFault& f, const std::strin
 
 namespace {
 
-// The word of the list of strings an import left behind for why it left one, which the list
-// names as its check.
-const char* left_reason_word(LeftReason reason) {
-  switch (reason) {
-    case LeftReason::kUntranslated:
-      return "untranslated";
-    case LeftReason::kFuzzy:
-      return "fuzzy";
-    case LeftReason::kFuzzyUsed:
-      return "fuzzy-used";
-    case LeftReason::kMissing:
-      return "missing";
-    case LeftReason::kFailed:
-      return "failed";
-  }
-  return "";
+// The facts of `m`'s kind; empty ones should a message lack them.
+template <typename Facts>
+const Facts& facts_of(const PoMessage& m) {
+  static const Facts kNone{};
+  const Facts* facts = std::get_if<Facts>(&m.facts);
+  return facts != nullptr ? *facts : kNone;
 }
 
 // The summary of an import.
-std::string import_summary_text(const PoMessage& m) {
-  const ImportCounts& counts = m.counts;
-  std::string text = m.file + ": " + std::to_string(counts.translated) + " translated";
+std::string import_summary_text(const std::string& file, const PoImportSummary& summary) {
+  const ImportCounts& counts = summary.counts;
+  std::string text = file + ": " + std::to_string(counts.translated) + " translated";
   if (counts.fuzzy_used > 0) text += " (" + std::to_string(counts.fuzzy_used) + " of them fuzzy)";
   if (counts.failed > 0) text += ", " + std::to_string(counts.failed) + " failed";
   return text + ", " + std::to_string(counts.untranslated) + " untranslated, " +
          std::to_string(counts.fuzzy_kept) + " fuzzy, " + std::to_string(counts.missing) +
          " missing, " + std::to_string(counts.empty) + " empty: all but the translated keep the " +
-         "text of " + m.other_file;
+         "text of " + summary.reference;
 }
 
 // The summary of an update.
-std::string update_summary_text(const PoMessage& m) {
-  const UpdateCounts& counts = m.update;
+std::string update_summary_text(const std::string& file, const PoUpdateSummary& summary) {
+  const UpdateCounts& counts = summary.counts;
   std::string text =
-      m.file + " carried to " + m.other_file + ": " + std::to_string(counts.kept) + " kept";
+      file + " carried to " + summary.reference + ": " + std::to_string(counts.kept) + " kept";
   if (counts.failing > 0) {
     text += " (" + std::to_string(counts.failing) + " of them failing a check)";
   }
@@ -132,145 +122,106 @@ std::string update_summary_text(const PoMessage& m) {
   return text;
 }
 
-}  // namespace
+// A message of the PO file that matches no string: what import or update (`carried`) does
+// with it.
+std::string unmatched_sentence(const PoUnmatched& unmatched, bool carried) {
+  const char* outcome = carried                ? "; it is kept as an obsolete message"
+                        : unmatched.translated ? "; its translation would be lost"
+                                               : "; the message is ignored";
+  return "no string of " + unmatched.reference + " has this " +
+         (unmatched.has_context ? "msgctxt and msgid" : "msgid") + outcome;
+}
 
-bool is_po_finding(const PoMessage& m) {
+// What is wrong with the encoding the header of a PO file names.
+std::string header_encoding_sentence(const PoMessage& m) {
+  if (m.kind == PoMessageKind::kEncodingOverridden) {
+    const PoEncodingOverride& override = facts_of<PoEncodingOverride>(m);
+    return std::string("the header's ") + kEncodingField + " is " + override.header_value +
+           "; --encoding " + override.option + " is used";
+  }
+  if (m.kind == PoMessageKind::kUnknownHeaderName) {
+    const PoUnknownEncodingName& unknown = facts_of<PoUnknownEncodingName>(m);
+    return "the header's " + unknown.field + " names '" + unknown.name +
+           "', which iconv does not know";
+  }
+  const PoEncodingRefused& refused = facts_of<PoEncodingRefused>(m);
+  return std::string("the header's ") + kEncodingField + ": " +
+         describe_encoding_problem(refused.check, refused.encoding);
+}
+
+// The text of a string between double quotes, in escapes.
+std::string quoted(const std::vector<uint8_t>& text) {
+  return "\"" + encode_escapes(text.data(), text.size()) + "\"";
+}
+
+// What the checks of a pair found, as the sentence of its finding.
+std::string check_finding_sentence(const PoMessage& m) {
+  const TranslationFinding* finding = facts_of<PoCheckFinding>(m).finding.get();
+  return finding != nullptr ? describe_translation_finding(*finding) : "";
+}
+
+// The sentence of a finding, behind its place, severity, check and string.
+std::string po_finding_sentence(const PoMessage& m) {
   switch (m.kind) {
     case PoMessageKind::kZeroByteString:
-    case PoMessageKind::kCountMismatch:
+      return "an escape gives a 0x00 byte, which ends the string in the table and cannot stand "
+             "in a PO file";
+    case PoMessageKind::kCountMismatch: {
+      const PoCountMismatch& count = facts_of<PoCountMismatch>(m);
+      return counted(count.have, "string") + ", " + count.reference + " has " +
+             std::to_string(count.want) + ": strings are matched by their number";
+    }
     case PoMessageKind::kEmptyInReference:
+      return "the string is empty in " + facts_of<PoReferenceName>(m).reference +
+             " and has no message; import keeps it empty";
     case PoMessageKind::kEmptyTranslation:
-    case PoMessageKind::kUnconvertible:
+      return "the translation is empty: a PO file cannot tell an empty translation from none, "
+             "so import gives it the text of " +
+             facts_of<PoReferenceName>(m).reference;
+    case PoMessageKind::kUnconvertible: {
+      const PoUnconverted& unconverted = facts_of<PoUnconverted>(m);
+      return describe_conversion_fault(unconverted.fault, unconverted.encoding);
+    }
     case PoMessageKind::kEncodingOverridden:
     case PoMessageKind::kUnknownHeaderName:
     case PoMessageKind::kUnusableHeaderEncoding:
+      return header_encoding_sentence(m);
     case PoMessageKind::kTooLong:
+      return "the translation is too long for a source line, which holds " +
+             std::to_string(kMaxLineLength - 1) + " bytes with its line end";
     case PoMessageKind::kNoSuchString:
-    case PoMessageKind::kPoSyntax:
-    case PoMessageKind::kImportFinding:
-    case PoMessageKind::kPairFinding:
-    case PoMessageKind::kKeptFinding:
-    case PoMessageKind::kIdenticalString:
     case PoMessageKind::kCarriedUnmatched:
+      return unmatched_sentence(facts_of<PoUnmatched>(m),
+                                m.kind == PoMessageKind::kCarriedUnmatched);
+    case PoMessageKind::kPoSyntax:
+      return describe_po_error(facts_of<PoError>(m));
+    case PoMessageKind::kImportFinding:
+    case PoMessageKind::kKeptFinding:
+      return check_finding_sentence(m);
+    case PoMessageKind::kPairFinding:
+      return check_finding_sentence(m) +
+             (m.severity == Severity::kError ? ": its message is written fuzzy" : "");
     case PoMessageKind::kLeftString:
-      return true;
+      return quoted(facts_of<PoLeftString>(m).text);
+    case PoMessageKind::kIdenticalString:
+      return "identical to the reference: " + quoted(facts_of<PoIdenticalString>(m).text);
     default:
-      return false;
+      return "";
   }
-}
-
-namespace {
-
-// A finding of a po command at `place` (1:1 when it names none), with the string of `m` when
-// it names one.
-ReportFinding po_finding_at(const PoMessage& m, PoPlace place, Severity severity, const char* check,
-                            const std::string& message) {
-  const bool whole_file = place.line == 0;
-  return ReportFinding{m.file,
-                       whole_file ? 1u : place.line,
-                       whole_file ? 1u : (place.column == 0 ? 1u : place.column),
-                       severity,
-                       check,
-                       m.names_string ? m.string_index : kNoString,
-                       message};
 }
 
 }  // namespace
 
 ReportFinding po_report_finding(const PoMessage& m) {
-  // The severity is the check's in the table of checks, but for a finding of the checks of
-  // a pair, which the core judges, and a header's encoding that --encoding overrides, which is
-  // only worth a warning.
-  const auto severity = [](const char* id) { return check_rule_severity(id, kForImport); };
-  PoMessage about_file = m;
-  about_file.names_string = false;
-  PoMessage about_string = m;
-  about_string.names_string = true;
-  switch (m.kind) {
-    case PoMessageKind::kZeroByteString:
-      return po_finding_at(about_string, m.place, severity("nul"), "nul",
-                           "an escape gives a 0x00 byte, which ends the string in the table and "
-                           "cannot stand in a PO file");
-    case PoMessageKind::kCountMismatch:
-      return po_finding_at(about_file, {0, 0}, severity("count"), "count",
-                           counted(m.have, "string") + ", " + m.other_file + " has " +
-                               std::to_string(m.want) + ": strings are matched by their number");
-    case PoMessageKind::kEmptyInReference:
-      return po_finding_at(
-          about_string, m.place, severity("empty-reference"), "empty-reference",
-          "the string is empty in " + m.other_file + " and has no message; import keeps it empty");
-    case PoMessageKind::kEmptyTranslation:
-      return po_finding_at(about_string, m.place, severity("empty"), "empty",
-                           "the translation is empty: a PO file cannot tell an empty translation "
-                           "from none, so import gives it the text of " +
-                               m.other_file);
-    case PoMessageKind::kUnconvertible:
-      return po_finding_at(m, m.place, severity("encoding"), "encoding",
-                           describe_conversion_fault(m.conversion, m.encoding));
-    case PoMessageKind::kEncodingOverridden:
-      return po_finding_at(about_file, {0, 0}, Severity::kWarning, "header-encoding",
-                           std::string("the header's ") + kEncodingField + " is " + m.header_value +
-                               "; --encoding " + m.encoding + " is used");
-    case PoMessageKind::kUnknownHeaderName:
-      return po_finding_at(
-          about_file, {0, 0}, severity("header-encoding"), "header-encoding",
-          "the header's " + m.field + " names '" + m.encoding + "', which iconv does not know");
-    case PoMessageKind::kUnusableHeaderEncoding:
-      return po_finding_at(about_file, {0, 0}, severity("header-encoding"), "header-encoding",
-                           std::string("the header's ") + kEncodingField + ": " +
-                               describe_encoding_problem(m.check, m.encoding));
-    case PoMessageKind::kTooLong:
-      return po_finding_at(about_string, m.place, severity("line-length"), "line-length",
-                           "the translation is too long for a source line, which holds " +
-                               std::to_string(kMaxLineLength - 1) + " bytes with its line end");
-    case PoMessageKind::kNoSuchString:
-      // A translation that would be lost is an error; an untranslated message is the rule's.
-      return po_finding_at(about_file, m.place,
-                           m.translated ? Severity::kError : severity("unmatched"), "unmatched",
-                           "no string of " + m.other_file + " has this " +
-                               (m.has_context ? "msgctxt and msgid" : "msgid") +
-                               (m.translated ? "; its translation would be lost"
-                                             : "; the message is ignored"));
-    case PoMessageKind::kPoSyntax:
-      return po_finding_at(about_file, m.syntax.place, severity("po-syntax"), "po-syntax",
-                           describe_po_error(m.syntax));
-    case PoMessageKind::kImportFinding: {
-      PoMessage string = about_string;
-      string.string_index = m.finding.string_index;
-      return po_finding_at(string, {m.finding.po_line, 1},
-                           m.finding.is_error ? Severity::kError : Severity::kWarning,
-                           translation_check_name(m.finding.finding.check),
-                           describe_translation_finding(m.finding.finding));
-    }
-    case PoMessageKind::kLeftString:
-      return po_finding_at(about_string, m.place, severity(left_reason_word(m.left)),
-                           left_reason_word(m.left),
-                           "\"" + encode_escapes(m.text.data(), m.text.size()) + "\"");
-    case PoMessageKind::kPairFinding:
-      return po_finding_at(about_string, m.place,
-                           m.finding.is_error ? Severity::kError : Severity::kWarning,
-                           translation_check_name(m.finding.finding.check),
-                           describe_translation_finding(m.finding.finding) +
-                               (m.finding.is_error ? ": its message is written fuzzy" : ""));
-    case PoMessageKind::kKeptFinding:
-      return po_finding_at(about_string, m.place,
-                           m.finding.is_error ? Severity::kError : Severity::kWarning,
-                           translation_check_name(m.finding.finding.check),
-                           describe_translation_finding(m.finding.finding));
-    case PoMessageKind::kIdenticalString:
-      return po_finding_at(
-          about_string, m.place, check_rule_severity(kIdenticalCheckName, kForCompare),
-          kIdenticalCheckName,
-          "identical to the reference: \"" + encode_escapes(m.text.data(), m.text.size()) + "\"");
-    case PoMessageKind::kCarriedUnmatched:
-      return po_finding_at(about_file, m.place, severity("unmatched"), "unmatched",
-                           "no string of " + m.other_file + " has this " +
-                               (m.has_context ? "msgctxt and msgid" : "msgid") +
-                               "; it is kept as an obsolete message");
-    default:
-      break;
-  }
-  return po_finding_at(about_file, {0, 0}, Severity::kError, "po", "");
+  // A finding about a file as a whole stands at 1:1, and one without a column at column 1.
+  const bool whole_file = m.place.line == 0;
+  return ReportFinding{m.file,
+                       whole_file ? 1u : m.place.line,
+                       whole_file || m.place.column == 0 ? 1u : m.place.column,
+                       m.severity,
+                       m.check != nullptr ? m.check : "po",
+                       m.string_index == kNoStringIndex ? kNoString : m.string_index,
+                       po_finding_sentence(m)};
 }
 
 std::string format_po_message(const PoMessage& m) {
@@ -278,17 +229,19 @@ std::string format_po_message(const PoMessage& m) {
   switch (m.kind) {
     case PoMessageKind::kOutOfMemory:
       return "out of memory";
-    case PoMessageKind::kUnusableEncoding:
-      return describe_encoding_problem(m.check, m.encoding);
+    case PoMessageKind::kUnusableEncoding: {
+      const PoEncodingRefused& refused = facts_of<PoEncodingRefused>(m);
+      return describe_encoding_problem(refused.check, refused.encoding);
+    }
     case PoMessageKind::kUnreadableSource:
       return "cannot read " + m.file;
     case PoMessageKind::kEncodingHint:
       return m.file + ": --encoding NAME names the strings' encoding when it is not " + kUtf8 +
              " (ISO-8859-1, CP1252, ...)";
     case PoMessageKind::kImportSummary:
-      return import_summary_text(m);
+      return import_summary_text(m.file, facts_of<PoImportSummary>(m));
     case PoMessageKind::kUpdateSummary:
-      return update_summary_text(m);
+      return update_summary_text(m.file, facts_of<PoUpdateSummary>(m));
     default:
       break;
   }

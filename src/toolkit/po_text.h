@@ -17,10 +17,6 @@ std::string describe_po_error(const PoError& error);
 // and UTF-8"; `encoding` is the one other than UTF-8.
 std::string describe_conversion_fault(const ConversionFault& fault, const std::string& encoding);
 
-// Whether `message` is a finding about a place in a file (an error or warning of a check),
-// rather than a message of the program (a summary, a hint, a file it cannot read).
-bool is_po_finding(const PoMessage& message);
-
 // A finding of a po command, for is_po_finding's messages, as a report holds it; a message
 // about a file as a whole stands at 1:1.
 ReportFinding po_report_finding(const PoMessage& message);

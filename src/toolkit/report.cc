@@ -683,6 +683,35 @@ std::string uri_path_of(const std::string& path) {
   return uri;
 }
 
+namespace {
+
+// Whether `text` starts with a drive letter and its colon: "C:".
+bool has_drive(const std::string& text) {
+  return text.size() >= 2 && text[1] == ':' &&
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
+// The names of `rest`, a path below its root: "." and empty names dropped, and each ".." taking
+// away the name before it, never climbing above the root.
+std::vector<std::string> resolved_names(const std::string& rest) {
+  std::vector<std::string> names;
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t end = rest.find('/', at);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(at, end - at);
+    if (part == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!part.empty() && part != ".") {
+      names.push_back(part);
+    }
+    at = end + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string absolute_path(const std::string& name, const std::string& cwd, bool windows,
                           bool directory) {
   std::string path = name;
@@ -691,10 +720,6 @@ std::string absolute_path(const std::string& name, const std::string& cwd, bool 
       if (c == '\\') c = '/';
     }
   }
-  const auto has_drive = [](const std::string& text) {
-    return text.size() >= 2 && text[1] == ':' &&
-           ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-  };
   // The part that no ".." climbs above: "/", "C:/" or "//server/share/".
   std::string prefix;
   std::string rest;
@@ -717,19 +742,7 @@ std::string absolute_path(const std::string& name, const std::string& cwd, bool 
   } else {
     return absolute_path(cwd + "/" + path, cwd, windows, directory);
   }
-  std::vector<std::string> names;
-  size_t at = 0;
-  while (at <= rest.size()) {
-    size_t end = rest.find('/', at);
-    if (end == std::string::npos) end = rest.size();
-    const std::string part = rest.substr(at, end - at);
-    if (part == "..") {
-      if (!names.empty()) names.pop_back();
-    } else if (!part.empty() && part != ".") {
-      names.push_back(part);
-    }
-    at = end + 1;
-  }
+  const std::vector<std::string> names = resolved_names(rest);
   std::string result = prefix;
   for (size_t i = 0; i < names.size(); ++i) result += (i == 0 ? "" : "/") + names[i];
   if (directory && !names.empty()) result += "/";

@@ -39,28 +39,114 @@ bool is_c_format(const std::string& text) {
   return !signature.arguments.empty() && is_likely_format(signature, bytes, text.size());
 }
 
-namespace po_steps {
+namespace {
 
-// Adds a message of `kind` about `file` and returns it, for the rest of its facts.
-PoMessage& add_message(std::vector<PoMessage>* messages, PoMessageKind kind,
-                       const std::string& file) {
-  PoMessage message{};
-  message.kind = kind;
-  message.file = file;
-  messages->push_back(std::move(message));
-  return messages->back();
+// The id of the check that lists a string import left behind, for why it left it.
+const char* left_reason_check(LeftReason reason) {
+  switch (reason) {
+    case LeftReason::kUntranslated:
+      return "untranslated";
+    case LeftReason::kFuzzy:
+      return "fuzzy";
+    case LeftReason::kFuzzyUsed:
+      return "fuzzy-used";
+    case LeftReason::kMissing:
+      return "missing";
+    case LeftReason::kFailed:
+      return "failed";
+  }
+  return "failed";
 }
 
-// Adds a message of `kind` at `place` in `file` about string `string_index`, whose reference
-// source is `other_file`.
-void add_string_message(std::vector<PoMessage>* messages, PoMessageKind kind,
-                        const std::string& file, PoPlace place, size_t string_index,
-                        const std::string& other_file) {
-  PoMessage& message = add_message(messages, kind, file);
-  message.place = place;
-  message.names_string = true;
-  message.string_index = static_cast<uint32_t>(string_index);
-  message.other_file = other_file;
+// The check of a message of `kind`, as the table of checks names it; nullptr for the kinds
+// that are the program's own lines, and for those whose check their facts name.
+const char* po_kind_check(PoMessageKind kind) {
+  switch (kind) {
+    case PoMessageKind::kZeroByteString:
+      return "nul";
+    case PoMessageKind::kCountMismatch:
+      return "count";
+    case PoMessageKind::kEmptyInReference:
+      return "empty-reference";
+    case PoMessageKind::kEmptyTranslation:
+      return "empty";
+    case PoMessageKind::kUnconvertible:
+      return "encoding";
+    case PoMessageKind::kEncodingOverridden:
+    case PoMessageKind::kUnknownHeaderName:
+    case PoMessageKind::kUnusableHeaderEncoding:
+      return "header-encoding";
+    case PoMessageKind::kTooLong:
+      return "line-length";
+    case PoMessageKind::kNoSuchString:
+    case PoMessageKind::kCarriedUnmatched:
+      return "unmatched";
+    case PoMessageKind::kPoSyntax:
+      return "po-syntax";
+    case PoMessageKind::kIdenticalString:
+      return kIdenticalCheckName;
+    default:
+      return nullptr;
+  }
+}
+
+// Judges `message` from its kind and facts: its check and the severity of its findings.
+void judge_po_message(PoMessage* message) {
+  const PoMessageKind kind = message->kind;
+  message->check = po_kind_check(kind);
+  const auto* held = std::get_if<PoCheckFinding>(&message->facts);
+  if (held != nullptr && held->finding != nullptr) {
+    // The checks of a pair judge each kind of finding; the table holds the check's severity,
+    // and a few kinds are only warnings of an error check.
+    const TranslationFinding& finding = *held->finding;
+    message->check = translation_check_name(finding.check);
+    message->severity =
+        translation_finding_is_error(finding) ? Severity::kError : Severity::kWarning;
+    return;
+  }
+  if (const auto* left = std::get_if<PoLeftString>(&message->facts)) {
+    message->check = left_reason_check(left->reason);
+  }
+  if (message->check == nullptr) {
+    // The program's own lines: an input it cannot use is an error, a hint or a summary a note.
+    const bool failure = kind == PoMessageKind::kOutOfMemory ||
+                         kind == PoMessageKind::kUnusableEncoding ||
+                         kind == PoMessageKind::kUnreadableSource;
+    message->severity = failure ? Severity::kError : Severity::kNote;
+    return;
+  }
+  // identical is compare's check, which update reports as compare does.
+  message->severity = check_rule_severity(
+      message->check, kind == PoMessageKind::kIdenticalString ? kForCompare : kForImport);
+  const auto* unmatched = std::get_if<PoUnmatched>(&message->facts);
+  if (kind == PoMessageKind::kNoSuchString && unmatched != nullptr && unmatched->translated) {
+    message->severity = Severity::kError;  // a translation that would be lost
+  }
+  if (kind == PoMessageKind::kEncodingOverridden) {
+    message->severity = Severity::kWarning;  // the option says which encoding, and wins
+  }
+}
+
+}  // namespace
+
+PoCheckFinding check_finding_facts(TranslationFinding finding) {
+  return PoCheckFinding{std::make_shared<const TranslationFinding>(std::move(finding))};
+}
+
+PoMessage make_po_message(PoMessageKind kind, const std::string& file, PoPlace place,
+                          uint32_t string_index, PoFacts facts) {
+  PoMessage message{kind, Severity::kError, nullptr, file, place, string_index, std::move(facts)};
+  judge_po_message(&message);
+  return message;
+}
+
+namespace po_steps {
+
+void add_message(std::vector<PoMessage>* messages, PoMessageKind kind, const std::string& file,
+                 PoPlace place, size_t string_index, PoFacts facts) {
+  const uint32_t index =
+      string_index == SIZE_MAX ? kNoStringIndex : static_cast<uint32_t>(string_index);
+  messages->push_back(make_po_message(kind, file, place, index, std::move(facts)));
 }
 
 // Adds the error of a text at `place` in `file` that does not convert between `encoding` and
@@ -68,12 +154,8 @@ void add_string_message(std::vector<PoMessage>* messages, PoMessageKind kind,
 void add_unconvertible(std::vector<PoMessage>* messages, const std::string& file, PoPlace place,
                        size_t string_index, const std::string& encoding,
                        const ConversionResult& result, const uint8_t* bytes, size_t size) {
-  PoMessage& message = add_message(messages, PoMessageKind::kUnconvertible, file);
-  message.place = place;
-  message.names_string = string_index != SIZE_MAX;
-  message.string_index = static_cast<uint32_t>(string_index);
-  message.encoding = encoding;
-  message.conversion = conversion_fault(result, bytes, size);
+  add_message(messages, PoMessageKind::kUnconvertible, file, place, string_index,
+              PoUnconverted{encoding, conversion_fault(result, bytes, size)});
 }
 
 // An outcome that ends the command for want of memory, as the program says it elsewhere.
@@ -87,14 +169,17 @@ std::string text_of(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
-                        const std::string& encoding, std::vector<std::string>* texts,
-                        std::vector<PoMessage>* messages) {
+namespace {
+
+// The loop of strings_to_utf8 and strings_to_utf8_in_place: each string's UTF-8 text goes to
+// `take(text, converted)`, `converted` telling a text converted by iconv, which lives only for
+// the call, from the string's own decoded bytes; a string with an error gives an empty one.
+template <typename Take>
+Recoded recode_strings(const std::string& name, const SourceStrings& strings,
+                       const std::string& encoding, std::vector<PoMessage>* messages, Take take) {
   bool ok = true;
   bool unconverted = false;
   const bool utf8 = is_utf8_name(encoding);
-  texts->clear();
-  texts->reserve(string_count(strings));
   for (size_t index = 0; index < string_count(strings); ++index) {
     const SourceString string = string_at(strings, index);
     const uint8_t* nul = string.decoded.empty()
@@ -103,17 +188,17 @@ Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
                                    std::memchr(string.decoded.data(), 0, string.decoded.size()));
     if (nul != nullptr) {
       const size_t offset = static_cast<size_t>(nul - string.decoded.data());
-      add_string_message(messages, PoMessageKind::kZeroByteString, name,
-                         PoPlace{string.line, source_column(string, offset)}, index, "");
+      add_message(messages, PoMessageKind::kZeroByteString, name,
+                  PoPlace{string.line, source_column(string, offset)}, index);
       ok = false;
-      texts->push_back("");
+      take(ByteView(), false);
       continue;
     }
     if (utf8) {
       // Strings already in UTF-8 need only be well-formed.
       const size_t invalid = first_invalid_utf8(string.decoded.data(), string.decoded.size());
       if (invalid == string.decoded.size()) {
-        texts->emplace_back(string.decoded.begin(), string.decoded.end());
+        take(string.decoded, false);
         continue;
       }
     }
@@ -125,15 +210,69 @@ Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
                         index, encoding, result, string.decoded.data(), string.decoded.size());
       ok = false;
       unconverted = true;
-      texts->push_back("");
+      take(ByteView(), false);
       continue;
     }
-    texts->push_back(text_of(result.output));
+    take(ByteView(result.output), true);
   }
   if (unconverted && is_utf8_name(encoding)) {
     add_message(messages, PoMessageKind::kEncodingHint, name);
   }
   return ok ? Recoded::kConverted : Recoded::kErrors;
+}
+
+std::string_view view_of(ByteView bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
+                        const std::string& encoding, std::vector<std::string>* texts,
+                        std::vector<PoMessage>* messages) {
+  texts->clear();
+  texts->reserve(string_count(strings));
+  return recode_strings(name, strings, encoding, messages, [&](ByteView text, bool) {
+    texts->emplace_back(view_of(text));
+  });
+}
+
+Recoded strings_to_utf8_in_place(const std::string& name, const SourceStrings& strings,
+                                 const std::string& encoding, std::string* converted,
+                                 std::vector<std::string_view>* texts,
+                                 std::vector<PoMessage>* messages) {
+  // The converted texts' offsets in `converted` first, as it moves while it grows; the views
+  // once it is complete.
+  constexpr size_t kOwn = ~(SIZE_MAX >> 1);
+  std::vector<std::pair<size_t, size_t>> spans;
+  spans.reserve(string_count(strings));
+  converted->clear();
+  const Recoded recoded =
+      recode_strings(name, strings, encoding, messages, [&](ByteView text, bool is_converted) {
+        if (text.empty()) {
+          spans.emplace_back(0, 0);
+        } else if (!is_converted) {
+          spans.emplace_back(static_cast<size_t>(text.data() - strings.bytes.data()), text.size());
+        } else {
+          spans.emplace_back(converted->size() | kOwn, text.size());
+          converted->append(view_of(text));
+        }
+      });
+  texts->clear();
+  if (recoded == Recoded::kOutOfMemory) return recoded;
+  texts->reserve(spans.size());
+  const auto* own = converted->data();
+  const auto* in_place = reinterpret_cast<const char*>(strings.bytes.data());
+  for (const auto& [at, size] : spans) {
+    if (size == 0) {
+      texts->emplace_back();
+    } else if ((at & kOwn) != 0) {
+      texts->emplace_back(own + (at & ~kOwn), size);
+    } else {
+      texts->emplace_back(in_place + at, size);
+    }
+  }
+  return recoded;
 }
 
 PoString program_string(const std::string& text) { return PoString{text, 0, {}}; }
@@ -186,9 +325,8 @@ bool load_source(const NamedBytes& source, SourceStrings* strings,
 
 // Ends `outcome` for an encoding that cannot serve, saying why.
 void refuse_encoding(const std::string& encoding, EncodingCheck check, PoOutcome* outcome) {
-  PoMessage& message = add_message(&outcome->messages, PoMessageKind::kUnusableEncoding, "");
-  message.encoding = encoding;
-  message.check = check;
+  add_message(&outcome->messages, PoMessageKind::kUnusableEncoding, "", {0, 0}, SIZE_MAX,
+              PoEncodingRefused{encoding, check});
   outcome->status = kPoUnusable;
 }
 
@@ -225,7 +363,8 @@ void fill_string_entry(const std::string& name, const SourceString& string, size
 // `settings` are compare's defaults, made once for all the pairs.
 bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
-                        const CompareSettings& settings, std::vector<PoMessage>* messages) {
+                        const CompareSettings& settings, PairScratch* scratch,
+                        std::vector<PoMessage>* messages) {
   const auto number = static_cast<uint32_t>(index);
   const StringPair pair{number,
                         reference.decoded,
@@ -234,17 +373,15 @@ bool check_written_pair(const std::string& translation_name, size_t index,
                         translation.cut_by_nul,
                         translation.split_before};
   bool error = false;
-  for (const TranslationFinding& finding : check_pair(pair, settings)) {
+  for (const TranslationFinding& finding : check_pair(pair, settings, scratch)) {
     // Warnings leave the message as it is; compare is there to report them.
     const bool is_error = translation_finding_is_error(finding);
     if (!is_error) continue;
     error = true;
     const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
-    PoMessage& message = add_message(messages, PoMessageKind::kPairFinding, translation_name);
-    message.place = PoPlace{translation.line, translation.column + static_cast<uint32_t>(offset)};
-    message.names_string = true;
-    message.string_index = number;
-    message.finding = ImportFinding{number, 0, is_error, finding};
+    add_message(messages, PoMessageKind::kPairFinding, translation_name,
+                PoPlace{translation.line, translation.column + static_cast<uint32_t>(offset)},
+                number, check_finding_facts(finding));
   }
   return error;
 }

@@ -7,10 +7,13 @@
 #define VLDSTRC_PO_BRIDGE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "byte_view.h"
+#include "check_table.h"
 #include "po_file.h"
 #include "text_encoding.h"
 #include "translation_check.h"
@@ -117,65 +120,150 @@ struct UpdateOptions {
   PoHeaderFields fields;         // with a language, the header fields of the translation
 };
 
-// What one line for standard error says. `file` is the file it is about, `other_file` the
-// reference source, `place` a place in `file`, `string_index` a string's number.
+// What one line for standard error is about. Every message has the common part of PoMessage;
+// the facts its kind names beyond those are its PoFacts, listed here by kind.
 enum class PoMessageKind : uint8_t {
   kOutOfMemory,             // memory ran out
-  kUnusableEncoding,        // `encoding` cannot hold the strings, for `check`
+  kUnusableEncoding,        // PoEncodingRefused: the encoding given cannot hold the strings
   kUnreadableSource,        // `file` cannot be read as a source
   kZeroByteString,          // at `place`, an escape of the string gives 0x00
-  kUnconvertible,           // at `place` (in the string when `names_string`), the text does not
-                            // convert between `encoding` and UTF-8, for `conversion`
+  kUnconvertible,           // PoUnconverted: at `place` the text does not convert to UTF-8
   kEncodingHint,            // the strings of `file` did not convert from UTF-8: name --encoding
-  kCountMismatch,           // `file` has `have` strings, `other_file` `want`
-  kEmptyInReference,        // the string at `place` is empty in `other_file`: no message
-  kEmptyTranslation,        // the translation at `place` is empty: import gives the reference's
-  kEncodingOverridden,      // the header's encoding field names `header_value`, --encoding wins
-  kUnknownHeaderName,       // the header's `field` names `encoding`, which iconv does not know
-  kUnusableHeaderEncoding,  // the header's encoding field names `encoding`, for `check`
+  kCountMismatch,           // PoCountMismatch: `file` and the reference hold different counts
+  kEmptyInReference,        // PoReferenceName: the string at `place` is empty in the reference,
+                            // so it has no message
+  kEmptyTranslation,        // PoReferenceName: the translation at `place` is empty, import
+                            // gives it the reference's text
+  kEncodingOverridden,      // PoEncodingOverride: --encoding wins over the header's field
+  kUnknownHeaderName,       // PoUnknownEncodingName: a header field names what iconv lacks
+  kUnusableHeaderEncoding,  // PoEncodingRefused: the header's encoding cannot hold the strings
   kTooLong,                 // the translation at `place` is too long for a source line
-  kNoSuchString,            // no string of `other_file` has the message at `place`; an error
-                            // when it has a translation (`translated`), which would be lost
-  kPoSyntax,                // `file` is no PO file the reader accepts, for `syntax`
-  kImportFinding,           // `finding` is what the checks found in a string imported from `file`
-  kLeftString,              // string `string_index` at `place` in `file` was left for `left`;
-                            // `text` is its reference's text
-  kImportSummary,           // the import of `file` into `other_file`'s strings, by `counts`
-  kPairFinding,             // `finding` is what the checks found in the translation at `place`
-                            // in `file`; an error makes its message fuzzy
-  kKeptFinding,             // `finding` is what the checks found in the translation at `place`
-                            // in `file`, which update keeps as it is
-  kIdenticalString,         // the kept translation at `place` in `file` is `text`, the very text
-                            // of its reference
-  kCarriedUnmatched,        // no string of `other_file` has the message at `place` in `file`:
-                            // update keeps it as an obsolete message
-  kUpdateSummary,           // the update of `file` to `other_file`'s strings, by `update`
+  kNoSuchString,            // PoUnmatched: no string of the reference has the message at
+                            // `place`; an error when its translation would be lost
+  kPoSyntax,                // PoError: `file` is no PO file the reader accepts
+  kImportFinding,           // PoCheckFinding: what the checks found in an imported string
+  kLeftString,              // PoLeftString: a string import left at its reference's text, or
+                            // still fuzzy
+  kImportSummary,           // PoImportSummary: the figures of the import of `file`
+  kPairFinding,             // PoCheckFinding: an error of the checks in the translation at
+                            // `place`, which makes its message fuzzy
+  kKeptFinding,             // PoCheckFinding: what the checks found in the translation at
+                            // `place`, which update keeps as it is
+  kIdenticalString,         // PoIdenticalString: the kept translation at `place` is the very
+                            // text of its reference
+  kCarriedUnmatched,        // PoUnmatched: no string of the reference has the message at
+                            // `place`; update keeps it as an obsolete message
+  kUpdateSummary,           // PoUpdateSummary: the figures of the update of `file`
 };
 
-// One line for standard error, with the facts its kind names.
-struct PoMessage {
-  PoMessageKind kind;
-  std::string file;
-  std::string other_file;
-  PoPlace place;
-  bool names_string;
-  uint32_t string_index;
+// The reference source a message compares `file` with, by the name it has in messages.
+struct PoReferenceName {
+  std::string reference;
+};
+
+// An encoding that cannot serve for the strings, and why.
+struct PoEncodingRefused {
   std::string encoding;
-  std::string field;         // kUnknownHeaderName: "X-Veldra-Encoding" or "charset"
-  std::string header_value;  // kEncodingOverridden
   EncodingCheck check;
+};
+
+// A text that does not convert between `encoding` and UTF-8.
+struct PoUnconverted {
+  std::string encoding;
+  ConversionFault fault;
+};
+
+// `file` holds `have` strings where `reference` holds `want`.
+struct PoCountMismatch {
+  std::string reference;
   size_t have;
   size_t want;
-  bool has_context;  // kNoSuchString: the message has a msgctxt
-  bool translated;   // kNoSuchString: the message has a msgstr
-  ConversionFault conversion;
-  PoError syntax;
-  ImportFinding finding;
-  ImportCounts counts;
-  LeftReason left;            // kLeftString
-  std::vector<uint8_t> text;  // kLeftString, kIdenticalString
-  UpdateCounts update;
 };
+
+// The header's X-Veldra-Encoding names `header_value`; --encoding `option` is used instead.
+struct PoEncodingOverride {
+  std::string header_value;
+  std::string option;
+};
+
+// The header's `field` ("X-Veldra-Encoding" or "charset") names `name`, which iconv lacks.
+struct PoUnknownEncodingName {
+  std::string field;
+  std::string name;
+};
+
+// A message of the PO file that no string of `reference` has: with a msgctxt or not, and with
+// a translation (a msgstr) or not.
+struct PoUnmatched {
+  std::string reference;
+  bool has_context;
+  bool translated;
+};
+
+// A finding of the checks of a pair, held apart and shared by the copies of its message: it is
+// several times the size of any other kind's facts, which every message would carry otherwise.
+struct PoCheckFinding {
+  std::shared_ptr<const TranslationFinding> finding;
+};
+
+// The facts of a message about `finding`.
+PoCheckFinding check_finding_facts(TranslationFinding finding);
+
+// A string import left at its reference's text (or that is still fuzzy), why, and that text.
+struct PoLeftString {
+  LeftReason reason;
+  std::vector<uint8_t> text;
+};
+
+// A kept translation's text, the very text of its reference.
+struct PoIdenticalString {
+  std::vector<uint8_t> text;
+};
+
+// The figures of the import of `file` into the strings of `reference`.
+struct PoImportSummary {
+  std::string reference;
+  ImportCounts counts;
+};
+
+// The figures of the update of `file` to the strings of `reference`, the new one.
+struct PoUpdateSummary {
+  std::string reference;
+  UpdateCounts counts;
+};
+
+// The facts of a message beyond its common part, one type for the kinds that share them
+// (PoMessageKind says which); std::monostate for the kinds that have none.
+using PoFacts =
+    std::variant<std::monostate, PoReferenceName, PoEncodingRefused, PoUnconverted, PoCountMismatch,
+                 PoEncodingOverride, PoUnknownEncodingName, PoUnmatched, PoError, PoCheckFinding,
+                 PoLeftString, PoIdenticalString, PoImportSummary, PoUpdateSummary>;
+
+// The string_index of a message that names no string.
+constexpr uint32_t kNoStringIndex = UINT32_MAX;
+
+// One line for standard error. A finding (a message with a check) is judged here, in the
+// core: its check is the id of its row in the table of checks, its severity that row's, or
+// what the facts make it (a translation that would be lost is an error; an encoding field
+// that --encoding overrides only a warning; a finding of the checks of a pair as that check
+// judges its kind).
+struct PoMessage {
+  PoMessageKind kind;
+  Severity severity;      // of a finding; the program's own lines are errors or notes
+  const char* check;      // the id of a finding's check; nullptr for the program's own lines
+  std::string file;       // the file it is about, by the name it has in messages
+  PoPlace place;          // a place in `file`; line 0 for the file as a whole
+  uint32_t string_index;  // the string it names, or kNoStringIndex
+  PoFacts facts;
+};
+
+// A message of `kind` with its facts, its check and its severity judged from them.
+PoMessage make_po_message(PoMessageKind kind, const std::string& file, PoPlace place = {0, 0},
+                          uint32_t string_index = kNoStringIndex, PoFacts facts = {});
+
+// Whether `message` is a finding about a place in a file (an error, warning or note of a
+// check), rather than a message of the program (a summary, a hint, a file it cannot read).
+inline bool is_po_finding(const PoMessage& message) { return message.check != nullptr; }
 
 // What a command made: the file to write (nothing is written unless status is kPoDone), the
 // lines for standard error in their order, and how it ended.

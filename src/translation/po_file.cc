@@ -1,5 +1,6 @@
 #include "po_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -51,13 +52,31 @@ struct Reader {
   // The first of the comment lines pending for the entry being read, or null: an obsolete
   // entry keeps them, as they stand, among its lines.
   const uint8_t* comments_from = nullptr;
+  // The messages read with their strings alone that are not looked up among those seen yet:
+  // each one's hash and number.
+  std::vector<std::pair<size_t, uint32_t>> pending = {};
 };
+
+// How many messages wait to be looked up together, their slots fetched while the next are read:
+// the lookups of a large file then wait for memory side by side rather than one after another.
+constexpr size_t kPendingMessages = 16;
+
+// Asks the processor to fetch the slot where the lookup of `hash` starts.
+void prefetch_slot(size_t hash, const PoKeyTable& table) {
+#if defined(__GNUC__) || defined(__clang__)
+  if (!table.slots.empty()) __builtin_prefetch(&table.slots[hash & (table.slots.size() - 1)]);
+#else
+  (void)hash;
+  (void)table;
+#endif
+}
 
 }  // namespace
 
-size_t PoMessageKeyHash::key_hash(bool has_context, const std::string& context,
-                                  const std::string& msgid) const {
-  const std::hash<std::string> hash;
+size_t PoMessageKeyHash::key_hash(bool has_context, std::string_view context,
+                                  std::string_view msgid) const {
+  // The hash of a string view is that of a string of the same bytes.
+  const std::hash<std::string_view> hash;
   const size_t mixed = hash(context) * 31 + (has_context ? 1 : 0);
   return hash(msgid) ^ (mixed + 0x9e3779b97f4a7c15ull + (mixed << 6));
 }
@@ -170,8 +189,37 @@ EscapeRead read_escape_at(const uint8_t* bytes, size_t size, size_t start) {
 bool is_blank(uint8_t byte) { return byte == ' ' || byte == '\t'; }
 
 // Records the first error, with its figures; returns false so that callers can return it.
+// Looks up the messages read with their strings alone that wait in `pending`, in their order,
+// for one with the msgctxt and msgid of an earlier message, and adds the others to the keys
+// seen; false at the first such message, whose fault is stored.
+bool check_pending(Reader* reader) {
+  const PoFile& file = *reader->file;
+  for (const auto& [hash, item] : reader->pending) {
+    const PoMessageStrings& message = file.messages[item];
+    const PoKeyTable::Slot* twin = find_key(hash, &reader->seen, [&](uint32_t other) {
+      const PoMessageStrings& seen = file.messages[other];
+      return seen.has_context == message.has_context &&
+             po_text(file, seen.msgid) == po_text(file, message.msgid) &&
+             po_text(file, seen.context) == po_text(file, message.context);
+    });
+    if (twin != nullptr) {
+      reader->pending.clear();
+      reader->failed = true;
+      *reader->error = PoError{PoPlace{message.msgid.line, 1}, PoFault::kDuplicateMessage, 0,
+                               file.messages[twin->item].msgid.line, ""};
+      return false;
+    }
+    add_key(hash, item, &reader->seen);
+  }
+  reader->pending.clear();
+  return true;
+}
+
+// Records the first error, with its figures; returns false so that callers can return it. The
+// messages still waiting to be looked up come first: each stands before the fault.
 bool fail(Reader* reader, uint32_t line, size_t column, PoFault fault, uint8_t byte = 0,
           uint32_t other_line = 0, const std::string& word = "") {
+  if (!check_pending(reader)) return false;
   reader->failed = true;
   *reader->error =
       PoError{PoPlace{line, static_cast<uint32_t>(column)}, fault, byte, other_line, word};
@@ -229,6 +277,36 @@ bool read_quoted(Reader* reader, const Line& line, size_t at, PoString* string) 
   return true;
 }
 
+// Where the text of `string`, a string of a message read with its strings alone, is kept: in
+// place when the file spells it as it is, in one quoted piece without escapes, and otherwise
+// behind the texts kept so far. The quoted pieces of the message's strings stand from `*keep`
+// on: those of a string read in place are dropped, as its one piece is found again from its
+// offset, and the others move down to `*keep`. `string` is made empty for the next message,
+// keeping its room.
+PoTextAt stored_text(Reader* reader, PoString* string, size_t* keep) {
+  PoFile& file = *reader->file;
+  const std::string& text = string->text;
+  const PoSegments pieces = string->segments;
+  PoTextAt at{0, text.size(), string->line, PoSegments{0, 0}};
+  if (pieces.count == 1) {
+    const size_t offset = file.segments[pieces.first].file_offset;
+    if (std::memcmp(reader->start + offset, text.data(), text.size()) == 0) {
+      at.at = offset | kPoTextInFile;
+    }
+  }
+  if ((at.at & kPoTextInFile) == 0) {
+    at.at = file.texts.size();
+    file.texts.append(text);
+    std::copy(file.segments.begin() + pieces.first,
+              file.segments.begin() + pieces.first + pieces.count, file.segments.begin() + *keep);
+    at.segments = PoSegments{static_cast<uint32_t>(*keep), pieces.count};
+    *keep += pieces.count;
+  }
+  string->text.clear();
+  string->segments = PoSegments{0, 0};
+  return at;
+}
+
 // Stores the finished entry as the header or as a message.
 bool finish_entry(Reader* reader) {
   PoEntry& entry = reader->entry;
@@ -248,38 +326,39 @@ bool finish_entry(Reader* reader) {
   } else {
     const size_t hash =
         PoMessageKeyHash{}.key_hash(entry.has_context, entry.context.text, entry.msgid.text);
-    const bool lean = reader->strings_only;
+    if (reader->strings_only) {
+      // The message waits with its hash among the next few, whose slots are fetched together.
+      reader->pending.emplace_back(hash, static_cast<uint32_t>(file.messages.size()));
+      prefetch_slot(hash, reader->seen);
+      // The message's pieces, those of its msgctxt, msgid and msgstr in turn, are the last.
+      size_t keep = entry.has_context ? entry.context.segments.first : entry.msgid.segments.first;
+      const PoTextAt context = stored_text(reader, &entry.context, &keep);
+      const PoTextAt msgid = stored_text(reader, &entry.msgid, &keep);
+      const PoTextAt msgstr = stored_text(reader, &entry.msgstr, &keep);
+      file.segments.resize(keep);
+      file.messages.push_back(PoMessageStrings{entry.has_context, has_flag(entry, "fuzzy"),
+                                               po_numbered_string(entry.extracted_comments),
+                                               context, msgid, msgstr});
+      // The entry's lists and strings keep their room for the next message.
+      entry.flags.clear();
+      entry.extracted_comments.clear();
+      entry.has_context = false;
+      entry.context.line = 0;
+      entry.msgid.line = 0;
+      entry.msgstr.line = 0;
+      reader->entry_has_comments = false;
+      reader->stage = Stage::kBetween;
+      reader->continued = nullptr;
+      return reader->pending.size() < kPendingMessages || check_pending(reader);
+    }
     const PoKeyTable::Slot* twin = find_key(hash, &reader->seen, [&](uint32_t other) {
-      if (lean) {
-        const PoMessageStrings& seen = file.messages[other];
-        return seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
-               seen.context.text == entry.context.text;
-      }
       const PoEntry& seen = file.entries[other];
       return seen.has_context == entry.has_context && seen.msgid.text == entry.msgid.text &&
              seen.context.text == entry.context.text;
     });
     if (twin != nullptr) {
       return fail(reader, msgid_line, 1, PoFault::kDuplicateMessage, 0,
-                  lean ? file.messages[twin->item].msgid.line
-                       : file.entries[twin->item].msgid.line);
-    }
-    if (lean) {
-      add_key(hash, static_cast<uint32_t>(file.messages.size()), &reader->seen);
-      file.messages.push_back(PoMessageStrings{
-          entry.has_context, has_flag(entry, "fuzzy"), po_numbered_string(entry.extracted_comments),
-          std::move(entry.context), std::move(entry.msgid), std::move(entry.msgstr)});
-      // The entry's lists keep their room for the next message.
-      entry.flags.clear();
-      entry.extracted_comments.clear();
-      entry.has_context = false;
-      entry.context = PoString{"", 0, {}};
-      entry.msgid = PoString{"", 0, {}};
-      entry.msgstr = PoString{"", 0, {}};
-      reader->entry_has_comments = false;
-      reader->stage = Stage::kBetween;
-      reader->continued = nullptr;
-      return true;
+                  file.entries[twin->item].msgid.line);
     }
     add_key(hash, static_cast<uint32_t>(file.entries.size()), &reader->seen);
     file.entries.push_back(std::move(entry));
@@ -765,7 +844,7 @@ namespace {
 
 bool read_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bool keep_comments,
              bool strings_only, bool drop_locations) {
-  *file = PoFile{false, empty_entry(), {}, {}, {}, {}};
+  *file = PoFile{false, empty_entry(), {}, {}, {}, {}, {}, nullptr};
   *error = PoError{{0, 0}, PoFault::kNone, 0, 0, ""};
   Reader reader{bytes,           file,    error, false, empty_entry(), false,
                 Stage::kBetween, nullptr, {},    0,     keep_comments, strings_only,
@@ -784,6 +863,9 @@ bool read_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bo
   }
   if (strings_only) {
     file->messages.reserve(msgids);
+    // The texts not read in place are never longer than the file's bytes that spell them.
+    file->texts.reserve(size);
+    file->bytes = bytes;
   } else {
     file->entries.reserve(msgids);
   }
@@ -808,6 +890,7 @@ bool read_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error, bo
     return false;
   }
   if (reader.stage == Stage::kAfterMsgstr) finish_entry(&reader);
+  if (!reader.failed) check_pending(&reader);
   return !reader.failed;
 }
 
@@ -824,6 +907,36 @@ bool parse_po_strings(const uint8_t* bytes, size_t size, PoFile* file, PoError* 
 bool parse_po_without_locations(const uint8_t* bytes, size_t size, PoFile* file,
                                 PoError* error) {
   return read_po(bytes, size, file, error, true, false, true);
+}
+
+std::string_view po_text(const PoFile& file, const PoTextAt& text) {
+  if (text.size == 0) return std::string_view();
+  if ((text.at & kPoTextInFile) != 0) {
+    return std::string_view(reinterpret_cast<const char*>(file.bytes) + (text.at & ~kPoTextInFile),
+                            static_cast<size_t>(text.size));
+  }
+  return std::string_view(file.texts.data() + text.at, static_cast<size_t>(text.size));
+}
+
+void get_po_string(const PoFile& file, const PoTextAt& text, PoString* string,
+                   std::vector<PoSegment>* pieces) {
+  const std::string_view bytes = po_text(file, text);
+  string->text.assign(bytes.data(), bytes.size());
+  string->line = text.line;
+  string->segments = PoSegments{static_cast<uint32_t>(pieces->size()), 0};
+  if ((text.at & kPoTextInFile) == 0) {
+    pieces->insert(pieces->end(), file.segments.begin() + text.segments.first,
+                   file.segments.begin() + text.segments.first + text.segments.count);
+    string->segments.count = text.segments.count;
+    return;
+  }
+  // A string read in place is one piece on its keyword's line, whose column is counted from
+  // the line's start.
+  const size_t offset = static_cast<size_t>(text.at & ~kPoTextInFile);
+  size_t start = offset;
+  while (start > 0 && file.bytes[start - 1] != kLf) --start;
+  pieces->push_back(PoSegment{text.line, static_cast<uint32_t>(offset - start + 1), offset, 0});
+  string->segments.count = 1;
 }
 
 PoPlace po_string_place(const uint8_t* bytes, size_t size, const PoFile& file,

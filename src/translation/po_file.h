@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -64,7 +65,7 @@ using PoMessageKey = std::tuple<bool, std::string, std::string>;
 struct PoMessageKeyHash {
   size_t operator()(const PoMessageKey& key) const;
   // The same hash of a key given by its parts.
-  size_t key_hash(bool has_context, const std::string& context, const std::string& msgid) const;
+  size_t key_hash(bool has_context, std::string_view context, std::string_view msgid) const;
 };
 
 // Messages by the hash of their keys, for finding the one a key names among many without
@@ -99,16 +100,30 @@ PoKeyTable::Slot* find_key(size_t hash, PoKeyTable* table, Same same) {
   }
 }
 
+// Where one string of a message read by parse_po_strings stands, its keyword's line and its
+// quoted pieces among the file's. Its text is not a string of its own: a text that the file
+// spells as it is (one quoted piece without escapes) is read in place, in the bytes the file
+// was read from, its piece found again from there, and every other is one piece of the
+// file's `texts`, its pieces among the file's segments; po_text gives it.
+struct PoTextAt {
+  uint64_t at;  // the offset of its first byte, with kPoTextInFile set when in the file's bytes
+  uint64_t size;
+  uint32_t line;
+  PoSegments segments;
+};
+
+constexpr uint64_t kPoTextInFile = uint64_t{1} << 63;
+
 // One message as a reader of its strings alone needs it: its keywords' strings, whether it is
-// fuzzy and the string its "#. string N" comment names, a little over half a PoEntry's size and
-// no list of comments to allocate.
+// fuzzy and the string its "#. string N" comment names, no list of comments and no string of
+// its own to allocate.
 struct PoMessageStrings {
   bool has_context;
   bool fuzzy;
   size_t string_number;  // po_numbered_string of its comments
-  PoString context;
-  PoString msgid;
-  PoString msgstr;
+  PoTextAt context;
+  PoTextAt msgid;
+  PoTextAt msgstr;
 };
 
 struct PoFile {
@@ -118,6 +133,11 @@ struct PoFile {
   std::vector<PoMessageStrings> messages;  // the messages instead of `entries`, read by parse_po_strings
   std::vector<std::string> obsolete_lines;
   std::vector<PoSegment> segments;  // the quoted pieces of every string, in the file's order
+  // The decoded texts of the messages' strings that are not read in place, one behind the
+  // other, and the bytes the file was read from, which hold the others: parse_po_strings
+  // leaves its bytes to the caller, who keeps them while the messages are read.
+  std::string texts;
+  const uint8_t* bytes = nullptr;
 };
 
 // Why a file is not a PO file the reader accepts.
@@ -172,8 +192,19 @@ bool parse_po(const uint8_t* bytes, size_t size, PoFile* file, PoError* error,
 
 // Reads a PO file as parse_po does with `keep_comments` false, with the same faults, but puts
 // each message in `file->messages` with its strings and fuzzy flag only, and leaves
-// `file->entries` empty; the header is read as parse_po reads it.
+// `file->entries` empty; the header is read as parse_po reads it. The messages' texts are read
+// in place where the file spells them as they are: `bytes` must outlive `file`'s messages.
 bool parse_po_strings(const uint8_t* bytes, size_t size, PoFile* file, PoError* error);
+
+// The decoded text of a string of one of `file`'s messages, read by parse_po_strings.
+std::string_view po_text(const PoFile& file, const PoTextAt& text);
+
+// Makes `string` the string `text` of one of `file`'s messages, with its text and line,
+// keeping the room of its text, and appends its quoted pieces to `pieces`, among which
+// `string` finds them: po_string_place finds its places in a PoFile whose segments are
+// `pieces`.
+void get_po_string(const PoFile& file, const PoTextAt& text, PoString* string,
+                   std::vector<PoSegment>* pieces);
 
 // Reads a PO file as parse_po does, with the same faults, but keeps of the messages (not of the
 // header) no "#." and "#:" comments: those a program writes anew for each message it writes.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "po_file.h"
@@ -21,6 +22,9 @@
 // non-empty string behind, or "at the end"), and where that is still the same, the second and
 // later get " (K)" behind it, K counted among those alone.
 std::vector<std::string> message_contexts(const std::vector<std::string>& texts);
+
+// The same of texts viewed where they stand.
+std::vector<std::string> message_contexts_in_place(const std::vector<std::string_view>& texts);
 
 // A number for each distinct text of `first` and `second` together, 0 for the empty text, so
 // that strings are compared and looked up by their number; `count` is one more than the
@@ -43,6 +47,7 @@ void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>*
 // text, "occurrence K" for its K-th. It shifts when a string of the same text is inserted or
 // deleted before it, so it is only read, never written.
 std::vector<std::string> occurrence_contexts(const std::vector<std::string>& texts);
+std::vector<std::string> occurrence_contexts_in_place(const std::vector<std::string_view>& texts);
 
 // True when `file` was written with the earlier msgctxt "occurrence K".
 bool uses_occurrence_contexts(const PoFile& file);

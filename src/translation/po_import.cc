@@ -1,6 +1,8 @@
 // import: the reference's strings, each replaced by its translation from a PO file, checked
 // as compare checks a pair, written as a source.
+#include <deque>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -30,9 +32,8 @@ std::string import_encoding(const PoFile& file, const std::string& option, const
   const bool in_header = header_field(file, kEncodingField, &field) && !field.empty();
   if (option.empty()) return in_header ? field : kUtf8;
   if (in_header && field != option) {
-    PoMessage& message = add_message(messages, PoMessageKind::kEncodingOverridden, po);
-    message.header_value = field;
-    message.encoding = option;
+    add_message(messages, PoMessageKind::kEncodingOverridden, po, {0, 0}, SIZE_MAX,
+                PoEncodingOverride{field, option});
   }
   return option;
 }
@@ -40,11 +41,11 @@ std::string import_encoding(const PoFile& file, const std::string& option, const
 // The checks of compare on one imported string, `imported` of string `index` against its
 // `reference`, whose msgstr is at `po_line`; the findings go to `findings`. `ready` is its
 // canonical spelling, of `ready_size` bytes, when it is known, or nullptr; `spelled_room` and
-// `spelling` are room for the string's spelling.
+// `spelling` are room for the string's spelling, `scratch` for the checks.
 void check_imported_string(size_t index, ByteView reference, ByteView imported, uint32_t po_line,
                            const CompareSettings& settings, const char* ready, size_t ready_size,
                            std::string* spelled_room, std::vector<uint8_t>* spelling,
-                           std::vector<ImportFinding>* findings) {
+                           PairScratch* scratch, std::vector<ImportFinding>* findings) {
   // The source gets the canonical spelling, which is what the checks of the spelling see.
   if (ready != nullptr) {
     spelling->assign(ready, ready + ready_size);
@@ -57,7 +58,7 @@ void check_imported_string(size_t index, ByteView reference, ByteView imported, 
   }
   const auto number = static_cast<uint32_t>(index);
   const StringPair pair{number, reference, imported, *spelling, false};
-  for (const TranslationFinding& finding : check_pair(pair, settings)) {
+  for (const TranslationFinding& finding : check_pair(pair, settings, scratch)) {
     findings->push_back(
         ImportFinding{number, po_line, translation_finding_is_error(finding), finding});
   }
@@ -74,10 +75,11 @@ std::vector<ImportFinding> check_imported_strings(const std::vector<ByteView>& r
   const CompareSettings settings = import_settings(language, encoding, checks, '&');
   std::string spelled;
   std::vector<uint8_t> spelling;
+  PairScratch scratch;
   for (size_t index = 0; index < imported.size() && index < reference.size(); ++index) {
     if (po_lines[index] == 0) continue;  // the reference's own text: nothing to check
     check_imported_string(index, reference[index], imported[index], po_lines[index], settings,
-                          nullptr, 0, &spelled, &spelling, &findings);
+                          nullptr, 0, &spelled, &spelling, &scratch, &findings);
   }
   return findings;
 }
@@ -106,7 +108,10 @@ struct ImportRun {
   bool target_is_utf8;
   std::string charset;  // the PO file's
   SourceStrings strings;
-  std::vector<std::string> texts;
+  // The reference's strings in UTF-8: views of their decoded bytes in `strings` where those
+  // are UTF-8 already, else of their conversions in `converted_texts`.
+  std::string converted_texts;
+  std::vector<std::string_view> texts;
   std::vector<std::string> contexts;  // the msgctxt of each string
   // Each string's translation where it has one, as the strings' encoding holds it; empty
   // where po_lines is 0 and the string keeps the reference's text.
@@ -114,6 +119,10 @@ struct ImportRun {
   // Each string's translation where it has one: its msgstr in the PO file when the strings are
   // UTF-8, which is not copied, and otherwise its bytes in `imported`.
   std::vector<ByteView> translations;
+  // The translations into UTF-8 strings that differ from their msgstr as the PO file holds it
+  // (converted from the file's charset, or with escapes undone), each a string that never
+  // moves.
+  std::deque<std::string> changed_msgstrs;
   std::vector<uint32_t> po_lines;  // the msgstr line each imported string came from
   std::vector<bool> found;
   // Each string's message: the line of its msgstr, and whether it stays at the reference's
@@ -131,6 +140,13 @@ struct ImportRun {
   bool ok;  // no error so far
   // The string of each msgctxt and msgid, by their hash.
   PoKeyTable index_of;
+  bool indexed = false;  // index_of is made
+  // The strings of the message being read, each keeping its room for the next, and their
+  // quoted pieces as the segments of `pieces`, where their places are found.
+  PoFile pieces{false, {}, {}, {}, {}, {}, {}, nullptr};
+  PoString context{"", 0, {}};
+  PoString msgid{"", 0, {}};
+  PoString msgstr{"", 0, {}};
   bool unmatched_kept = false;  // a translated message matched no string (keep_failing)
 };
 
@@ -155,17 +171,13 @@ ImportStep choose_import_encodings(const PoFile& file, const std::string& encodi
                         target_check != EncodingCheck::kUnknown),
         std::make_tuple(run->charset, std::string("charset"), charset_known)}) {
     if (known) continue;
-    PoMessage& message =
-        add_message(&run->outcome.messages, PoMessageKind::kUnknownHeaderName, run->po.name);
-    message.field = field;
-    message.encoding = name;
+    add_message(&run->outcome.messages, PoMessageKind::kUnknownHeaderName, run->po.name, {0, 0},
+                SIZE_MAX, PoUnknownEncodingName{field, name});
     return ImportStep::kStop;
   }
   if (target_check != EncodingCheck::kUsable) {
-    PoMessage& message =
-        add_message(&run->outcome.messages, PoMessageKind::kUnusableHeaderEncoding, run->po.name);
-    message.encoding = run->target;
-    message.check = target_check;
+    add_message(&run->outcome.messages, PoMessageKind::kUnusableHeaderEncoding, run->po.name,
+                {0, 0}, SIZE_MAX, PoEncodingRefused{run->target, target_check});
     return ImportStep::kStop;
   }
   return ImportStep::kGoOn;
@@ -175,29 +187,13 @@ ImportStep choose_import_encodings(const PoFile& file, const std::string& encodi
 // export gives them (or, for a file of an earlier version, gave them); each string keeps its
 // own text until a translation replaces it.
 ImportStep index_reference(const PoFile& file, ImportRun* run) {
-  const Recoded recoded = strings_to_utf8(run->reference.name, run->strings, run->target,
-                                          &run->texts, &run->outcome.messages);
+  const Recoded recoded =
+      strings_to_utf8_in_place(run->reference.name, run->strings, run->target,
+                               &run->converted_texts, &run->texts, &run->outcome.messages);
   if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
   run->ok = recoded == Recoded::kConverted;
-  run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->texts)
-                                                 : message_contexts(run->texts);
-  const std::vector<std::string>& contexts = run->contexts;
-  clear_key_table(run->texts.size(), &run->index_of);
-  for (size_t index = 0; index < run->texts.size(); ++index) {
-    const std::string& text = run->texts[index];
-    if (text.empty()) continue;
-    const bool has_context = !contexts[index].empty();
-    const size_t hash = PoMessageKeyHash{}.key_hash(has_context, contexts[index], text);
-    // Of two strings with one key, the later is the one the message finds.
-    PoKeyTable::Slot* same = find_key(hash, &run->index_of, [&](uint32_t other) {
-      return contexts[other] == contexts[index] && run->texts[other] == text;
-    });
-    if (same != nullptr) {
-      same->item = static_cast<uint32_t>(index);
-    } else {
-      add_key(hash, static_cast<uint32_t>(index), &run->index_of);
-    }
-  }
+  run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts_in_place(run->texts)
+                                                 : message_contexts_in_place(run->texts);
   // Strings in UTF-8 read their translations where they stand, and need no copies.
   if (!run->target_is_utf8) run->imported.resize(string_count(run->strings));
   run->translations.assign(string_count(run->strings), ByteView());
@@ -212,6 +208,49 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
   run->left.assign(string_count(run->strings), LeftReason::kMissing);
   run->is_left.assign(string_count(run->strings), false);
   return ImportStep::kGoOn;
+}
+
+// Indexes the reference's strings by their msgctxt and msgid, for the messages that do not name
+// their string by number.
+void index_strings(ImportRun* run) {
+  const std::vector<std::string>& contexts = run->contexts;
+  clear_key_table(run->texts.size(), &run->index_of);
+  for (size_t index = 0; index < run->texts.size(); ++index) {
+    const std::string_view text = run->texts[index];
+    if (text.empty()) continue;
+    const bool has_context = !contexts[index].empty();
+    const size_t hash = PoMessageKeyHash{}.key_hash(has_context, contexts[index], text);
+    // Of two strings with one key, the later is the one the message finds.
+    PoKeyTable::Slot* same = find_key(hash, &run->index_of, [&](uint32_t other) {
+      return contexts[other] == contexts[index] && run->texts[other] == text;
+    });
+    if (same != nullptr) {
+      same->item = static_cast<uint32_t>(index);
+    } else {
+      add_key(hash, static_cast<uint32_t>(index), &run->index_of);
+    }
+  }
+  run->indexed = true;
+}
+
+// The string whose msgctxt and msgid are those of the message being read, or SIZE_MAX. The
+// string its "#. string N" comment names is tried first, as export writes it: no two strings
+// have one msgctxt and msgid (a repeated text gets a msgctxt of its own at each string), so
+// that string is the one the index would find. The index is made for the first message that
+// does not name its string so.
+size_t find_string(const PoMessageStrings& entry, ImportRun* run) {
+  const std::string& context = entry.has_context ? run->context.text : kNoContext;
+  const auto same = [&](size_t other) {
+    return run->contexts[other].empty() != entry.has_context && run->contexts[other] == context &&
+           run->texts[other] == run->msgid.text;
+  };
+  const size_t named = entry.string_number;
+  if (named < run->texts.size() && !run->texts[named].empty() && same(named)) return named;
+  if (!run->indexed) index_strings(run);
+  const PoKeyTable::Slot* match =
+      find_key(PoMessageKeyHash{}.key_hash(entry.has_context, context, run->msgid.text),
+               &run->index_of, same);
+  return match != nullptr ? match->item : SIZE_MAX;
 }
 
 // The text string `index` gets: its translation, or the reference's own.
@@ -237,9 +276,10 @@ void fail_translation(size_t index, ImportRun* run) {
 
 // Takes the translation `text` of string `index` from the msgstr of `entry`, converted to the
 // strings' encoding, unless it does not convert or is too long for a line.
-ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, size_t index, ImportRun* run) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(entry.msgstr.text.data());
-  const size_t size = entry.msgstr.text.size();
+ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, size_t index,
+                            ImportRun* run) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(run->msgstr.text.data());
+  const size_t size = run->msgstr.text.size();
   // A msgstr is well-formed UTF-8 by now: for UTF-8 strings it is their text as it stands, read
   // where it stands in the file's entry, which outlives the import.
   ConversionResult result = run->target_is_utf8 ? ConversionResult{{}, ConversionError::kNone, 0}
@@ -247,7 +287,7 @@ ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, si
   if (result.error == ConversionError::kOutOfMemory) return ImportStep::kOutOfMemory;
   const std::string& po = run->po.name;
   if (result.error != ConversionError::kNone) {
-    const PoPlace place = place_in(run->po, *run->file, entry.msgstr, recoding, result.offset);
+    const PoPlace place = place_in(run->po, run->pieces, run->msgstr, recoding, result.offset);
     add_unconvertible(&run->outcome.messages, po, place, index, run->target, result, bytes, size);
     fail_translation(index, run);
     return ImportStep::kGoOn;
@@ -266,19 +306,28 @@ ImportStep take_translation(const PoMessageStrings& entry, Recoding recoding, si
     std::string& line = run->line;
     line.clear();
     if (!append_source_line(text.data(), text.size(), false, &line)) {
-      add_string_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
-                         PoPlace{entry.msgstr.line, 1}, index, "");
+      add_message(&run->outcome.messages, PoMessageKind::kTooLong, po,
+                  PoPlace{run->msgstr.line, 1}, index);
       fail_translation(index, run);
       return ImportStep::kGoOn;
     }
   }
   if (run->target_is_utf8) {
-    run->translations[index] = text;
+    // The msgstr as the file holds it, where it stands, unless reading it changed it.
+    const std::string_view held = po_text(*run->file, entry.msgstr);
+    if (held == run->msgstr.text) {
+      run->translations[index] = ByteView(reinterpret_cast<const uint8_t*>(held.data()), held.size());
+    } else {
+      run->changed_msgstrs.push_back(run->msgstr.text);
+      const std::string& changed = run->changed_msgstrs.back();
+      run->translations[index] =
+          ByteView(reinterpret_cast<const uint8_t*>(changed.data()), changed.size());
+    }
   } else {
     run->imported[index] = std::move(result.output);
     run->translations[index] = ByteView(run->imported[index]);
   }
-  run->po_lines[index] = entry.msgstr.line;
+  run->po_lines[index] = run->msgstr.line;
   ++run->counts.translated;
   return ImportStep::kGoOn;
 }
@@ -367,25 +416,48 @@ std::string without_control_escapes(const std::string& text) {
 // the control bytes XML cannot hold come back as their C escapes, backslash doubled. The
 // string must have the message's text, or that text with such escapes, and no message yet; the
 // translation's escapes are then undone as well. SIZE_MAX when there is no such string.
-size_t string_through_xml(PoMessageStrings* entry, const ImportRun& run) {
-  const size_t index = entry->string_number;
-  if (index >= run.texts.size() || run.found[index] || run.texts[index].empty()) return SIZE_MAX;
-  const std::string& text = run.texts[index];
-  if (text == entry->msgid.text) return index;
-  if (with_control_escapes(text) != entry->msgid.text) return SIZE_MAX;
-  entry->msgstr.text = without_control_escapes(entry->msgstr.text);
+size_t string_through_xml(const PoMessageStrings& entry, ImportRun* run) {
+  const size_t index = entry.string_number;
+  if (index >= run->texts.size() || run->found[index] || run->texts[index].empty()) {
+    return SIZE_MAX;
+  }
+  const std::string_view text = run->texts[index];
+  if (text == run->msgid.text) return index;
+  if (with_control_escapes(std::string(text)) != run->msgid.text) return SIZE_MAX;
+  run->msgstr.text = without_control_escapes(run->msgstr.text);
   return index;
+}
+
+// Reports a message of the PO file that matches no string. A translation that reaches no
+// string is lost work (a msgctxt that a converter rewrote, a PO file of another release): the
+// import fails, or with --keep-failing is written and fails all the same. An untranslated
+// message that matches nothing loses nothing.
+void report_unmatched(const PoMessageStrings& entry, ImportRun* run) {
+  const bool translated = !run->msgstr.text.empty();
+  add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, run->po.name,
+              PoPlace{run->msgid.line, 1}, SIZE_MAX,
+              PoUnmatched{run->reference.name, entry.has_context, translated});
+  if (!translated) return;
+  if (run->options.keep_failing) {
+    run->unmatched_kept = true;
+  } else {
+    run->ok = false;
+  }
 }
 
 // Reads one message of the PO file: converts it from the charset, finds its string and takes
 // its translation, unless it is empty or fuzzy (and fuzzy ones are not used).
-ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
-  const std::string& po = run->po.name;
+ImportStep import_entry(const PoMessageStrings& entry, ImportRun* run) {
+  std::vector<PoSegment>& pieces = run->pieces.segments;
+  pieces.clear();
+  get_po_string(*run->file, entry.context, &run->context, &pieces);
+  get_po_string(*run->file, entry.msgid, &run->msgid, &pieces);
+  get_po_string(*run->file, entry.msgstr, &run->msgstr, &pieces);
   Recoding recoding = Recoding::kSame;
-  Recoded recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->context, &recoding,
+  Recoded recoded = po_string_to_utf8(run->po, run->pieces, run->charset, &run->context, &recoding,
                                       &run->outcome.messages);
   if (recoded == Recoded::kConverted) {
-    recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgid, &recoding,
+    recoded = po_string_to_utf8(run->po, run->pieces, run->charset, &run->msgid, &recoding,
                                 &run->outcome.messages);
   }
   if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
@@ -393,45 +465,25 @@ ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
     run->ok = false;
     return ImportStep::kGoOn;
   }
-  const std::string& context = entry->has_context ? entry->context.text : kNoContext;
-  const PoKeyTable::Slot* match =
-      find_key(PoMessageKeyHash{}.key_hash(entry->has_context, context, entry->msgid.text),
-               &run->index_of, [&](uint32_t other) {
-                 return run->contexts[other].empty() != entry->has_context &&
-                        run->contexts[other] == context && run->texts[other] == entry->msgid.text;
-               });
-  const size_t through_xml = match == nullptr ? string_through_xml(entry, *run) : SIZE_MAX;
-  if (match == nullptr && through_xml == SIZE_MAX) {
-    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kNoSuchString, po);
-    message.place = PoPlace{entry->msgid.line, 1};
-    message.other_file = run->reference.name;
-    message.has_context = entry->has_context;
-    // A translation that reaches no string is lost work (a msgctxt that a converter rewrote,
-    // a PO file of another release): the import fails, or with --keep-failing is written and
-    // fails all the same. An untranslated message that matches nothing loses nothing.
-    message.translated = !entry->msgstr.text.empty();
-    if (message.translated) {
-      if (run->options.keep_failing) {
-        run->unmatched_kept = true;
-      } else {
-        run->ok = false;
-      }
-    }
+  const size_t match = find_string(entry, run);
+  const size_t through_xml = match == SIZE_MAX ? string_through_xml(entry, run) : SIZE_MAX;
+  if (match == SIZE_MAX && through_xml == SIZE_MAX) {
+    report_unmatched(entry, run);
     return ImportStep::kGoOn;
   }
-  const size_t index = match != nullptr ? match->item : through_xml;
+  const size_t index = match != SIZE_MAX ? match : through_xml;
   run->found[index] = true;
-  run->msgstr_lines[index] = entry->msgstr.line;
-  const bool fuzzy = entry->fuzzy;
+  run->msgstr_lines[index] = run->msgstr.line;
+  const bool fuzzy = entry.fuzzy;
   // A msgstr that is not valid in the file's charset is a fault of this translation alone.
-  recoded = po_string_to_utf8(run->po, *run->file, run->charset, &entry->msgstr, &recoding,
+  recoded = po_string_to_utf8(run->po, run->pieces, run->charset, &run->msgstr, &recoding,
                               &run->outcome.messages);
   if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
   if (recoded == Recoded::kErrors) {
     fail_translation(index, run);
     return ImportStep::kGoOn;
   }
-  if (entry->msgstr.text.empty()) {
+  if (run->msgstr.text.empty()) {
     ++run->counts.untranslated;
     run->left[index] = LeftReason::kUntranslated;
     run->is_left[index] = true;
@@ -444,7 +496,7 @@ ImportStep import_entry(PoMessageStrings* entry, ImportRun* run) {
     return ImportStep::kGoOn;
   }
   const uint32_t translated = run->counts.translated;
-  const ImportStep step = take_translation(*entry, recoding, index, run);
+  const ImportStep step = take_translation(entry, recoding, index, run);
   if (fuzzy && run->counts.translated > translated) {
     ++run->counts.fuzzy_used;
     run->left[index] = LeftReason::kFuzzyUsed;
@@ -474,13 +526,14 @@ void finish_import(const PoFile& file, ImportRun* run) {
       import_settings(language, run->target, run->options.checks, run->options.accelerator);
   std::string spelled;
   std::vector<uint8_t> spelling;
+  PairScratch scratch;
   for (size_t index = 0; index < string_count(run->strings); ++index) {
     if (run->po_lines[index] != 0) {
       const Span span = run->spelling_at[index];
       const char* ready = span.start != SIZE_MAX ? run->spellings.data() + span.start : nullptr;
       check_imported_string(index, string_at(run->strings, index).decoded, run->translations[index],
                             run->po_lines[index], settings, ready, span.size, &spelled, &spelling,
-                            &findings);
+                            &scratch, &findings);
     }
     if (run->texts[index].empty() && run->strings.records[index].decoded_size == 0) {
       ++run->counts.empty;
@@ -499,8 +552,9 @@ void finish_import(const PoFile& file, ImportRun* run) {
       }
       fail_translation(index, run);
     }
-    add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name).finding =
-        std::move(finding);
+    add_message(&run->outcome.messages, PoMessageKind::kImportFinding, run->po.name,
+                PoPlace{finding.po_line, 1}, index,
+                check_finding_facts(std::move(finding.finding)));
   }
 }
 
@@ -511,14 +565,11 @@ void list_left_strings(ImportRun* run) {
     if (!run->is_left[index]) continue;
     const SourceString string = string_at(run->strings, index);
     const bool missing = run->left[index] == LeftReason::kMissing;
-    PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kLeftString,
-                                     missing ? run->reference.name : run->po.name);
-    message.place =
-        missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1};
-    message.names_string = true;
-    message.string_index = static_cast<uint32_t>(index);
-    message.left = run->left[index];
-    message.text = bytes_of(string.decoded);
+    add_message(
+        &run->outcome.messages, PoMessageKind::kLeftString,
+        missing ? run->reference.name : run->po.name,
+        missing ? PoPlace{string.line, string.column} : PoPlace{run->msgstr_lines[index], 1}, index,
+        PoLeftString{run->left[index], bytes_of(string.decoded)});
   }
 }
 
@@ -528,7 +579,7 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
   ImportStep step = choose_import_encodings(*file, encoding, run);
   if (step == ImportStep::kGoOn) step = index_reference(*file, run);
   for (size_t i = 0; step == ImportStep::kGoOn && i < file->messages.size(); ++i) {
-    step = import_entry(&file->messages[i], run);
+    step = import_entry(file->messages[i], run);
   }
   if (step != ImportStep::kGoOn) return step;
   finish_import(*file, run);
@@ -537,13 +588,29 @@ ImportStep run_import(PoFile* file, const std::string& encoding, ImportRun* run)
   return ImportStep::kGoOn;
 }
 
+// Gives back what only reading the messages needed, before the source is written beside what
+// it is written from: the messages and their pieces, the reference's texts and contexts and
+// their index. The translations stay where they are viewed: the file's bytes and texts.
+void release_lookups(PoFile* file, ImportRun* run) {
+  std::vector<PoMessageStrings>().swap(file->messages);
+  std::vector<PoSegment>().swap(file->segments);
+  std::vector<PoKeyTable::Slot>().swap(run->index_of.slots);
+  std::vector<std::string>().swap(run->contexts);
+  std::vector<std::string_view>().swap(run->texts);
+  std::string().swap(run->converted_texts);
+  std::vector<bool>().swap(run->found);
+  std::vector<uint32_t>().swap(run->msgstr_lines);
+  std::vector<LeftReason>().swap(run->left);
+  std::vector<bool>().swap(run->is_left);
+}
+
 }  // namespace
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
-  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {},
-                {},        {}, {},      {},      {}, {},    "", "", {}, {}, {"", {}, kPoDone},
-                true,      {}};
+  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {}, {},
+                {},        {}, {},      {},      {}, {},    {}, "", "", {}, {},
+                {"", {}, kPoDone},      true,    {}};
   PoOutcome& outcome = run.outcome;
   const EncodingCheck check = encoding.empty() ? EncodingCheck::kUsable : check_encoding(encoding);
   if (check != EncodingCheck::kUsable) {
@@ -558,7 +625,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
   PoError error;
   // Import reads of each message only its fuzzy flag and its strings.
   if (!parse_po_strings(po.bytes.data(), po.bytes.size(), &file, &error)) {
-    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name).syntax = error;
+    add_message(&outcome.messages, PoMessageKind::kPoSyntax, po.name, error.place, SIZE_MAX, error);
     outcome.status = kPoFindings;
     return std::move(outcome);
   }
@@ -568,6 +635,7 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     outcome.status = kPoFindings;
     return std::move(outcome);
   }
+  release_lookups(&file, &run);
   size_t estimate = 0;
   for (size_t index = 0; index < string_count(run.strings); ++index) {
     estimate += imported_text(run, index).size() + 8;
@@ -585,9 +653,8 @@ PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std
     append_source_line(text.data(), text.size(), index + 1 == string_count(run.strings),
                        &outcome.output);
   }
-  PoMessage& summary = add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name);
-  summary.other_file = reference.name;
-  summary.counts = run.counts;
+  add_message(&outcome.messages, PoMessageKind::kImportSummary, po.name, {0, 0}, SIZE_MAX,
+              PoImportSummary{reference.name, run.counts});
   if (run.counts.failed > 0 || run.unmatched_kept) outcome.status = kPoKeptFailing;
   return std::move(outcome);
 }

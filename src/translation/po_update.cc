@@ -93,6 +93,25 @@ void comment_to_utf8(const std::string& charset, std::string* line) {
     line->assign(result.output.begin(), result.output.end());
 }
 
+// Indexes the old strings with a text by the msgctxt and msgid of their messages. Of two strings
+// with one key, the later is the one the message finds, as in import.
+void index_old_strings(const std::vector<std::string>& texts,
+                       const std::vector<std::string>& contexts, PoKeyTable* index) {
+  clear_key_table(texts.size(), index);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;
+    const size_t hash = PoMessageKeyHash{}.key_hash(!contexts[i].empty(), contexts[i], texts[i]);
+    PoKeyTable::Slot* same = find_key(hash, index, [&](uint32_t other) {
+      return contexts[other] == contexts[i] && texts[other] == texts[i];
+    });
+    if (same != nullptr) {
+      same->item = static_cast<uint32_t>(i);
+    } else {
+      add_key(hash, static_cast<uint32_t>(i), index);
+    }
+  }
+}
+
 // Reads the old PO file: each message of an old string gives that string its translation and
 // state, found by msgctxt and msgid as import finds them.
 UpdateStep read_old_po(UpdateRun* run) {
@@ -102,9 +121,8 @@ UpdateStep read_old_po(UpdateRun* run) {
   std::string charset = header_charset(file);
   if (charset.empty() || charset == "CHARSET") charset = kUtf8;
   if (!encoding_is_known(charset)) {
-    PoMessage& message = add_message(&messages, PoMessageKind::kUnknownHeaderName, po.name);
-    message.field = "charset";
-    message.encoding = charset;
+    add_message(&messages, PoMessageKind::kUnknownHeaderName, po.name, {0, 0}, SIZE_MAX,
+                PoUnknownEncodingName{"charset", charset});
     return UpdateStep::kFindings;
   }
   if (!header_field(file, "Language", &run->language)) run->language.clear();
@@ -114,20 +132,7 @@ UpdateStep read_old_po(UpdateRun* run) {
   const std::vector<std::string>& contexts = run->old_contexts;
   const std::vector<std::string>& texts = run->old_texts;
   PoKeyTable index;
-  clear_key_table(texts.size(), &index);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (texts[i].empty()) continue;
-    const size_t hash = PoMessageKeyHash{}.key_hash(!contexts[i].empty(), contexts[i], texts[i]);
-    // Of two strings with one key, the later is the one the message finds, as in import.
-    PoKeyTable::Slot* same = find_key(hash, &index, [&](uint32_t other) {
-      return contexts[other] == contexts[i] && texts[other] == texts[i];
-    });
-    if (same != nullptr) {
-      same->item = static_cast<uint32_t>(i);
-    } else {
-      add_key(hash, static_cast<uint32_t>(i), &index);
-    }
-  }
+  index_old_strings(texts, contexts, &index);
   bool ok = true;
   for (size_t e = 0; e < file.entries.size(); ++e) {
     PoEntry& entry = file.entries[e];
@@ -154,10 +159,9 @@ UpdateStep read_old_po(UpdateRun* run) {
     if (found == nullptr) {
       if (!entry.msgstr.text.empty()) {
         run->unmatched.push_back(e);
-        PoMessage& message = add_message(&messages, PoMessageKind::kCarriedUnmatched, po.name);
-        message.place = PoPlace{entry.msgid.line, 1};
-        message.other_file = run->old_reference.name;
-        message.has_context = entry.has_context;
+        add_message(&messages, PoMessageKind::kCarriedUnmatched, po.name,
+                    PoPlace{entry.msgid.line, 1}, SIZE_MAX,
+                    PoUnmatched{run->old_reference.name, entry.has_context, true});
       }
       continue;
     }
@@ -186,11 +190,9 @@ UpdateStep read_inputs(UpdateRun* run) {
       read_source(run->old_translation, run->encoding, &run->translated_strings, &texts, &messages);
   if (step != UpdateStep::kGoOn) return step;
   if (texts.size() != run->old_texts.size()) {
-    PoMessage& message =
-        add_message(&messages, PoMessageKind::kCountMismatch, run->old_translation.name);
-    message.other_file = run->old_reference.name;
-    message.have = texts.size();
-    message.want = run->old_texts.size();
+    add_message(&messages, PoMessageKind::kCountMismatch, run->old_translation.name, {0, 0},
+                SIZE_MAX,
+                PoCountMismatch{run->old_reference.name, texts.size(), run->old_texts.size()});
     return UpdateStep::kFindings;
   }
   run->translations = std::move(texts);
@@ -269,8 +271,10 @@ bool translation_bytes(const UpdateRun& run, const std::string& text, std::vecto
 
 // Runs the checks of compare on the kept translation of old string `old` and reports what they
 // find at its place in the old translation: its msgstr line in a PO file, or where the checks
-// point in a source. The translation is kept whatever they find.
-void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, UpdateCounts* counts) {
+// point in a source. The translation is kept whatever they find. `scratch` is room for the
+// checks.
+void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, PairScratch* scratch,
+                UpdateCounts* counts) {
   const SourceString reference = string_at(run->old_strings, old);
   bool error = false;
   std::vector<TranslationFinding> findings;
@@ -283,28 +287,24 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Upd
     const StringPair pair{
         static_cast<uint32_t>(old), reference.decoded, ByteView(bytes),
         ByteView(reinterpret_cast<const uint8_t*>(spelling.data()), spelling.size()), false};
-    findings = check_pair(pair, settings);
+    findings = check_pair(pair, settings, scratch);
     place = PoPlace{run->file.entries[run->old_entry[old]].msgstr.line, 1};
   } else {
     const SourceString translation = string_at(run->translated_strings, old);
     const StringPair pair{static_cast<uint32_t>(old), reference.decoded,
                           translation.decoded,        translation.spelling,
                           translation.cut_by_nul,     translation.split_before};
-    findings = check_pair(pair, settings);
+    findings = check_pair(pair, settings, scratch);
     place = PoPlace{translation.line, 0};
     column = translation.column;
   }
   for (const TranslationFinding& finding : findings) {
     const bool is_error = translation_finding_is_error(finding);
     error = error || is_error;
-    PoMessage& message =
-        add_message(&run->outcome.messages, PoMessageKind::kKeptFinding, run->old_translation.name);
     const size_t offset = finding.spelling_offset == kWholeString ? 0 : finding.spelling_offset;
-    message.place =
-        run->from_po ? place : PoPlace{place.line, column + static_cast<uint32_t>(offset)};
-    message.names_string = true;
-    message.string_index = static_cast<uint32_t>(old);
-    message.finding = ImportFinding{static_cast<uint32_t>(old), place.line, is_error, finding};
+    add_message(&run->outcome.messages, PoMessageKind::kKeptFinding, run->old_translation.name,
+                run->from_po ? place : PoPlace{place.line, column + static_cast<uint32_t>(offset)},
+                old, check_finding_facts(finding));
   }
   if (error) ++counts->failing;
 }
@@ -317,12 +317,9 @@ void note_identical(UpdateRun* run, size_t old, UpdateCounts* counts) {
   if (!is_untranslated(reference.decoded, translation.decoded)) return;
   ++counts->identical;
   if (!run->options.list_identical) return;
-  PoMessage& message = add_message(&run->outcome.messages, PoMessageKind::kIdenticalString,
-                                   run->old_translation.name);
-  message.place = PoPlace{translation.line, translation.column};
-  message.names_string = true;
-  message.string_index = static_cast<uint32_t>(old);
-  message.text = bytes_of(translation.decoded);
+  add_message(&run->outcome.messages, PoMessageKind::kIdenticalString, run->old_translation.name,
+              PoPlace{translation.line, translation.column}, old,
+              PoIdenticalString{bytes_of(translation.decoded)});
 }
 
 // Gives `entry` the state of the old PO file's message `old` (kNoEntry for none): its
@@ -426,6 +423,7 @@ void write_messages(UpdateRun* run, const UpdatePlan& plan, const std::vector<st
   PoOutcome& outcome = run->outcome;
   const std::vector<std::string>& old_contexts = run->old_contexts;
   PoEntry entry = blank_entry();
+  PairScratch scratch;
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
     const UpdatedString& planned = plan.strings[index];
     if (planned.kind == UpdateKind::kEmpty) {
@@ -446,7 +444,7 @@ void write_messages(UpdateRun* run, const UpdatePlan& plan, const std::vector<st
         ++counts.fuzzy;
       } else {
         ++counts.kept;
-        check_kept(run, old, settings, &counts);
+        check_kept(run, old, settings, &scratch, &counts);
         if (!run->from_po) note_identical(run, old, &counts);
       }
     } else {
@@ -539,10 +537,8 @@ void write_update(UpdateRun* run) {
   const std::vector<std::string> contexts = message_contexts(run->new_texts);
   write_messages(run, plan, contexts, settings, &counts);
   write_obsolete(run, plan, contexts, &counts);
-  PoMessage& summary =
-      add_message(&outcome.messages, PoMessageKind::kUpdateSummary, run->old_translation.name);
-  summary.other_file = run->new_reference.name;
-  summary.update = counts;
+  add_message(&outcome.messages, PoMessageKind::kUpdateSummary, run->old_translation.name, {0, 0},
+              SIZE_MAX, PoUpdateSummary{run->new_reference.name, counts});
 }
 }  // namespace
 
@@ -580,8 +576,8 @@ PoOutcome update_po(const NamedBytes& old_reference, const NamedBytes& old_trans
     // The messages' "#." and "#:" comments are written anew for the new release's strings.
     if (!parse_po_without_locations(old_translation.bytes.data(), old_translation.bytes.size(),
                                     &run.file, &error)) {
-      add_message(&run.outcome.messages, PoMessageKind::kPoSyntax, old_translation.name).syntax =
-          error;
+      add_message(&run.outcome.messages, PoMessageKind::kPoSyntax, old_translation.name,
+                  error.place, SIZE_MAX, error);
       run.outcome.status = kPoFindings;
       return std::move(run.outcome);
     }

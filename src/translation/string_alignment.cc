@@ -350,8 +350,13 @@ StringAlignment by_number(size_t reference_count, size_t translation_count) {
 }  // namespace
 
 StringTraits string_traits(ByteView text, uint8_t accelerator) {
+  PrintfSignature parse;
+  return string_traits(text, accelerator, &parse);
+}
+
+StringTraits string_traits(ByteView text, uint8_t accelerator, PrintfSignature* parse) {
   StringTraits traits{};
-  traits.marks = key_of(kept_marks(text, accelerator));
+  traits.marks = key_of(kept_marks(text, accelerator, parse));
   // One pass for what the bytes show: letters, digits, newlines.
   bool letter = false;
   bool digit = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "byte_view.h"
+#include "printf_format.h"
 
 // What a string shows that a faithful translation keeps, each as a number (a hash) that is
 // equal for the two where they agree, and 0 where the string shows nothing of that kind. Only
@@ -26,7 +27,11 @@ struct StringTraits {
   uint32_t length;    // the characters (bytes other than UTF-8 continuation bytes)
 };
 
-// The traits of one decoded string, with `accelerator` as the accelerator mark.
+// The traits of one decoded string, with `accelerator` as the accelerator mark; `parse` is the
+// caller's room for the parse of its directives, kept across the strings.
+StringTraits string_traits(ByteView text, uint8_t accelerator, PrintfSignature* parse);
+
+// The same in room of its own, for a string or two.
 StringTraits string_traits(ByteView text, uint8_t accelerator);
 
 // Strings paired one to one: the reference's `reference` to `reference + length - 1` with the

@@ -124,37 +124,6 @@ bool ends_with(const Bytes& text, size_t end, const Bytes& spelling) {
                     text.begin() + static_cast<std::ptrdiff_t>(end - spelling.size()));
 }
 
-// The text with every printf directive blanked out by a control byte, so that its digits and
-// letters are no number or word, and the words around it do not stand side by side. A text
-// without a '%' has none and is returned as it is. Any other is blanked into one of two
-// buffers kept from call to call, which also remember the text they were made of: the checks
-// of a pair ask for the blanked reference and translation once for words, once for numbers.
-// What is returned stays valid until the next call.
-Bytes without_directives(Bytes text) {
-  if (text.empty() || std::memchr(text.data(), '%', text.size()) == nullptr) return text;
-  struct Blanked {
-    std::vector<uint8_t> text;
-    std::vector<uint8_t> blanked;
-  };
-  static thread_local Blanked kept[2];
-  static thread_local size_t next = 0;
-  for (const Blanked& made : kept) {
-    if (Bytes(made.text) == text) return made.blanked;
-  }
-  Blanked& made = kept[next];
-  next ^= 1;
-  made.text.assign(text.begin(), text.end());
-  std::vector<uint8_t>& blanked = made.blanked;
-  blanked.assign(text.begin(), text.end());
-  static thread_local PrintfSignature signature;  // its lists' room kept from call to call
-  parse_printf_into(text.data(), text.size(), &signature);
-  for (const PrintfDirective& directive : signature.directives) {
-    std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(directive.offset),
-                std::min(directive.spelling.size(), text.size() - directive.offset), 0x01);
-  }
-  return blanked;
-}
-
 // The value of a decimal digit of any script, or -1: the blocks of the scripts whose digits run
 // from a zero on, full-width ones included.
 int digit_value(uint32_t point) {
@@ -221,21 +190,11 @@ inline bool is_word_character(uint32_t point, size_t length) {
   return is_wide_word_character(point, length);
 }
 
-// A word of a text: where it stands, the number of its bytes (accelerator marks left out) and
-// whether a mark stands in it, so that its bytes are those it spans only when none does.
-struct Word {
-  size_t offset;
-  size_t end;
-  size_t size;
-  bool digits_only;
-  bool marked;
-};
-
 // The words of `text`, whose directives are blanked out, into the first places of `found`;
 // returns their number. An accelerator mark before a word or inside it is no part of it
 // ("Sch&ließen"); a doubled one is the literal character.
-size_t words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
-  std::vector<Word>& words = *found;
+size_t words_of(const Bytes& text, uint8_t mark, std::vector<TextWord>* found) {
+  std::vector<TextWord>& words = *found;
   // A word takes a byte at least, and a byte that is none stands between two: room for all
   // is made before, so that a word costs no check of the room.
   if (words.size() < text.size() / 2 + 1) words.resize(text.size() / 2 + 1);
@@ -253,7 +212,7 @@ size_t words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
       size_t next_length = 0;
       const uint32_t next = character_at(text, at + 1, &next_length);
       if (is_word_character(next, next_length)) {
-        if (!in_word) words[count++] = Word{at, at, 0, true, false};
+        if (!in_word) words[count++] = TextWord{at, at, 0, true, false};
         in_word = true;
         words[count - 1].marked = true;
         ++at;
@@ -266,9 +225,9 @@ size_t words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
       at += length;
       continue;
     }
-    if (!in_word) words[count++] = Word{at, at, 0, true, false};
+    if (!in_word) words[count++] = TextWord{at, at, 0, true, false};
     in_word = true;
-    Word& word = words[count - 1];
+    TextWord& word = words[count - 1];
     word.size += length;
     word.digits_only = word.digits_only && digit_value(point) >= 0;
     at += length;
@@ -290,7 +249,8 @@ size_t words_of(const Bytes& text, uint8_t mark, std::vector<Word>* found) {
 
 // The bytes of `word`: the text it spans, or, when a mark stands in it, those bytes without
 // the marks, put together in `room`.
-ByteView word_bytes(const Bytes& text, const Word& word, uint8_t mark, std::vector<uint8_t>* room) {
+ByteView word_bytes(const Bytes& text, const TextWord& word, uint8_t mark,
+                    std::vector<uint8_t>* room) {
   if (!word.marked) return ByteView(text.data() + word.offset, word.end - word.offset);
   room->clear();
   // The marks in a word are those words_of passes over: each stands before a word character.
@@ -677,24 +637,45 @@ bool punctuation_matches(const std::string& want, const std::string& have, ByteV
 
 bool language_doubles_words(const std::string& code) { return primary_language(code) == "vi"; }
 
-size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* length) {
-  const Bytes blanked = without_directives(text);
-  static thread_local std::vector<Word> words;  // its room kept from one call to the next
-  static thread_local std::vector<uint8_t> rooms[2];
-  const size_t count = words_of(blanked, mark, &words);
-  // Only words of their own: not "=FILE FILE", "\\N n", "i i-node".
-  const auto stands_free = [&](const Word& first, const Word& second) {
-    const uint8_t before = first.offset == 0 ? kSpace : blanked[first.offset - 1];
-    const uint8_t after = second.end == blanked.size() ? kSpace : blanked[second.end];
-    return std::strchr(" \n\t(\"", before) != nullptr && std::strchr("-_'=/\\", after) == nullptr &&
-           !(after == 0xE2 && second.end + 2 < blanked.size() && blanked[second.end + 1] == 0x80);
-  };
+FeatureText feature_text(ByteView text, const PrintfSignature& directives,
+                         std::vector<uint8_t>* room) {
+  if (text.empty() || std::memchr(text.data(), '%', text.size()) == nullptr) return {text, text};
+  room->assign(text.begin(), text.end());
+  for (const PrintfDirective& directive : directives.directives) {
+    std::fill_n(room->begin() + static_cast<std::ptrdiff_t>(directive.offset),
+                std::min(directive.spelling.size(), text.size() - directive.offset), 0x01);
+  }
+  return {text, ByteView(*room)};
+}
+
+FeatureText feature_text(ByteView text, PrintfSignature* parse, std::vector<uint8_t>* room) {
+  if (text.empty() || std::memchr(text.data(), '%', text.size()) == nullptr) return {text, text};
+  parse_printf_into(text.data(), text.size(), parse);
+  return feature_text(text, *parse, room);
+}
+
+namespace {
+
+// Whether `first` and `second` are words of their own: not "=FILE FILE", "\\N n", "i i-node".
+bool stands_free(const Bytes& blanked, const TextWord& first, const TextWord& second) {
+  const uint8_t before = first.offset == 0 ? kSpace : blanked[first.offset - 1];
+  const uint8_t after = second.end == blanked.size() ? kSpace : blanked[second.end];
+  return std::strchr(" \n\t(\"", before) != nullptr && std::strchr("-_'=/\\", after) == nullptr &&
+         !(after == 0xE2 && second.end + 2 < blanked.size() && blanked[second.end + 1] == 0x80);
+}
+
+}  // namespace
+
+size_t doubled_word(const FeatureText& text, uint8_t mark, bool any_spacing, FeatureRoom* room,
+                    size_t* length) {
+  const Bytes& blanked = text.blanked;
+  const size_t count = words_of(blanked, mark, &room->words);
   for (size_t i = 1; i < count; ++i) {
-    const Word& first = words[i - 1];
-    const Word& second = words[i];
+    const TextWord& first = room->words[i - 1];
+    const TextWord& second = room->words[i];
     if (first.digits_only || first.size == 0 || first.size != second.size) continue;
-    const ByteView one = word_bytes(blanked, first, mark, &rooms[0]);
-    const ByteView two = word_bytes(blanked, second, mark, &rooms[1]);
+    const ByteView one = word_bytes(blanked, first, mark, &room->unmarked[0]);
+    const ByteView two = word_bytes(blanked, second, mark, &room->unmarked[1]);
     if (!same_folded(one, two)) continue;
     // "The the" is a doubled word; "von VON" and "sie Sie" are a word and a placeholder or a
     // pronoun of courtesy.
@@ -703,7 +684,7 @@ size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* lengt
     if (!(one == two) && !capitalised) continue;
     const bool spaced = any_spacing ? only_blanks(blanked, first.end, second.offset)
                                     : one_space(blanked, first.end, second.offset);
-    if (spaced && stands_free(first, second) && !may_stand_twice(one)) {
+    if (spaced && stands_free(blanked, first, second) && !may_stand_twice(one)) {
       *length = second.end - second.offset;
       return second.offset;
     }
@@ -713,15 +694,9 @@ size_t doubled_word(ByteView text, uint8_t mark, bool any_spacing, size_t* lengt
 
 namespace {
 
-// The numbers of `text` outside its printf directives, each a run of digits, or runs joined by
-// a thousands separator ("1,000", "1 000"), into `found`; `joining` is room to work in. Both
-// keep their room from one call to the next.
-void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
-                  std::vector<TextNumber>* joining) {
-  std::vector<TextNumber>& numbers = *found;
-  numbers.clear();
-  if (!may_hold_digits(text)) return;
-  const Bytes blanked = without_directives(text);
+// The runs of digits of `blanked` into `numbers`, each a number of its own.
+void digit_runs(const Bytes& blanked, std::vector<TextNumber>* numbers) {
+  numbers->clear();
   bool in_number = false;
   for (size_t at = 0; at < blanked.size();) {
     // Eight ASCII bytes without a digit are passed over at once.
@@ -741,23 +716,26 @@ void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
     if (value < 0) {
       in_number = false;
     } else {
-      if (!in_number) numbers.push_back(TextNumber{"", at, 0, true});
-      numbers.back().digits.push_back(static_cast<char>('0' + value));
-      numbers.back().length = at + length - numbers.back().offset;
+      if (!in_number) numbers->push_back(TextNumber{"", at, 0, true});
+      numbers->back().digits.push_back(static_cast<char>('0' + value));
+      numbers->back().length = at + length - numbers->back().offset;
       in_number = true;
     }
     at += length;
   }
-  // 1,000 and 1 000 are one number: a group of three digits behind one separator joins the
-  // number before it.
+}
+
+// 1,000 and 1 000 are one number: a group of three digits behind one separator joins the
+// number before it. `joined` gets the numbers of `runs` so joined.
+void join_thousands(const Bytes& blanked, const std::vector<TextNumber>& runs,
+                    std::vector<TextNumber>* joined) {
   static const char* const kSeparators[] = {
       ",", ".", "'", " ", "\xC2\xA0", "\xE2\x80\xAF", "\xE2\x80\x89"};
-  std::vector<TextNumber>& joined = *joining;
-  joined.clear();
-  for (const TextNumber& number : numbers) {
+  joined->clear();
+  for (const TextNumber& number : runs) {
     bool joins = false;
-    if (!joined.empty() && number.digits.size() == 3) {
-      const TextNumber& last = joined.back();
+    if (!joined->empty() && number.digits.size() == 3) {
+      const TextNumber& last = joined->back();
       const size_t gap_begin = last.offset + last.length;
       for (const char* separator : kSeparators) {
         const size_t length = std::strlen(separator);
@@ -766,84 +744,100 @@ void find_numbers(const Bytes& text, std::vector<TextNumber>* found,
       }
     }
     if (joins) {
-      joined.back().digits += number.digits;
-      joined.back().length = number.offset + number.length - joined.back().offset;
+      joined->back().digits += number.digits;
+      joined->back().length = number.offset + number.length - joined->back().offset;
     } else {
-      joined.push_back(number);
+      joined->push_back(number);
     }
   }
-  numbers.swap(joined);
-  // A number glued to a letter is part of a name (x86, Z85, 1st, prc9), which a translation may
-  // spell otherwise.
-  for (TextNumber& number : numbers) {
+}
+
+// A number glued to a letter is part of a name (x86, Z85, 1st, prc9), which a translation may
+// spell otherwise: each of `numbers` is marked standalone or not.
+void mark_standalone(const Bytes& blanked, std::vector<TextNumber>* numbers) {
+  const auto letter = [](uint8_t byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+  };
+  for (TextNumber& number : *numbers) {
     const size_t end = number.offset + number.length;
-    const auto letter = [](uint8_t byte) {
-      return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-    };
     number.standalone = (number.offset == 0 || !letter(blanked[number.offset - 1])) &&
                         (end >= blanked.size() || !letter(blanked[end]));
   }
 }
 
-// The digits of each of `numbers`, sorted, into `digits`, which keeps its room.
+// The numbers of `text` outside its printf directives, each a run of digits, or runs joined by
+// a thousands separator ("1,000", "1 000"), into `found`; `joining` is room to work in.
+void find_numbers(const FeatureText& text, std::vector<TextNumber>* found,
+                  std::vector<TextNumber>* joining) {
+  found->clear();
+  if (!may_hold_digits(text.text)) return;
+  digit_runs(text.blanked, joining);
+  join_thousands(text.blanked, *joining, found);
+  mark_standalone(text.blanked, found);
+}
+
+// The digits of each of `numbers`, sorted, into `digits`.
 void sort_digits(const std::vector<TextNumber>& numbers, std::vector<std::string>* digits) {
   digits->clear();
   for (const TextNumber& number : numbers) digits->push_back(number.digits);
   std::sort(digits->begin(), digits->end());
 }
 
-}  // namespace
-
-NumberDifference compare_numbers(ByteView reference, ByteView translation) {
-  NumberDifference difference{false, "", "", SIZE_MAX};
-  // Most references have no number to keep, or are too long or have no space: nothing to read.
+// Whether the numbers of a reference are worth comparing: most references have no number to
+// keep, or are too long (a help text rewords its examples) or have no space (a key or a
+// setting such as "calendar:week_start:0", whose translation sets it).
+bool may_keep_numbers(const Bytes& reference) {
   constexpr size_t kLongText = 200;
-  if (reference.size() > kLongText || !may_hold_digits(reference) ||
-      std::find(reference.begin(), reference.end(), kSpace) == reference.end()) {
-    return difference;
-  }
-  // The room of these is kept from one pair to the next.
-  static thread_local std::vector<TextNumber> want;
-  static thread_local std::vector<TextNumber> have;
-  static thread_local std::vector<TextNumber> joining;
-  static thread_local std::vector<std::string> wanted;
-  static thread_local std::vector<std::string> present;
-  static thread_local std::vector<std::string> lacking;
-  find_numbers(reference, &want, &joining);
-  want.erase(std::remove_if(want.begin(), want.end(),
-                            [](const TextNumber& number) { return !number.standalone; }),
-             want.end());
-  // No number to keep, or three and more, which the rule below lets go: no difference.
-  if (want.empty() || want.size() > 2) return difference;
-  find_numbers(translation, &have, &joining);
-  sort_digits(want, &wanted);
-  sort_digits(have, &present);
-  lacking.clear();
-  std::set_difference(wanted.begin(), wanted.end(), present.begin(), present.end(),
-                      std::back_inserter(lacking));
-  // Three numbers and more are dates, times and sizes of an example, and a long text (a help
-  // text) rewords its examples: a translation gives them as its readers write them. A text
-  // without a space is a key or a setting ("calendar:week_start:0"), whose translation sets it.
-  if (lacking.empty() || want.size() > 2) return difference;
-  // A lone digit is often written as a word ("1 control message", "einen Eintrag"): only a
-  // number put in its place tells that it changed.
-  const bool words_only = std::all_of(lacking.begin(), lacking.end(),
-                                      [](const std::string& digits) { return digits.size() == 1; });
-  difference.differs = true;
-  // The first of the reference's numbers that the translation lacks, in the reference's order.
-  for (const TextNumber& number : want) {
-    if (std::find(lacking.begin(), lacking.end(), number.digits) != lacking.end()) {
+  return reference.size() <= kLongText && may_hold_digits(reference) &&
+         std::find(reference.begin(), reference.end(), kSpace) != reference.end();
+}
+
+// The difference `room`'s numbers make, once the translation lacks the digits `room->lacking`:
+// the first of the reference's numbers it lacks, in the reference's order, and the first of
+// its own the reference does not have.
+NumberDifference first_difference(const FeatureRoom& room) {
+  NumberDifference difference{true, "", "", SIZE_MAX};
+  for (const TextNumber& number : room.want) {
+    if (std::find(room.lacking.begin(), room.lacking.end(), number.digits) != room.lacking.end()) {
       difference.want = number.digits;
       break;
     }
   }
-  for (const TextNumber& number : have) {
-    if (!std::binary_search(wanted.begin(), wanted.end(), number.digits)) {
+  for (const TextNumber& number : room.have) {
+    if (!std::binary_search(room.wanted.begin(), room.wanted.end(), number.digits)) {
       difference.have = number.digits;
       difference.offset = number.offset;
       break;
     }
   }
+  return difference;
+}
+
+}  // namespace
+
+NumberDifference compare_numbers(const FeatureText& reference, const FeatureText& translation,
+                                 FeatureRoom* room) {
+  const NumberDifference same{false, "", "", SIZE_MAX};
+  if (!may_keep_numbers(reference.text)) return same;
+  find_numbers(reference, &room->want, &room->joining);
+  room->want.erase(std::remove_if(room->want.begin(), room->want.end(),
+                                  [](const TextNumber& number) { return !number.standalone; }),
+                   room->want.end());
+  // No number to keep, or three and more: dates, times and sizes of an example, which a
+  // translation gives as its readers write them.
+  if (room->want.empty() || room->want.size() > 2) return same;
+  find_numbers(translation, &room->have, &room->joining);
+  sort_digits(room->want, &room->wanted);
+  sort_digits(room->have, &room->present);
+  room->lacking.clear();
+  std::set_difference(room->wanted.begin(), room->wanted.end(), room->present.begin(),
+                      room->present.end(), std::back_inserter(room->lacking));
+  if (room->lacking.empty()) return same;
+  NumberDifference difference = first_difference(*room);
+  // A lone digit is often written as a word ("1 control message", "einen Eintrag"): only a
+  // number put in its place tells that it changed.
+  const bool words_only = std::all_of(room->lacking.begin(), room->lacking.end(),
+                                      [](const std::string& digits) { return digits.size() == 1; });
   if (words_only && difference.have.empty()) difference.differs = false;
   return difference;
 }

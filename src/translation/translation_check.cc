@@ -211,12 +211,52 @@ TranslationFinding new_finding(TranslationCheck check, TranslationKind kind, siz
   return finding;
 }
 
+// One side of a pair, as the checks read it.
+enum class Side : uint8_t { kReference, kTranslation };
+
 // Collects the findings of one pair; offsets given in decoded bytes are traced back to the
-// translation's spelling.
+// translation's spelling. The parses of the two texts and their blanked forms are made once
+// for the pair, in the caller's scratch, when a check first asks for them.
 struct PairCheck {
   const StringPair& pair;
   const CompareSettings& settings;
+  PairScratch& scratch;
   std::vector<TranslationFinding> findings;
+  bool parsed[2] = {false, false};
+  bool blanked[2] = {false, false};
+  FeatureText features[2] = {};
+
+  ByteView text(Side side) const {
+    return side == Side::kReference ? pair.reference : pair.translation;
+  }
+
+  // The printf directives of one side's text.
+  const PrintfSignature& directives(Side side) {
+    const size_t i = static_cast<size_t>(side);
+    PrintfSignature& parse =
+        side == Side::kReference ? scratch.reference_parse : scratch.translation_parse;
+    if (!parsed[i]) {
+      parse_printf_into(text(side).data(), text(side).size(), &parse);
+      parsed[i] = true;
+    }
+    return parse;
+  }
+
+  // One side's text beside its directives blanked out, for the word and number finders.
+  const FeatureText& feature_text_of(Side side) {
+    const size_t i = static_cast<size_t>(side);
+    if (!blanked[i]) {
+      const ByteView bytes = text(side);
+      std::vector<uint8_t>& room =
+          side == Side::kReference ? scratch.reference_blanked : scratch.translation_blanked;
+      const bool percent =
+          !bytes.empty() && std::memchr(bytes.data(), '%', bytes.size()) != nullptr;
+      features[i] =
+          percent ? feature_text(bytes, directives(side), &room) : FeatureText{bytes, bytes};
+      blanked[i] = true;
+    }
+    return features[i];
+  }
 
   bool wanted(TranslationCheck check) const { return (settings.checks & check_bit(check)) != 0; }
 
@@ -247,12 +287,8 @@ void check_printf(PairCheck& c) {
     return !text.empty() && std::memchr(text.data(), '%', text.size()) != nullptr;
   };
   if (!holds_percent(reference_text) && !holds_percent(translation_text)) return;
-  // The parses keep their lists' room from one pair to the next.
-  static thread_local PrintfSignature parses[2];
-  PrintfSignature& reference = parses[0];
-  PrintfSignature& translation = parses[1];
-  parse_printf_into(reference_text.data(), reference_text.size(), &reference);
-  parse_printf_into(translation_text.data(), translation_text.size(), &translation);
+  const PrintfSignature& reference = c.directives(Side::kReference);
+  const PrintfSignature& translation = c.directives(Side::kTranslation);
   // A reference that is no format ("80% make-up gain", "% of Original") is most likely never
   // handed to printf, and its '%' is a percent sign: there is nothing to hold the translation
   // to. A translation that reads as a format of its own may yet be handed arguments the
@@ -523,10 +559,9 @@ void check_length(PairCheck& c) {
 }
 
 // What vldstr check finds of `severity` in the translation's line.
-std::vector<CheckFinding> line_findings(const PairCheck& c, Severity severity) {
-  // The room of both is kept from one pair to the next.
-  static thread_local std::vector<CheckFinding> found;
-  static thread_local std::vector<uint8_t> decoded;
+std::vector<CheckFinding> line_findings(PairCheck& c, Severity severity) {
+  std::vector<CheckFinding>& found = c.scratch.line_found;
+  std::vector<uint8_t>& decoded = c.scratch.line_decoded;
   found.clear();
   decoded.clear();
   scan_string_text(c.pair.spelling, 1, 1, c.pair.number, &found, &decoded);
@@ -668,9 +703,13 @@ void check_doubled_word(PairCheck& c) {
   if (language_doubles_words(c.settings.language)) return;
   const uint8_t mark = c.settings.accelerator;
   size_t length = 0;
-  if (doubled_word(c.pair.reference, mark, true, &length) != SIZE_MAX) return;
+  FeatureRoom& room = c.scratch.features;
+  if (doubled_word(c.feature_text_of(Side::kReference), mark, true, &room, &length) != SIZE_MAX) {
+    return;
+  }
   const Bytes& translation = c.pair.translation;
-  const size_t at = doubled_word(translation, mark, false, &length);
+  const size_t at =
+      doubled_word(c.feature_text_of(Side::kTranslation), mark, false, &room, &length);
   if (at == SIZE_MAX) return;
   c.add(TranslationCheck::kDoubledWord, TranslationKind::kDoubledWord, at).have_text =
       tail(translation, at);
@@ -678,7 +717,9 @@ void check_doubled_word(PairCheck& c) {
 }
 
 void check_numbers(PairCheck& c) {
-  const NumberDifference difference = compare_numbers(c.pair.reference, c.pair.translation);
+  const NumberDifference difference =
+      compare_numbers(c.feature_text_of(Side::kReference), c.feature_text_of(Side::kTranslation),
+                      &c.scratch.features);
   if (!difference.differs) return;
   const bool changed = !difference.have.empty();
   TranslationFinding& finding =
@@ -817,7 +858,13 @@ size_t spelling_offset_of(ByteView spelling, size_t decoded_offset) {
 
 std::vector<TranslationFinding> check_pair(const StringPair& pair,
                                            const CompareSettings& settings) {
-  PairCheck c{pair, settings, {}};
+  PairScratch scratch;
+  return check_pair(pair, settings, &scratch);
+}
+
+std::vector<TranslationFinding> check_pair(const StringPair& pair, const CompareSettings& settings,
+                                           PairScratch* scratch) {
+  PairCheck c{pair, settings, *scratch, {}};
   // A translation of nothing but spaces shows as little as an empty one.
   if (!has_text(pair.translation) && has_text(pair.reference)) {
     if (c.wanted(TranslationCheck::kEmpty)) {
@@ -875,6 +922,11 @@ std::string shortcut_key(const Bytes& text, size_t begin) {
 }  // namespace
 
 std::string kept_marks(ByteView text, uint8_t accelerator) {
+  PrintfSignature parse;
+  return kept_marks(text, accelerator, &parse);
+}
+
+std::string kept_marks(ByteView text, uint8_t accelerator, PrintfSignature* parse) {
   std::string key;
   // Most strings hold none of the bytes that start a mark, and need no closer look.
   const auto holds = [&text](uint8_t byte) {
@@ -883,7 +935,7 @@ std::string kept_marks(ByteView text, uint8_t accelerator) {
   const bool has_percent = holds('%');
   if (!has_percent && !holds(accelerator) && !holds(kTab)) return key;
   if (has_percent) {
-    static thread_local PrintfSignature signature;  // its lists' room kept from call to call
+    PrintfSignature& signature = *parse;
     parse_printf_into(text.data(), text.size(), &signature);
     if (is_likely_format(signature, text.data(), text.size())) {
       for (const PrintfArgument& argument : signature.arguments) {

@@ -155,9 +155,28 @@ struct TranslationFinding {
   PrintfComparison comparison{};   // how the arguments differ, for kPrintf
 };
 
-// The findings of every check in `settings` on one pair, in the order of the checks. An empty
-// translation of a non-empty string gets only the empty and escapes warnings: it reads no
-// argument and shows nothing, so every other check would only restate that.
+// The room the checks of a pair work in, owned by the caller: one kept across a loop over
+// many pairs spares each pair the allocations of its parses and lists. Nothing a finding
+// depends on carries over from one pair to the next: each pair starts every part it uses
+// afresh, and no finding views it.
+struct PairScratch {
+  PrintfSignature reference_parse;
+  PrintfSignature translation_parse;
+  std::vector<uint8_t> reference_blanked;  // the reference with its directives blanked out
+  std::vector<uint8_t> translation_blanked;
+  FeatureRoom features;
+  std::vector<CheckFinding> line_found;  // what check finds in the translation's line
+  std::vector<uint8_t> line_decoded;
+};
+
+// The findings of every check in `settings` on one pair, in the order of the checks, worked
+// out in `scratch`. An empty translation of a non-empty string gets only the empty and escapes
+// warnings: it reads no argument and shows nothing, so every other check would only restate
+// that.
+std::vector<TranslationFinding> check_pair(const StringPair& pair, const CompareSettings& settings,
+                                           PairScratch* scratch);
+
+// The same in room of its own, for a pair or two; a loop over many keeps one PairScratch.
 std::vector<TranslationFinding> check_pair(const StringPair& pair, const CompareSettings& settings);
 
 // The offset in `spelling` of the construct that decodes to the byte `decoded_offset` of its
@@ -166,7 +185,11 @@ size_t spelling_offset_of(ByteView spelling, size_t decoded_offset);
 
 // What of a string its translation keeps, as the checks compare it: its printf arguments, its
 // accelerator marks and its shortcut (or the number of tabs between its columns), as one key
-// that is equal for a string and its faithful translation; "" when it has none.
+// that is equal for a string and its faithful translation; "" when it has none. `parse` is
+// the caller's room for the parse of the text's directives.
+std::string kept_marks(ByteView text, uint8_t accelerator, PrintfSignature* parse);
+
+// The same in room of its own, for a string or two.
 std::string kept_marks(ByteView text, uint8_t accelerator);
 
 // The final punctuation the punctuation check compares: "...", ".", ":", "?", "!" or "".

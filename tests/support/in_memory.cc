@@ -102,12 +102,13 @@ bool split_source_lines(const std::vector<uint8_t>& file, std::vector<SourceLine
   BytesSource bytes{file.data(), file.size(), 0};
   SourceLines source;
   open_source_lines(source_device_of_bytes(&bytes), &source);
-  while (next_source_line(&source)) {
+  SourceRead read{};
+  while ((read = next_source_line(&source)).status == SourceReadStatus::kLine) {
     lines->push_back(SourceLine{std::vector<uint8_t>(source.bytes, source.bytes + source.length),
                                 source.line_number, source.column,
                                 static_cast<size_t>(source.file_offset), source.ends_at_lf});
   }
-  return !source_failed(source.reader);
+  return read.status == SourceReadStatus::kEnd;
 }
 
 std::vector<CheckFinding> check_source(const std::vector<SourceLine>& lines,

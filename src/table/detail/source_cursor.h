@@ -34,7 +34,7 @@ struct SourceReaderState {
   size_t end;
   bool file_exhausted;            // the file has given its last byte
   bool at_end;                    // a read needed a further byte and none was left
-  bool failed;                    // the device failed a read
+  bool failed;                    // the device failed a read; no read goes on past it
   int error;                      // the errno value it failed with
   size_t line_length;             // bytes of the line last read, its LF and any NUL bytes included
   uint64_t block_offset;          // offset in the file of block[0]
@@ -97,18 +97,25 @@ inline void close_source_cursor(SourceReader& source, const SourceCursor& cursor
 
 // What step_past_block did.
 enum class SourceStep : uint8_t {
-  kLine,  // took a line that has no LF within the limit: cut at it, or the last of the file
-  kRead,  // read more of the file, for a new cursor to walk
-  kDone,  // no byte is left, or the read failed
+  kLine,    // took a line that has no LF within the limit: cut at it, or the last of the file
+  kRead,    // read more of the file, for a new cursor to walk
+  kEnd,     // no byte is left
+  kFailed,  // the device failed a read, this one or an earlier one
+};
+
+// A step and, for kFailed, the errno value the device failed with (else 0).
+struct SourceStepped {
+  SourceStep step;
+  int error;
 };
 
 // Goes on where next_cursor_line found no line, once the cursor is closed: takes a line that
 // has no LF in reach, or reads more of the file.
-SourceStep step_past_block(SourceReader& source, BlockLine* line);
+SourceStepped step_past_block(SourceReader& source, BlockLine* line);
 
-// Reads the next line as a view into the reader's block. Returns false when no byte is left or
-// the read failed; `line` is then of no use. read_source_line is this and a copy.
-bool next_block_line(SourceReader& source, BlockLine* line);
+// Reads the next line as a view into the reader's block. Unless the status is kLine, `line`
+// is of no use. read_source_line is this and a copy.
+SourceRead next_block_line(SourceReader& source, BlockLine* line);
 
 // The first byte of a line's text from `from` on and before `to` that is a backslash or a NUL,
 // or `to`; both lie within the text and the byte behind it.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,15 +19,10 @@
 
 namespace po_steps {
 
-// Adds a message of `kind` about `file` and returns it, for the rest of its facts.
-PoMessage& add_message(std::vector<PoMessage>* messages, PoMessageKind kind,
-                       const std::string& file);
-
-// Adds a message of `kind` at `place` in `file` about string `string_index`, whose reference
-// source is `other_file`.
-void add_string_message(std::vector<PoMessage>* messages, PoMessageKind kind,
-                        const std::string& file, PoPlace place, size_t string_index,
-                        const std::string& other_file);
+// Adds a message of `kind` about `file`, at `place` and about string `string_index` (SIZE_MAX
+// for none) where it names them, with the facts of its kind; make_po_message judges it.
+void add_message(std::vector<PoMessage>* messages, PoMessageKind kind, const std::string& file,
+                 PoPlace place = {0, 0}, size_t string_index = SIZE_MAX, PoFacts facts = {});
 
 // Adds the error of a text at `place` in `file` that does not convert between `encoding` and
 // UTF-8; `string_index` names its string unless it is SIZE_MAX.
@@ -51,6 +47,14 @@ enum class Recoded { kConverted, kErrors, kOutOfMemory };
 Recoded strings_to_utf8(const std::string& name, const SourceStrings& strings,
                         const std::string& encoding, std::vector<std::string>* texts,
                         std::vector<PoMessage>* messages);
+
+// The same, without a string of its own for each text: a text in UTF-8 as the source holds it
+// is a view of its decoded bytes in `strings`, any other is converted into `converted`, one
+// behind the other, and viewed there. The views stand while `strings` and `converted` do.
+Recoded strings_to_utf8_in_place(const std::string& name, const SourceStrings& strings,
+                                 const std::string& encoding, std::string* converted,
+                                 std::vector<std::string_view>* texts,
+                                 std::vector<PoMessage>* messages);
 
 // Reads a source given to a command; false, with the message that says so, when it cannot be
 // split into lines.
@@ -82,10 +86,12 @@ void fill_string_entry(const std::string& name, const SourceString& string, size
 // Runs the checks of compare on string `index` of a translation about to be written and adds
 // each error they find at its place in `translation_name`; true when there is one, so that the
 // message is written fuzzy rather than as a finished translation msgfmt -c may refuse.
-// `settings` are compare's defaults, made once for all the pairs.
+// `settings` are compare's defaults, made once for all the pairs; `scratch` is room for the
+// checks, kept across the pairs.
 bool check_written_pair(const std::string& translation_name, size_t index,
                         const SourceString& reference, const SourceString& translation,
-                        const CompareSettings& settings, std::vector<PoMessage>* messages);
+                        const CompareSettings& settings, PairScratch* scratch,
+                        std::vector<PoMessage>* messages);
 
 // How the bytes of a string converted from the PO file's charset to UTF-8 stand for those the
 // file spells: the same bytes (a UTF-8 file), one character for each byte (a single-byte
