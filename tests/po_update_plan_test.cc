@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "po_identity.h"
@@ -280,6 +283,97 @@ TEST(PoIdentity, RepeatedTextsAreNamedByTheirNeighbours) {
   const std::string line = "\xC3\xA4\tline " + std::string(60, 'z');
   EXPECT_EQ(message_contexts({line, "Copy", "Copy"})[1],
             "after: \xC3\xA4 line " + std::string(33, 'z') + "...");
+}
+
+TEST(PoIdentity, ContextsThatMeetAreToldApartExactly) {
+  // Two long neighbours that differ only behind their first 40 characters name one context,
+  // so their strings go on to the neighbour behind.
+  const std::string long_a = std::string(45, 'q') + "a";
+  const std::string long_b = std::string(45, 'q') + "b";
+  const Texts shortened =
+      message_contexts({long_a, "Copy", "One", long_b, "Copy", "Two"});
+  EXPECT_EQ(shortened[1], "after: " + std::string(40, 'q') + "...; before: One");
+  EXPECT_EQ(shortened[4], "after: " + std::string(40, 'q') + "...; before: Two");
+  // A context counted " (2)" that another string of its text has already is counted on; one
+  // of another text is no matter.
+  const Texts counted = message_contexts(
+      {"A", "x", "B", "A", "x", "B", "A", "x", "B (2)", "A", "y", "B (2)", "A", "y", "B"});
+  EXPECT_EQ(counted[1], "after: A; before: B");
+  EXPECT_EQ(counted[4], "after: A; before: B (2)");
+  EXPECT_EQ(counted[7], "after: A; before: B (2) (2)");
+  EXPECT_EQ(counted[10], "after: A; before: B (2)");
+  EXPECT_EQ(counted[13], "after: A; before: B");
+}
+
+// The contexts as the three steps name them, with maps of the contexts as written: what the
+// numbered keys of message_contexts must give on any texts.
+Texts contexts_by_maps(const Texts& texts) {
+  std::map<std::string, int> occurrences;
+  for (const std::string& text : texts) ++occurrences[text];
+  const auto neighbour = [&](size_t i, int step) -> std::string {
+    for (size_t j = i + step; j < texts.size(); j += step) {
+      if (!texts[j].empty()) {
+        std::string name;
+        size_t characters = 0;
+        for (const char c : texts[j]) {
+          if ((static_cast<uint8_t>(c) & 0xC0) != 0x80 && characters++ == 40) return name + "...";
+          name.push_back(c);
+        }
+        return name;
+      }
+    }
+    return "";
+  };
+  Texts contexts(texts.size());
+  std::map<std::pair<std::string, std::string>, int> uses;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty() || occurrences[texts[i]] < 2) continue;
+    const bool first = i == 0 || neighbour(i, -1).empty();
+    contexts[i] = first ? "at the start" : "after: " + neighbour(i, -1);
+    ++uses[{contexts[i], texts[i]}];
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (contexts[i].empty() || uses[{contexts[i], texts[i]}] < 2) continue;
+    const std::string next = neighbour(i, 1);
+    contexts[i] += next.empty() ? "; at the end" : "; before: " + next;
+  }
+  std::map<std::pair<std::string, std::string>, int> seen;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (contexts[i].empty()) continue;
+    const std::string base = contexts[i];
+    for (int k = ++seen[{contexts[i], texts[i]}]; k > 1; k = ++seen[{contexts[i], texts[i]}]) {
+      contexts[i] = base + " (" + std::to_string(k) + ")";
+    }
+  }
+  return contexts;
+}
+
+TEST(PoIdentity, ContextsOfRandomTextsAreThoseOfTheSteps) {
+  // Few words, so that texts and neighbours repeat, contexts meet and counted ones collide.
+  const Texts words{"A", "B", "B (2)", "", "x", std::string(41, 'w') + "1",
+                    std::string(41, 'w') + "2"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    Texts texts(1 + random() % 40);
+    for (std::string& text : texts) text = words[random() % words.size()];
+    EXPECT_EQ(message_contexts(texts), contexts_by_maps(texts)) << "round " << round;
+  }
+}
+
+TEST(PoIdentity, TextsAreNumberedAcrossBothListsInOrderOfFirstUse) {
+  const TextNumbers numbers = number_texts({"b", "", "a", "b"}, {"a", "c", "", "b"});
+  EXPECT_EQ(numbers.first, (std::vector<uint32_t>{1, 0, 2, 1}));
+  EXPECT_EQ(numbers.second, (std::vector<uint32_t>{2, 3, 0, 1}));
+  EXPECT_EQ(numbers.count, 4u);
+  // Enough texts that the table's probes run into each other and wrap around its end.
+  Texts many;
+  for (int k = 0; k < 20000; ++k) many.push_back("text " + std::to_string(k % 7919));
+  const TextNumbers big = number_texts(many, many);
+  ASSERT_EQ(big.count, 7920u);
+  for (size_t k = 0; k < many.size(); ++k) {
+    ASSERT_EQ(big.first[k], k % 7919 + 1) << k;
+    ASSERT_EQ(big.second[k], big.first[k]) << k;
+  }
 }
 
 TEST(PoIdentity, AnInsertionElsewhereChangesNoContext) {

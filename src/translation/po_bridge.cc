@@ -331,7 +331,7 @@ void refuse_encoding(const std::string& encoding, EncodingCheck check, PoOutcome
 }
 
 // Makes `string` the program's text `text`, keeping its room.
-void set_program_string(const std::string& text, PoString* string) {
+void set_program_string(std::string_view text, PoString* string) {
   string->text.assign(text);
   string->line = 0;
   string->segments = PoSegments{};
@@ -342,19 +342,19 @@ void set_program_string(const std::string& text, PoString* string) {
 // lists and texts keep their room from the message it held before, so that one entry serves
 // every message of a file.
 void fill_string_entry(const std::string& name, const SourceString& string, size_t index,
-                       const std::string& text, const std::string& context, PoEntry* entry) {
+                       std::string_view text, const std::string& context, PoEntry* entry) {
   entry->translator_comments.clear();
   entry->extracted_comments.resize(1);
   entry->extracted_comments[0].assign("string ").append(std::to_string(index));
   entry->references.resize(1);
   entry->references[0].assign(name).append(":").append(std::to_string(string.line));
-  entry->flags.clear();
-  if (is_c_format(text)) entry->flags.push_back("c-format");
   entry->previous.clear();
   entry->has_context = !context.empty();
   set_program_string(context, &entry->context);
   set_program_string(text, &entry->msgid);
   set_program_string("", &entry->msgstr);
+  entry->flags.clear();
+  if (is_c_format(entry->msgid.text)) entry->flags.push_back("c-format");
 }
 
 // Runs the checks of compare on string `index` of a translation about to be written and adds

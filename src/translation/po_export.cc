@@ -1,6 +1,7 @@
 // export: the PO file of a reference, a template or with the translations of a translated
 // source, paired by number.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "detail/po_steps.h"
@@ -16,12 +17,15 @@ using namespace po_steps;
 namespace {
 
 // The strings of an export: the reference's and, when it has a translation, the translated
-// source's, each as read and converted to UTF-8.
+// source's, each as read and converted to UTF-8: a text in UTF-8 as its source holds it viewed
+// there, any other in the `converted` text of its source.
 struct ExportStrings {
   SourceStrings strings;
   SourceStrings translations;
-  std::vector<std::string> texts;
-  std::vector<std::string> translated_texts;
+  std::string converted;
+  std::string translated_converted;
+  std::vector<std::string_view> texts;
+  std::vector<std::string_view> translated_texts;
 };
 
 // How reading the sources of an export ended.
@@ -35,11 +39,12 @@ ExportRead read_export_strings(const NamedBytes& reference, const NamedBytes& tr
       (translated && !load_source(translation, &in->translations, messages))) {
     return ExportRead::kUnreadable;
   }
-  Recoded recoded = strings_to_utf8(reference.name, in->strings, encoding, &in->texts, messages);
+  Recoded recoded = strings_to_utf8_in_place(reference.name, in->strings, encoding,
+                                             &in->converted, &in->texts, messages);
   bool ok = recoded == Recoded::kConverted;
   if (translated && recoded != Recoded::kOutOfMemory) {
-    recoded = strings_to_utf8(translation.name, in->translations, encoding, &in->translated_texts,
-                              messages);
+    recoded = strings_to_utf8_in_place(translation.name, in->translations, encoding,
+                                       &in->translated_converted, &in->translated_texts, messages);
     ok = recoded == Recoded::kConverted && ok;
     const size_t have = string_count(in->translations);
     const size_t want = string_count(in->strings);
@@ -86,8 +91,8 @@ PoOutcome export_po(const NamedBytes& reference, const NamedBytes& translation,
     outcome.status = read == ExportRead::kUnreadable ? kPoUnusable : kPoFindings;
     return outcome;
   }
-  const std::vector<std::string>& texts = in.texts;
-  const std::vector<std::string> contexts = message_contexts(texts);
+  const std::vector<std::string_view>& texts = in.texts;
+  const std::vector<std::string> contexts = message_contexts_in_place(texts);
   // Each entry is written as soon as it is made, into an output that the texts, their
   // spellings and the comments will about fill.
   size_t estimate = 0;

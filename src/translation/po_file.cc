@@ -429,6 +429,11 @@ bool read_comment(Reader* reader, const Line& line, size_t at) {
       !(marker == '.' && line.size - at > 10 && std::memcmp(line.bytes + at, "#. string ", 10) == 0)) {
     return true;
   }
+  // Without locations, a message's "#." and "#:" lines are held only in case it is the header,
+  // which has been read when the file has one: a second would be an error all the same.
+  if (reader->drop_locations && reader->file->has_header && (marker == '.' || marker == ':')) {
+    return true;
+  }
   switch (marker) {
     case '.':
       (reader->drop_locations ? reader->pending_extracted : entry.extracted_comments)

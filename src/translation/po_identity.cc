@@ -1,5 +1,6 @@
 #include "po_identity.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,33 +31,55 @@ std::string shortened(std::string_view text) {
 template <typename Text>
 TextNumbers number_texts_of(const std::vector<Text>& first, const std::vector<Text>& second) {
   // An open-addressed table of the texts seen so far, at most half full: each slot the number
-  // of a text (0 for none), with the hash and a string of that text beside it.
+  // of a text (0 for none) in its low half and the high half of the text's hash above, so that
+  // a probe reads one slot and strings are compared only where their hashes agree. On millions
+  // of strings every probe misses the cache: the hashes are made first, and the slot of the
+  // text kAhead places on is fetched while this one is looked up.
+  constexpr size_t kAhead = 16;
+  const size_t total = first.size() + second.size();
   size_t slots = 16;
-  while (slots < 2 * (first.size() + second.size())) slots *= 2;
-  std::vector<uint32_t> table(slots, 0);
-  std::vector<uint64_t> hashes{0};
-  std::vector<const Text*> known{nullptr};
-  TextNumbers numbers{{}, {}, 1};
-  for (const auto& [texts, out] :
-       {std::make_pair(&first, &numbers.first), std::make_pair(&second, &numbers.second)}) {
-    out->reserve(texts->size());
-    for (const Text& text : *texts) {
-      if (text.empty()) {
-        out->push_back(0);
-        continue;
-      }
-      const uint64_t hash = std::hash<std::string_view>()(text);
-      size_t slot = hash & (slots - 1);
-      while (table[slot] != 0 && (hashes[table[slot]] != hash || *known[table[slot]] != text)) {
-        slot = (slot + 1) & (slots - 1);
-      }
-      if (table[slot] == 0) {
-        table[slot] = numbers.count++;
-        hashes.push_back(hash);
-        known.push_back(&text);
-      }
-      out->push_back(table[slot]);
+  while (slots < 2 * total) slots *= 2;
+  const size_t mask = slots - 1;
+  std::vector<uint64_t> table(slots, 0);
+  std::vector<uint64_t> hashes;
+  hashes.reserve(total);
+  std::vector<const Text*> texts;
+  texts.reserve(total);
+  for (const std::vector<Text>* list : {&first, &second}) {
+    for (const Text& text : *list) {
+      texts.push_back(&text);
+      hashes.push_back(text.empty() ? 0 : std::hash<std::string_view>()(text));
     }
+  }
+  std::vector<const Text*> known{nullptr};
+  known.reserve(total + 1);
+  TextNumbers numbers{{}, {}, 1};
+  numbers.first.reserve(first.size());
+  numbers.second.reserve(second.size());
+  for (size_t i = 0; i < total; ++i) {
+    if (i + kAhead < total) __builtin_prefetch(&table[hashes[i + kAhead] & mask]);
+    std::vector<uint32_t>& out = i < first.size() ? numbers.first : numbers.second;
+    const Text& text = *texts[i];
+    if (text.empty()) {
+      out.push_back(0);
+      continue;
+    }
+    const uint64_t high = hashes[i] >> 32;
+    size_t slot = hashes[i] & mask;
+    uint32_t number = 0;
+    for (; table[slot] != 0; slot = (slot + 1) & mask) {
+      const auto candidate = static_cast<uint32_t>(table[slot]);
+      if (table[slot] >> 32 == high && *known[candidate] == text) {
+        number = candidate;
+        break;
+      }
+    }
+    if (number == 0) {
+      number = numbers.count++;
+      table[slot] = high << 32 | number;
+      known.push_back(&text);
+    }
+    out.push_back(number);
   }
   return numbers;
 }
@@ -78,39 +101,81 @@ void find_neighbours_of(const std::vector<Text>& texts, std::vector<size_t>* bef
   }
 }
 
+// For each of `items` (strings of repeated texts, in order), the key of its context and its
+// text's number, each context numbered by its bytes; and the same keys in order, so that how
+// many items share one is two binary searches away. Strings are compared once each, in
+// number_texts, instead of being hashed as keys of a map each time.
+struct ContextKeys {
+  std::vector<uint64_t> keys;
+  std::vector<uint64_t> sorted;
+};
+
+ContextKeys context_keys(const std::vector<size_t>& items, const std::vector<uint32_t>& numbers,
+                         std::vector<std::string>* contexts) {
+  std::vector<std::string> named(items.size());
+  for (size_t j = 0; j < items.size(); ++j) named[j] = std::move((*contexts)[items[j]]);
+  const std::vector<uint32_t> ids = number_texts_of(named, {}).first;
+  ContextKeys keys;
+  keys.keys.reserve(items.size());
+  for (size_t j = 0; j < items.size(); ++j) {
+    (*contexts)[items[j]] = std::move(named[j]);
+    keys.keys.push_back(uint64_t{ids[j]} << 32 | numbers[items[j]]);
+  }
+  keys.sorted = keys.keys;
+  std::sort(keys.sorted.begin(), keys.sorted.end());
+  return keys;
+}
+
+// How many items have `key`.
+size_t key_uses(const ContextKeys& keys, uint64_t key) {
+  const auto range = std::equal_range(keys.sorted.begin(), keys.sorted.end(), key);
+  return static_cast<size_t>(range.second - range.first);
+}
+
 template <typename Text>
 std::vector<std::string> message_contexts_of(const std::vector<Text>& texts) {
   const std::vector<uint32_t> numbers = number_texts_of(texts, {}).first;
   std::vector<uint32_t> occurrences(texts.size() + 1, 0);
   for (const uint32_t number : numbers) ++occurrences[number];
+  // Only the strings of repeated texts take part in what follows.
+  std::vector<size_t> repeated;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (numbers[i] != 0 && occurrences[numbers[i]] >= 2) repeated.push_back(i);
+  }
   std::vector<size_t> before;
   std::vector<size_t> behind;
   find_neighbours_of(texts, &before, &behind);
   std::vector<std::string> contexts(texts.size());
-  // Each step makes the contexts longer only where one text's strings still share one; only
-  // the strings of repeated texts take part, so the keys below are few.
-  size_t repeated = 0;
-  for (const uint32_t number : numbers) repeated += number != 0 && occurrences[number] > 1;
-  // Room for every key at once, so that the tables are not built again as they grow.
-  std::unordered_map<std::string, uint32_t> uses;
-  uses.reserve(repeated);
-  const auto key = [&](size_t i) { return contexts[i] + '\0' + std::to_string(numbers[i]); };
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (numbers[i] == 0 || occurrences[numbers[i]] < 2) continue;
+  // Each step makes the contexts longer only where one text's strings still share one.
+  for (const size_t i : repeated) {
     contexts[i] = before[i] == SIZE_MAX ? "at the start" : "after: " + shortened(texts[before[i]]);
-    ++uses[key(i)];
   }
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (contexts[i].empty() || uses[key(i)] < 2) continue;
+  const ContextKeys first = context_keys(repeated, numbers, &contexts);
+  for (size_t j = 0; j < repeated.size(); ++j) {
+    if (key_uses(first, first.keys[j]) < 2) continue;
+    const size_t i = repeated[j];
     contexts[i] +=
         behind[i] == SIZE_MAX ? "; at the end" : "; before: " + shortened(texts[behind[i]]);
   }
   // Whatever still repeats (the same text between the same neighbours) is told apart by its
-  // order, which is all that is left to tell.
+  // order, which is all that is left to tell: the second and later get " (K)", unless that is
+  // taken too. Only the strings of a text with such a repeat take part, as a context made
+  // here is looked up among those of its own text alone.
+  const ContextKeys second = context_keys(repeated, numbers, &contexts);
+  std::vector<bool> doubled(occurrences.size(), false);
+  for (size_t j = 0; j < repeated.size(); ++j) {
+    if (key_uses(second, second.keys[j]) >= 2) doubled[numbers[repeated[j]]] = true;
+  }
   std::unordered_map<std::string, uint32_t> seen;
-  seen.reserve(repeated);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (contexts[i].empty()) continue;
+  std::string key_text;
+  const auto key = [&](size_t i) -> const std::string& {
+    key_text.assign(contexts[i]);
+    key_text.push_back('\0');
+    key_text.append(std::to_string(numbers[i]));
+    return key_text;
+  };
+  for (const size_t i : repeated) {
+    if (!doubled[numbers[i]]) continue;
     const std::string base = contexts[i];
     for (uint32_t k = ++seen[key(i)]; k > 1; k = ++seen[key(i)]) {
       contexts[i] = base + " (" + std::to_string(k) + ")";
@@ -139,6 +204,16 @@ TextNumbers number_texts(const std::vector<std::string>& first,
 
 void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>* before,
                      std::vector<size_t>* behind) {
+  find_neighbours_of(texts, before, behind);
+}
+
+TextNumbers number_texts_in_place(const std::vector<std::string_view>& first,
+                                  const std::vector<std::string_view>& second) {
+  return number_texts_of(first, second);
+}
+
+void find_neighbours_in_place(const std::vector<std::string_view>& texts,
+                              std::vector<size_t>* before, std::vector<size_t>* behind) {
   find_neighbours_of(texts, before, behind);
 }
 

@@ -37,11 +37,15 @@ struct TextNumbers {
 
 TextNumbers number_texts(const std::vector<std::string>& first,
                          const std::vector<std::string>& second);
+TextNumbers number_texts_in_place(const std::vector<std::string_view>& first,
+                                  const std::vector<std::string_view>& second);
 
 // The nearest non-empty string before and behind each string of `texts`, SIZE_MAX where there is
 // none: the neighbours that name a string of a repeated text.
 void find_neighbours(const std::vector<std::string>& texts, std::vector<size_t>* before,
                      std::vector<size_t>* behind);
+void find_neighbours_in_place(const std::vector<std::string_view>& texts,
+                              std::vector<size_t>* before, std::vector<size_t>* behind);
 
 // The msgctxt that files of earlier versions gave each string: "" for the first string of each
 // text, "occurrence K" for its K-th. It shifts when a string of the same text is inserted or

@@ -4,7 +4,8 @@
 // same.
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,10 +27,11 @@ namespace {
 // and without its line end: "#~ " for an obsolete message, "" for the "#|" comments of a
 // previous msgid, whose marker the writer puts in front.
 void append_keyword_lines(const std::string& prefix, const std::string& keyword,
-                          const std::string& text, std::vector<std::string>* lines,
+                          std::string_view text, std::vector<std::string>* lines,
                           bool c_format = false) {
   // The marker and its blank take their columns of the page.
-  const std::string formatted = format_po_string(keyword, text, kPoPageWidth - 3, c_format);
+  const std::string formatted =
+      format_po_string(keyword, std::string(text), kPoPageWidth - 3, c_format);
   size_t begin = 0;
   while (begin < formatted.size()) {
     const size_t end = formatted.find('\n', begin);
@@ -60,8 +62,12 @@ struct UpdateRun {
   SourceStrings old_strings;
   SourceStrings translated_strings;  // the old translated source
   SourceStrings new_strings;
-  std::vector<std::string> old_texts;
-  std::vector<std::string> new_texts;
+  // The references' texts, viewed in their strings' decoded bytes where those are UTF-8, or
+  // in the converted texts of their source.
+  std::string old_converted;
+  std::string new_converted;
+  std::vector<std::string_view> old_texts;
+  std::vector<std::string_view> new_texts;
   std::vector<std::string> old_contexts;  // the msgctxt of each old string, as its file has it
   std::vector<std::string> translations;  // one per old string, in UTF-8; empty for none
   std::vector<uint32_t> old_entry;        // one per old string: its entry of the PO file
@@ -83,6 +89,18 @@ UpdateStep read_source(const NamedBytes& source, const std::string& encoding,
   return recoded == Recoded::kErrors ? UpdateStep::kFindings : UpdateStep::kGoOn;
 }
 
+// The same, with the texts viewed where they stand, as strings_to_utf8_in_place makes them.
+UpdateStep read_source_in_place(const NamedBytes& source, const std::string& encoding,
+                                SourceStrings* strings, std::string* converted,
+                                std::vector<std::string_view>* texts,
+                                std::vector<PoMessage>* messages) {
+  if (!load_source(source, strings, messages)) return UpdateStep::kUnusable;
+  const Recoded recoded =
+      strings_to_utf8_in_place(source.name, *strings, encoding, converted, texts, messages);
+  if (recoded == Recoded::kOutOfMemory) return UpdateStep::kOutOfMemory;
+  return recoded == Recoded::kErrors ? UpdateStep::kFindings : UpdateStep::kGoOn;
+}
+
 // Converts a line of comments of the PO file to UTF-8, or leaves it as it was when it does not
 // convert (it is written back as it stood).
 void comment_to_utf8(const std::string& charset, std::string* line) {
@@ -95,7 +113,7 @@ void comment_to_utf8(const std::string& charset, std::string* line) {
 
 // Indexes the old strings with a text by the msgctxt and msgid of their messages. Of two strings
 // with one key, the later is the one the message finds, as in import.
-void index_old_strings(const std::vector<std::string>& texts,
+void index_old_strings(const std::vector<std::string_view>& texts,
                        const std::vector<std::string>& contexts, PoKeyTable* index) {
   clear_key_table(texts.size(), index);
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -127,10 +145,10 @@ UpdateStep read_old_po(UpdateRun* run) {
   }
   if (!header_field(file, "Language", &run->language)) run->language.clear();
   if (!run->options.fields.language.empty()) run->language = run->options.fields.language;
-  run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts(run->old_texts)
-                                                     : message_contexts(run->old_texts);
+  run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts_in_place(run->old_texts)
+                                                     : message_contexts_in_place(run->old_texts);
   const std::vector<std::string>& contexts = run->old_contexts;
-  const std::vector<std::string>& texts = run->old_texts;
+  const std::vector<std::string_view>& texts = run->old_texts;
   PoKeyTable index;
   index_old_strings(texts, contexts, &index);
   bool ok = true;
@@ -176,10 +194,11 @@ UpdateStep read_old_po(UpdateRun* run) {
 // Reads the three inputs: the references, and the old translation as a PO file or a source.
 UpdateStep read_inputs(UpdateRun* run) {
   std::vector<PoMessage>& messages = run->outcome.messages;
-  UpdateStep step =
-      read_source(run->old_reference, run->encoding, &run->old_strings, &run->old_texts, &messages);
-  const UpdateStep next =
-      read_source(run->new_reference, run->encoding, &run->new_strings, &run->new_texts, &messages);
+  UpdateStep step = read_source_in_place(run->old_reference, run->encoding, &run->old_strings,
+                                         &run->old_converted, &run->old_texts, &messages);
+  const UpdateStep next = read_source_in_place(run->new_reference, run->encoding,
+                                               &run->new_strings, &run->new_converted,
+                                               &run->new_texts, &messages);
   if (step == UpdateStep::kGoOn || next == UpdateStep::kOutOfMemory) step = next;
   if (step != UpdateStep::kGoOn) return step;
   run->translations.assign(run->old_texts.size(), "");
@@ -281,11 +300,17 @@ void check_kept(UpdateRun* run, size_t old, const CompareSettings& settings, Pai
   PoPlace place{0, 0};
   uint32_t column = 1;
   if (run->from_po) {
+    // A translation in UTF-8 strings is checked where it stands; others in their encoding.
+    const std::string& text = run->translations[old];
+    ByteView translation(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::vector<uint8_t> bytes;
-    if (!translation_bytes(*run, run->translations[old], &bytes)) return;
-    const std::string spelling = encode_escapes(bytes.data(), bytes.size());
+    if (!is_utf8_name(run->encoding)) {
+      if (!translation_bytes(*run, text, &bytes)) return;
+      translation = ByteView(bytes);
+    }
+    const std::string spelling = encode_escapes(translation.data(), translation.size());
     const StringPair pair{
-        static_cast<uint32_t>(old), reference.decoded, ByteView(bytes),
+        static_cast<uint32_t>(old), reference.decoded, translation,
         ByteView(reinterpret_cast<const uint8_t*>(spelling.data()), spelling.size()), false};
     findings = check_pair(pair, settings, scratch);
     place = PoPlace{run->file.entries[run->old_entry[old]].msgstr.line, 1};
@@ -344,14 +369,44 @@ bool was_fuzzy(const UpdateRun& run, size_t old) {
   return run.old_entry[old] != kNoEntry && has_flag(run.file.entries[run.old_entry[old]], "fuzzy");
 }
 
+// The keys of the messages written so far, so that each key is written once: those of the new
+// release's strings, looked up where the strings stand, and those of the obsolete messages
+// behind them, kept here. Items below `new_count` are new strings, the others `added` keys.
+struct WrittenKeys {
+  const std::vector<std::string>* contexts;  // the new strings' msgctxt
+  const std::vector<std::string_view>* texts;  // the new strings' texts
+  size_t new_count;
+  std::vector<PoMessageKey> added;
+  PoKeyTable table;
+};
+
+// Adds the key, unless it is there; whether it was added.
+bool add_written(bool has_context, std::string_view context, std::string_view msgid,
+                 WrittenKeys* keys) {
+  const size_t hash = PoMessageKeyHash{}.key_hash(has_context, context, msgid);
+  const PoKeyTable::Slot* found = find_key(hash, &keys->table, [&](uint32_t item) {
+    if (item < keys->new_count) {
+      const std::string& other = (*keys->contexts)[item];
+      return other.empty() != has_context && other == context && (*keys->texts)[item] == msgid;
+    }
+    const PoMessageKey& other = keys->added[item - keys->new_count];
+    return std::get<0>(other) == has_context && std::get<1>(other) == context &&
+           std::get<2>(other) == msgid;
+  });
+  if (found != nullptr) return false;
+  add_key(hash, static_cast<uint32_t>(keys->new_count + keys->added.size()), &keys->table);
+  keys->added.emplace_back(has_context, std::string(context), std::string(msgid));
+  return true;
+}
+
 // The obsolete message of an old translation that no string of the new release took: its
 // translator comments and fuzzy flag, then its keywords behind "#~"; nothing when a message of
 // its key is in the file already. Whether it was appended.
 bool append_obsolete(const std::vector<std::string>& comments, bool fuzzy,
-                     const std::string& context, bool has_context, const std::string& text,
-                     const std::string& translation, std::unordered_set<PoMessageKey, PoMessageKeyHash>* written,
+                     const std::string& context, bool has_context, std::string_view text,
+                     const std::string& translation, WrittenKeys* written,
                      std::vector<std::string>* lines) {
-  if (!written->insert(PoMessageKey(has_context, context, text)).second) return false;
+  if (!add_written(has_context, context, text, written)) return false;
   if (!lines->empty()) lines->push_back("");
   for (const std::string& comment : comments) {
     lines->push_back(comment.empty() ? "#" : "# " + comment);
@@ -388,9 +443,12 @@ bool obsolete_message_key(const std::vector<std::string>& message, PoMessageKey*
 // Appends the lines of one obsolete message, with a blank line before it, unless a message of
 // its key is in the file already: a PO file holds each key once, live or obsolete.
 void append_obsolete_message(const std::vector<std::string>& message,
-                             std::unordered_set<PoMessageKey, PoMessageKeyHash>* written, std::vector<std::string>* lines) {
+                             WrittenKeys* written, std::vector<std::string>* lines) {
   PoMessageKey key;
-  if (obsolete_message_key(message, &key) && !written->insert(key).second) return;
+  if (obsolete_message_key(message, &key) &&
+      !add_written(std::get<0>(key), std::get<1>(key), std::get<2>(key), written)) {
+    return;
+  }
   if (!lines->empty()) lines->push_back("");
   lines->insert(lines->end(), message.begin(), message.end());
 }
@@ -399,7 +457,7 @@ void append_obsolete_message(const std::vector<std::string>& message,
 // it (the reader keeps their lines, not the blank lines between them): a message begins at a
 // comment, a "#~|" line or a msgctxt or msgid behind the msgstr of the one before.
 void append_old_obsolete(const std::vector<std::string>& old_lines,
-                         std::unordered_set<PoMessageKey, PoMessageKeyHash>* written, std::vector<std::string>* lines) {
+                         WrittenKeys* written, std::vector<std::string>* lines) {
   bool after_msgstr = true;  // the lines so far end a message
   std::vector<std::string> message;
   for (const std::string& line : old_lines) {
@@ -471,12 +529,22 @@ void write_obsolete(UpdateRun* run, const UpdatePlan& plan,
   PoOutcome& outcome = run->outcome;
   const std::vector<std::string>& old_contexts = run->old_contexts;
   // Looked up by hash, not kept in order: the order of the keys means nothing here, and a tree
-  // of 2 million keys costs more than all the rest of the update.
-  std::unordered_set<PoMessageKey, PoMessageKeyHash> written;
-  written.reserve(run->new_texts.size() + plan.obsolete.size() + run->unmatched.size());
+  // of 2 million keys costs more than all the rest of the update. The new strings' keys are
+  // read where they stand, not copied.
+  WrittenKeys written{&contexts, &run->new_texts, run->new_texts.size(), {}, {}};
+  clear_key_table(run->new_texts.size() + plan.obsolete.size() + run->unmatched.size(),
+                  &written.table);
   for (size_t index = 0; index < run->new_texts.size(); ++index) {
     if (plan.strings[index].kind == UpdateKind::kEmpty) continue;
-    written.insert(PoMessageKey(!contexts[index].empty(), contexts[index], run->new_texts[index]));
+    const std::string& context = contexts[index];
+    const std::string_view text = run->new_texts[index];
+    const size_t hash = PoMessageKeyHash{}.key_hash(!context.empty(), context, text);
+    const auto same = [&](uint32_t item) {
+      return item < written.new_count && contexts[item] == context && run->new_texts[item] == text;
+    };
+    if (find_key(hash, &written.table, same) == nullptr) {
+      add_key(hash, static_cast<uint32_t>(index), &written.table);
+    }
   }
   std::vector<std::string> obsolete_lines;
   for (const size_t old : plan.obsolete) {
@@ -508,10 +576,10 @@ void write_obsolete(UpdateRun* run, const UpdatePlan& plan,
 
 // Writes the messages of the new release by the plan, and the obsolete ones behind them.
 void write_update(UpdateRun* run) {
-  const UpdatePlan plan = plan_update(run->old_texts, run->translations, run->new_texts);
+  const UpdatePlan plan = plan_update_in_place(run->old_texts, run->translations, run->new_texts);
   // The msgctxt of each old string as the old PO file has it, for the "#|" lines of drafts
   // and the obsolete messages.
-  if (!run->from_po) run->old_contexts = message_contexts(run->old_texts);
+  if (!run->from_po) run->old_contexts = message_contexts_in_place(run->old_texts);
   UpdateCounts counts;
   counts.from_source = !run->from_po;
   const CompareSettings settings =
@@ -534,7 +602,7 @@ void write_update(UpdateRun* run) {
       outcome.kept_as[planned.old_index] = static_cast<uint32_t>(index);
     }
   }
-  const std::vector<std::string> contexts = message_contexts(run->new_texts);
+  const std::vector<std::string> contexts = message_contexts_in_place(run->new_texts);
   write_messages(run, plan, contexts, settings, &counts);
   write_obsolete(run, plan, contexts, &counts);
   add_message(&outcome.messages, PoMessageKind::kUpdateSummary, run->old_translation.name, {0, 0},

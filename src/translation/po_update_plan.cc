@@ -65,7 +65,7 @@ struct PatternBits {
   std::vector<uint64_t> row;    // the steps' state, kept to be reused
 };
 
-void set_pattern(const std::string& pattern, PatternBits* bits) {
+void set_pattern(std::string_view pattern, PatternBits* bits) {
   bits->length = pattern.size();
   bits->words = (pattern.size() + 63) / 64;
   bits->masks.assign(256 * bits->words, 0);
@@ -76,7 +76,7 @@ void set_pattern(const std::string& pattern, PatternBits* bits) {
 }
 
 // The length of the longest common subsequence of the pattern and `text`.
-size_t common_length(PatternBits* pattern, const std::string& text) {
+size_t common_length(PatternBits* pattern, std::string_view text) {
   const PatternBits& bits = *pattern;
   if (bits.words == 0) return 0;
   std::vector<uint64_t>& row = pattern->row;
@@ -109,9 +109,9 @@ double similarity_of(size_t common, size_t a, size_t b) {
 
 // What the planning works on: the texts, their numbers and lists.
 struct Planner {
-  const std::vector<std::string>& old_texts;
+  const std::vector<std::string_view>& old_texts;
   const std::vector<std::string>& old_translations;
-  const std::vector<std::string>& new_texts;
+  const std::vector<std::string_view>& new_texts;
   TextNumbers numbers;
   TextLists old_lists;
   TextLists new_lists;
@@ -196,8 +196,8 @@ void lend_to_untranslated_repeats(Planner* planner) {
 void match_same_texts(Planner* planner) {
   std::vector<size_t> old_near[2];
   std::vector<size_t> new_near[2];
-  find_neighbours(planner->old_texts, &old_near[0], &old_near[1]);
-  find_neighbours(planner->new_texts, &new_near[0], &new_near[1]);
+  find_neighbours_in_place(planner->old_texts, &old_near[0], &old_near[1]);
+  find_neighbours_in_place(planner->new_texts, &new_near[0], &new_near[1]);
   for (size_t j = 0; j < planner->new_texts.size(); ++j) {
     const uint32_t number = planner->numbers.second[j];
     // The strings of a text are paired at its first.
@@ -240,7 +240,7 @@ bool may_be_similar(uint64_t a, uint64_t b) { return 10 * std::min(a, b) >= 3 * 
 // it the best if it is more similar, or as similar and nearer the expected place (the earlier
 // at the same distance).
 void compare_with(const Planner& planner, size_t i, SimilarSearch* search, uint64_t* budget) {
-  const std::string& old_text = planner.old_texts[i];
+  const std::string_view old_text = planner.old_texts[i];
   const size_t length = search->bits.length;
   if (similarity_of(std::min(old_text.size(), length), old_text.size(), length) < search->best) {
     return;
@@ -265,7 +265,7 @@ void compare_with(const Planner& planner, size_t i, SimilarSearch* search, uint6
 // begins one), hashed to `bits` bits. A key the same as the one before it (in a run of one
 // byte) is left out.
 template <typename Take>
-void for_each_key(const std::string& text, int bits, Take take) {
+void for_each_key(std::string_view text, int bits, Take take) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const size_t size = text.size();
   uint32_t window = size == 0 ? 0 : bytes[0];  // the marks are zero bytes
@@ -278,7 +278,7 @@ void for_each_key(const std::string& text, int bits, Take take) {
   }
 }
 
-void text_keys(const std::string& text, int bits, std::vector<uint32_t>* keys) {
+void text_keys(std::string_view text, int bits, std::vector<uint32_t>* keys) {
   keys->clear();
   for_each_key(text, bits, [keys](uint32_t key) { keys->push_back(key); });
 }
@@ -366,7 +366,7 @@ SimilarIndex index_similar(const Planner& planner) {
 // Compares the searched string with the few indexed old strings that share the most keys with
 // it. Its keys are taken from the rarest on, those whose postings fit in kPostingsPerByte for
 // each byte of it: a key that many strings have says little about which is alike.
-void search_index(const Planner& planner, const SimilarIndex& index, const std::string& text,
+void search_index(const Planner& planner, const SimilarIndex& index, std::string_view text,
                   SimilarSearch* search, IndexScratch* scratch, uint64_t* budget) {
   std::vector<uint32_t>& keys = scratch->keys;
   text_keys(text, index.bits, &keys);
@@ -451,8 +451,8 @@ void search_index(const Planner& planner, const SimilarIndex& index, const std::
 // and of those anywhere that share the most keys with it; of two as similar, the nearer.
 void match_similar_texts(Planner* planner) {
   uint64_t bytes = 0;
-  for (const std::string& text : planner->old_texts) bytes += text.size();
-  for (const std::string& text : planner->new_texts) bytes += text.size();
+  for (const std::string_view text : planner->old_texts) bytes += text.size();
+  for (const std::string_view text : planner->new_texts) bytes += text.size();
   uint64_t budget = kSearchWorkPerByte * bytes;
   const size_t old_count = planner->old_texts.size();
   size_t anchor_new = SIZE_MAX;  // the last kept new string so far, and its old partner
@@ -507,7 +507,15 @@ double text_similarity(const std::string& a, const std::string& b) {
 UpdatePlan plan_update(const std::vector<std::string>& old_texts,
                        const std::vector<std::string>& old_translations,
                        const std::vector<std::string>& new_texts) {
-  TextNumbers numbers = number_texts(old_texts, new_texts);
+  const std::vector<std::string_view> old_views(old_texts.begin(), old_texts.end());
+  const std::vector<std::string_view> new_views(new_texts.begin(), new_texts.end());
+  return plan_update_in_place(old_views, old_translations, new_views);
+}
+
+UpdatePlan plan_update_in_place(const std::vector<std::string_view>& old_texts,
+                                const std::vector<std::string>& old_translations,
+                                const std::vector<std::string_view>& new_texts) {
+  TextNumbers numbers = number_texts_in_place(old_texts, new_texts);
   TextLists old_lists = list_texts(numbers.first, numbers.count);
   TextLists new_lists = list_texts(numbers.second, numbers.count);
   Planner planner{old_texts,

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a string of the new reference gets.
@@ -60,6 +61,11 @@ struct UpdatePlan {
 UpdatePlan plan_update(const std::vector<std::string>& old_texts,
                        const std::vector<std::string>& old_translations,
                        const std::vector<std::string>& new_texts);
+
+// The same of texts viewed where they stand.
+UpdatePlan plan_update_in_place(const std::vector<std::string_view>& old_texts,
+                                const std::vector<std::string>& old_translations,
+                                const std::vector<std::string_view>& new_texts);
 
 // How alike two texts are, as msgmerge measures it: twice the length of their longest common
 // subsequence of bytes, divided by the sum of their lengths (1 for two empty texts).

@@ -74,14 +74,14 @@ PoEntry export_header(const std::string& encoding, const char* command = "export
                       const PoHeaderFields& fields = {});
 
 // Makes `string` the program's text `text`, keeping its room.
-void set_program_string(const std::string& text, PoString* string);
+void set_program_string(std::string_view text, PoString* string);
 
 // Makes `entry` the message of string `index` of the source `name`, with its number, its line,
 // its text and msgctxt, and the c-format flag where it is one; its msgstr is empty. The entry's
 // lists and texts keep their room from the message it held before, so that one entry serves
 // every message of a file.
 void fill_string_entry(const std::string& name, const SourceString& string, size_t index,
-                       const std::string& text, const std::string& context, PoEntry* entry);
+                       std::string_view text, const std::string& context, PoEntry* entry);
 
 // Runs the checks of compare on string `index` of a translation about to be written and adds
 // each error they find at its place in `translation_name`; true when there is one, so that the
