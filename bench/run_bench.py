@@ -306,7 +306,9 @@ def vldstr_bench(args):
 
 DURABLE_GOALS = {"avx512": 0.75, "avx2": 0.9, "sse2": 1.0, "plain": 1.4}  # vldstrc / durable copy
 TOOLKIT_GOAL = 2.0  # check, list, decompile / vldstrc on the same source and its table
-WRITE_CHOICES = ("", "plain", "thread", "uncached", "reserve")  # VLDSTRC_FORCE_WRITE values
+# VLDSTRC_FORCE_WRITE values: the fast writes, none, each alone, and the fast ones with the
+# reservation, which is only made when named.
+WRITE_CHOICES = ("", "plain", "thread", "uncached", "reserve", "sync", "thread,uncached,reserve,sync")
 
 
 def durable_bench(args):
@@ -321,9 +323,12 @@ def durable_bench(args):
     make_source = os.path.join(args.build_dir, "bench", "make_source")
     sizes = [int(s) * MIB for s in args.sizes.split(",")]
     work = tempfile.mkdtemp(prefix="vldstrc-durable-")
-    # The source, its table and a copy, the durable copy, and each toolkit command's output
-    # (list's and decompile's larger than the source), twice with a build before.
-    need = 12 * max(sizes) + 64 * MIB
+    # Each variant works in a directory of its own, where it replaces its own output of a round
+    # before: the source (a hard link to one file, so that every variant reads the same pages
+    # of the page cache), the table it writes or the copy, and its console file; with the
+    # toolkit's outputs (list's and decompile's larger than the source), twice with a build
+    # before.
+    need = 24 * max(sizes) + 64 * MIB
     if shutil.disk_usage(work).free < need:
         sys.exit(f"need {need // MIB} MiB free in {tempfile.gettempdir()}")
     durable = [shutil.which("sh"), "-c", "dd if=VLDDLL.STR of=copy.tmp bs=64K conv=fdatasync status=none "
@@ -343,7 +348,8 @@ def durable_bench(args):
             subprocess.run([vldstrc], cwd=work, check=True, stdout=subprocess.DEVNULL)
             # The toolkit reads a copy of the table that stays in the page cache: the table
             # vldstrc writes uncached would be read from the disk.
-            shutil.copyfile(os.path.join(work, "VLDRES.STR"), os.path.join(work, "table.str"))
+            table = os.path.join(work, "table.str")
+            shutil.copyfile(os.path.join(work, "VLDRES.STR"), table)
             variants = [("durable copy", durable, {})]
             for path in paths:
                 for write in ("", "plain") if path != fastest else WRITE_CHOICES:
@@ -356,26 +362,40 @@ def durable_bench(args):
                                  [os.path.join(args.baseline_build, "vldstrc")],
                                  {"VLDSTRC_FORCE_PATH": fastest}))
             for command in ("check", "list", "decompile"):
-                argv = [vldstr, command] + ([] if command == "check" else ["table.str"])
+                argv = [vldstr, command] + ([] if command == "check" else [table])
                 variants.append((f"vldstr {command}", argv, {}))
                 if args.baseline_build:
                     variants.append((f"vldstr {command} before",
                                      [os.path.join(args.baseline_build, "vldstr")] + argv[1:], {}))
+            places = []
+            for number in range(len(variants)):
+                place = os.path.join(work, f"variant-{number}")
+                os.makedirs(place, exist_ok=True)
+                linked = os.path.join(place, "VLDDLL.STR")
+                if os.path.exists(linked):
+                    os.remove(linked)
+                os.link(source, linked)
+                places.append(place)
             times = {name: [] for name, _, _ in variants}
             rss = {name: 0 for name, _, _ in variants}
             runs = args.runs if size <= 64 * MIB else max(3, args.runs // 2)
-            for round_number in range(runs):
+            # A first round that is not timed, so that in every timed one each variant replaces
+            # an output of its own of this size, as the durable copy's mv and vldstrc's rename
+            # replace a file of the round before, and empties its console file of one.
+            for round_number in range(-1, runs):
                 # Each round in another order, so that none always follows the same one.
-                shift = round_number % len(variants)
+                shift = max(round_number, 0) % len(variants)
                 for name, argv, env in variants[shift:] + variants[:shift]:
-                    # Each variant writes an output file of its own and empties the one it wrote
-                    # a round before, as a shell's redirection would: with one file for all, each
-                    # paid for emptying the hundreds of MiB that list or decompile before it in
-                    # the round wrote.
-                    console = f"console-{variants.index((name, argv, env))}.txt"
-                    out = subprocess.run([measure_run, console] + argv, cwd=work,
+                    place = places[variants.index((name, argv, env))]
+                    # Nothing another variant wrote is left for this one's syncs to push to the
+                    # disk: a sync flushes the device's cache, which holds all of it, and the
+                    # outputs of list and decompile before it run to hundreds of MiB.
+                    os.sync()
+                    out = subprocess.run([measure_run, "console.txt"] + argv, cwd=place,
                                          env=dict(os.environ, **env), check=True,
                                          capture_output=True, text=True).stdout.split()
+                    if round_number < 0:
+                        continue
                     times[name].append(float(out[0]))
                     rss[name] = max(rss[name], int(out[1]))
             median = {name: statistics.median(values) for name, values in times.items()}
@@ -406,6 +426,8 @@ def durable_bench(args):
                 ratio = paired[f"vldstr {command}"]
                 verdicts.append((ratio <= TOOLKIT_GOAL, f"{fmt_size(size)} {command}: "
                                  f"{ratio:.2f} times vldstrc, goal at most {TOOLKIT_GOAL}"))
+            for place in places:
+                shutil.rmtree(place)
             os.remove(source)
     finally:
         shutil.rmtree(work)

@@ -906,6 +906,15 @@ TEST_F(PoCommand, UpdateWritesNoObsoleteMessageOfALiveKey) {
   EXPECT_EQ(updated.out.find("#~ msgid \"Back\""), std::string::npos) << updated.out;
   EXPECT_NE(updated.out.find("#~ msgid \"Gone\"\n#~ msgstr \"Weg\"\n"), std::string::npos)
       << updated.out;
+  // Of two obsolete messages of one key, an old message that matches no string and one of the
+  // old file's own, the first alone is written.
+  write("twice.po", po + "\nmsgid \"Lost\"\nmsgstr \"Verloren\"\n\n#~ msgid \"Lost\"\n"
+                         "#~ msgstr \"Verloren alt\"\n");
+  const Outcome twice = run({"update", "O.STR", "twice.po", "N.STR"});
+  ASSERT_EQ(twice.status, 0) << twice.err;
+  const size_t lost = twice.out.find("#~ msgid \"Lost\"\n#~ msgstr \"Verloren\"\n");
+  ASSERT_NE(lost, std::string::npos) << twice.out;
+  EXPECT_EQ(twice.out.find("#~ msgid \"Lost\"", lost + 1), std::string::npos) << twice.out;
   // The same through an update of the file written, as the next release would.
   write("new.po", updated.out);
   const Outcome again = run({"update", "N.STR", "new.po", "N.STR"});

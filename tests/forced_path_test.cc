@@ -178,8 +178,8 @@ TEST(ForcedWrite, EveryChoiceWritesTheSameTable) {
   EXPECT_EQ(fastest.run.out, std::string(kBanner) + success_message(kRequiredStrings));
   EXPECT_EQ(fastest.table.size(), kHeaderSize + kRequiredStrings * 1001);
   // An empty value is no force, as for the processor path.
-  for (const char* value :
-       {"", "plain", "thread", "uncached", "reserve", "reserve,uncached,thread"}) {
+  for (const char* value : {"", "plain", "thread", "uncached", "reserve", "sync",
+                            "reserve,uncached,thread", "sync,thread"}) {
     const Outcome forced = compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
     EXPECT_EQ(forced.run.exit_status, 0) << value;
     EXPECT_EQ(forced.run.out, fastest.run.out) << value;
@@ -194,6 +194,25 @@ TEST(ForcedWrite, EveryChoiceWritesTheSameTable) {
   }
 }
 
+// A table of more than two steps of the early syncs, which a table of the example never
+// reaches: written the same with them and without, with the writer's other calls or none.
+TEST(ForcedWrite, ATableOfSeveralSyncStepsIsTheSameWithEveryChoice) {
+  ScratchDir scratch;
+  std::string source;
+  const std::string line = std::string(999, 'x') + "\n";
+  while (source.size() < 2 * kTableSyncStep + (kTableSyncStep / 2)) source += line;
+  write_file(scratch.path("VLDDLL.STR"), source);
+  const Outcome plain = compile_with(scratch, {std::string(kForceWriteVariable) + "=plain"});
+  ASSERT_EQ(plain.run.exit_status, 0) << plain.run.out;
+  EXPECT_EQ(plain.table.size(), kHeaderSize + source.size());
+  for (const char* value : {"", "sync", "thread,sync", "uncached,sync", "reserve,sync"}) {
+    const Outcome forced = compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
+    EXPECT_EQ(forced.run.exit_status, 0) << value;
+    EXPECT_EQ(forced.run.out, plain.run.out) << value;
+    EXPECT_TRUE(forced.table == plain.table) << value;
+  }
+}
+
 TEST(ForcedWrite, ANameOfNoFeatureIsRefusedBeforeAnyFileIsTouched) {
   for (const char* value : {"bogus", "Plain", "thread,,reserve", "thread,thread", ","}) {
     ScratchDir scratch;
@@ -203,8 +222,8 @@ TEST(ForcedWrite, ANameOfNoFeatureIsRefusedBeforeAnyFileIsTouched) {
         compile_with(scratch, {std::string(kForceWriteVariable) + "=" + value});
     EXPECT_EQ(compiled.run.exit_status, 1) << value;
     EXPECT_EQ(compiled.run.out, std::string(kBanner) + "\n **VLDSTRC_FORCE_WRITE names " + value +
-                                    ", which is neither plain nor a list of thread, uncached "
-                                    "and reserve!\n");
+                                    ", which is neither plain nor a list of thread, uncached, "
+                                    "reserve and sync!\n");
     EXPECT_EQ(compiled.run.err, "") << value;
     EXPECT_EQ(compiled.table, kOldTable) << value;
     EXPECT_FALSE(path_exists(scratch.path("VLDRES.STR.tmp"))) << value;

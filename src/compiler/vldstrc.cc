@@ -43,7 +43,8 @@ constexpr char kUnknownPathMessage[] =
     "\n **%s names %s, which is none of plain, sse2, avx2 and avx512!\n";
 constexpr char kLackedPathMessage[] = "\n **%s names %s, which this processor lacks!\n";
 constexpr char kUnknownWriteMessage[] =
-    "\n **%s names %s, which is neither plain nor a list of thread, uncached and reserve!\n";
+    "\n **%s names %s, which is neither plain nor a list of thread, uncached, reserve and "
+    "sync!\n";
 
 void print_count_message(FILE* console, const char* message, uint32_t string_count) {
   std::fprintf(console, message, static_cast<unsigned long>(kExpectedStringCount),
@@ -220,12 +221,14 @@ int run_compiler() {
   uint32_t string_count = 0;
   bool complete = compile_and_report(reader, buffers, fast.device, stdout, &string_count);
   g_failing_writer = nullptr;
-  stop_table_writer(fast.writer);
+  // An early sync that failed fails the table as the final one would: the file's data may be
+  // lost although a sync after it succeeds.
+  const bool synced = stop_table_writer(fast.writer) == 0;
   // What was reserved past the table's end goes back to the file system; a failure to give it
   // back costs only room on the disk.
   if (complete && fast.reserved) static_cast<void>(release_reserved_space(table.fd));
   std::fclose(source);
-  if (complete && !commit_table(&table)) {
+  if (complete && (!synced || !commit_table(&table))) {
     std::printf(kWriteErrorMessage, kTableName);
     complete = false;
   }

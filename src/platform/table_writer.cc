@@ -9,7 +9,7 @@ WriteSelection select_write_features(const char* forced_name) {
   selection.forced_name = forced_name;
   // Empty is unset, as for the processor path's variable.
   if (forced_name == nullptr || *forced_name == '\0') return selection;
-  selection.features = WriteFeatures{false, false, false};
+  selection.features = WriteFeatures{false, false, false, false};
   if (std::strcmp(forced_name, "plain") == 0) return selection;
   // A comma-separated list of the features kept, each named once at most.
   const char* name = forced_name;
@@ -23,10 +23,12 @@ WriteSelection select_write_features(const char* forced_name) {
       feature = &selection.features.uncached;
     } else if (length == 7 && std::strncmp(name, "reserve", 7) == 0) {
       feature = &selection.features.reserve;
+    } else if (length == 4 && std::strncmp(name, "sync", 4) == 0) {
+      feature = &selection.features.sync;
     }
     if (feature == nullptr || *feature) {
       selection.known = false;
-      selection.features = WriteFeatures{false, false, false};
+      selection.features = WriteFeatures{false, false, false, false};
       return selection;
     }
     *feature = true;

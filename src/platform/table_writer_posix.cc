@@ -1,5 +1,6 @@
-// The table writer on POSIX systems: a POSIX thread, pwritev2 with RWF_DONTCACHE on Linux, and
-// fallocate where the C library has them; plain pwrite everywhere else.
+// The table writer on POSIX systems: a POSIX thread, pwritev2 with RWF_DONTCACHE on Linux,
+// fallocate where the C library has them, and a second thread for the early syncs; plain pwrite
+// everywhere else.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <new>
 
+#include "platform.h"
 #include "table_writer.h"
 
 // Linux 6.14 and later: a buffered write whose pages are written back at once and then leave
@@ -34,9 +36,24 @@ struct TableWriter {
   bool pending = false;  // handed over and not yet done
   bool stopping = false;
   int error = 0;  // of the last write done
+  // The early syncs, under `mutex`: once `sync_step` bytes are written, a thread of their own
+  // syncs the file's data each time another step has been written since its last sync began, so
+  // that the device has taken most of the table by the time its final sync comes.
+  bool syncs = false;  // to be started when the first step is written
+  uint64_t sync_step = 0;
+  bool has_syncer = false;
+  pthread_t syncer{};
+  pthread_cond_t sync_wanted = PTHREAD_COND_INITIALIZER;
+  uint64_t written = 0;  // the end of the writes done
+  uint64_t synced = 0;   // `written` when the last early sync began
+  bool stop_syncing = false;
+  int sync_error = 0;  // of the first early sync that failed
 };
 
 namespace {
+
+bool start_thread(pthread_t* thread, void* (*run)(void*), void* context);
+void note_written(TableWriter* writer, uint64_t end);
 
 // One pwritev2 with RWF_DONTCACHE: the bytes written, or -1 with errno set; refused for good
 // (the writer then writes plainly) where the kernel or the file system does not take the flag.
@@ -82,7 +99,57 @@ int write_at(TableWriter* writer, const uint8_t* bytes, size_t size, uint64_t of
     size -= static_cast<size_t>(written);
     offset += static_cast<uint64_t>(written);
   }
+  note_written(writer, offset);
   return 0;
+}
+
+extern "C" void* run_syncer(void* context) {
+  TableWriter* writer = static_cast<TableWriter*>(context);
+  pthread_mutex_lock(&writer->mutex);
+  for (;;) {
+    while (!writer->stop_syncing && writer->written - writer->synced < writer->sync_step) {
+      pthread_cond_wait(&writer->sync_wanted, &writer->mutex);
+    }
+    // A step written is synced even when the writer stops, so that a table of a step or more
+    // has had one, and one that fails is reported, whatever the threads' timing.
+    if (writer->written - writer->synced < writer->sync_step) break;
+    writer->synced = writer->written;
+    pthread_mutex_unlock(&writer->mutex);
+    const bool synced = sync_file_data(writer->fd);
+    const int error = errno;
+    pthread_mutex_lock(&writer->mutex);
+    // A failed sync may have reported, once and for good, that data of the file was lost; the
+    // final sync need not say it again, so the run learns it from here. No more are tried.
+    if (!synced) {
+      writer->sync_error = error != 0 ? error : EIO;
+      break;
+    }
+  }
+  pthread_mutex_unlock(&writer->mutex);
+  return nullptr;
+}
+
+// Records that the table is written up to `end`, and starts the early syncs or asks for the
+// next one when another step is written.
+void note_written(TableWriter* writer, uint64_t end) {
+  pthread_mutex_lock(&writer->mutex);
+  if (end > writer->written) writer->written = end;
+  const bool start = writer->syncs && writer->written >= writer->sync_step;
+  if (start) writer->syncs = false;
+  if (writer->has_syncer && writer->written - writer->synced >= writer->sync_step) {
+    pthread_cond_signal(&writer->sync_wanted);
+  }
+  pthread_mutex_unlock(&writer->mutex);
+  if (!start) return;
+  // Without a thread for them (a process limit) there are no early syncs; the final one
+  // syncs it all.
+  pthread_t syncer;
+  if (!start_thread(&syncer, run_syncer, writer)) return;
+  pthread_mutex_lock(&writer->mutex);
+  writer->syncer = syncer;
+  writer->has_syncer = true;
+  pthread_cond_signal(&writer->sync_wanted);
+  pthread_mutex_unlock(&writer->mutex);
 }
 
 extern "C" void* run_writer(void* context) {
@@ -107,9 +174,9 @@ extern "C" void* run_writer(void* context) {
   return nullptr;
 }
 
-// Starts the thread with every signal blocked in it, so that an interrupt's handler runs on the
+// Starts a thread with every signal blocked in it, so that an interrupt's handler runs on the
 // compile loop's thread, which owns the table; its stack is small, as it only makes system calls.
-bool start_thread(TableWriter* writer) {
+bool start_thread(pthread_t* thread, void* (*run)(void*), void* context) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   long stack = 64 * 1024;
@@ -120,7 +187,7 @@ bool start_thread(TableWriter* writer) {
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  const bool started = pthread_create(&writer->thread, &attributes, run_writer, writer) == 0;
+  const bool started = pthread_create(thread, &attributes, run, context) == 0;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
   return started;
@@ -183,16 +250,23 @@ bool release_reserved_space(int fd) {
 }
 
 TableWriter* start_table_writer(int fd, const WriteFeatures& features) {
+  return start_table_writer_syncing_every(fd, features, kTableSyncStep);
+}
+
+TableWriter* start_table_writer_syncing_every(int fd, const WriteFeatures& features,
+                                              uint64_t sync_step) {
 #if !(defined(VLDSTRC_HAVE_PWRITEV2) && defined(RWF_DONTCACHE))
-  if (!features.thread) return nullptr;
+  if (!features.thread && !features.sync) return nullptr;
 #endif
-  if (!features.thread && !features.uncached) return nullptr;
+  if (!features.thread && !features.uncached && !features.sync) return nullptr;
   TableWriter* writer = new (std::nothrow) TableWriter;
   if (writer == nullptr) return nullptr;
   writer->fd = fd;
   writer->uncached = features.uncached;
-  writer->has_thread = features.thread && start_thread(writer);
-  if (!writer->has_thread && !writer->uncached) {
+  writer->syncs = features.sync && sync_step > 0;
+  writer->sync_step = sync_step;
+  writer->has_thread = features.thread && start_thread(&writer->thread, run_writer, writer);
+  if (!writer->has_thread && !writer->uncached && !writer->syncs) {
     delete writer;
     return nullptr;
   }
@@ -211,8 +285,8 @@ TableDevice table_writer_device(TableWriter* writer) {
   return device;
 }
 
-void stop_table_writer(TableWriter* writer) {
-  if (writer == nullptr) return;
+int stop_table_writer(TableWriter* writer) {
+  if (writer == nullptr) return 0;
   if (writer->has_thread) {
     pthread_mutex_lock(&writer->mutex);
     writer->stopping = true;
@@ -220,7 +294,17 @@ void stop_table_writer(TableWriter* writer) {
     pthread_mutex_unlock(&writer->mutex);
     pthread_join(writer->thread, nullptr);
   }
+  // The sync under way, and one of a step written since it began, are waited for.
+  pthread_mutex_lock(&writer->mutex);
+  writer->stop_syncing = true;
+  pthread_cond_signal(&writer->sync_wanted);
+  const bool has_syncer = writer->has_syncer;
+  pthread_mutex_unlock(&writer->mutex);
+  if (has_syncer) pthread_join(writer->syncer, nullptr);
+  const int sync_error = writer->sync_error;
   pthread_mutex_destroy(&writer->mutex);
   pthread_cond_destroy(&writer->changed);
+  pthread_cond_destroy(&writer->sync_wanted);
   delete writer;
+  return sync_error;
 }

@@ -19,9 +19,18 @@ TableWriter* start_table_writer(int fd, const WriteFeatures& features) {
   return nullptr;
 }
 
+TableWriter* start_table_writer_syncing_every(int fd, const WriteFeatures& features,
+                                              uint64_t sync_step) {
+  static_cast<void>(sync_step);
+  return start_table_writer(fd, features);
+}
+
 TableDevice table_writer_device(TableWriter* writer) {
   static_cast<void>(writer);
   return TableDevice{};
 }
 
-void stop_table_writer(TableWriter* writer) { static_cast<void>(writer); }
+int stop_table_writer(TableWriter* writer) {
+  static_cast<void>(writer);
+  return 0;
+}

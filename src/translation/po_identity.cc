@@ -43,11 +43,8 @@ TextNumbers number_texts_of(const std::vector<Text>& first, const std::vector<Te
   std::vector<uint64_t> table(slots, 0);
   std::vector<uint64_t> hashes;
   hashes.reserve(total);
-  std::vector<const Text*> texts;
-  texts.reserve(total);
   for (const std::vector<Text>* list : {&first, &second}) {
     for (const Text& text : *list) {
-      texts.push_back(&text);
       hashes.push_back(text.empty() ? 0 : std::hash<std::string_view>()(text));
     }
   }
@@ -59,7 +56,7 @@ TextNumbers number_texts_of(const std::vector<Text>& first, const std::vector<Te
   for (size_t i = 0; i < total; ++i) {
     if (i + kAhead < total) __builtin_prefetch(&table[hashes[i + kAhead] & mask]);
     std::vector<uint32_t>& out = i < first.size() ? numbers.first : numbers.second;
-    const Text& text = *texts[i];
+    const Text& text = i < first.size() ? first[i] : second[i - first.size()];
     if (text.empty()) {
       out.push_back(0);
       continue;
@@ -142,20 +139,32 @@ std::vector<std::string> message_contexts_of(const std::vector<Text>& texts) {
   for (size_t i = 0; i < texts.size(); ++i) {
     if (numbers[i] != 0 && occurrences[numbers[i]] >= 2) repeated.push_back(i);
   }
-  std::vector<size_t> before;
-  std::vector<size_t> behind;
-  find_neighbours_of(texts, &before, &behind);
+  // The neighbours of those strings alone (SIZE_MAX for none), as find_neighbours finds them.
+  std::vector<size_t> before(repeated.size(), SIZE_MAX);
+  std::vector<size_t> behind(repeated.size(), SIZE_MAX);
+  size_t last = SIZE_MAX;
+  for (size_t i = 0, j = 0; j < repeated.size(); ++i) {
+    if (i == repeated[j]) before[j++] = last;
+    if (!texts[i].empty()) last = i;
+  }
+  last = SIZE_MAX;
+  for (size_t i = texts.size(), j = repeated.size(); j > 0;) {
+    --i;
+    if (i == repeated[j - 1]) behind[--j] = last;
+    if (!texts[i].empty()) last = i;
+  }
   std::vector<std::string> contexts(texts.size());
   // Each step makes the contexts longer only where one text's strings still share one.
-  for (const size_t i : repeated) {
-    contexts[i] = before[i] == SIZE_MAX ? "at the start" : "after: " + shortened(texts[before[i]]);
+  for (size_t j = 0; j < repeated.size(); ++j) {
+    contexts[repeated[j]] =
+        before[j] == SIZE_MAX ? "at the start" : "after: " + shortened(texts[before[j]]);
   }
   const ContextKeys first = context_keys(repeated, numbers, &contexts);
   for (size_t j = 0; j < repeated.size(); ++j) {
     if (key_uses(first, first.keys[j]) < 2) continue;
     const size_t i = repeated[j];
     contexts[i] +=
-        behind[i] == SIZE_MAX ? "; at the end" : "; before: " + shortened(texts[behind[i]]);
+        behind[j] == SIZE_MAX ? "; at the end" : "; before: " + shortened(texts[behind[j]]);
   }
   // Whatever still repeats (the same text between the same neighbours) is told apart by its
   // order, which is all that is left to tell: the second and later get " (K)", unless that is
