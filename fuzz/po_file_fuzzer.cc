@@ -100,18 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_places(data, size, first, entry.msgstr, lines);
     FUZZ_CHECK(entry.has_context || !entry.msgid.text.empty());
   }
-  const std::string written = write_po(first);
-  PoFile second;
-  FUZZ_CHECK(
-      parse_po(reinterpret_cast<const uint8_t*>(written.data()), written.size(), &second, &error));
-  FUZZ_CHECK(second.has_header == first.has_header);
-  FUZZ_CHECK(!first.has_header || same_entry(second.header, first.header));
-  FUZZ_CHECK(second.entries.size() == first.entries.size());
-  for (size_t i = 0; i < first.entries.size(); ++i) {
-    FUZZ_CHECK(same_entry(second.entries[i], first.entries[i]));
+  // The writer spells every byte alone, as the files the program writes are in UTF-8: one
+  // read in a double-byte charset, whose characters may end in the byte of a backslash, is
+  // not written back.
+  if (double_byte_charset(header_charset(first)) == DoubleByteCharset::kNone) {
+    const std::string written = write_po(first);
+    PoFile second;
+    FUZZ_CHECK(parse_po(reinterpret_cast<const uint8_t*>(written.data()), written.size(), &second,
+                        &error));
+    FUZZ_CHECK(second.has_header == first.has_header);
+    FUZZ_CHECK(!first.has_header || same_entry(second.header, first.header));
+    FUZZ_CHECK(second.entries.size() == first.entries.size());
+    for (size_t i = 0; i < first.entries.size(); ++i) {
+      FUZZ_CHECK(same_entry(second.entries[i], first.entries[i]));
+    }
+    FUZZ_CHECK(second.obsolete_lines == first.obsolete_lines);
+    FUZZ_CHECK(write_po(second) == written);
   }
-  FUZZ_CHECK(second.obsolete_lines == first.obsolete_lines);
-  FUZZ_CHECK(write_po(second) == written);
 
   static const std::string kReference = "Open\r\nCopy\r\n\r\nCopy\r\nDelete %s?\r\n";
   ImportOptions with_fuzzy;
