@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -45,13 +46,49 @@ bool same_entry(const PoEntry& a, const PoEntry& b) {
          a.msgstr.text == b.msgstr.text;
 }
 
+// The read of the strings alone finds what the full read finds: the same first fault, or each
+// message's strings with the same text and every byte at the same place.
+void check_strings_alone(const uint8_t* data, size_t size, bool read, const PoFile& full,
+                         const PoError& full_error) {
+  PoFile lean;
+  PoError error;
+  FUZZ_CHECK(parse_po_strings(data, size, &lean, &error) == read);
+  if (!read) {
+    FUZZ_CHECK(error.fault == full_error.fault && error.place.line == full_error.place.line &&
+               error.place.column == full_error.place.column &&
+               error.other_line == full_error.other_line);
+    return;
+  }
+  FUZZ_CHECK(lean.messages.size() == full.entries.size());
+  PoFile pieces;
+  PoString got{"", 0, {}};
+  for (size_t i = 0; i < full.entries.size(); ++i) {
+    const PoMessageStrings& message = lean.messages[i];
+    const PoEntry& entry = full.entries[i];
+    for (const auto& [at, want] : {std::make_pair(&message.context, &entry.context),
+                                   std::make_pair(&message.msgid, &entry.msgid),
+                                   std::make_pair(&message.msgstr, &entry.msgstr)}) {
+      pieces.segments.clear();
+      get_po_string(lean, *at, &got, &pieces.segments);
+      FUZZ_CHECK(got.text == want->text && got.line == want->line);
+      for (size_t offset = 0; offset < want->text.size(); ++offset) {
+        const PoPlace a = po_string_place(data, size, pieces, got, offset);
+        const PoPlace b = po_string_place(data, size, full, *want, offset);
+        FUZZ_CHECK(a.line == b.line && a.column == b.column);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t lines = line_count(data, size);
   PoFile first;
   PoError error;
-  if (!parse_po(data, size, &first, &error)) {
+  const bool read = parse_po(data, size, &first, &error);
+  check_strings_alone(data, size, read, first, error);
+  if (!read) {
     FUZZ_CHECK(error.place.line >= 1 && error.place.line <= lines);
     FUZZ_CHECK(error.place.column >= 1);
     FUZZ_CHECK(error.fault != PoFault::kNone);

@@ -418,10 +418,12 @@ int run_vldstr_and_close(int argc, char** argv, FILE* out, FILE* err) {
   int status = kVldstrUsage;
   // An allocation that fails ends the run in the new-handler that run_vldstr installs. A buffer
   // that would pass the most this process can address fails before it allocates, by the one
-  // exception the standard library throws for it: that is out of memory too.
+  // exception the standard library throws for it: that is out of memory too, and ends as the
+  // handler ends it, the file that -o was writing left as it was.
   try {
     status = run_arguments(argc, argv, &output);
   } catch (const std::length_error&) {
+    remove_unfinished_output();
     print_error(&output, "out of memory");
     status = kVldstrUsage;
   }

@@ -287,20 +287,27 @@ PoTextAt stored_text(Reader* reader, PoString* string, size_t* keep) {
   PoFile& file = *reader->file;
   const std::string& text = string->text;
   const PoSegments pieces = string->segments;
-  PoTextAt at{0, text.size(), string->line, PoSegments{0, 0}};
-  if (pieces.count == 1) {
+  PoTextAt at{0, text.size(), string->line};
+  if (pieces.count == 0) {
+    // No such keyword (a message without msgctxt): nothing to keep.
+    at.at = kPoTextAbsent;
+  } else if (pieces.count == 1) {
     const size_t offset = file.segments[pieces.first].file_offset;
     if (std::memcmp(reader->start + offset, text.data(), text.size()) == 0) {
       at.at = offset | kPoTextInFile;
     }
   }
-  if ((at.at & kPoTextInFile) == 0) {
-    at.at = file.texts.size();
-    file.texts.append(text);
+  if (at.at == 0) {
     std::copy(file.segments.begin() + pieces.first,
               file.segments.begin() + pieces.first + pieces.count, file.segments.begin() + *keep);
-    at.segments = PoSegments{static_cast<uint32_t>(*keep), pieces.count};
+    const PoSegments kept{static_cast<uint32_t>(*keep), pieces.count};
     *keep += pieces.count;
+    // Where its pieces stand goes in front of the text, as only a text kept apart has any.
+    char where[sizeof kept];
+    std::memcpy(where, &kept, sizeof kept);
+    file.texts.append(where, sizeof where);
+    at.at = file.texts.size();
+    file.texts.append(text);
   }
   string->text.clear();
   string->segments = PoSegments{0, 0};
@@ -929,10 +936,13 @@ void get_po_string(const PoFile& file, const PoTextAt& text, PoString* string,
   string->text.assign(bytes.data(), bytes.size());
   string->line = text.line;
   string->segments = PoSegments{static_cast<uint32_t>(pieces->size()), 0};
+  if (text.at == kPoTextAbsent) return;
   if ((text.at & kPoTextInFile) == 0) {
-    pieces->insert(pieces->end(), file.segments.begin() + text.segments.first,
-                   file.segments.begin() + text.segments.first + text.segments.count);
-    string->segments.count = text.segments.count;
+    PoSegments kept;
+    std::memcpy(&kept, file.texts.data() + text.at - sizeof kept, sizeof kept);
+    pieces->insert(pieces->end(), file.segments.begin() + kept.first,
+                   file.segments.begin() + kept.first + kept.count);
+    string->segments.count = kept.count;
     return;
   }
   // A string read in place is one piece on its keyword's line, whose column is counted from

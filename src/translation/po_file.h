@@ -100,19 +100,20 @@ PoKeyTable::Slot* find_key(size_t hash, PoKeyTable* table, Same same) {
   }
 }
 
-// Where one string of a message read by parse_po_strings stands, its keyword's line and its
-// quoted pieces among the file's. Its text is not a string of its own: a text that the file
-// spells as it is (one quoted piece without escapes) is read in place, in the bytes the file
-// was read from, its piece found again from there, and every other is one piece of the
-// file's `texts`, its pieces among the file's segments; po_text gives it.
+// Where one string of a message read by parse_po_strings stands and its keyword's line. Its
+// text is not a string of its own: a text that the file spells as it is (one quoted piece
+// without escapes) is read in place, in the bytes the file was read from, its piece found again
+// from there, and every other is one piece of the file's `texts`, behind the PoSegments of its
+// quoted pieces among the file's segments; po_text gives it.
 struct PoTextAt {
   uint64_t at;  // the offset of its first byte, with kPoTextInFile set when in the file's bytes
   uint64_t size;
   uint32_t line;
-  PoSegments segments;
 };
 
 constexpr uint64_t kPoTextInFile = uint64_t{1} << 63;
+// The `at` of a string the message does not have (its msgctxt, when it has none).
+constexpr uint64_t kPoTextAbsent = uint64_t{1} << 62;
 
 // One message as a reader of its strings alone needs it: its keywords' strings, whether it is
 // fuzzy and the string its "#. string N" comment names, no list of comments and no string of

@@ -112,7 +112,10 @@ struct ImportRun {
   // are UTF-8 already, else of their conversions in `converted_texts`.
   std::string converted_texts;
   std::vector<std::string_view> texts;
-  std::vector<std::string> contexts;  // the msgctxt of each string
+  // The msgctxt of each string: the number of its msgctxt among `contexts`, from 1, or 0 for
+  // none, as most strings have.
+  std::vector<uint32_t> context_of;
+  std::vector<std::string> contexts;
   // Each string's translation where it has one, as the strings' encoding holds it; empty
   // where po_lines is 0 and the string keeps the reference's text.
   std::vector<std::vector<uint8_t>> imported;
@@ -192,8 +195,15 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
                                &run->converted_texts, &run->texts, &run->outcome.messages);
   if (recoded == Recoded::kOutOfMemory) return ImportStep::kOutOfMemory;
   run->ok = recoded == Recoded::kConverted;
-  run->contexts = uses_occurrence_contexts(file) ? occurrence_contexts_in_place(run->texts)
-                                                 : message_contexts_in_place(run->texts);
+  std::vector<std::string> contexts = uses_occurrence_contexts(file)
+                                          ? occurrence_contexts_in_place(run->texts)
+                                          : message_contexts_in_place(run->texts);
+  run->context_of.assign(contexts.size(), 0);
+  for (size_t index = 0; index < contexts.size(); ++index) {
+    if (contexts[index].empty()) continue;
+    run->contexts.push_back(std::move(contexts[index]));
+    run->context_of[index] = static_cast<uint32_t>(run->contexts.size());
+  }
   // Strings in UTF-8 read their translations where they stand, and need no copies.
   if (!run->target_is_utf8) run->imported.resize(string_count(run->strings));
   run->translations.assign(string_count(run->strings), ByteView());
@@ -210,19 +220,25 @@ ImportStep index_reference(const PoFile& file, ImportRun* run) {
   return ImportStep::kGoOn;
 }
 
+// The msgctxt of string `index`, "" for none.
+std::string_view context_at(const ImportRun& run, size_t index) {
+  const uint32_t number = run.context_of[index];
+  return number == 0 ? std::string_view() : std::string_view(run.contexts[number - 1]);
+}
+
 // Indexes the reference's strings by their msgctxt and msgid, for the messages that do not name
 // their string by number.
 void index_strings(ImportRun* run) {
-  const std::vector<std::string>& contexts = run->contexts;
+  const auto context = [&](size_t index) { return context_at(*run, index); };
   clear_key_table(run->texts.size(), &run->index_of);
   for (size_t index = 0; index < run->texts.size(); ++index) {
     const std::string_view text = run->texts[index];
     if (text.empty()) continue;
-    const bool has_context = !contexts[index].empty();
-    const size_t hash = PoMessageKeyHash{}.key_hash(has_context, contexts[index], text);
+    const bool has_context = !context(index).empty();
+    const size_t hash = PoMessageKeyHash{}.key_hash(has_context, context(index), text);
     // Of two strings with one key, the later is the one the message finds.
     PoKeyTable::Slot* same = find_key(hash, &run->index_of, [&](uint32_t other) {
-      return contexts[other] == contexts[index] && run->texts[other] == text;
+      return context(other) == context(index) && run->texts[other] == text;
     });
     if (same != nullptr) {
       same->item = static_cast<uint32_t>(index);
@@ -241,7 +257,8 @@ void index_strings(ImportRun* run) {
 size_t find_string(const PoMessageStrings& entry, ImportRun* run) {
   const std::string& context = entry.has_context ? run->context.text : kNoContext;
   const auto same = [&](size_t other) {
-    return run->contexts[other].empty() != entry.has_context && run->contexts[other] == context &&
+    return context_at(*run, other).empty() != entry.has_context &&
+           context_at(*run, other) == context &&
            run->texts[other] == run->msgid.text;
   };
   const size_t named = entry.string_number;
@@ -595,6 +612,7 @@ void release_lookups(PoFile* file, ImportRun* run) {
   std::vector<PoMessageStrings>().swap(file->messages);
   std::vector<PoSegment>().swap(file->segments);
   std::vector<PoKeyTable::Slot>().swap(run->index_of.slots);
+  std::vector<uint32_t>().swap(run->context_of);
   std::vector<std::string>().swap(run->contexts);
   std::vector<std::string_view>().swap(run->texts);
   std::string().swap(run->converted_texts);
@@ -608,7 +626,7 @@ void release_lookups(PoFile* file, ImportRun* run) {
 
 PoOutcome import_po(const NamedBytes& reference, const NamedBytes& po, const std::string& encoding,
                     const ImportOptions& options) {
-  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {}, {},
+  ImportRun run{reference, po, options, nullptr, "", false, "", {}, {}, {}, {}, {}, {},
                 {},        {}, {},      {},      {}, {},    {}, "", "", {}, {},
                 {"", {}, kPoDone},      true,    {}};
   PoOutcome& outcome = run.outcome;

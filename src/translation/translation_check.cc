@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "check_table.h"
 #include "escapes.h"
 #include "printf_format.h"
 #include "scan_bits.h"
@@ -795,18 +796,7 @@ bool translation_finding_is_error(const TranslationFinding& finding) {
 }
 
 bool translation_check_is_error(TranslationCheck check) {
-  switch (check) {
-    case TranslationCheck::kCount:
-    case TranslationCheck::kPrintf:
-    case TranslationCheck::kAccelerator:
-    case TranslationCheck::kShortcut:
-    case TranslationCheck::kNewlines:
-    case TranslationCheck::kNul:
-    case TranslationCheck::kEncoding:
-      return true;
-    default:
-      return false;
-  }
+  return check_rule_severity(translation_check_name(check), kForCompare) == Severity::kError;
 }
 
 CheckSet check_bit(TranslationCheck check) { return CheckSet{1} << static_cast<unsigned>(check); }

@@ -43,7 +43,8 @@ constexpr size_t kTranslationCheckCount = 18;
 // The name of a check as --only, --skip and the findings spell it.
 const char* translation_check_name(TranslationCheck check);
 
-// True for the checks whose findings are errors, false for warnings.
+// True for the checks whose findings are errors, false for warnings, as the table of checks
+// says for compare.
 bool translation_check_is_error(TranslationCheck check);
 
 // True for a finding that is an error: one of an error check, but for the kinds that are
