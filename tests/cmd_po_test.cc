@@ -888,6 +888,37 @@ TEST_F(PoCommand, UpdateWritesTheOldFilesObsoleteMessagesInUtf8) {
   }
 }
 
+// The old file's header is kept, its comments and fields converted to UTF-8 as the file's
+// charset becomes UTF-8.
+TEST_F(PoCommand, UpdateWritesTheOldFilesHeaderInUtf8) {
+  const std::string encodings_gap = encodings_missing_under_emulation();
+  if (!encodings_gap.empty()) GTEST_SKIP() << encodings_gap;
+  const struct {
+    const char* charset;
+    std::string name;     // the translator's name, in the charset
+    std::string written;  // in UTF-8
+  } kCases[] = {
+      {"ISO-8859-1", "Jos\xE9", "Jos\xC3\xA9"},
+      // The header is read before its charset is known, as msgfmt reads it: no 0x5C in it.
+      {"SHIFT_JIS", "\x83\x65\x83\x58\x83\x67~", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88~"},
+  };
+  write("O.STR", source_of({"Menu"}));
+  for (const auto& c : kCases) {
+    if (!encoding_is_known(c.charset)) continue;
+    write("old.po", "# Translation by " + c.name + "\nmsgid \"\"\nmsgstr \"\"\n" +
+                        "\"Content-Type: text/plain; charset=" + c.charset + "\\n\"\n" +
+                        "\"Last-Translator: " + c.name + "\\n\"\n\nmsgid \"Menu\"\nmsgstr \"M\"\n");
+    const Outcome updated = run({"update", "O.STR", "old.po", "O.STR"});
+    ASSERT_EQ(updated.status, 0) << c.charset << updated.err;
+    EXPECT_EQ(updated.out.rfind("# Translation by " + c.written + "\n", 0), 0u)
+        << c.charset << updated.out;
+    EXPECT_NE(updated.out.find("\"Last-Translator: " + c.written + "\\n\"\n"), std::string::npos)
+        << c.charset << updated.out;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(updated.out.data());
+    EXPECT_EQ(first_invalid_utf8(bytes, updated.out.size()), updated.out.size()) << c.charset;
+  }
+}
+
 // A PO file holds each msgctxt and msgid once, live or obsolete: an old message that matches no
 // old string, or an obsolete one of the old file, whose text the new release has is written once,
 // live, and never again behind "#~" (msgfmt and msgcat refuse a file with both).

@@ -168,8 +168,16 @@ UpdateStep read_old_po(UpdateRun* run) {
                 PoUnknownEncodingName{"charset", charset});
     return UpdateStep::kFindings;
   }
-  // The obsolete messages are written back as their lines stand, into a file in UTF-8.
+  // The header and the obsolete messages are written back as they stand, into a file in UTF-8.
   for (std::string& line : file.obsolete_lines) comment_to_utf8(charset, &line);
+  if (file.has_header) {
+    PoEntry& header = file.header;
+    comment_to_utf8(charset, &header.msgstr.text);
+    for (std::vector<std::string>* lines : {&header.translator_comments,
+                                            &header.extracted_comments, &header.references}) {
+      for (std::string& line : *lines) comment_to_utf8(charset, &line);
+    }
+  }
   if (!header_field(file, "Language", &run->language)) run->language.clear();
   if (!run->options.fields.language.empty()) run->language = run->options.fields.language;
   run->old_contexts = uses_occurrence_contexts(file) ? occurrence_contexts_in_place(run->old_texts)
