@@ -345,6 +345,37 @@ TEST(TableFileInterrupt, LeavesTheOldTableWholeAndNothingUnfinished) {
 #endif
 }
 
+// A second signal that comes while the first one's clean-up runs (`timeout` signals the program
+// and then its whole group) waits for the clean-up, so the run still leaves nothing unfinished.
+TEST(TableFileInterrupt, ASecondSignalWaitsForTheFirstOnesCleanUp) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFifos;
+#else
+  const std::string source = lines_of(numbered_strings(20000, 100));
+  const int pairs[][2] = {{SIGTERM, SIGTERM}, {SIGINT, SIGINT}, {SIGTERM, SIGHUP}};
+  for (int round = 0; round < 40; ++round) {
+    const int* pair = pairs[round % 3];
+    SCOPED_TRACE("round " + std::to_string(round) + ", signals " + std::to_string(pair[0]) + " " +
+                 std::to_string(pair[1]));
+    ScratchDir scratch;
+    write_file(scratch.path(kTableName), kOldTable);
+    FifoSource input(scratch.path(kSourceName));
+    {
+      StartedProgram program = start_program(scratch.dir());
+      input.write(source.substr(0, source.size() / 2));
+      ASSERT_TRUE(
+          wait_until(program, [&] { return size_of(scratch.path(kTableTempName)) > 300000; }));
+      ::kill(program.pid, pair[0]);
+      ::kill(program.pid, pair[1]);
+      const RunResult result = finish_program(&program);
+      EXPECT_TRUE(result.signal == pair[0] || result.signal == pair[1]) << result.signal;
+    }
+    EXPECT_EQ(read_file(scratch.path(kTableName)), kOldTable);
+    ASSERT_FALSE(path_exists(scratch.path(kTableTempName)));
+  }
+#endif
+}
+
 // A signal that the program was started with ignored stays ignored, as a shell's background
 // job expects of SIGINT: the run goes on through it and ends with its table.
 TEST(TableFileInterrupt, ASignalStartedIgnoredStaysIgnored) {

@@ -258,7 +258,8 @@ TEST_F(VldstrOutput, EmptyReferencesAndCatalogsAreErrors) {
   write("notes.po", "# just a note\r\n\r\n  \t\n#~ msgid \"Old\"\n#~ msgstr \"Alt\"\n");
   write("unended.po", "\n\n# a note without a line end");
   write("msgstr.po", "# note\n\nmsgstr \"x\"\n");
-  write("nul.po", std::string("# no\0te\n", 9));
+  // Not "nul.po": Windows opens a name of its NUL device, whatever its extension, as that device.
+  write("zero-byte.po", std::string("# no\0te\n", 8));
   const std::string kEmptyCatalog =
       ":1:1: error: header: an empty PO file: no header entry (msgid \"\") and no message\n";
   const std::string kNoStrings =
@@ -274,7 +275,8 @@ TEST_F(VldstrOutput, EmptyReferencesAndCatalogsAreErrors) {
       {{"po", "import", "REF.STR", "unended.po"}, "unended.po" + kEmptyCatalog},
       {{"po", "import", "REF.STR", "msgstr.po"},
        "msgstr.po:3:1: error: po-syntax: msgstr without msgid\n"},
-      {{"po", "import", "REF.STR", "nul.po"}, "nul.po:1:5: error: po-syntax: a 0x00 byte\n"},
+      {{"po", "import", "REF.STR", "zero-byte.po"},
+       "zero-byte.po:1:5: error: po-syntax: a 0x00 byte\n"},
   };
   for (const auto& c : kCases) {
     const RunResult result = run(c.first);

@@ -125,11 +125,24 @@ int seek_descriptor(void* context, uint64_t offset) {
   return ::lseek(descriptor_of(context), static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
 }
 
-// Installed with SA_RESETHAND and SA_NODEFER: by the time it runs, the signal's action is the
-// default again and the signal not blocked, so raising it ends the program as it would have.
+// Installed with the interrupt signals held while it runs, and without SA_RESETHAND: the kernel
+// resets a one-shot action as it takes the signal, before the handler's mask is in force, so a
+// second signal in between (`timeout` sends its signal to the program and then to its whole
+// group) would end the program before the clean-up. Here a second signal waits until the
+// clean-up is done; the action is then made the default again and the signal let through, which
+// ends the program as it would have been: by the one that waited, or by raising this one.
 extern "C" void on_interrupt(int signal_number) {
   const int saved_errno = errno;
   if (g_clean_up != nullptr) g_clean_up();
+  struct sigaction default_action;
+  std::memset(&default_action, 0, sizeof default_action);
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal_number);
+  sigprocmask(SIG_UNBLOCK, &own, nullptr);
   ::raise(signal_number);
   errno = saved_errno;
 }
@@ -371,12 +384,12 @@ void clean_up_on_interrupt(void (*clean_up)()) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_interrupt;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  const sigset_t held = interrupt_signals();
+  action.sa_mask = held;
   // One call for each of some sixty signals, not two: the handler goes in, and the action it
   // replaced comes back where that was no default. The signals wait meanwhile, so that none
   // meets the handler in place of the action it was to have.
-  const sigset_t held = interrupt_signals();
   sigset_t previous_mask;
   sigprocmask(SIG_BLOCK, &held, &previous_mask);
   for_each_ending_signal([&](int signal_number, bool fault) {
