@@ -674,6 +674,59 @@ TEST_F(VldstrProgram, OutputCutShortIsAFailure) {
   }
 }
 
+// The output's writer thread hands the output on in blocks of its own while the command goes
+// on: with it and without it (VLDSTRC_FORCE_WRITE=plain) every command writes the same bytes,
+// and a device that fails some blocks in gives the same message, exit status and bytes written.
+TEST_F(VldstrProgram, TheOutputWriterChangesNoByteAndNoFailure) {
+  // Some 1.4 to 3 MiB of output for each command, many of the writer's blocks.
+  std::string source;
+  for (int i = 0; i < 60000; ++i) {
+    source += "String " + std::to_string(i) + (i % 3 == 0 ? " \\v\\x01\r\n" : " of the menu\r\n");
+  }
+  std::vector<uint8_t> table;
+  ASSERT_EQ(compile_in_memory(std::vector<uint8_t>(source.begin(), source.end()), &table).status,
+            CompileStatus::kOk);
+  write_bytes(path(kSourceName), std::vector<uint8_t>(source.begin(), source.end()));
+  write_bytes(path(kTableName), table);
+  const std::vector<std::vector<std::string>> kCommands = {
+      {"list"}, {"decompile"}, {"check"}, {"check", "--format=json"}};
+  RunOptions piped;
+  RunOptions limited;  // fails in the middle of the writer's third block
+  limited.stdout_path = path("limited").string();
+  limited.file_size_limit = 700000;
+  RunOptions full_device;
+  full_device.stdout_path = "/dev/full";
+  const struct {
+    const char* comment;
+    RunOptions options;
+  } kDevices[] = {{"a pipe", piped}, {"beyond the file size limit", limited},
+                  {"a full device", full_device}};
+  for (const auto& device : kDevices) {
+#ifdef _WIN32
+    if (!device.options.stdout_path.empty()) continue;
+#endif
+    for (const std::vector<std::string>& command : kCommands) {
+      const std::string name = std::string(device.comment) + ", " + command.back();
+      RunOptions plain = device.options;
+      plain.environment.push_back("VLDSTRC_FORCE_WRITE=plain");
+      const RunResult written_plainly = run_vldstr_program(dir(), command, plain);
+      const bool limit = device.options.file_size_limit != kNoLimit;
+      const uint64_t plain_size = limit ? fs::file_size(path("limited")) : 0;
+      const RunResult threaded = run_vldstr_program(dir(), command, device.options);
+      EXPECT_EQ(threaded.exit_status, written_plainly.exit_status) << name;
+      EXPECT_EQ(threaded.err, written_plainly.err) << name;
+      EXPECT_TRUE(threaded.out == written_plainly.out) << name;
+      if (limit) {
+        EXPECT_EQ(threaded.exit_status, 2) << name;
+        EXPECT_EQ(plain_size, 700000u) << name;
+        EXPECT_EQ(fs::file_size(path("limited")), 700000u) << name;
+      } else if (device.options.stdout_path.empty()) {
+        EXPECT_GT(threaded.out.size(), 1000000u) << name;
+      }
+    }
+  }
+}
+
 // The write calls this process has made so far, where the system counts them (Linux's
 // /proc/self/io), or -1. Not under Windows, where wine's own calls would count.
 long long write_calls_made() {

@@ -238,6 +238,7 @@ int cmd_check(const Arguments& arguments, Output* output) {
   const CheckRun run{reported_name, selected, &report, &glance, output};
   CheckProgress progress;
   WholeFilePlaces places;
+  use_output_writer(output);
   begin_report(&report, output);
   const SourceRead read = check_lines(run, settings, characters, &lines, &progress, &places);
   if (read.status == SourceReadStatus::kFailed) {

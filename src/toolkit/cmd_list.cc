@@ -64,6 +64,7 @@ int cmd_list(const Arguments& arguments, Output* output) {
   const int status = load_table(output, name, &file, &reader, true, &nuls);
   if (status != kVldstrOk) return status;
   const uint32_t count = reader.header.string_count;
+  use_output_writer(output);
   std::string pending;
   for (uint32_t index = 0; index < count; ++index) {
     TablePiece piece;

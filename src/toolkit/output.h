@@ -10,6 +10,7 @@
 
 #include "platform.h"
 #include "shell_quote.h"
+#include "stream_writer.h"
 
 // The program's name, which opens every message.
 extern const char kProgramName[];
@@ -40,6 +41,10 @@ struct Output {
   // Set when the command wrote to the file -o names instead: `out` then has nothing to say, and
   // one closed from the start (`>&-`) is no failure.
   bool out_unused = false;
+  // The thread that writes `out` where a command asked for one (use_output_writer): each block
+  // of output goes to it while the command gathers the next; `out`'s stream then holds nothing.
+  StreamWriter* writer = nullptr;
+  std::string spare = std::string();  // the block the writer has, which the next one to gather reuses
 };
 
 // Writes one message to standard error, behind the program's name, and a line end, and keeps
@@ -74,9 +79,27 @@ void print_output(Output* output, const char* pattern, ...) VLDSTRC_PRINTF_FORMA
 // each cost a call into the stream.
 constexpr size_t kOutputBlockSize = 64 * 1024;
 
+// The blocks handed to the output's writer thread, larger, so that the two threads meet less
+// often: where one waits for the other, each meeting costs a switch of threads, and with
+// blocks of 64 KiB those switches took more than the overlap gave.
+constexpr size_t kWriterBlockSize = 256 * 1024;
+
 // Writes what `pending` holds to the output, unless it holds less than a block and `all` is
 // false, and empties it.
 void write_pending(Output* output, std::string* pending, bool all);
+
+// Has the command's output written by a thread of its own from here on, where the system has
+// one, so that gathering the output overlaps with the system's writing of it. Costs one more
+// block of memory: the writer's, beside the one being gathered.
+void use_output_writer(Output* output);
+
+// Waits for the output's writer and ends it, the cause of a write that failed kept in
+// `output`; what the command writes afterwards goes through the stream again.
+void end_output_writer(Output* output);
+
+// Waits for the output's writer of this process, if there is one, so that what was handed to
+// it is written before a run that ends at once (out of memory) ends.
+void wait_for_output_writer();
 
 // The identity of the regular file that `out` writes, unknown for anything else (a terminal,
 // a pipe, a device, a stream in memory).

@@ -344,6 +344,10 @@ std::string sarif_head(const Report& report) {
 
 // Writes what the report holds once it holds a block, or all of it when `all`.
 void flush_report(Report* report, Output* output, bool all) {
+  if (report->to == output->out) {
+    write_pending(output, &report->pending, all);
+    return;
+  }
   if (!all && report->pending.size() < kOutputBlockSize) return;
   write_to(output, report->to, report->pending);
   report->pending.clear();

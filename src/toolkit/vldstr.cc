@@ -333,6 +333,7 @@ int run_to_file(const Command& command, const Arguments& arguments, const char* 
   output->out_unused = true;
   Output to_file{file.stream, output->err, 0, ""};
   const int status = command.run(arguments, &to_file);
+  end_output_writer(&to_file);
   if (output_failed(to_file)) {
     discard_output_file(&file);
     print_error(output, "%s", describe_output_file_error(file, to_file.out_error, true).c_str());
@@ -445,6 +446,7 @@ namespace {
 // file that -o was writing is left as it was.
 void out_of_memory() {
   remove_unfinished_output();
+  wait_for_output_writer();
   // Straight to the stream, as nothing may be allocated here.
   std::fprintf(stderr, "%s: out of memory\n", kProgramName);
   std::fflush(stdout);
